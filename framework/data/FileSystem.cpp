@@ -1,0 +1,180 @@
+#include "framework/data/FileSystem.h"
+
+#include <physfs.h>
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+namespace Lark {
+
+namespace {
+
+// Absolute form of a native path; the path unchanged when that fails.
+std::string AbsoluteNativePath(const char* path) {
+  std::error_code ec;
+  std::filesystem::path abs = std::filesystem::absolute(std::filesystem::path(path), ec);
+  if (ec) return path;
+  return abs.lexically_normal().string();
+}
+
+// Appends one code point as UTF-8 unless that would pass the byte limit.
+// Values that are no code point (surrogates, above U+10FFFF) become U+FFFD.
+bool AppendUtf8(std::string& out, std::uint32_t c, std::size_t limit) {
+  if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+  char buf[4];
+  std::size_t n;
+  if (c < 0x80) {
+    buf[0] = static_cast<char>(c);
+    n = 1;
+  } else if (c < 0x800) {
+    buf[0] = static_cast<char>(0xC0 | (c >> 6));
+    buf[1] = static_cast<char>(0x80 | (c & 0x3F));
+    n = 2;
+  } else if (c < 0x10000) {
+    buf[0] = static_cast<char>(0xE0 | (c >> 12));
+    buf[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    buf[2] = static_cast<char>(0x80 | (c & 0x3F));
+    n = 3;
+  } else {
+    buf[0] = static_cast<char>(0xF0 | (c >> 18));
+    buf[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    buf[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    buf[3] = static_cast<char>(0x80 | (c & 0x3F));
+    n = 4;
+  }
+  if (out.size() + n > limit) return false;
+  out.append(buf, n);
+  return true;
+}
+
+}  // namespace
+
+bool InitFileSystem(const char* programPath) {
+  if (PHYSFS_isInit()) return true;
+  if (!PHYSFS_init(programPath)) return false;
+  // The working folder is mounted by its absolute path, so that a later change
+  // of the working folder cannot change what the search path holds.
+  const std::string cwd = AbsoluteNativePath(".");
+  PHYSFS_mount(cwd.c_str(), nullptr, 0);
+  return true;
+}
+
+int DeinitFileSystem() { return PHYSFS_deinit(); }
+
+int MountArchive(const char* path, const char* mountPoint, bool append) {
+  if (!path || !*path) return 0;
+  const std::string abs = AbsoluteNativePath(path);
+  return PHYSFS_mount(abs.c_str(), mountPoint, append ? 1 : 0) ? 1 : 0;
+}
+
+void DumpSearchPath() {
+  char** list = PHYSFS_getSearchPath();
+  if (!list) return;
+  for (char** it = list; *it; ++it) {
+  }
+  PHYSFS_freeList(list);
+}
+
+char* FsNormalizePath(const char* source, char* out, std::size_t capacity) {
+  if (!out || capacity == 0) return out;
+  std::size_t i = 0;
+  if (source) {
+    for (; i + 1 < capacity && source[i]; ++i) {
+      unsigned char c = static_cast<unsigned char>(source[i]);
+      if (c == '\\') c = '/';
+      out[i] = static_cast<char>(std::tolower(c));
+    }
+  }
+  out[i] = '\0';
+  return out;
+}
+
+char* FsToPlatformPath(const char* source, char* out) {
+  if (!out) return out;
+  const char* sep = PHYSFS_isInit() ? PHYSFS_getDirSeparator() : "/";
+  const std::size_t sepLen = std::strlen(sep);
+  std::size_t o = 0;
+  if (source) {
+    for (std::size_t i = 0; source[i]; ++i) {
+      const char c = source[i];
+      if (c == '/' || c == '\\') {
+        if (o + sepLen > kFsPathBufferSize - 1) break;
+        std::memcpy(out + o, sep, sepLen);
+        o += sepLen;
+      } else {
+        if (o + 1 > kFsPathBufferSize - 1) break;
+        out[o++] = c;
+      }
+    }
+  }
+  out[o] = '\0';
+  return out;
+}
+
+FsHandle FsOpen(const char* path, const char* /*mode*/) {
+  if (!path || !PHYSFS_isInit()) return nullptr;
+  char buf[kFsPathBufferSize];
+  if (PHYSFS_File* f = PHYSFS_openRead(FsNormalizePath(path, buf, sizeof buf))) return f;
+  return PHYSFS_openRead(FsToPlatformPath(path, buf));
+}
+
+FsHandle FsOpenWide(const wchar_t* path, const wchar_t* /*mode*/) {
+  if (!path) return nullptr;
+  std::string utf8;
+  for (const wchar_t* p = path; *p; ++p) {
+    if (!AppendUtf8(utf8, static_cast<std::uint32_t>(*p), kFsWidePathBytes)) break;
+  }
+  return FsOpen(utf8.c_str(), "rb");
+}
+
+int FsClose(FsHandle file) {
+  if (!file) return -1;
+  return PHYSFS_close(file) ? 0 : -1;
+}
+
+int FsSeek(FsHandle file, std::int32_t offset, int whence) {
+  if (whence < 0 || whence > 2) return -1;
+  if (!file) return 0;
+  std::int64_t base = 0;
+  if (whence == 1) {
+    base = PHYSFS_tell(file);
+    if (base < 0) return 0;
+  } else if (whence == 2) {
+    base = PHYSFS_fileLength(file);
+    if (base < 0) return 0;
+  }
+  const std::int64_t target = base + static_cast<std::int64_t>(offset);
+  if (target < 0) return 0;
+  return PHYSFS_seek(file, static_cast<PHYSFS_uint64>(target));
+}
+
+std::int64_t FsTell(FsHandle file) {
+  if (!file) return -1;
+  return PHYSFS_tell(file);
+}
+
+std::int64_t FsRead(void* buffer, std::size_t objectSize, std::size_t objectCount, FsHandle file) {
+  if (!file || !buffer) return -1;
+  if (objectSize == 0 || objectCount == 0) return 0;
+  if (objectCount > std::numeric_limits<std::size_t>::max() / objectSize) return -1;
+  const PHYSFS_sint64 got = PHYSFS_readBytes(file, buffer, objectSize * objectCount);
+  if (got < 0) return -1;
+  return got / static_cast<std::int64_t>(objectSize);
+}
+
+int FsEof(FsHandle file) {
+  if (!file) return -1;
+  return PHYSFS_eof(file) ? -1 : 0;
+}
+
+int FsExists(const char* path) {
+  if (!path || !PHYSFS_isInit()) return 0;
+  char buf[kFsPathBufferSize];
+  if (PHYSFS_exists(FsNormalizePath(path, buf, sizeof buf))) return 1;
+  return PHYSFS_exists(FsToPlatformPath(path, buf)) ? 1 : 0;
+}
+
+}  // namespace Lark
