@@ -1,0 +1,62 @@
+#pragma once
+// The application as every platform manager and the main loop see it.
+
+#include <memory>
+#include <string>
+
+namespace Lark {
+
+class IZoomManager;
+
+class IApplication {
+public:
+    virtual ~IApplication() = default;
+
+    // Hands every argument, the program path included, to the application's
+    // argument handler; the run continues only when it returns true.
+    virtual bool ParseArguments(int argc, char** argv) = 0;
+    // Before the window exists: data archives, text tables, title, atlas folders.
+    virtual void PrepareData() = 0;
+    // After the window exists: back render target, start-up, manifests, first screen.
+    virtual void Init() = 0;
+    virtual void Shutdown() = 0;
+    // Time step of the frame in seconds; also runs the update when running.
+    virtual float ComputeFrameTime() = 0;
+    virtual void DrawFrame() = 0;
+    // Ends the main loop (from another thread: only aborts loading).
+    virtual void RequestQuit() = 0;
+    virtual void CloseRequested() = 0;
+    virtual void EndSession() = 0;
+    virtual bool IsQuitting() = 0;
+    virtual bool WantsFullscreen() = 0;
+    virtual bool IsRunning() = 0;
+    virtual void SetActive(bool active) = 0;
+    virtual void SetMinimised(bool minimised) = 0;
+    virtual bool IsForeground() = 0;
+    virtual bool AllowScreenSaver() = 0;
+    virtual bool HandlesMonitorPower() = 0;
+    virtual bool IsCursorSuppressed() = 0;
+    virtual bool IsSingleInstance() = 0;
+    virtual std::wstring GetWindowTitle() = 0;
+    virtual std::wstring GetText(const std::string& key) = 0;
+    virtual int GetLogicalWidth() = 0;
+    virtual int GetLogicalHeight() = 0;
+    virtual void OnTimer() = 0;
+    virtual void OnWindowModeChanged(bool fullscreen) = 0;
+    virtual void SetFullscreenAllowed(bool allowed) = 0;
+    virtual void SetWindowedAllowed(bool allowed) = 0;
+    virtual void SetFullscreenRequested(bool requested) = 0;
+    virtual bool ShouldActivateWindow() = 0;
+    virtual bool IsLoadingResources() = 0;
+    virtual std::string GetCompanyName() = 0;
+    virtual std::string GetProductName() = 0;
+    virtual void ReleaseHiddenScreenResources() = 0;
+    virtual bool IsReleasingResources() = 0;
+    virtual bool UsesBackRenderTarget() = 0;
+    virtual bool DefaultsToFullscreen() = 0;
+    // The window icon: "#" and a resource number, or an icon file path.
+    virtual std::string GetIconResource() = 0;
+    virtual std::shared_ptr<IZoomManager> CreateZoomManager() = 0;
+};
+
+}  // namespace Lark

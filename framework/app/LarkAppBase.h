@@ -1,0 +1,249 @@
+#pragma once
+// The framework's application class: frame time, update and draw, start-up
+// and shutdown, settings, command line, the text table, data archives,
+// resource manifests and resource-group loading. The game's application
+// derives from it.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/app/ScreenManager.h"
+#include "framework/resources/ResourceManager.h"
+
+namespace Lark {
+
+class Image;
+class TapEffect;
+class WidgetManager;
+class Widget;
+class Graphics;
+class Font;
+class SoundInstance;
+class PlayerProfile;
+class Renderer;
+class LarkAppBase;
+
+// The one application of the process, set by its constructor.
+extern LarkAppBase* AppInstance;
+// The resource manager, shared with the application.
+extern std::shared_ptr<ResourceManager> SharedResourceManager;
+
+// An object that can be handed to DeferDelete.
+class DeferredObject {
+public:
+    virtual ~DeferredObject() = default;
+};
+
+class LarkAppBase : public ScreenManager {
+public:
+    struct StringEntry {
+        bool expanded = false;
+        std::wstring text;
+    };
+
+    LarkAppBase();
+    ~LarkAppBase() override;
+
+    // IApplication.
+    bool ParseArguments(int argc, char** argv) override;
+    void PrepareData() override;
+    void Init() override;
+    void Shutdown() override;
+    float ComputeFrameTime() override;
+    void DrawFrame() override;
+    void RequestQuit() override;
+    void CloseRequested() override { OnCloseRequest(); }
+    void EndSession() override { endSession = true; }
+    bool IsQuitting() override { return quit.load() || endSession; }
+    bool WantsFullscreen() override {
+        return !windowedAllowed || (fullscreenAllowed && fullscreenRequested);
+    }
+    bool IsRunning() override { return active; }
+    void SetActive(bool value) override;
+    void SetMinimised(bool value) override;
+    bool IsForeground() override { return foreground; }
+    bool AllowScreenSaver() override { return false; }
+    bool HandlesMonitorPower() override { return false; }
+    bool IsCursorSuppressed() override { return cursorSuppressed; }
+    bool IsSingleInstance() override { return true; }
+    std::wstring GetWindowTitle() override { return windowTitle; }
+    std::wstring GetText(const std::string& key) override;
+    int GetLogicalWidth() override { return 1024; }
+    int GetLogicalHeight() override { return 768; }
+    void OnTimer() override {}
+    void OnWindowModeChanged(bool fullscreen) override { OnWindowModeChangedHook(fullscreen); }
+    void SetFullscreenAllowed(bool value) override { fullscreenAllowed = value; }
+    void SetWindowedAllowed(bool value) override { windowedAllowed = value; }
+    void SetFullscreenRequested(bool value) override { fullscreenRequested = value; }
+    bool ShouldActivateWindow() override { return true; }
+    bool IsLoadingResources() override { return loadingResources.load(); }
+    std::string GetCompanyName() override { return companyName; }
+    std::string GetProductName() override { return productName; }
+    bool UsesBackRenderTarget() override { return useBackRenderTarget; }
+    bool DefaultsToFullscreen() override { return true; }
+    std::string GetIconResource() override { return "#101"; }
+    std::shared_ptr<IZoomManager> CreateZoomManager() override;
+
+    // ScreenManager.
+    bool BeginLoadingScreen(int total) override { return BeginLoadingProgress(total); }
+    std::shared_ptr<WidgetManager> GetWidgetManager() override { return widgetManager; }
+    void Update(float seconds) override;
+
+    // Resets the loading progress to 0 of total, then opens the loading screen.
+    virtual bool BeginLoadingProgress(int total);
+
+    virtual void OnWindowModeChangedHook(bool /*fullscreen*/) {}
+    virtual void EmptyHook1() {}
+    virtual void EmptyHook2() {}
+    virtual cResInstance AcquireResourceGroup(const std::string& name);
+    virtual void SaveSettings();
+    virtual void LoadSettings();
+    virtual void ShowMessage(const std::string& text);
+    virtual void DeferDelete(DeferredObject* object);
+    virtual void EmptyHook3() {}
+    virtual void ReadCommandLine();
+    virtual void SplitCommandLine(const std::string& text);
+    virtual void HandleSwitch(const std::string& key, const std::string& value);
+    virtual bool ConsumeCutsceneLaunch(const std::string& text);
+    virtual bool ConsumeSecondLaunchWord(const std::string& text);
+    virtual bool QueryFalse1() { return false; }
+    virtual void PlaySoundNamed(const std::string& name, int pan, float volume, bool loop);
+    virtual void PlaySoundNamedOnce(const std::string& name);
+    virtual std::shared_ptr<SoundInstance> PlaySoundEx(int soundId, int pan, float volume, bool loop);
+    virtual std::shared_ptr<SoundInstance> PlaySoundPan(int soundId, int pan, bool loop);
+    virtual std::shared_ptr<SoundInstance> PlaySoundId(int soundId, bool loop);
+    virtual void ReleaseSoundInstance(SoundInstance* instance);
+    virtual float GetMasterVolume() { return masterVolume; }
+    virtual float GetMusicVolume() { return musicVolume; }
+    virtual float GetSfxVolume() { return sfxVolume; }
+    virtual bool IsMuted() { return muteCount > 0; }
+    virtual void SetMasterVolume(float value);
+    virtual void SetMusicVolume(float value);
+    virtual void SetSfxVolume(float value);
+    virtual void Mute(bool automatic);
+    virtual void Unmute(bool automatic);
+    virtual void OnPlayerProfileActivated(std::shared_ptr<PlayerProfile> profile);
+    virtual double GetLoadingProgress();
+    virtual void OnForegroundGained();
+    virtual void OnForegroundLost();
+    virtual std::string QueryEmptyString() { return std::string(); }
+    virtual void DrawScreen();
+    virtual void OnCloseRequest() {}
+    virtual void HandleArgument(const std::string& argument);
+    virtual bool MountDataPaks();
+    virtual void LoadPropertyFiles() = 0;
+    virtual void LoadResourceManifests() = 0;
+    virtual void ShowFirstScreen() = 0;
+    virtual std::string GetGamesFolderName() = 0;
+    virtual std::string GetDataFolderName() { return "data"; }
+    virtual void ReadTitle(std::wstring& title) = 0;
+    virtual std::string GetAtlasTextureFolder() = 0;
+    virtual std::string GetAtlasFolder() = 0;
+    virtual void DrawDebugInfo(Graphics* g, Font* font);
+    virtual bool QueryFalse2() { return false; }
+
+    // Settings, text table, data.
+    bool GetString(const std::string& key, std::wstring& out);
+    bool FindString(const std::string& key, std::wstring& out) { return GetString(key, out); }
+    std::wstring GetStringOrDefault(const std::string& key, const std::string& fallback);
+    void SetString(const std::string& key, const std::wstring& text);
+    bool LoadProperties(const std::string& path, bool report);
+    // Loads one manifest; false (after showing a message naming the file and
+    // asking the program to quit) when it fails.
+    bool LoadResourceManifest(const std::string& path);
+    // Runs on the resource loader thread (or the calling thread for LoadNow).
+    bool LoadResourceGroup(const std::string& name);
+    void LoadStartupResources();
+    bool HoldResourceGroups(std::vector<std::shared_ptr<cResInstance>>& list,
+                            const std::vector<std::string>& groups,
+                            const std::vector<std::string>& atlases);
+    // The start-up steps of Init before the resource manifests.
+    void StartUp();
+
+    // Non-virtual helpers.
+    bool IsWindowedAllowed() const { return windowedAllowed; }
+    bool ToggleFullscreenRequested() { return fullscreenRequested = !fullscreenRequested; }
+    std::shared_ptr<Image> GetBackTarget() const { return backRenderTarget; }
+    int GetFPS() const { return framesPerSecond; }
+    float GetLastFrameTime() const { return lastFrameTime; }
+    bool UseNativeImages() const { return !atlasOnly; }
+    bool UseAtlases() const { return !nativeOnly; }
+    Renderer* GetRendererPtr();
+    void RunDeferredDeletes();
+    void ApplyWidgetZoom(Widget* widget);
+    // Writes the back render target to "Screenshot.bmp" in the user data
+    // folder; false when there is nothing to write or the write fails.
+    bool TakeScreenshot();
+    void UpdateForegroundState();
+    void StartUpFailed() { startUpFailed = true; }
+    bool HasStartUpFailed() const { return startUpFailed; }
+
+    // Read access for tests and the game.
+    const std::string& GetLanguage() const { return language; }
+    bool IsAtlasOnly() const { return atlasOnly; }
+    bool IsNativeOnly() const { return nativeOnly; }
+    bool IsAbortLoading() const { return abortLoading.load(); }
+    int GetMuteCount() const { return muteCount; }
+    int GetAutoMuteCount() const { return autoMuteCount; }
+    int GetLoadedCount() const { return loadedCount.load(); }
+    int GetLoadingTotal() const { return loadingTotal; }
+    uint64_t GetMainThreadId() const { return mainThreadId; }
+    size_t GetDeferredDeleteCount() const { return deferredDeletes.size(); }
+    const std::shared_ptr<TapEffect>& GetTapEffect() const { return tapEffect; }
+    void SetTimeScale(float scale) { timeScale = scale; }
+    void SetProductName(const std::string& name) { productName = name; }
+    void SetCompanyName(const std::string& name) { companyName = name; }
+    void SetWindowTitle(const std::wstring& title) { windowTitle = title; }
+
+protected:
+    std::shared_ptr<Image> backRenderTarget;
+    bool useBackRenderTarget = true;
+    std::shared_ptr<TapEffect> tapEffect;
+    bool atlasOnly = false;
+    bool nativeOnly = false;
+    std::atomic<bool> loadingResources{false};
+    bool active = true;
+    bool minimised = false;
+    bool foreground = true;
+    std::shared_ptr<WidgetManager> widgetManager;
+    int loadingTotal = 0;
+    std::atomic<int> loadedCount{0};
+    float lastFrameTime = 0.0f;
+    int framesThisSecond = 0;
+    float secondAccumulator = 0.0f;
+    int framesPerSecond = 0;
+    std::wstring windowTitle = L"LarkApp";
+    std::string companyName;
+    std::string productName = "Product";
+    int logicalWidth = 1024;
+    int logicalHeight = 768;
+    float masterVolume = 1.0f;
+    float musicVolume = 0.75f;
+    float sfxVolume = 0.75f;
+    bool commandLineRead = false;
+    uint64_t mainThreadId = 0;
+    bool cursorSuppressed = false;
+    std::atomic<bool> quit{false};
+    int muteCount = 0;
+    int autoMuteCount = 0;
+    float timeScale = 1.0f;
+    std::vector<DeferredObject*> deferredDeletes;
+    std::atomic<bool> abortLoading{false};
+    std::map<std::string, StringEntry> strings;
+    std::shared_ptr<ResourceManager> resourceManager;
+    std::string language;
+    bool endSession = false;
+    bool fullscreenAllowed = true;
+    bool windowedAllowed = true;
+    bool fullscreenRequested = false;
+    bool startUpFailed = false;
+};
+
+// Whether the application's input listener is in debug mode (never here).
+bool IsDebugModeEnabled();
+
+}  // namespace Lark
