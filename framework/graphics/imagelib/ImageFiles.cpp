@@ -1,0 +1,207 @@
+// The image-file dispatcher and the loaders built on it.
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "framework/graphics/imagelib/ByteSource.h"
+#include "framework/graphics/imagelib/FileSource.h"
+#include "framework/graphics/imagelib/ImageLib.h"
+
+namespace ImageLib {
+namespace {
+
+using Reader = std::unique_ptr<Image> (*)(ByteSource&, const DecodeLimits&);
+
+struct ReaderEntry {
+    const char* extension;
+    Reader read;
+};
+
+// The fixed order in which the readers are tried.
+const ReaderEntry kReaders[] = {
+    {".tga", ReadTga},
+    {".jpg", ReadJpeg},
+    {".png", ReadPng},
+    {".gif", ReadGif},
+};
+
+bool EqualsNoCase(const std::string& a, const char* b)
+{
+    const size_t n = std::strlen(b);
+    if (a.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = a[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != b[i])
+            return false;
+    }
+    return true;
+}
+
+// Position of the '.' that starts the extension, when it comes after the last
+// path separator; npos otherwise.
+size_t ExtensionDot(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos)
+        return dot;
+    const size_t slash = path.find_last_of("/\\");
+    if (slash != std::string::npos && slash > dot)
+        return std::string::npos;
+    return dot;
+}
+
+std::unique_ptr<Image> DecodeFile(const std::string& path, Reader read)
+{
+    FileSource src(path);
+    if (!src.IsOpen())
+        return nullptr;
+    return read(src, DecodeLimits{});
+}
+
+bool CanOpen(const std::string& path)
+{
+    Lark::FsHandle f = Lark::FsOpen(path.c_str());
+    if (!f)
+        return false;
+    Lark::FsClose(f);
+    return true;
+}
+
+// How often a ".jpg" that exists but does not decode (still being written,
+// say) is tried again, 1 ms apart.
+constexpr int kJpegRetries = 5;
+
+} // namespace
+
+Image::Image(int w, int h) : width(w), height(h)
+{
+    if (w > 0 && h > 0)
+        bits.reset(new uint32_t[size_t(w) * size_t(h)]);
+}
+
+Image::~Image() = default;
+
+void ToRgbaOrder(uint32_t* pixels, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t p = pixels[i];
+        pixels[i] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    }
+}
+
+std::unique_ptr<Image> DecodeImageMemory(ImageFormat format, const void* data, size_t size,
+                                         const DecodeLimits& limits)
+{
+    MemorySource src(data, size);
+    switch (format) {
+    case ImageFormat::Tga: return ReadTga(src, limits);
+    case ImageFormat::Gif: return ReadGif(src, limits);
+    case ImageFormat::Png: return ReadPng(src, limits);
+    case ImageFormat::Jpeg: return ReadJpeg(src, limits);
+    }
+    return nullptr;
+}
+
+std::unique_ptr<Image> LoadImageFile(const std::string& path)
+{
+    const size_t dot = ExtensionDot(path);
+    const std::string extension = dot == std::string::npos ? std::string() : path.substr(dot);
+    const std::string base = dot == std::string::npos ? path : path.substr(0, dot);
+
+    for (const ReaderEntry& entry : kReaders) {
+        if (!extension.empty() && !EqualsNoCase(extension, entry.extension))
+            continue;
+        if (auto image = DecodeFile(base + entry.extension, entry.read))
+            return image;
+    }
+    return nullptr;
+}
+
+bool LoadImagePixels(const std::string& path, std::unique_ptr<uint32_t[]>& pixels, int& width,
+                     int& height, bool rgbaOrder)
+{
+    const size_t lastDot = path.rfind('.');
+    if (lastDot != std::string::npos) {
+        const std::string extension = path.substr(lastDot);
+        if (extension == ".bmp")
+            return false;
+        if (extension == ".dds") {
+            // Read by the textures themselves.
+            pixels.reset();
+            width = 0;
+            height = 0;
+            return true;
+        }
+    }
+
+    const size_t dot = ExtensionDot(path);
+    const std::string base = dot == std::string::npos ? path : path.substr(0, dot);
+
+    std::unique_ptr<Image> image = LoadImageFile(base);
+    for (int retry = 0; !image && retry < kJpegRetries; ++retry) {
+        if (!CanOpen(base + ".jpg"))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        image = LoadImageFile(base);
+    }
+    if (!image || !image->bits)
+        return false;
+
+    if (rgbaOrder)
+        ToRgbaOrder(image->bits.get(), size_t(image->width) * image->height);
+    width = image->width;
+    height = image->height;
+    pixels = image->TakeBits();
+    return true;
+}
+
+std::unique_ptr<uint32_t[]> LoadImageWithAlpha(const std::string& path, const std::string& alphaPath,
+                                               int& width, int& height, bool rgbaOrder)
+{
+    std::unique_ptr<uint32_t[]> colour;
+    int cw = 0, ch = 0;
+    const bool haveColour = LoadImagePixels(path, colour, cw, ch, rgbaOrder);
+
+    std::unique_ptr<uint32_t[]> alpha;
+    int aw = 0, ah = 0;
+    const bool haveAlpha =
+        !alphaPath.empty() && LoadImagePixels(alphaPath, alpha, aw, ah, rgbaOrder) && alpha;
+
+    // The first byte of a pixel is its lowest in memory: blue, or red in the
+    // R, G, B, A order; either way the low byte of the word.
+    if (haveColour) {
+        if (haveAlpha && colour && aw == cw && ah == ch) {
+            const size_t count = size_t(cw) * ch;
+            for (size_t i = 0; i < count; ++i)
+                colour[i] = (colour[i] & 0x00FFFFFFu) | ((alpha[i] & 0xFFu) << 24);
+        }
+        width = cw;
+        height = ch;
+        return colour;
+    }
+    if (haveAlpha) {
+        const size_t count = size_t(aw) * ah;
+        for (size_t i = 0; i < count; ++i)
+            alpha[i] = (alpha[i] & 0x00FFFFFFu) | ((alpha[i] & 0xFFu) << 24);
+        width = aw;
+        height = ah;
+        return alpha;
+    }
+    return nullptr;
+}
+
+bool LoadHitMaskFile(const std::string& path, HitMask& mask)
+{
+    FileSource src(path);
+    if (!src.IsOpen()) {
+        mask = HitMask{};
+        return false;
+    }
+    return ReadHitMaskBmp(src, mask);
+}
+
+} // namespace ImageLib
