@@ -1,0 +1,276 @@
+// Reading an image font's descriptor script: a fixed sequence of command
+// lines, each followed by the list it introduces.
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "framework/app/LarkAppBase.h"
+#include "framework/data/FileSystem.h"
+#include "framework/data/UTFReader.h"
+#include "framework/graphics/Image.h"
+#include "framework/graphics/SimpleFont.h"
+#include "framework/resources/ResourceManager.h"
+
+namespace Lark {
+
+namespace {
+
+constexpr std::int32_t kScriptEncoding = 2;  // UTF-8 unless a byte-order mark says otherwise
+
+// A list entry: "0x" hexadecimal, else decimal after optional blanks, with an
+// optional sign; no digits gives 0. False when the value does not fit an int.
+bool ScriptInt(const std::wstring& token, int& out)
+{
+    size_t i = 0;
+    while (i < token.size() && (token[i] == L' ' || token[i] == L'\t' || token[i] == L'\r' ||
+                                token[i] == L'\n'))
+        ++i;
+    bool negative = false;
+    if (i < token.size() && (token[i] == L'-' || token[i] == L'+')) {
+        negative = token[i] == L'-';
+        ++i;
+    }
+    int base = 10;
+    if (i + 1 < token.size() && token[i] == L'0' && (token[i + 1] == L'x' || token[i + 1] == L'X')) {
+        base = 16;
+        i += 2;
+    }
+    long long value = 0;
+    for (; i < token.size(); ++i) {
+        const wchar_t c = token[i];
+        int digit;
+        if (c >= L'0' && c <= L'9') digit = c - L'0';
+        else if (base == 16 && c >= L'a' && c <= L'f') digit = c - L'a' + 10;
+        else if (base == 16 && c >= L'A' && c <= L'F') digit = c - L'A' + 10;
+        else break;
+        value = value * base + digit;
+        if (value > static_cast<long long>(INT_MAX) + 1) return false;
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX || value < INT_MIN) return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+std::string SimpleFont::ImageIdFor(const std::string& scriptPath, const std::string& layer)
+{
+    std::string path = scriptPath;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    const size_t slash = path.find_last_of('\\');
+    std::string id = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return id + "_" + layer;
+}
+
+bool SimpleFont::Load(const std::string& /*resourceId*/, const std::string& path)
+{
+    ascent = 0;
+    ascentPadding = 0;
+    lineSpacingOffset = 0;
+    pointSize = 0;
+    height = 0;
+
+    FsHandle file = FsOpen(path.c_str(), "rb");
+    if (!file) return false;
+    scriptPath = path;
+    glyphMap.clear();
+    glyphList.clear();
+    reader = std::make_shared<UTFReader>(file, kScriptEncoding);
+    reader->LoadIntoMemory();
+    FsClose(file);
+    const bool parsed = ParseScript();
+    reader.reset();
+    if (!parsed) {
+        glyphList.clear();
+        return false;
+    }
+    BuildGlyphMap();
+    image.reset();
+
+    std::shared_ptr<ResourceManager> resources = SharedResourceManager;
+    if (!resources) return false;
+    image = resources->GetImage(ImageIdFor(scriptPath, layerName), true);
+    return image && image->HasContent();
+}
+
+bool SimpleFont::ParseScriptMemory(const void* data, size_t size)
+{
+    ascent = 0;
+    ascentPadding = 0;
+    lineSpacingOffset = 0;
+    pointSize = 0;
+    height = 0;
+    glyphMap.clear();
+    glyphList.clear();
+    reader = std::make_shared<UTFReader>();
+    reader->AttachMemory(data, size, kScriptEncoding);
+    const bool parsed = ParseScript();
+    reader.reset();
+    if (!parsed) {
+        glyphList.clear();
+        return false;
+    }
+    BuildGlyphMap();
+    return true;
+}
+
+void SimpleFont::BuildGlyphMap()
+{
+    for (const std::shared_ptr<FontGlyph>& glyph : glyphList) {
+        if (correctCharWidths && glyph->offsetX <= 10 &&
+            glyph->advance < glyph->rectWidth + glyph->offsetX + 1)
+            glyph->advance = glyph->rectWidth + glyph->offsetX + 1;
+        glyphMap.emplace(glyph->character, glyph);  // the first glyph of a character wins
+        if (glyph->offsetY + glyph->rectHeight > height) height = glyph->offsetY + glyph->rectHeight;
+    }
+    glyphList.clear();
+}
+
+bool SimpleFont::ParseScript()
+{
+    if (!reader) return false;
+    for (;;) {
+        std::wstring line;
+        wchar_t terminator = 0;
+        if (!reader->ReadToAnyOf(line, terminator, L"\r\n")) return true;
+        if (line.empty()) continue;
+        if (!ParseCommand(line)) return false;
+    }
+}
+
+bool SimpleFont::ParseCommand(const std::wstring& line)
+{
+    if (line == L"Define CharList") return ParseCharList();
+    if (line == L"Define WidthList") return ParseWidthList();
+    if (line == L"Define RectList") return ParseRectList();
+    if (line == L"Define OffsetList") return ParseOffsetList();
+    if (line == L"Define KerningPairs") return SkipKerningPairs();
+    if (line == L"CreateLayer               Main;") return ParseMainLayer();
+    if (line == L"Define KerningValues") return SkipKerningValues();
+    return false;
+}
+
+bool SimpleFont::ParseCharList()
+{
+    if (!reader->SkipToChar(L'(')) return false;
+    for (;;) {
+        wchar_t found = 0;
+        if (!reader->SkipToAnyOf(L"'\")", found) || found == L')') {
+            reader->SkipToChar(L'\n');
+            return true;
+        }
+        wchar_t c = 0;
+        bool malformed = false;
+        if (!reader->ReadChar(c, malformed)) return false;
+        auto glyph = std::make_shared<FontGlyph>();
+        glyph->character = c;
+        glyphList.push_back(glyph);
+        if (!reader->SkipToAnyOf(L"'\")", found) || found == L')') return false;
+    }
+}
+
+bool SimpleFont::ParseWidthList()
+{
+    if (!reader->SkipToChar(L'(')) return false;
+    for (size_t n = 0;; ++n) {
+        std::wstring token;
+        wchar_t end = 0;
+        if (!reader->ReadToAnyOf(token, end, L",)")) return false;
+        int value = 0;
+        if (!ScriptInt(token, value)) return false;
+        // Entries beyond the character list have no glyph and are ignored.
+        if (n < glyphList.size()) glyphList[n]->advance = value;
+        if (end == L')') {
+            reader->SkipToChar(L'\n');
+            return true;
+        }
+    }
+}
+
+bool SimpleFont::ParseIntTuple(int values[4])
+{
+    if (!reader->SkipToChar(L'(')) return false;
+    for (int k = 0; k < 4; ++k) {
+        std::wstring token;
+        wchar_t end = 0;
+        if (!reader->ReadToAnyOf(token, end, L",)")) return false;
+        if (!ScriptInt(token, values[k])) return false;
+        if (end == L')') return true;
+    }
+    return true;
+}
+
+bool SimpleFont::ParseRectList()
+{
+    if (!reader->SkipToChar(L'(')) return false;
+    int values[4] = {0, 0, 0, 0};
+    for (size_t n = 0;; ++n) {
+        if (!ParseIntTuple(values)) return false;
+        if (n < glyphList.size()) {
+            FontGlyph& g = *glyphList[n];
+            g.rectX = values[0];
+            g.rectY = values[1];
+            g.rectWidth = values[2];
+            g.rectHeight = values[3];
+        }
+        wchar_t end = 0;
+        if (!reader->SkipToAnyOf(L",)", end) || end == L')') {
+            reader->SkipToChar(L'\n');
+            return true;
+        }
+    }
+}
+
+bool SimpleFont::ParseOffsetList()
+{
+    if (!reader->SkipToChar(L'(')) return false;
+    int values[4] = {0, 0, 0, 0};
+    for (size_t n = 0;; ++n) {
+        if (!ParseIntTuple(values)) return false;
+        if (n < glyphList.size()) {
+            glyphList[n]->offsetX = values[0];
+            glyphList[n]->offsetY = values[1];
+        }
+        wchar_t end = 0;
+        if (!reader->SkipToAnyOf(L",)", end) || end == L')') {
+            reader->SkipToChar(L'\n');
+            return true;
+        }
+    }
+}
+
+bool SimpleFont::SkipKerningPairs() { return reader->SkipToString(L";\n"); }
+
+bool SimpleFont::SkipKerningValues() { return reader->SkipToChar(L';'); }
+
+bool SimpleFont::ParseLayerValue(const wchar_t* keyword, int& out)
+{
+    if (!reader->SkipToString(keyword)) return false;
+    if (!reader->SkipToString(L"Main")) return false;
+    std::wstring token;
+    wchar_t end = 0;
+    if (!reader->ReadToAnyOf(token, end, L";")) return false;
+    return ScriptInt(token, out);
+}
+
+bool SimpleFont::ParseMainLayer()
+{
+    if (!reader->SkipToChar(L'\'')) return false;
+    std::wstring name;
+    wchar_t end = 0;
+    if (!reader->ReadToAnyOf(name, end, L"'")) return false;
+    layerName.clear();
+    for (wchar_t c : name) layerName.push_back(static_cast<char>(c));
+    if (!ParseLayerValue(L"LayerSetAscent", ascent)) return false;
+    if (!ParseLayerValue(L"LayerSetAscentPadding", ascentPadding)) return false;
+    if (!ParseLayerValue(L"LineSpacingOffset", lineSpacingOffset)) return false;
+    if (!ParseLayerValue(L"LayerSetPointSize", pointSize)) return false;
+    // Nothing after this block is read.
+    reader->Seek(0, 2);
+    return true;
+}
+
+}  // namespace Lark
