@@ -1,0 +1,687 @@
+#include "framework/data/StringUtils.h"
+
+#include <locale.h>
+#include <strings.h>
+
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cwctype>
+#include <set>
+
+#include "platform/Platform.h"
+
+// ---------------------------------------------------------------- formatting
+
+namespace {
+
+char g_formatBuffers[4][2048];
+int g_formatIndex = 0;
+
+}  // namespace
+
+std::string FormatToString(const char* format, ...)
+{
+    g_formatIndex = (g_formatIndex + 1) % 4;
+    char* buffer = g_formatBuffers[g_formatIndex];
+    buffer[0] = '\0';
+    if (format != nullptr) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(buffer, sizeof g_formatBuffers[0], format, args);
+        va_end(args);
+    }
+    return std::string(buffer);
+}
+
+std::string VFormatToString(const char* format, va_list args)
+{
+    char buffer[2048 + 1] = {};
+    if (format != nullptr) {
+        std::vsnprintf(buffer, sizeof buffer, format, args);
+    }
+    return std::string(buffer);
+}
+
+std::string FormatToStringLocal(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string s = VFormatToString(format, args);
+    va_end(args);
+    return s;
+}
+
+std::string VStrFormat(const char* format, va_list args)
+{
+    // Texts are cut at the largest buffer size the formatter grows to.
+    constexpr int kMaxLength = 1310720;
+    if (format == nullptr) {
+        return {};
+    }
+    char small[160 + 1];
+    va_list probe;
+    va_copy(probe, args);
+    const int needed = std::vsnprintf(small, sizeof small, format, probe);
+    va_end(probe);
+    if (needed < 0) {
+        return {};
+    }
+    if (needed <= 160) {
+        return std::string(small, static_cast<size_t>(needed));
+    }
+    const int length = needed < kMaxLength ? needed : kMaxLength;
+    std::string out(static_cast<size_t>(length) + 1, '\0');
+    va_list again;
+    va_copy(again, args);
+    std::vsnprintf(out.data(), out.size(), format, again);
+    va_end(again);
+    out.resize(static_cast<size_t>(length));
+    return out;
+}
+
+std::string StrFormat(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string s = VStrFormat(format, args);
+    va_end(args);
+    return s;
+}
+
+// ---------------------------------------------------------------- converters
+
+bool ParseHexInt(const std::string& text, int& out)
+{
+    if (text.size() < 2 || text[0] != '0' || text[1] != 'x') {
+        return false;
+    }
+    uint32_t value = 0;
+    for (size_t i = 2; i < text.size(); ++i) {
+        const char c = text[i];
+        uint32_t digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<uint32_t>(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            digit = static_cast<uint32_t>(c - 'a' + 10);
+        } else if (c >= 'A' && c <= 'F') {
+            digit = static_cast<uint32_t>(c - 'A' + 10);
+        } else {
+            break;
+        }
+        value = value * 16u + digit;
+    }
+    out = static_cast<int>(value);
+    return true;
+}
+
+bool StringToInt(const std::string& text, int& out, int defaultValue)
+{
+    if (ParseHexInt(text, out)) {
+        return true;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno == ERANGE || v > INT_MAX || v < INT_MIN) {
+        out = defaultValue;
+        return false;
+    }
+    out = static_cast<int>(v);
+    return true;
+}
+
+namespace {
+
+locale_t ClassicLocale()
+{
+    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
+}  // namespace
+
+bool StringToFloat(const std::string& text, float& out, float defaultValue)
+{
+    char* end = nullptr;
+    const double v = ClassicLocale() != static_cast<locale_t>(nullptr)
+                         ? strtod_l(text.c_str(), &end, ClassicLocale())
+                         : std::strtod(text.c_str(), &end);
+    if (std::fabs(v) > static_cast<double>(FLT_MAX)) {
+        out = defaultValue;
+        return false;
+    }
+    out = static_cast<float>(v);
+    return true;
+}
+
+bool StringToBool(const std::string& text, bool& out, bool defaultValue)
+{
+    if (text == "1" || ::strcasecmp(text.c_str(), "true") == 0) {
+        if (text.size() == 1 || text.size() == 4) {
+            out = true;
+            return true;
+        }
+    }
+    if (text == "0" || ::strcasecmp(text.c_str(), "false") == 0) {
+        if (text.size() == 1 || text.size() == 5) {
+            out = false;
+            return true;
+        }
+    }
+    out = defaultValue;
+    return false;
+}
+
+// -------------------------------------------------- case, width, comparison
+
+std::string StringToLower(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+void WidenString(std::wstring& out, const std::string& text)
+{
+    out.resize(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        out[i] = static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
+    }
+}
+
+std::wstring ToWideString(const std::string& text)
+{
+    std::wstring out;
+    WidenString(out, text);
+    return out;
+}
+
+void NarrowString(std::string& out, const std::wstring& text)
+{
+    out.resize(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        out[i] = static_cast<char>(static_cast<uint32_t>(text[i]) & 0xFFu);
+    }
+}
+
+std::string ToNarrowString(const std::wstring& text)
+{
+    std::string out;
+    NarrowString(out, text);
+    return out;
+}
+
+std::string WideToUtf8(const std::wstring& text) { return Platform::WideToUtf8Text(text); }
+
+bool WideStringEquals(const std::wstring& a, const wchar_t* b)
+{
+    return b != nullptr && a.compare(b) == 0 && a.size() == std::char_traits<wchar_t>::length(b);
+}
+
+// --------------------------------------------------- trimming and splitting
+
+namespace {
+
+template <typename S>
+S TrimRight(const S& text, const S& set)
+{
+    const size_t last = text.find_last_not_of(set);
+    return last == S::npos ? S() : text.substr(0, last + 1);
+}
+
+template <typename S>
+S TrimLeft(const S& text, const S& set)
+{
+    const size_t first = text.find_first_not_of(set);
+    return first == S::npos ? S() : text.substr(first);
+}
+
+template <typename S>
+S NextTokenT(S& text, const S& delimiter, bool trim, const S& whitespace)
+{
+    const size_t pos = delimiter.empty() ? S::npos : text.find(delimiter);
+    S part;
+    if (pos == S::npos) {
+        part = text;
+        text.clear();
+    } else {
+        part = text.substr(0, pos);
+        text.erase(0, pos + delimiter.size());
+    }
+    if (trim) {
+        part = TrimLeft(TrimRight(part, whitespace), whitespace);
+        text = TrimLeft(TrimRight(text, whitespace), whitespace);
+    }
+    return part;
+}
+
+template <typename S>
+void SplitT(const S& text, std::vector<S>& out, const S& delimiter, bool trim, const S& whitespace)
+{
+    out.clear();
+    S rest = trim ? TrimLeft(TrimRight(text, whitespace), whitespace) : text;
+    if (rest.empty()) {
+        return;
+    }
+    // An empty delimiter never splits.
+    while (!delimiter.empty() && !rest.empty() && rest.find(delimiter) != S::npos) {
+        out.push_back(NextTokenT(rest, delimiter, trim, whitespace));
+    }
+    out.push_back(rest);
+}
+
+}  // namespace
+
+std::string TrimStringRight(const std::string& text, const std::string& set) { return TrimRight(text, set); }
+std::string TrimStringLeft(const std::string& text, const std::string& set) { return TrimLeft(text, set); }
+std::string TrimString(const std::string& text, const std::string& set)
+{
+    return TrimLeft(TrimRight(text, set), set);
+}
+std::wstring TrimWideStringRight(const std::wstring& text, const std::wstring& set) { return TrimRight(text, set); }
+std::wstring TrimWideStringLeft(const std::wstring& text, const std::wstring& set) { return TrimLeft(text, set); }
+std::wstring TrimWideString(const std::wstring& text, const std::wstring& set)
+{
+    return TrimLeft(TrimRight(text, set), set);
+}
+
+void SplitString(const std::string& text, std::vector<std::string>& out, const std::string& delimiter, bool trim)
+{
+    SplitT(text, out, delimiter, trim, WhitespaceChars);
+}
+
+void SplitWideString(const std::wstring& text, std::vector<std::wstring>& out, const std::wstring& delimiter,
+                     bool trim)
+{
+    SplitT(text, out, delimiter, trim, WideWhitespaceChars);
+}
+
+std::string NextToken(std::string& text, const std::string& delimiter, bool trim)
+{
+    return NextTokenT(text, delimiter, trim, WhitespaceChars);
+}
+
+std::wstring NextWideToken(std::wstring& text, const std::wstring& delimiter, bool trim)
+{
+    return NextTokenT(text, delimiter, trim, WideWhitespaceChars);
+}
+
+void SplitAnyOf(const std::string& text, std::vector<std::string>& out, const std::string& set)
+{
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t start = text.find_first_not_of(set, pos);
+        if (start == std::string::npos) {
+            break;
+        }
+        size_t end = text.find_first_of(set, start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        out.push_back(text.substr(start, end - start));
+        pos = end;
+    }
+}
+
+// --------------------------------------------------------------------- paths
+
+namespace {
+
+template <typename C>
+bool IsSep(C c)
+{
+    return c == static_cast<C>('/') || c == static_cast<C>('\\');
+}
+
+template <typename S>
+S FileNameT(const S& path, bool withoutExtension)
+{
+    using C = typename S::value_type;
+    const C seps[] = {static_cast<C>('/'), static_cast<C>('\\'), 0};
+    const size_t sep = path.find_last_of(seps);
+    S name = sep == S::npos ? path : path.substr(sep + 1);
+    if (withoutExtension) {
+        const size_t dot = name.rfind(static_cast<C>('.'));
+        if (dot != S::npos) {
+            name.erase(dot);
+        }
+    }
+    return name;
+}
+
+template <typename S>
+S FileDirT(const S& path, bool withSeparator)
+{
+    using C = typename S::value_type;
+    const C seps[] = {static_cast<C>('/'), static_cast<C>('\\'), 0};
+    const size_t sep = path.find_last_of(seps);
+    if (sep == S::npos) {
+        return S();
+    }
+    return path.substr(0, withSeparator ? sep + 1 : sep);
+}
+
+template <typename S>
+S RemoveExtensionT(const S& path)
+{
+    using C = typename S::value_type;
+    const size_t dot = path.rfind(static_cast<C>('.'));
+    if (dot == S::npos || dot == 0 || path[dot - 1] == static_cast<C>('.')) {
+        return path;
+    }
+    return path.substr(0, dot);
+}
+
+template <typename S>
+S RemoveTrailingSlashT(const S& path)
+{
+    if (!path.empty() && IsSep(path.back())) {
+        return path.substr(0, path.size() - 1);
+    }
+    return path;
+}
+
+template <typename S>
+void CollapseT(S& path)
+{
+    using C = typename S::value_type;
+    const C dotSlash[] = {'.', '/', 0};
+    const C dotBack[] = {'.', '\\', 0};
+    if (path.find(dotSlash) == S::npos && path.find(dotBack) == S::npos) {
+        return;
+    }
+    std::vector<S> kept;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t end = pos;
+        while (end < path.size() && !IsSep(path[end])) {
+            ++end;
+        }
+        if (end > pos) {
+            S part = path.substr(pos, end - pos);
+            const bool isDot = part.size() == 1 && part[0] == static_cast<C>('.');
+            const bool isDotDot = part.size() == 2 && part[0] == static_cast<C>('.') && part[1] == static_cast<C>('.');
+            if (isDot) {
+                // dropped
+            } else if (isDotDot && !kept.empty() &&
+                       !(kept.back().size() == 2 && kept.back()[0] == static_cast<C>('.') &&
+                         kept.back()[1] == static_cast<C>('.'))) {
+                kept.pop_back();
+            } else {
+                kept.push_back(std::move(part));
+            }
+        }
+        pos = end + 1;
+    }
+    S joined;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0) {
+            joined.push_back(static_cast<C>('\\'));
+        }
+        joined += kept[i];
+    }
+    path = joined;
+}
+
+void ReplaceAll(std::wstring& s, const std::wstring& from, const std::wstring& to)
+{
+    size_t pos = 0;
+    while ((pos = s.find(from, pos)) != std::wstring::npos) {
+        s.replace(pos, from.size(), to);
+    }
+}
+
+std::wstring g_appDataFolder;
+
+}  // namespace
+
+std::wstring GetFileNameW(const std::wstring& path, bool withoutExtension) { return FileNameT(path, withoutExtension); }
+std::string GetFileName(const std::string& path, bool withoutExtension) { return FileNameT(path, withoutExtension); }
+std::wstring GetFileDirW(const std::wstring& path, bool withSeparator) { return FileDirT(path, withSeparator); }
+std::string GetFileDir(const std::string& path, bool withSeparator) { return FileDirT(path, withSeparator); }
+std::string RemoveExtension(const std::string& path) { return RemoveExtensionT(path); }
+std::wstring RemoveExtension(const std::wstring& path) { return RemoveExtensionT(path); }
+std::wstring RemoveTrailingSlashW(const std::wstring& path) { return RemoveTrailingSlashT(path); }
+std::string RemoveTrailingSlash(const std::string& path) { return RemoveTrailingSlashT(path); }
+
+std::wstring GetPathFromW(const std::wstring& path, const std::wstring& base)
+{
+    if (path.empty()) {
+        return {};
+    }
+    if (path.size() >= 2 && (IsSep(path[0]) || path[1] == L':')) {
+        return path;
+    }
+    std::wstring s = base + L"/" + path;
+    for (wchar_t& c : s) {
+        if (c == L'\\') {
+            c = L'/';
+        }
+    }
+    ReplaceAll(s, L"//", L"/");
+    // "/./" -> "/" repeatedly (a replacement can expose another).
+    size_t pos = 0;
+    while ((pos = s.find(L"/./")) != std::wstring::npos) {
+        s.replace(pos, 3, L"/");
+    }
+    while ((pos = s.find(L"/../")) != std::wstring::npos) {
+        if (pos == 0) {
+            break;
+        }
+        const size_t prev = s.rfind(L'/', pos - 1);
+        if (prev == std::wstring::npos) {
+            break;
+        }
+        s.erase(prev, pos + 3 - prev);
+    }
+    for (wchar_t& c : s) {
+        if (c == L'/') {
+            c = L'\\';
+        }
+    }
+    return s;
+}
+
+std::string GetPathFrom(const std::string& path, const std::string& base)
+{
+    return ToNarrowString(GetPathFromW(ToWideString(path), ToWideString(base)));
+}
+
+std::wstring GetCurrentDirectoryWide() { return Platform::Utf8ToWide(Platform::GetWorkingFolder()); }
+
+std::wstring GetFullPathW(const std::wstring& path)
+{
+    // A native path: "/" separators.
+    std::wstring full = GetPathFromW(path, GetCurrentDirectoryWide());
+    for (wchar_t& c : full) {
+        if (c == L'\\') {
+            c = L'/';
+        }
+    }
+    return full;
+}
+
+std::wstring GetRelativePathW(const std::wstring& base, const std::wstring& target)
+{
+    size_t n = 0;
+    while (n < base.size() && n < target.size() && std::towlower(base[n]) == std::towlower(target[n])) {
+        ++n;
+    }
+    if (n == 0) {
+        return {};
+    }
+    // Back from the last agreeing character to the separator at or before it.
+    size_t p = n - 1;
+    while (p > 0 && !IsSep(target[p])) {
+        --p;
+    }
+    std::wstring result = IsSep(target[p]) ? target.substr(p + 1) : target;
+    bool lastWasSep = true;
+    for (size_t i = p + 1; i < base.size(); ++i) {
+        const bool sep = IsSep(base[i]);
+        if (sep && !lastWasSep) {
+            result.insert(0, L"..\\");
+        }
+        lastWasSep = sep;
+    }
+    return L".\\" + result;
+}
+
+void CollapseRelativePath(std::string& path) { CollapseT(path); }
+void CollapseRelativePath(std::wstring& path) { CollapseT(path); }
+
+void MakeDirectoryTree(const std::wstring& path) { (void)Platform::MakeFolderTree(Platform::WideToUtf8Text(path)); }
+
+bool PathsEqual(const std::string& a, const std::string& b)
+{
+    size_t i = 0;
+    size_t j = 0;
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    while (i < a.size() && j < b.size()) {
+        if (IsSep(a[i])) {
+            ++i;
+            continue;
+        }
+        if (IsSep(b[j])) {
+            ++j;
+            continue;
+        }
+        if (lower(a[i]) != lower(b[j])) {
+            return false;
+        }
+        ++i;
+        ++j;
+    }
+    for (; i < a.size(); ++i) {
+        if (!IsSep(a[i])) return false;
+    }
+    for (; j < b.size(); ++j) {
+        if (!IsSep(b[j])) return false;
+    }
+    return true;
+}
+
+void SetAppDataFolder(const std::wstring& folder)
+{
+    g_appDataFolder = folder;
+    if (!g_appDataFolder.empty() && !IsSep(g_appDataFolder.back())) {
+        g_appDataFolder.push_back(L'/');
+    }
+}
+
+std::wstring GetAppDataFolder() { return g_appDataFolder; }
+
+// ---------------------------------------------------------------------- text
+
+namespace {
+
+PropertyLookup& Lookup()
+{
+    static PropertyLookup lookup;
+    return lookup;
+}
+
+template <typename S>
+std::set<S> CollectTokens(const S& text)
+{
+    using C = typename S::value_type;
+    const C open[] = {'$', '(', 0};
+    std::set<S> tokens;
+    size_t pos = 0;
+    while ((pos = text.find(open, pos)) != S::npos) {
+        const size_t close = text.find(static_cast<C>(')'), pos + 2);
+        if (close == S::npos) {
+            ++pos;
+            continue;
+        }
+        tokens.insert(text.substr(pos, close - pos + 1));
+        pos = close + 1;
+    }
+    return tokens;
+}
+
+template <typename S>
+void ReplaceEvery(S& text, const S& token, const S& value)
+{
+    size_t pos = 0;
+    while ((pos = text.find(token, pos)) != S::npos) {
+        text.replace(pos, token.size(), value);
+        pos += value.size();
+    }
+}
+
+}  // namespace
+
+void SetPropertyLookup(PropertyLookup lookup) { Lookup() = std::move(lookup); }
+
+std::wstring ExpandPropertyVariablesW(const std::wstring& text)
+{
+    std::wstring result = text;
+    const PropertyLookup& lookup = Lookup();
+    if (!lookup) {
+        return result;
+    }
+    for (const std::wstring& token : CollectTokens(text)) {
+        const std::string name = ToNarrowString(token.substr(2, token.size() - 3));
+        if (std::optional<std::wstring> value = lookup(name)) {
+            ReplaceEvery(result, token, *value);
+        }
+    }
+    return result;
+}
+
+std::string ExpandPropertyVariables(const std::string& text)
+{
+    std::string result = text;
+    const PropertyLookup& lookup = Lookup();
+    if (!lookup) {
+        return result;
+    }
+    for (const std::string& token : CollectTokens(text)) {
+        const std::string name = token.substr(2, token.size() - 3);
+        if (std::optional<std::wstring> value = lookup(name)) {
+            ReplaceEvery(result, token, WideToUtf8(*value));
+        }
+    }
+    return result;
+}
+
+void UnescapeText(std::wstring& text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+        const wchar_t c = text[i];
+        if (i + 1 < n) {
+            const wchar_t d = text[i + 1];
+            if (c == L'\\' && d == L'\\') {
+                out.push_back(L'\\');
+                i += 2;
+                continue;
+            }
+            if (c == L'\\' && (d == L'n' || d == L'N')) {
+                out.push_back(L'\n');
+                i += 2;
+                continue;
+            }
+            if (c == L' ' && d == L' ') {
+                out.push_back(L' ');
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(c);
+        ++i;
+    }
+    text = out;
+}

@@ -1,0 +1,195 @@
+#pragma once
+
+// Operating-system services below the framework: clock and counter, sleep,
+// threads, locks and atomics, files and folders, environment, locale, message
+// box, links and clipboard. Paths and texts are UTF-8 std::string; native
+// paths use "/". Window, cursor and GL context services live in
+// platform/window and platform/cursor.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Backend.h"
+
+namespace Platform {
+
+// ------------------------------------------------------------------ time
+
+// Millisecond clock (wraps at 2^32). Headless: a fake clock that only moves
+// when a test steps it (see Headless below).
+uint32_t TimeGetTime();
+
+// High-resolution counter and its ticks per second. Headless: derived from the
+// fake clock (microsecond ticks, frequency 1,000,000).
+int64_t QueryPerformanceCounter();
+int64_t QueryPerformanceFrequency();
+
+// Sleeps the calling thread for real, in both backends.
+void Sleep(uint32_t milliseconds);
+
+// Timer resolution requests; the clocks used here need none.
+void TimeBeginPeriod(uint32_t milliseconds);
+void TimeEndPeriod(uint32_t milliseconds);
+
+// --------------------------------------------------------------- threads
+
+// Thread priorities as the framework numbers them.
+enum ThreadPriority : int {
+    kPriorityIdle = -15,
+    kPriorityLowest = -2,
+    kPriorityBelowNormal = -1,
+    kPriorityNormal = 0,
+    kPriorityAboveNormal = 1,
+    kPriorityHighest = 2,
+};
+
+struct Thread;
+using ThreadHandle = Thread*;
+using ThreadFunction = void (*)(void* argument);
+
+// Starts a thread running function(argument) with the given priority (one of
+// the values above). Null when no thread could be made. The handle must be
+// given back with JoinThread or CloseThreadHandle.
+ThreadHandle CreateThread(ThreadFunction function, void* argument, int priority);
+
+// Applies a priority to a running thread; lowering always works, raising may
+// be refused by the system (then ignored). Returns the priority recorded.
+void SetThreadPriority(ThreadHandle thread, int priority);
+
+// The priority last asked for on the thread.
+int GetThreadPriority(ThreadHandle thread);
+
+// Waits for the thread to end and frees the handle.
+void JoinThread(ThreadHandle thread);
+
+// Frees the handle; the thread runs on to its end.
+void CloseThreadHandle(ThreadHandle thread);
+
+// A numeric id of the calling thread.
+uint64_t CurrentThreadId();
+
+// ----------------------------------------------------------------- locks
+
+// Re-entrant lock: the owning thread may enter it again; each Enter needs a
+// Leave.
+class RecursiveLock {
+public:
+    void Enter() { mutex_.lock(); }
+    bool TryEnter() { return mutex_.try_lock(); }
+    void Leave() { mutex_.unlock(); }
+
+    // Standard lockable names, so std::lock_guard works.
+    void lock() { Enter(); }
+    bool try_lock() { return TryEnter(); }
+    void unlock() { Leave(); }
+
+private:
+    std::recursive_mutex mutex_;
+};
+
+// --------------------------------------------------------------- atomics
+
+// Each returns the value the target held before the operation, except
+// Increment and Decrement, which return the new value.
+int32_t InterlockedExchange(std::atomic<int32_t>& target, int32_t value);
+int32_t InterlockedCompareExchange(std::atomic<int32_t>& target, int32_t comparand, int32_t value);
+int32_t InterlockedIncrement(std::atomic<int32_t>& target);
+int32_t InterlockedDecrement(std::atomic<int32_t>& target);
+
+// ------------------------------------------------------ files and folders
+
+// Full path of the running executable; empty when it cannot be read.
+std::string GetExecutablePath();
+// Folder of the executable without trailing "/".
+std::string GetExecutableFolder();
+
+// Current working folder (empty on failure); SetWorkingFolder answers success.
+std::string GetWorkingFolder();
+bool SetWorkingFolder(const std::string& folder);
+
+// $XDG_DATA_HOME when set and absolute, else $HOME/.local/share (home from the
+// password database when $HOME is unset). No trailing "/".
+std::string GetUserDataFolder();
+
+// Creates one folder; true when it was made or already is a folder.
+bool MakeFolder(const std::string& path);
+// Creates the folder and every missing parent; "\" counts as "/". True when
+// the whole path is a folder afterwards.
+bool MakeFolderTree(const std::string& path);
+// Deletes a file (not a folder); true on success.
+bool DeleteFile(const std::string& path);
+bool FileExists(const std::string& path);
+bool FolderExists(const std::string& path);
+
+struct FoundFile {
+    std::string name;  // without folder
+    bool isFolder = false;
+};
+// Entries of a folder whose names match a shell-style pattern ("*", "?",
+// "[...]"), ignoring letter case, in the order the file system lists them.
+// The pattern's folder part ("dir/*.pak") selects the folder; "." and ".."
+// are never returned.
+std::vector<FoundFile> FindFiles(const std::string& pattern);
+
+// --------------------------------------------------- environment, locale
+
+// The variable's value; nothing when it is unset.
+std::optional<std::string> GetEnv(const std::string& name);
+bool SetEnv(const std::string& name, const std::string& value);
+bool UnsetEnv(const std::string& name);
+
+// Name of the user's default locale as the C library reports it for the
+// empty locale name (for example "en_US.UTF-8", or "C"). The process locale
+// is left as it was.
+std::string GetUserLocaleName();
+
+// Process id.
+uint32_t GetProcessId();
+
+// ------------------------------------------------------- user interaction
+
+// Modal message box with an OK button. SDL2: SDL's simple message box.
+// Headless: caption and text written to standard error and recorded.
+void ShowMessageBox(const std::string& caption, const std::string& text);
+
+// Opens a link with the desktop (xdg-open, run with an argument vector).
+// Only targets starting with "http://", "https://" or "mailto:" (any letter
+// case) are opened; anything else, or an empty target, is refused with
+// false. Headless: the target is recorded, not opened.
+bool OpenUrl(const std::string& target);
+// The rule OpenUrl applies.
+bool IsOpenableUrl(const std::string& target);
+
+// Clipboard text (UTF-8). SDL2: the system clipboard. Headless: in memory.
+std::string GetClipboardText();
+bool SetClipboardText(const std::string& text);
+
+// ------------------------------------------------------------- text
+
+// UTF-8 <-> wide text (one code point per wchar_t). Bad UTF-8 bytes become
+// U+FFFD.
+std::wstring Utf8ToWide(const std::string& text);
+std::string WideToUtf8Text(const std::wstring& text);
+
+// ----------------------------------------------------- headless controls
+
+namespace Headless {
+
+// Fake clock. Starts at 0.
+void SetClock(uint32_t milliseconds);
+void AdvanceClock(uint32_t milliseconds);
+
+struct MessageBoxRecord {
+    std::string caption;
+    std::string text;
+};
+std::vector<MessageBoxRecord> TakeMessageBoxes();
+std::vector<std::string> TakeOpenedUrls();
+
+}  // namespace Headless
+
+}  // namespace Platform

@@ -1,0 +1,225 @@
+#include <spawn.h>
+#include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "platform/Platform.h"
+#include "platform/SdlServices.h"
+
+extern char** environ;
+
+namespace Platform {
+
+namespace {
+
+std::mutex g_recordMutex;
+std::vector<Headless::MessageBoxRecord> g_messageBoxes;
+std::vector<std::string> g_openedUrls;
+std::string g_headlessClipboard;
+
+}  // namespace
+
+std::optional<std::string> GetEnv(const std::string& name)
+{
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    const char* v = std::getenv(name.c_str());
+    if (v == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(v);
+}
+
+bool SetEnv(const std::string& name, const std::string& value)
+{
+    return !name.empty() && ::setenv(name.c_str(), value.c_str(), 1) == 0;
+}
+
+bool UnsetEnv(const std::string& name) { return !name.empty() && ::unsetenv(name.c_str()) == 0; }
+
+std::string GetUserLocaleName()
+{
+    const char* current = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = current != nullptr ? current : "C";
+    const char* user = std::setlocale(LC_ALL, "");
+    std::string name = user != nullptr ? user : "C";
+    std::setlocale(LC_ALL, saved.c_str());
+    return name;
+}
+
+uint32_t GetProcessId() { return static_cast<uint32_t>(::getpid()); }
+
+void ShowMessageBox(const std::string& caption, const std::string& text)
+{
+    if (!IsHeadless() && Sdl::ShowMessageBox(caption, text)) {
+        return;
+    }
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    if (IsHeadless()) {
+        std::lock_guard<std::mutex> lock(g_recordMutex);
+        g_messageBoxes.push_back({caption, text});
+    }
+}
+
+bool IsOpenableUrl(const std::string& target)
+{
+    for (const char* scheme : {"http://", "https://", "mailto:"}) {
+        const size_t n = std::char_traits<char>::length(scheme);
+        if (target.size() > n && ::strncasecmp(target.c_str(), scheme, n) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool OpenUrl(const std::string& target)
+{
+    if (!IsOpenableUrl(target)) {
+        return false;
+    }
+    if (IsHeadless()) {
+        std::lock_guard<std::mutex> lock(g_recordMutex);
+        g_openedUrls.push_back(target);
+        return true;
+    }
+    // No shell: the target is one argument of xdg-open.
+    std::string program = "xdg-open";
+    std::string argument = target;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+        return false;
+    }
+    std::thread([pid] {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }).detach();
+    return true;
+}
+
+std::string GetClipboardText()
+{
+    if (!IsHeadless()) {
+        return Sdl::GetClipboardText();
+    }
+    std::lock_guard<std::mutex> lock(g_recordMutex);
+    return g_headlessClipboard;
+}
+
+bool SetClipboardText(const std::string& text)
+{
+    if (!IsHeadless()) {
+        return Sdl::SetClipboardText(text);
+    }
+    std::lock_guard<std::mutex> lock(g_recordMutex);
+    g_headlessClipboard = text;
+    return true;
+}
+
+std::wstring Utf8ToWide(const std::string& text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        uint32_t cp = 0;
+        size_t len = 0;
+        uint32_t min = 0;
+        if (c < 0x80) {
+            cp = c;
+            len = 1;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F;
+            len = 2;
+            min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F;
+            len = 3;
+            min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07;
+            len = 4;
+            min = 0x10000;
+        } else {
+            out.push_back(L'\xFFFD');
+            ++i;
+            continue;
+        }
+        bool ok = i + len <= n;
+        for (size_t k = 1; ok && k < len; ++k) {
+            const unsigned char cc = static_cast<unsigned char>(text[i + k]);
+            if ((cc & 0xC0) != 0x80) {
+                ok = false;
+            } else {
+                cp = (cp << 6) | (cc & 0x3F);
+            }
+        }
+        if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out.push_back(L'\xFFFD');
+            ++i;
+            continue;
+        }
+        out.push_back(static_cast<wchar_t>(cp));
+        i += len;
+    }
+    return out;
+}
+
+std::string WideToUtf8Text(const std::wstring& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t wc : text) {
+        uint32_t cp = static_cast<uint32_t>(wc);
+        if (cp > 0x10FFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+namespace Headless {
+
+std::vector<MessageBoxRecord> TakeMessageBoxes()
+{
+    std::lock_guard<std::mutex> lock(g_recordMutex);
+    std::vector<MessageBoxRecord> out;
+    out.swap(g_messageBoxes);
+    return out;
+}
+
+std::vector<std::string> TakeOpenedUrls()
+{
+    std::lock_guard<std::mutex> lock(g_recordMutex);
+    std::vector<std::string> out;
+    out.swap(g_openedUrls);
+    return out;
+}
+
+}  // namespace Headless
+
+}  // namespace Platform
