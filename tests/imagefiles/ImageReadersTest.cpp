@@ -280,8 +280,8 @@ TEST(GifReader, InterlacedRowsGoToTheirPlaces)
 TEST(GifReader, LongImageRunsTheTableToTwelveBitsAndPastAClear)
 {
     // Noisy indices fill the table several times over, so the codes grow to
-    // 12 bits and the encoder must clear; repeated runs exercise codes that
-    // refer to the entry being built.
+    // 12 bits and the encoder must clear; stretches of a two-index alphabet
+    // make many codes that refer to the entry being built.
     fixtures::GifSpec s;
     s.width = 200;
     s.height = 150;
@@ -289,7 +289,7 @@ TEST(GifReader, LongImageRunsTheTableToTwelveBitsAndPastAClear)
     for (int i = 0; i < 256; ++i)
         s.globalTable.push_back(uint32_t(i * 0x010101));
     for (int i = 0; i < s.width * s.height; ++i)
-        s.indices.push_back(i % 97 < 40 ? uint8_t(5) : Noise());
+        s.indices.push_back(i % 97 < 40 ? uint8_t(Noise() & 1) : Noise());
     const fixtures::Bytes file = fixtures::Gif(s);
     auto image = ImageLib::DecodeImageMemory(ImageLib::ImageFormat::Gif, file.data(), file.size());
     ASSERT_TRUE(image);
