@@ -211,6 +211,25 @@ TEST(Pvrtc, ModulationBlendsColourAToColourB)
     EXPECT_FALSE(ImageLib::DecompressPvrtc(two.data(), true, 12, 8, false, out2.data()));
 }
 
+TEST(Pvrtc, ColoursAreInterpolatedBetweenTheFourBlocksAround)
+{
+    // 8 x 8 at 4 bits, modulation 0 everywhere (colour A only). Colour A of
+    // the blocks: top left red, top right green, bottom left blue, bottom
+    // right white; twiddled order in memory: (0,0), (0,1), (1,0), (1,1).
+    const uint32_t red = 0x8000u | (31u << 10), green = 0x8000u | (31u << 5), blue = 0x8000u | 0x1Eu,
+                   white = 0xFFFEu;
+    Bytes blocks;
+    for (uint32_t a : {red, blue, green, white})
+        PutBlock(blocks, 0, a);
+    Bytes out(8 * 8 * 4);
+    ASSERT_TRUE(ImageLib::DecompressPvrtc(blocks.data(), false, 8, 8, false, out.data()));
+    auto pixel = [&](int x, int y) { return Bytes(out.begin() + (y * 8 + x) * 4, out.begin() + (y * 8 + x) * 4 + 4); };
+    EXPECT_EQ((Bytes{255, 0, 0, 255}), pixel(2, 2));     // the centre of the top-left block
+    EXPECT_EQ((Bytes{127, 127, 0, 255}), pixel(4, 2));   // half way to the right
+    EXPECT_EQ((Bytes{127, 0, 127, 255}), pixel(2, 4));   // half way down
+    EXPECT_EQ((Bytes{127, 127, 127, 255}), pixel(4, 4)); // between all four
+}
+
 TEST(Pvrtc, TwiddleIndexInterleavesAndStacksTheLongerSide)
 {
     EXPECT_EQ(0u, ImageLib::TwiddleIndex(2, 2, 0, 0));
