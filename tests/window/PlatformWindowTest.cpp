@@ -1,0 +1,292 @@
+// The window layer: queue and pump, timers, registered messages, capture,
+// the single-instance lock (headless), and the translation of display
+// events into window messages (SDL2 under the test display).
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/window/Window.h"
+#include "tests/window/WindowTestSupport.h"
+
+using namespace Platform;
+
+namespace {
+
+std::vector<Message> g_seen;
+
+LParam RecordingProc(Window* window, uint32_t message, WParam wParam, LParam lParam)
+{
+    Message m;
+    m.window = window;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.extraInfo = GetMessageExtraInfo();
+    g_seen.push_back(m);
+    return 7;
+}
+
+void PumpAll()
+{
+    Message m;
+    while (PeekMessage(m)) DispatchMessage(m);
+}
+
+class HeadlessWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetBackend(Backend::Headless);
+        WindowTest::Reset();
+        Headless::SetClock(0);
+        g_seen.clear();
+    }
+    void TearDown() override { WindowTest::Reset(); }
+};
+
+}  // namespace
+
+TEST_F(HeadlessWindowTest, PostedMessagesReachTheProcedureInOrderWithTheirParameters)
+{
+    Window* w = CreateMainWindow("t", WindowStyle::Windowed, 10, 20, 300, 200, RecordingProc);
+    ASSERT_NE(w, nullptr);
+    PostMessage(w, WM_KEYDOWN, 'A', 1);
+    PostMessage(w, WM_MOUSEMOVE, 0, MakeLParam(-5, 70000), kTouchSignature);
+    PumpAll();
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[0].message, WM_KEYDOWN);
+    EXPECT_EQ(g_seen[0].wParam, WParam('A'));
+    EXPECT_EQ(g_seen[0].extraInfo, 0u);
+    // Packing keeps 16 bits of each coordinate, unsigned.
+    EXPECT_EQ(LowWord(g_seen[1].lParam), 0xFFFB);
+    EXPECT_EQ(HighWord(g_seen[1].lParam), 70000 & 0xFFFF);
+    EXPECT_EQ(g_seen[1].extraInfo, kTouchSignature);
+    EXPECT_EQ(GetMessageExtraInfo(), 0u);
+
+    // Messages of a destroyed window are dropped.
+    PostMessage(w, WM_CHAR, 'x', 0);
+    DestroyWindow(w);
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(WindowTest::PendingMessages(), 0u);
+}
+
+TEST_F(HeadlessWindowTest, TimerFiresOncePerPeriodAndNeverPilesUp)
+{
+    Window* w = CreateMainWindow("t", WindowStyle::Windowed, 0, 0, 100, 100, RecordingProc);
+    SetTimer(w, 100, 1000);
+    PumpAll();
+    EXPECT_TRUE(g_seen.empty());
+    Headless::AdvanceClock(999);
+    PumpAll();
+    EXPECT_TRUE(g_seen.empty());
+    Headless::AdvanceClock(1);
+    PumpAll();
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].message, WM_TIMER);
+    EXPECT_EQ(g_seen[0].wParam, WParam(100));
+
+    // A timer message still waiting keeps the next one out.
+    g_seen.clear();
+    PostMessage(w, WM_TIMER, 100, 0);
+    Headless::AdvanceClock(3000);
+    PumpAll();
+    EXPECT_EQ(g_seen.size(), 1u);
+    g_seen.clear();
+    KillTimer(w, 100);
+    Headless::AdvanceClock(5000);
+    PumpAll();
+    EXPECT_TRUE(g_seen.empty());
+}
+
+TEST_F(HeadlessWindowTest, RegisteredMessagesAreSharedByName)
+{
+    const uint32_t a = RegisterWindowMessage("NotifyGame");
+    EXPECT_GE(a, 0xC000u);
+    EXPECT_LE(a, 0xFFFFu);
+    EXPECT_EQ(RegisterWindowMessage("NotifyGame"), a);
+    EXPECT_NE(RegisterWindowMessage("NotifyOther"), a);
+    EXPECT_EQ(RegisterWindowMessage(""), 0u);
+}
+
+TEST_F(HeadlessWindowTest, CaptureAndPointerInClientCoordinates)
+{
+    Window* w = CreateMainWindow("t", WindowStyle::Windowed, 100, 50, 300, 200, RecordingProc);
+    ShowWindow(w, true);
+    WindowTest::SetPointer(150, 60);
+    int x = 0, y = 0;
+    bool over = false;
+    ASSERT_TRUE(GetCursorPos(w, x, y, over));
+    EXPECT_EQ(x, 50);
+    EXPECT_EQ(y, 10);
+    EXPECT_TRUE(over);
+    WindowTest::SetPointer(50, 60);
+    GetCursorPos(w, x, y, over);
+    EXPECT_FALSE(over);
+
+    SetCapture(w);
+    EXPECT_EQ(GetCapture(), w);
+    ReleaseCapture();
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(HeadlessWindowTest, NoGLContextWithoutADisplay)
+{
+    Window* w = CreateMainWindow("t", WindowStyle::Windowed, 0, 0, 64, 64, RecordingProc);
+    EXPECT_EQ(CreateGLContext(w), nullptr);
+}
+
+TEST_F(HeadlessWindowTest, SecondInstanceIsRefusedAndWakesTheFirst)
+{
+    const std::string folder = ::testing::TempDir() + "lark_instance_" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    ASSERT_NE(CreateMainWindow("t", WindowStyle::Windowed, 0, 0, 64, 64, RecordingProc), nullptr);
+    const uint32_t id = RegisterWindowMessage("NotifyTest");
+
+    bool running = true;
+    InstanceLock* first = AcquireInstanceLock(folder, "NotifyTest", running);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(running);
+
+    InstanceLock* second = AcquireInstanceLock(folder, "NotifyTest", running);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_TRUE(running);
+
+    ASSERT_TRUE(SignalInstance(folder, "NotifyTest"));
+    PumpAll();
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].message, id);
+    EXPECT_EQ(g_seen[0].wParam, 0u);
+    EXPECT_EQ(g_seen[0].lParam, 0);
+
+    ReleaseInstanceLock(first);
+    EXPECT_FALSE(SignalInstance(folder, "NotifyTest"));
+    InstanceLock* again = AcquireInstanceLock(folder, "NotifyTest", running);
+    EXPECT_NE(again, nullptr);
+    EXPECT_FALSE(running);
+    ReleaseInstanceLock(again);
+    std::filesystem::remove_all(folder);
+}
+
+// ------------------------------------------------------------ real window
+
+namespace {
+
+class SdlWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!WindowTests::HasDisplay()) GTEST_SKIP() << "no display";
+        SetBackend(Backend::SDL2);
+        WindowTest::Reset();
+        g_seen.clear();
+        window = CreateMainWindow("input", WindowStyle::Windowed, 10, 10, 320, 240, RecordingProc);
+        ASSERT_NE(window, nullptr);
+        ShowWindow(window, true);
+        PumpAll();
+        g_seen.clear();
+    }
+    void TearDown() override
+    {
+        WindowTest::Reset();
+        SetBackend(Backend::Headless);
+    }
+
+    std::vector<Message> Take(uint32_t first, uint32_t last)
+    {
+        PumpAll();
+        std::vector<Message> out;
+        for (const Message& m : g_seen) {
+            if (m.message >= first && m.message <= last) out.push_back(m);
+        }
+        g_seen.clear();
+        return out;
+    }
+
+    Window* window = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SdlWindowTest, KeysBecomeVirtualKeysAndCharacters)
+{
+    // Plain letter: key down, the text's character, key up.
+    WindowTest::PushKey(window, 'A', true);
+    WindowTest::PushText(window, "a");
+    WindowTest::PushKey(window, 'A', false);
+    auto keys = Take(WM_KEYDOWN, WM_SYSCHAR);
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0].message, WM_KEYDOWN);
+    EXPECT_EQ(keys[0].wParam, WParam('A'));
+    EXPECT_EQ(keys[1].message, WM_CHAR);
+    EXPECT_EQ(keys[1].wParam, WParam('a'));
+    EXPECT_EQ(keys[2].message, WM_KEYUP);
+    EXPECT_NE(keys[2].lParam & (LParam(1) << 31), 0);
+
+    // Ctrl+C gives the character 3.
+    WindowTest::PushKey(window, VK_CONTROL, true);
+    WindowTest::PushKey(window, 'C', true);
+    WindowTest::PushKey(window, 'C', false);
+    WindowTest::PushKey(window, VK_CONTROL, false);
+    keys = Take(WM_CHAR, WM_CHAR);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].wParam, WParam(3));
+
+    // Alt+Enter: system key messages and a system character for the return.
+    WindowTest::PushKey(window, VK_MENU, true);
+    WindowTest::PushKey(window, VK_RETURN, true);
+    WindowTest::PushKey(window, VK_RETURN, false);
+    WindowTest::PushKey(window, VK_MENU, false);
+    keys = Take(WM_KEYDOWN, WM_SYSCHAR);
+    std::vector<uint32_t> codes;
+    for (const auto& m : keys) codes.push_back(m.message);
+    EXPECT_EQ(codes, (std::vector<uint32_t>{WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSCHAR, WM_SYSKEYUP,
+                                            WM_SYSKEYUP}));
+    EXPECT_EQ(keys[1].wParam, WParam(VK_RETURN));
+    EXPECT_EQ(keys[2].wParam, WParam('\r'));
+
+    // Editing keys and text beyond ASCII.
+    WindowTest::PushKey(window, VK_BACK, true);
+    WindowTest::PushText(window, "\xC3\xA9");  // e acute
+    keys = Take(WM_CHAR, WM_CHAR);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].wParam, WParam(8));
+    EXPECT_EQ(keys[1].wParam, WParam(0xE9));
+}
+
+TEST_F(SdlWindowTest, MouseButtonsWheelFocusAndClose)
+{
+    WindowTest::PushMouseMotion(window, 12, 34);
+    WindowTest::PushMouseButton(window, 12, 34, 3, true);
+    WindowTest::PushMouseButton(window, 13, 35, 3, false);
+    WindowTest::PushMouseMotion(window, 1, 2, true);
+    auto mouse = Take(WM_MOUSEMOVE, WM_MBUTTONDBLCLK);
+    ASSERT_EQ(mouse.size(), 4u);
+    EXPECT_EQ(mouse[0].message, WM_MOUSEMOVE);
+    EXPECT_EQ(mouse[0].lParam, MakeLParam(12, 34));
+    EXPECT_EQ(mouse[1].message, WM_RBUTTONDOWN);
+    EXPECT_NE(mouse[1].wParam & MK_RBUTTON, 0u);
+    EXPECT_EQ(mouse[2].message, WM_RBUTTONUP);
+    EXPECT_EQ(mouse[2].lParam, MakeLParam(13, 35));
+    EXPECT_EQ(mouse[3].extraInfo, kTouchSignature);
+
+    WindowTest::PushMouseWheel(window, -2);
+    auto wheel = Take(WM_MOUSEWHEEL, WM_MOUSEWHEEL);
+    ASSERT_EQ(wheel.size(), 1u);
+    EXPECT_EQ(static_cast<int16_t>(HighWord(wheel[0].wParam)), -240);
+
+    WindowTest::PushFocus(window, false);
+    WindowTest::PushClose(window);
+    PumpAll();
+    std::vector<uint32_t> codes;
+    for (const auto& m : g_seen) {
+        if (m.message == WM_ACTIVATEAPP || m.message == WM_KILLFOCUS || m.message == WM_CLOSE) {
+            codes.push_back(m.message);
+        }
+    }
+    EXPECT_EQ(codes, (std::vector<uint32_t>{WM_ACTIVATEAPP, WM_KILLFOCUS, WM_CLOSE}));
+}
