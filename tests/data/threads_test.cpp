@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "framework/data/Threads.h"
+#include "framework/data/Timer.h"
+#include "platform/Platform.h"
+
+namespace {
+
+TEST(Threads, PriorityMapping)
+{
+    const std::pair<int, int> table[] = {{-7, -15}, {-3, -15}, {-2, -2}, {-1, -1},
+                                         {0, 0},    {1, 1},    {2, 2},    {5, 2}};
+    for (const auto& [value, mapped] : table) {
+        EXPECT_EQ(MapThreadPriority(value), mapped) << value;
+    }
+}
+
+struct Shared {
+    std::atomic<int> ran{0};
+    std::atomic<bool> release{false};
+};
+
+void Worker(void* raw)
+{
+    auto* s = static_cast<Shared*>(raw);
+    s->ran.fetch_add(1);
+    while (!s->release.load()) {
+        std::this_thread::yield();
+    }
+}
+
+TEST(Threads, StartThreadHandleWaitsUntilTheFunctionRuns)
+{
+    Shared shared;
+    Platform::ThreadHandle h = StartThreadHandle(&Worker, &shared, -7);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Platform::GetThreadPriority(h), Platform::kPriorityIdle);
+    // The starter returned, so the thread has begun; wait for the counter.
+    while (shared.ran.load() == 0) {
+        std::this_thread::yield();
+    }
+    shared.release.store(true);
+    Platform::JoinThread(h);
+    EXPECT_EQ(shared.ran.load(), 1);
+
+    Shared quick;
+    quick.release.store(true);
+    Platform::ThreadHandle high = StartThreadHandle(&Worker, &quick, 5);
+    ASSERT_NE(high, nullptr);
+    EXPECT_EQ(Platform::GetThreadPriority(high), Platform::kPriorityHighest);
+    Platform::JoinThread(high);
+    EXPECT_EQ(StartThreadHandle(nullptr, nullptr, 0), nullptr);
+}
+
+std::atomic<int> g_detachedRuns{0};
+void CountRun(void*) { g_detachedRuns.fetch_add(1); }
+
+TEST(Threads, ManyShortThreadsStartSafely)
+{
+    // Threads that end at once free their start record while the starter may
+    // still be looking at it.
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(StartThread(&CountRun, nullptr, 0));
+    }
+    while (g_detachedRuns.load() < 200) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(g_detachedRuns.load(), 200);
+}
+
+TEST(Locks, CriticalSectionIsReentrantAndExcludesOthers)
+{
+    CriticalSection cs;
+    cs.Enter();
+    cs.Enter();
+    std::atomic<bool> gotIt{false};
+    std::thread other([&] {
+        CriticalSectionLock lock(cs);
+        gotIt.store(true);
+    });
+    Platform::Sleep(20);
+    EXPECT_FALSE(gotIt.load());
+    cs.Leave();
+    Platform::Sleep(20);
+    EXPECT_FALSE(gotIt.load());
+    cs.Leave();
+    other.join();
+    EXPECT_TRUE(gotIt.load());
+}
+
+TEST(Atomics, ExchangeAndCompareExchangeReturnOldValue)
+{
+    std::atomic<int32_t> v{5};
+    EXPECT_EQ(AtomicExchange(v, 9), 5);
+    EXPECT_EQ(v.load(), 9);
+    EXPECT_EQ(AtomicCompareExchange(v, 1, 3), 9);  // no match, unchanged
+    EXPECT_EQ(v.load(), 9);
+    EXPECT_EQ(AtomicCompareExchange(v, 9, 3), 9);
+    EXPECT_EQ(v.load(), 3);
+    EXPECT_EQ(Platform::InterlockedIncrement(v), 4);
+    EXPECT_EQ(Platform::InterlockedDecrement(v), 3);
+}
+
+TEST(PerfTimer, MeasuresTheFakeClockInMilliseconds)
+{
+    ASSERT_TRUE(Platform::IsHeadless());
+    Platform::Headless::SetClock(1000);
+    PerfTimer t;
+    EXPECT_FALSE(t.IsRunning());
+    EXPECT_EQ(t.GetElapsedMs(), 0.0);
+    t.Start();
+    EXPECT_TRUE(t.IsRunning());
+    Platform::Headless::AdvanceClock(250);
+    t.UpdateElapsed();
+    EXPECT_DOUBLE_EQ(t.GetElapsedMs(), 250.0);
+    Platform::Headless::AdvanceClock(5);
+    t.Stop();
+    EXPECT_FALSE(t.IsRunning());
+    EXPECT_DOUBLE_EQ(t.GetElapsedMs(), 255.0);
+    Platform::Headless::AdvanceClock(100);
+    t.Stop();  // not running: unchanged
+    EXPECT_DOUBLE_EQ(t.GetElapsedMs(), 255.0);
+}
+
+}  // namespace

@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Backend.h"
+#include "platform/Platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A private temporary folder, removed afterwards.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        path_ = fs::temp_directory_path() /
+                ("lark_platform_" + std::to_string(Platform::GetProcessId()) + "_" + std::to_string(counter_++));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+
+private:
+    static inline int counter_ = 0;
+    fs::path path_;
+};
+
+void Touch(const fs::path& p) { std::ofstream(p) << "x"; }
+
+TEST(Backend, ChoiceRules)
+{
+    using Platform::Backend;
+    struct Case {
+        const char* sw;
+        const char* env;
+        bool display;
+        Backend expected;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, true, Backend::SDL2},
+        {nullptr, nullptr, false, Backend::Headless},
+        {nullptr, "headless", true, Backend::Headless},
+        {nullptr, "sdl", false, Backend::SDL2},
+        {nullptr, "SDL2", false, Backend::SDL2},
+        {"headless", "sdl", true, Backend::Headless},
+        {"sdl", "headless", false, Backend::SDL2},
+        {"bogus", "headless", true, Backend::Headless},
+        {nullptr, "bogus", false, Backend::Headless},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Platform::ChooseBackend(c.sw, c.env, c.display), c.expected)
+            << (c.sw ? c.sw : "-") << " " << (c.env ? c.env : "-") << " " << c.display;
+    }
+}
+
+TEST(Backend, TestsRunHeadless)
+{
+    // The test runner sets LARK_PLATFORM=headless.
+    EXPECT_EQ(Platform::GetBackend(), Platform::Backend::Headless);
+    const char* argv[] = {"prog", "-lang=de", "-platform=headless"};
+    EXPECT_EQ(Platform::SelectBackendFromStartup(3, argv), Platform::Backend::Headless);
+}
+
+TEST(Clock, FakeClockMovesOnlyWhenStepped)
+{
+    Platform::Headless::SetClock(5000);
+    EXPECT_EQ(Platform::TimeGetTime(), 5000u);
+    Platform::Sleep(2);
+    EXPECT_EQ(Platform::TimeGetTime(), 5000u);
+    Platform::Headless::AdvanceClock(16);
+    EXPECT_EQ(Platform::TimeGetTime(), 5016u);
+    EXPECT_EQ(Platform::QueryPerformanceFrequency(), 1000000);
+    EXPECT_EQ(Platform::QueryPerformanceCounter(), 5016000);
+    Platform::Headless::SetClock(0xFFFFFFF0u);
+    Platform::Headless::AdvanceClock(0x20);
+    EXPECT_EQ(Platform::TimeGetTime(), 0x10u);  // wraps like a 32-bit clock
+    Platform::TimeBeginPeriod(1);
+    Platform::TimeEndPeriod(1);
+}
+
+TEST(Clock, RealClocksAdvance)
+{
+    Platform::SetBackend(Platform::Backend::SDL2);
+    const int64_t c0 = Platform::QueryPerformanceCounter();
+    const uint32_t t0 = Platform::TimeGetTime();
+    Platform::Sleep(3);
+    const int64_t c1 = Platform::QueryPerformanceCounter();
+    const uint32_t t1 = Platform::TimeGetTime();
+    const int64_t freq = Platform::QueryPerformanceFrequency();
+    Platform::SetBackend(Platform::Backend::Headless);
+    EXPECT_GT(freq, 0);
+    EXPECT_GE((c1 - c0) * 1000 / freq, 3);
+    EXPECT_GE(t1 - t0, 3u);
+}
+
+TEST(Files, FolderTreeDeleteAndExistence)
+{
+    TempFolder tmp;
+    const std::string tree = tmp.str() + "/a\\b/c/";
+    EXPECT_TRUE(Platform::MakeFolderTree(tree));
+    EXPECT_TRUE(Platform::FolderExists(tmp.str() + "/a/b/c"));
+    EXPECT_TRUE(Platform::MakeFolderTree(tree));  // already there
+    EXPECT_TRUE(Platform::MakeFolder(tmp.str() + "/a"));
+    EXPECT_FALSE(Platform::MakeFolderTree(""));
+
+    const std::string file = tmp.str() + "/a/f.txt";
+    Touch(file);
+    EXPECT_TRUE(Platform::FileExists(file));
+    EXPECT_FALSE(Platform::MakeFolderTree(file + "/sub"));
+    EXPECT_FALSE(Platform::DeleteFile(tmp.str() + "/a"));  // folders are not files
+    EXPECT_TRUE(Platform::DeleteFile(file));
+    EXPECT_FALSE(Platform::FileExists(file));
+    EXPECT_FALSE(Platform::DeleteFile(file));
+}
+
+TEST(Files, FindFilesByPattern)
+{
+    TempFolder tmp;
+    Touch(tmp.path() / "Game.pak");
+    Touch(tmp.path() / "Game_de.pak");
+    Touch(tmp.path() / "game_FR.PAK");
+    Touch(tmp.path() / "other.txt");
+    fs::create_directory(tmp.path() / "Game_dir.pak");
+
+    std::vector<std::string> names;
+    for (const auto& f : Platform::FindFiles(tmp.str() + "/Game_*.pak")) {
+        names.push_back(f.name + (f.isFolder ? "/" : ""));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Game_de.pak", "Game_dir.pak/", "game_FR.PAK"}));
+
+    EXPECT_EQ(Platform::FindFiles(tmp.str() + "\\*.txt").size(), 1u);
+    EXPECT_TRUE(Platform::FindFiles(tmp.str() + "/missing/*").empty());
+    EXPECT_TRUE(Platform::FindFiles(tmp.str() + "/").empty());
+    EXPECT_EQ(Platform::FindFiles(tmp.str() + "/*").size(), 5u);  // no "." or ".."
+}
+
+TEST(Files, WorkingAndExecutableFolders)
+{
+    const std::string exe = Platform::GetExecutablePath();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_TRUE(Platform::FileExists(exe));
+    const std::string folder = Platform::GetExecutableFolder();
+    EXPECT_EQ(exe.substr(0, folder.size() + 1), folder + "/");
+
+    const std::string before = Platform::GetWorkingFolder();
+    ASSERT_FALSE(before.empty());
+    TempFolder tmp;
+    ASSERT_TRUE(Platform::SetWorkingFolder(tmp.str()));
+    EXPECT_EQ(fs::path(Platform::GetWorkingFolder()), fs::canonical(tmp.path()));
+    EXPECT_FALSE(Platform::SetWorkingFolder(tmp.str() + "/nope"));
+    EXPECT_FALSE(Platform::SetWorkingFolder(""));
+    ASSERT_TRUE(Platform::SetWorkingFolder(before));
+}
+
+// Restores an environment variable on scope exit.
+class EnvGuard {
+public:
+    explicit EnvGuard(std::string name) : name_(std::move(name)), old_(Platform::GetEnv(name_)) {}
+    ~EnvGuard()
+    {
+        if (old_) {
+            Platform::SetEnv(name_, *old_);
+        } else {
+            Platform::UnsetEnv(name_);
+        }
+    }
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+TEST(Environment, VariablesAndUserDataFolder)
+{
+    EnvGuard g1("LARK_TEST_VAR");
+    EnvGuard g2("XDG_DATA_HOME");
+    EnvGuard g3("HOME");
+
+    EXPECT_TRUE(Platform::SetEnv("LARK_TEST_VAR", "value 1"));
+    EXPECT_EQ(Platform::GetEnv("LARK_TEST_VAR"), std::optional<std::string>("value 1"));
+    EXPECT_TRUE(Platform::SetEnv("LARK_TEST_VAR", ""));
+    EXPECT_EQ(Platform::GetEnv("LARK_TEST_VAR"), std::optional<std::string>(""));
+    EXPECT_TRUE(Platform::UnsetEnv("LARK_TEST_VAR"));
+    EXPECT_FALSE(Platform::GetEnv("LARK_TEST_VAR").has_value());
+    EXPECT_FALSE(Platform::SetEnv("", "x"));
+
+    Platform::SetEnv("XDG_DATA_HOME", "/xdg/data/");
+    EXPECT_EQ(Platform::GetUserDataFolder(), "/xdg/data");
+    Platform::SetEnv("XDG_DATA_HOME", "relative/ignored");
+    Platform::SetEnv("HOME", "/home/player");
+    EXPECT_EQ(Platform::GetUserDataFolder(), "/home/player/.local/share");
+    Platform::UnsetEnv("XDG_DATA_HOME");
+    EXPECT_EQ(Platform::GetUserDataFolder(), "/home/player/.local/share");
+}
+
+TEST(Environment, LocaleNameLeavesProcessLocaleAlone)
+{
+    EnvGuard g("LC_ALL");
+    Platform::SetEnv("LC_ALL", "C");
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    EXPECT_EQ(Platform::GetUserLocaleName(), "C");
+    EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), before);
+    EXPECT_GT(Platform::GetProcessId(), 0u);
+}
+
+TEST(Interaction, MessageBoxIsRecordedHeadless)
+{
+    Platform::Headless::TakeMessageBoxes();
+    Platform::ShowMessageBox("Caption", "Some text");
+    const auto boxes = Platform::Headless::TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Caption");
+    EXPECT_EQ(boxes[0].text, "Some text");
+    EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
+}
+
+TEST(Interaction, OnlyWebAndMailLinksOpen)
+{
+    struct Case {
+        const char* target;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"http://example.org/a?b=c", true},
+        {"https://example.org", true},
+        {"HTTPS://EXAMPLE.ORG", true},
+        {"mailto:?subject=hi&body=x%25", true},
+        {"", false},
+        {"http://", false},
+        {"file:///etc/passwd", false},
+        {"/usr/bin/xterm", false},
+        {"javascript:alert(1)", false},
+        {"-e http://x", false},
+        {"ftp://example.org", false},
+        {" https://example.org", false},
+    };
+    Platform::Headless::TakeOpenedUrls();
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Platform::IsOpenableUrl(c.target), c.opens) << c.target;
+        EXPECT_EQ(Platform::OpenUrl(c.target), c.opens) << c.target;
+        if (c.opens) {
+            expected.push_back(c.target);
+        }
+    }
+    EXPECT_EQ(Platform::Headless::TakeOpenedUrls(), expected);
+}
+
+TEST(Interaction, ClipboardRoundTrip)
+{
+    EXPECT_TRUE(Platform::SetClipboardText("caf\xC3\xA9 text"));
+    EXPECT_EQ(Platform::GetClipboardText(), "caf\xC3\xA9 text");
+    EXPECT_TRUE(Platform::SetClipboardText(""));
+    EXPECT_EQ(Platform::GetClipboardText(), "");
+}
+
+TEST(Text, Utf8Conversions)
+{
+    const std::wstring wide = L"a\u00E9\u20AC\U0001F600";
+    const std::string utf8 = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+    EXPECT_EQ(Platform::WideToUtf8Text(wide), utf8);
+    EXPECT_EQ(Platform::Utf8ToWide(utf8), wide);
+    // Broken sequences, overlong forms and surrogates become U+FFFD.
+    EXPECT_EQ(Platform::Utf8ToWide("x\xC3"), L"x\uFFFD");
+    EXPECT_EQ(Platform::Utf8ToWide("\xC0\xAF"), L"\uFFFD\uFFFD");
+    EXPECT_EQ(Platform::Utf8ToWide("\xED\xA0\x80"), L"\uFFFD\uFFFD\uFFFD");
+    EXPECT_EQ(Platform::Utf8ToWide("\xFF"), L"\uFFFD");
+    EXPECT_EQ(Platform::WideToUtf8Text(std::wstring(1, static_cast<wchar_t>(0x110000))), "\xEF\xBF\xBD");
+}
+
+TEST(Threads, PlatformThreadsRunAndJoin)
+{
+    std::atomic<int> value{0};
+    Platform::ThreadHandle h = Platform::CreateThread(
+        [](void* p) { static_cast<std::atomic<int>*>(p)->store(7); }, &value, Platform::kPriorityBelowNormal);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Platform::GetThreadPriority(h), Platform::kPriorityBelowNormal);
+    Platform::SetThreadPriority(h, Platform::kPriorityLowest);
+    EXPECT_EQ(Platform::GetThreadPriority(h), Platform::kPriorityLowest);
+    Platform::JoinThread(h);
+    EXPECT_EQ(value.load(), 7);
+    EXPECT_EQ(Platform::CreateThread(nullptr, nullptr, 0), nullptr);
+    EXPECT_NE(Platform::CurrentThreadId(), 0u);
+
+    Platform::RecursiveLock lock;
+    lock.Enter();
+    EXPECT_TRUE(lock.TryEnter());
+    lock.Leave();
+    lock.Leave();
+}
+
+}  // namespace
