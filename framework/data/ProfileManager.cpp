@@ -1,0 +1,400 @@
+#include "framework/data/ProfileManager.h"
+
+#include <boost/archive/archive_exception.hpp>
+#include <boost/archive/xml_wiarchive.hpp>
+#include <boost/archive/xml_woarchive.hpp>
+#include <boost/serialization/nvp.hpp>
+#include <boost/serialization/string.hpp>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+namespace Lark {
+
+namespace {
+
+const char* const kGlobalFileName = "globalcfg";
+const wchar_t* const kGlobalDisplayName = L"Global Configuration Profile";
+const char* const kCurrentProfilePathKey = "CurrentProfilePath";
+
+ProfileServices& Services() {
+  static ProfileServices services;
+  return services;
+}
+
+std::shared_ptr<PlayerProfile>& ActiveProfile() {
+  static std::shared_ptr<PlayerProfile> active;
+  return active;
+}
+
+std::wstring WidenBytes(const std::string& s) {
+  std::wstring w;
+  for (unsigned char c : s) w.push_back(static_cast<wchar_t>(c));
+  return w;
+}
+
+void SyncPath(const std::filesystem::path& path, bool directory) {
+  const int fd = ::open(path.c_str(), directory ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Moves from onto to; with noReplace it fails when to exists.
+bool MoveInto(const std::filesystem::path& from, const std::filesystem::path& to, bool noReplace) {
+  if (!noReplace) return ::rename(from.c_str(), to.c_str()) == 0;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // File systems without the flag: a hard link fails when the target exists.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+}  // namespace
+
+std::string MakeProfileFileName(int slot) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "Profile_%02d", slot + 1);
+  return buf;
+}
+
+// ------------------------------------------------------------ services
+
+void SetProfileServices(ProfileServices services) { Services() = std::move(services); }
+
+std::shared_ptr<ProfileManager> GetInstalledProfileManager() {
+  const auto& get = Services().profileManager;
+  return get ? get() : nullptr;
+}
+
+// ------------------------------------------------------- ProfileManager
+
+ProfileManager::ProfileManager(int keyPrefix, std::filesystem::path dataFolder)
+    : keyPrefix_(keyPrefix), folder_(std::move(dataFolder)) {}
+
+ProfileManager::~ProfileManager() {
+  profiles_.clear();
+  global_.reset();
+}
+
+std::filesystem::path ProfileManager::PathOf(const std::string& fileNameWithExtension) const {
+  return folder_ / fileNameWithExtension;
+}
+
+std::string ProfileManager::MakeVarKey(const std::string& key) const {
+  if (keyPrefix_ == 0) return key;
+  return std::to_string(keyPrefix_) + "." + key;
+}
+
+void ProfileManager::NoteDamaged(const std::string& fileName) {
+  for (const auto& d : damaged_) {
+    if (d == fileName) return;
+  }
+  damaged_.push_back(fileName);
+}
+
+bool ProfileManager::SaveGlobalProfile() { return SaveProfile(global_); }
+
+bool ProfileManager::GetConfigString(const std::string& key, std::string& out, const std::string& defaultValue) {
+  if (!global_) {
+    out = defaultValue;
+    return false;
+  }
+  return global_->GetStringChecked(key, out, defaultValue);
+}
+
+bool ProfileManager::GetConfigInt(const std::string& key, int& out, int defaultValue) {
+  if (!global_) {
+    out = defaultValue;
+    return false;
+  }
+  return global_->GetInt(key, out, defaultValue);
+}
+
+bool ProfileManager::GetConfigBool(const std::string& key, bool& out, bool defaultValue) {
+  if (!global_) {
+    out = defaultValue;
+    return false;
+  }
+  return global_->GetBool(key, out, defaultValue);
+}
+
+void ProfileManager::SetConfigString(const std::string& key, const std::string& value) {
+  if (global_) global_->SetString(key, value);
+}
+
+void ProfileManager::SetConfigInt(const std::string& key, int value) {
+  if (global_) global_->SetInt(key, value);
+}
+
+void ProfileManager::SetConfigBool(const std::string& key, bool value) {
+  if (global_) global_->SetBool(key, value);
+}
+
+void ProfileManager::LoadGlobalProfile() {
+  RescanProfiles();
+  if (ReadProfileFile(global_, kGlobalFileName)) return;
+  std::error_code ec;
+  const auto path = PathOf(AppendXmlExtension(kGlobalFileName));
+  if (std::filesystem::exists(path, ec)) {
+    // Keep what could not be read: it is moved aside rather than replaced by
+    // the next save.
+    NoteDamaged(kGlobalFileName);
+    for (int n = 0; n < 1000; ++n) {
+      std::string aside = AppendXmlExtension(kGlobalFileName) + ".damaged";
+      if (n > 0) aside += "." + std::to_string(n);
+      if (MoveInto(path, PathOf(aside), true)) break;
+      if (errno != EEXIST) break;
+    }
+  }
+  global_ = std::make_shared<PlayerProfile>();
+  global_->SetName(kGlobalDisplayName);
+  global_->SetFileName(kGlobalFileName);
+}
+
+bool ProfileManager::GetProfileName(int index, std::wstring& out) const {
+  if (index < 0 || index >= GetProfileCount()) return false;
+  out = profiles_[static_cast<std::size_t>(index)].name;
+  return true;
+}
+
+bool ProfileManager::HasProfileNamed(const std::wstring& name) const {
+  ProfileEntry entry;
+  return FindProfileByName(name, entry);
+}
+
+bool ProfileManager::FindProfileByName(const std::wstring& name, ProfileEntry& out) const {
+  for (const auto& entry : profiles_) {
+    if (entry.name == name) {
+      out = entry;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ProfileManager::FindFreeSlot(int& out) const {
+  for (int slot = 0; slot < kMaxProfiles; ++slot) {
+    bool used = false;
+    for (const auto& entry : profiles_) used = used || entry.slot == slot;
+    std::error_code ec;
+    // A file that is not listed (damaged, or repeating another file's display
+    // name) still holds its slot.
+    if (!used && !std::filesystem::exists(PathOf(MakeProfileXmlName(slot)), ec) && !ec) {
+      out = slot;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ProfileManager::CreateProfile(const std::wstring& name) {
+  int slot = 0;
+  if (!FindFreeSlot(slot)) return false;
+  auto profile = std::make_shared<PlayerProfile>();
+  profile->SetName(name);
+  profile->SetFileName(MakeProfileFileName(slot));
+  if (!WriteProfileFile(profile, profile->GetFileName(), true)) return false;
+  RescanProfiles();
+  return true;
+}
+
+bool ProfileManager::LoadProfileByName(std::shared_ptr<PlayerProfile>& out, const std::wstring& name) {
+  ProfileEntry entry;
+  if (!FindProfileByName(name, entry)) return false;
+  return ReadProfileFile(out, MakeProfileFileName(entry.slot));
+}
+
+bool ProfileManager::SaveProfile(const std::shared_ptr<PlayerProfile>& profile) {
+  if (!profile) return false;
+  return WriteProfileFile(profile, profile->GetFileName());
+}
+
+bool ProfileManager::DeleteProfile(const std::wstring& name, const std::string& companionExtension) {
+  ProfileEntry entry;
+  if (!FindProfileByName(name, entry)) return false;
+  std::error_code ec;
+  const auto path = PathOf(MakeProfileXmlName(entry.slot));
+  std::filesystem::remove(path, ec);
+  const bool gone = !std::filesystem::exists(path, ec) && !ec;
+  std::error_code ignored;
+  std::filesystem::remove(PathOf(MakeProfileFileName(entry.slot) + companionExtension), ignored);
+  RescanProfiles();
+  return gone;
+}
+
+bool ProfileManager::ReadProfileFile(std::shared_ptr<PlayerProfile>& out, const std::string& fileName) {
+  if (fileName.empty()) return false;
+  auto profile = std::make_shared<PlayerProfile>();
+  std::wifstream in(PathOf(AppendXmlExtension(fileName)));
+  if (!in.is_open()) return false;
+  try {
+    boost::archive::xml_wiarchive ar(in);
+    std::wstring name;
+    ar >> boost::serialization::make_nvp("name", name);
+    ar >> boost::serialization::make_nvp("profile", *profile);
+  } catch (const std::exception&) {
+    return false;
+  }
+  profile->SetFileName(fileName);
+  out = profile;
+  return true;
+}
+
+bool ProfileManager::WriteProfileFile(const std::shared_ptr<PlayerProfile>& profile, const std::string& fileName,
+                                      bool mustBeNew) {
+  if (!profile || fileName.empty()) return false;
+  const auto target = PathOf(AppendXmlExtension(fileName));
+  const auto temp = PathOf(AppendXmlExtension(fileName) + ".tmp");
+  bool ok = false;
+  try {
+    std::wofstream out(temp, std::ios::out | std::ios::trunc);
+    if (!out.is_open()) return false;
+    {
+      boost::archive::xml_woarchive ar(out);
+      const std::wstring name = profile->GetName();
+      ar << boost::serialization::make_nvp("name", name);
+      ar << boost::serialization::make_nvp("profile", *profile);
+    }
+    out.flush();
+    ok = out.good();
+    out.close();
+    ok = ok && !out.fail();
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (ok) {
+    SyncPath(temp, false);
+    ok = MoveInto(temp, target, mustBeNew);
+  }
+  if (!ok) {
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  SyncPath(folder_, true);
+  return true;
+}
+
+bool ProfileManager::ReadProfileName(const std::string& xmlFileName, std::wstring& out) {
+  bool isArchive = false;
+  return ReadProfileName(xmlFileName, out, isArchive);
+}
+
+bool ProfileManager::ReadProfileName(const std::string& xmlFileName, std::wstring& out, bool& isArchive) {
+  isArchive = false;
+  std::wifstream in(PathOf(xmlFileName));
+  if (!in.is_open()) return false;
+  std::unique_ptr<boost::archive::xml_wiarchive> ar;
+  try {
+    ar = std::make_unique<boost::archive::xml_wiarchive>(in);
+  } catch (const std::exception&) {
+    // Not an archive of this kind: listed under its file name.
+    out = WidenBytes(xmlFileName);
+    return true;
+  }
+  isArchive = true;
+  try {
+    std::wstring name;
+    *ar >> boost::serialization::make_nvp("name", name);
+    out = name;
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+void ProfileManager::RescanProfiles() {
+  profiles_.clear();
+  damaged_.erase(std::remove_if(damaged_.begin(), damaged_.end(),
+                                [](const std::string& f) { return f != kGlobalFileName; }),
+                 damaged_.end());
+  for (int slot = 0; slot < kMaxProfiles; ++slot) {
+    const std::string xml = MakeProfileXmlName(slot);
+    std::error_code ec;
+    if (!std::filesystem::exists(PathOf(xml), ec)) continue;
+    std::wstring name;
+    bool isArchive = false;
+    if (ReadProfileName(xml, name, isArchive)) {
+      if (!HasProfileNamed(name)) profiles_.push_back({name, slot});
+      if (!isArchive) NoteDamaged(MakeProfileFileName(slot));
+    } else {
+      NoteDamaged(MakeProfileFileName(slot));
+    }
+  }
+}
+
+void ProfileManager::StoreCurrentProfilePath() {
+  if (auto active = GetActivePlayerProfile()) SetConfigString(kCurrentProfilePathKey, active->GetFileName());
+}
+
+void ProfileManager::ClearCurrentProfilePath() {
+  if (GetActivePlayerProfile()) SetConfigString(kCurrentProfilePathKey, "");
+}
+
+bool ProfileManager::GetLastProfileName(std::wstring& out) {
+  std::string path;
+  GetConfigString(kCurrentProfilePathKey, path, "");
+  if (path.empty()) return false;
+  return ReadProfileName(AppendXmlExtension(path), out);
+}
+
+// --------------------------------------------------- active player profile
+
+std::shared_ptr<PlayerProfile> GetActivePlayerProfile() { return ActiveProfile(); }
+
+void SetActivePlayerProfile(std::shared_ptr<PlayerProfile> profile) {
+  ActiveProfile() = profile;
+  if (Services().profileActivated) Services().profileActivated(profile);
+}
+
+bool SaveActivePlayerProfile() {
+  auto manager = GetInstalledProfileManager();
+  if (manager) {
+    manager->StoreCurrentProfilePath();
+    manager->SaveGlobalProfile();
+  }
+  auto active = ActiveProfile();
+  if (!active) return false;
+  const ProfileServices& s = Services();
+  if (s.musicVolume) active->SetMusicVolume(s.musicVolume());
+  if (s.sfxVolume) active->SetSoundVolume(s.sfxVolume());
+  if (s.customCursors) active->SetUseGameCursors(s.customCursors());
+  if (!manager) return false;
+  return manager->SaveProfile(active);
+}
+
+bool SelectPlayerProfile(const std::wstring& name) {
+  auto manager = GetInstalledProfileManager();
+  if (!manager) return false;
+  std::shared_ptr<PlayerProfile> profile;
+  if (!manager->LoadProfileByName(profile, name)) return false;
+  SetActivePlayerProfile(profile);
+  return true;
+}
+
+bool CreatePlayerProfile(const std::wstring& name) {
+  auto manager = GetInstalledProfileManager();
+  if (!manager) return false;
+  if (!manager->CreateProfile(name)) return false;
+  return SelectPlayerProfile(name);
+}
+
+bool DeletePlayerProfile(const std::wstring& name) {
+  auto manager = GetInstalledProfileManager();
+  if (!manager) return false;
+  const bool deleted = manager->DeleteProfile(name, ".locsave");
+  auto active = ActiveProfile();
+  if (active && active->GetName() == name) ActiveProfile().reset();
+  return deleted;
+}
+
+}  // namespace Lark

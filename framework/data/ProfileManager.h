@@ -1,0 +1,129 @@
+#pragma once
+// Settings and player profiles kept in the user data folder: one global
+// configuration profile ("globalcfg.xml") that holds the application's
+// settings, and up to ten player profiles ("Profile_01.xml" to
+// "Profile_10.xml"). Files are Boost.Serialization wide XML archives stored as
+// UTF-8. Saving writes a temporary file beside the old one and renames it into
+// place, so an interrupted save leaves the old or the new file.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/data/IConfiguration.h"
+#include "framework/data/PlayerProfile.h"
+
+namespace Lark {
+
+struct ProfileEntry {
+  std::wstring name;
+  std::int32_t slot = 0;
+};
+
+constexpr int kMaxProfiles = 10;
+
+// "Profile_%02d" of slot + 1.
+std::string MakeProfileFileName(int slot);
+
+class ProfileManager : public IConfiguration {
+ public:
+  // Profiles live directly in dataFolder; every key is stored with the
+  // key-prefix number when it is not 0.
+  ProfileManager(int keyPrefix, std::filesystem::path dataFolder);
+  ~ProfileManager() override;
+
+  // IConfiguration, on the global profile.
+  bool SaveGlobalProfile() override;
+  bool GetConfigString(const std::string& key, std::string& out, const std::string& defaultValue) override;
+  bool GetConfigInt(const std::string& key, int& out, int defaultValue) override;
+  bool GetConfigBool(const std::string& key, bool& out, bool defaultValue) override;
+  void SetConfigString(const std::string& key, const std::string& value) override;
+  void SetConfigInt(const std::string& key, int value) override;
+  void SetConfigBool(const std::string& key, bool value) override;
+
+  // Rescans the player profiles and reads the global profile; a missing
+  // global profile becomes a new one (written at the next save). A global
+  // profile that cannot be read is renamed aside and reported as damaged.
+  void LoadGlobalProfile();
+  std::shared_ptr<PlayerProfile> GetGlobalProfile() const { return global_; }
+
+  int GetProfileCount() const { return static_cast<int>(profiles_.size()); }
+  bool GetProfileName(int index, std::wstring& out) const;
+  bool HasProfileNamed(const std::wstring& name) const;
+  bool FindProfileByName(const std::wstring& name, ProfileEntry& out) const;
+  // The smallest slot that no listed profile and no existing file uses.
+  bool FindFreeSlot(int& out) const;
+  std::string MakeProfileXmlName(int slot) const { return MakeProfileFileName(slot) + ".xml"; }
+  std::string AppendXmlExtension(const std::string& fileName) const { return fileName + ".xml"; }
+  std::string MakeVarKey(const std::string& key) const;
+  int GetKeyPrefix() const { return keyPrefix_; }
+
+  // Writes a new profile into a free slot; never replaces an existing file.
+  bool CreateProfile(const std::wstring& name);
+  bool LoadProfileByName(std::shared_ptr<PlayerProfile>& out, const std::wstring& name);
+  bool SaveProfile(const std::shared_ptr<PlayerProfile>& profile);
+  // Deletes the profile's file and its companion (file name + extension);
+  // true only when the profile's file is gone.
+  bool DeleteProfile(const std::wstring& name, const std::string& companionExtension);
+  bool ReadProfileFile(std::shared_ptr<PlayerProfile>& out, const std::string& fileName);
+  // Replaces the file in one step; with mustBeNew it fails rather than
+  // replace an existing file.
+  bool WriteProfileFile(const std::shared_ptr<PlayerProfile>& profile, const std::string& fileName,
+                        bool mustBeNew = false);
+  bool ReadProfileName(const std::string& xmlFileName, std::wstring& out);
+  void RescanProfiles();
+
+  void StoreCurrentProfilePath();
+  void ClearCurrentProfilePath();
+  bool GetLastProfileName(std::wstring& out);
+  bool LoadLastProfile(std::wstring& out) { return GetLastProfileName(out); }
+
+  // Profile files found but not readable (file names without ".xml"), as of
+  // the last scan; they are kept on disk and their slots are never reused.
+  const std::vector<std::string>& GetDamagedProfileFiles() const { return damaged_; }
+  const std::filesystem::path& GetDataFolder() const { return folder_; }
+
+ private:
+  std::filesystem::path PathOf(const std::string& fileNameWithExtension) const;
+  bool ReadProfileName(const std::string& xmlFileName, std::wstring& out, bool& isArchive);
+  void NoteDamaged(const std::string& fileName);
+
+  std::vector<ProfileEntry> profiles_;
+  std::shared_ptr<PlayerProfile> global_;
+  int keyPrefix_;
+  std::filesystem::path folder_;
+  std::vector<std::string> damaged_;
+};
+
+// What the profile functions need of the running program; the application
+// installs it at start-up. Empty functions stand for "not available".
+struct ProfileServices {
+  std::function<std::shared_ptr<ProfileManager>()> profileManager;
+  std::function<float()> musicVolume;
+  std::function<float()> sfxVolume;
+  std::function<bool()> customCursors;
+  std::function<void(std::shared_ptr<PlayerProfile>)> profileActivated;
+};
+void SetProfileServices(ProfileServices services);
+// The installed profile manager, or empty.
+std::shared_ptr<ProfileManager> GetInstalledProfileManager();
+
+// The one active player profile.
+std::shared_ptr<PlayerProfile> GetActivePlayerProfile();
+void SetActivePlayerProfile(std::shared_ptr<PlayerProfile> profile);
+bool SaveActivePlayerProfile();
+bool SelectPlayerProfile(const std::wstring& name);
+bool CreatePlayerProfile(const std::wstring& name);
+bool DeletePlayerProfile(const std::wstring& name);
+
+}  // namespace Lark
+
+using Lark::CreatePlayerProfile;
+using Lark::DeletePlayerProfile;
+using Lark::GetActivePlayerProfile;
+using Lark::MakeProfileFileName;
+using Lark::SaveActivePlayerProfile;
+using Lark::SelectPlayerProfile;
+using Lark::SetActivePlayerProfile;
