@@ -32,9 +32,9 @@ void Graphics::CopyConstruct(const Graphics& other)
 
 Graphics* Graphics::Clone() const { return new Graphics(*this); }
 
-Renderer* Graphics::GetRenderer() { return CurrentRenderer(); }
+Renderer* Graphics::RendererPtr() { return CurrentRenderer(); }
 
-Renderer* Graphics::StateRenderer() const { return DrawsImmediately() ? GetRenderer() : nullptr; }
+Renderer* Graphics::StateRenderer() const { return DrawsImmediately() ? RendererPtr() : nullptr; }
 
 uint32_t Graphics::PackedColour() const { return state.colour.ToARGB(); }
 
@@ -64,37 +64,37 @@ void Graphics::DrawString(const std::wstring& text, float x, float y, int justif
 void Graphics::SubmitImageTransformed(Image* image, const Matrix3x3* m,
                                       const ImageDrawParams* params)
 {
-    if (Renderer* r = GetRenderer()) r->DrawImageTransformed(image, m, params);
+    if (Renderer* r = RendererPtr()) r->DrawImageTransformed(image, m, params);
 }
 
 void Graphics::SubmitImage(Image* image, float x, float y, const ImageDrawParams* params)
 {
-    if (Renderer* r = GetRenderer()) r->DrawImage(image, x, y, params);
+    if (Renderer* r = RendererPtr()) r->DrawImage(image, x, y, params);
 }
 
 void Graphics::SubmitFillRectTransformed(const Matrix3x3* m, float w, float h, uint32_t colour)
 {
-    if (Renderer* r = GetRenderer()) r->FillRectTransformed(m, w, h, colour);
+    if (Renderer* r = RendererPtr()) r->FillRectTransformed(m, w, h, colour);
 }
 
 void Graphics::SubmitRect(float x, float y, float w, float h, uint32_t colour)
 {
-    if (Renderer* r = GetRenderer()) r->DrawRect(x, y, w, h, colour);
+    if (Renderer* r = RendererPtr()) r->DrawRect(x, y, w, h, colour);
 }
 
 void Graphics::SubmitLine(float x1, float y1, float x2, float y2, uint32_t colour)
 {
-    if (Renderer* r = GetRenderer()) r->DrawLine(x1, y1, x2, y2, colour);
+    if (Renderer* r = RendererPtr()) r->DrawLine(x1, y1, x2, y2, colour);
 }
 
 void Graphics::SubmitImageBatch(Image* image, const ImageBatchItem* items, int count)
 {
-    if (Renderer* r = GetRenderer()) r->DrawImageBatch(image, items, count);
+    if (Renderer* r = RendererPtr()) r->DrawImageBatch(image, items, count);
 }
 
 void Graphics::SubmitImageQuads(Image* image, const ImageQuadItem* items, int count)
 {
-    if (Renderer* r = GetRenderer()) r->DrawImageQuads(image, items, count);
+    if (Renderer* r = RendererPtr()) r->DrawImageQuads(image, items, count);
 }
 
 // ---------------------------------------------------------------- state

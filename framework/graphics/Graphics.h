@@ -97,7 +97,7 @@ public:
 
 protected:
     // The renderer drawing goes to, or null.
-    static Renderer* GetRenderer();
+    static Renderer* RendererPtr();
     // The renderer while state changes reach it (drawing immediately), else null.
     Renderer* StateRenderer() const;
 

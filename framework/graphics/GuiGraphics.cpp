@@ -144,7 +144,7 @@ void GuiGraphics::Flush()
     for (size_t i = 0; i < commands.size(); ++i) {
         const GuiCommand& cmd = commands[i];
         state = cmd.state;
-        if (Renderer* r = GetRenderer()) r->SetBlendFunc(state.blendSrc, state.blendDst);
+        if (Renderer* r = RendererPtr()) r->SetBlendFunc(state.blendSrc, state.blendDst);
         SetClipFloatRect(state.clip);
         SetLinearFilter(state.linearFilter != 0);
         SetWrapMode(state.wrapMode);
