@@ -1,0 +1,444 @@
+#include "framework/app/WinMainLoop.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "framework/app/CursorManager.h"
+#include "framework/app/IApplication.h"
+#include "framework/app/InputManager.h"
+#include "framework/app/OSServices.h"
+#include "framework/app/System.h"
+#include "framework/app/ZoomManager.h"
+#include "framework/audio/SoundManager.h"
+#include "framework/graphics/Renderer.h"
+#include "platform/Platform.h"
+
+#if __has_include("framework/data/ProfileManager.h")
+#include "framework/data/ProfileManager.h"
+#define LARK_HAVE_PROFILE_MANAGER 1
+#endif
+
+namespace Lark {
+
+namespace {
+
+WinMainLoop* g_mainLoop = nullptr;
+
+constexpr uintptr_t kTimerId = 100;
+constexpr uint32_t kTimerPeriod = 1000;
+
+void LogicalSize(int& w, int& h)
+{
+    w = 1024;
+    h = 768;
+    if (auto zoom = GetZoomManager()) zoom->GetLogicalSize(w, h);
+}
+
+void StoreWindowInServices(Platform::Window* window)
+{
+    if (auto* services = dynamic_cast<WinServices*>(GetOSServices().get())) services->SetWindow(window);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- settings
+
+#ifdef LARK_HAVE_PROFILE_MANAGER
+bool MainLoopSettings::ReadInt(const std::string& key, int& value, int defaultValue)
+{
+    auto profiles = GetProfileManager();
+    if (!profiles) {
+        value = defaultValue;
+        return false;
+    }
+    return profiles->GetConfigInt(key, value, defaultValue);
+}
+
+void MainLoopSettings::WriteInt(const std::string& key, int value)
+{
+    if (auto profiles = GetProfileManager()) profiles->SetConfigInt(key, value);
+}
+
+void MainLoopSettings::Save()
+{
+    if (auto profiles = GetProfileManager()) profiles->SaveGlobalProfile();
+}
+
+bool MainLoopSettings::Available() { return GetProfileManager() != nullptr; }
+#else
+bool MainLoopSettings::ReadInt(const std::string&, int& value, int defaultValue)
+{
+    value = defaultValue;
+    return false;
+}
+void MainLoopSettings::WriteInt(const std::string&, int) {}
+void MainLoopSettings::Save() {}
+bool MainLoopSettings::Available() { return false; }
+#endif
+
+// ------------------------------------------------------------ main loop
+
+WinMainLoop* GetWinMainLoop() { return g_mainLoop; }
+
+WinMainLoop::WinMainLoop() : settings(std::make_shared<MainLoopSettings>()) { g_mainLoop = this; }
+
+WinMainLoop::~WinMainLoop()
+{
+    queue.clear();
+    application.reset();
+    cursorManager.reset();
+    inputManager.reset();
+    if (instanceLock != nullptr) Platform::ReleaseInstanceLock(instanceLock);
+    if (window != nullptr) Platform::DestroyWindow(window);
+    if (g_mainLoop == this) g_mainLoop = nullptr;
+}
+
+std::string WinMainLoop::InstanceFolder()
+{
+    if (!instanceFolder.empty()) return instanceFolder;
+    auto app = GetApplication();
+    std::string folder = Platform::GetUserDataFolder();
+    if (app) folder += "/" + app->GetCompanyName() + "/" + app->GetProductName();
+    return folder;
+}
+
+bool WinMainLoop::Init()
+{
+    auto app = GetApplication();
+    if (!app) return false;
+
+    int mode = 1;
+    if (settings->ReadInt("ScreenMode", mode, 1)) windowed = mode == 0;
+    else windowed = !app->DefaultsToFullscreen();
+    settings->ReadInt("PreferredX", preferredX, -1);
+    settings->ReadInt("PreferredY", preferredY, -1);
+
+    Platform::GetScreenSize(screenWidth, screenHeight);
+
+    // One running instance: a second one wakes the first and ends.
+    instanceName = "Notify" + app->GetProductName();
+    std::replace(instanceName.begin(), instanceName.end(), '/', '_');
+    registeredMessage = Platform::RegisterWindowMessage(instanceName);
+    bool alreadyRunning = false;
+    instanceLock = Platform::AcquireInstanceLock(InstanceFolder(), instanceName, alreadyRunning);
+    if (alreadyRunning) SignalOtherInstance();
+
+    forcedFullscreen = MustRunFullscreen();
+    if (!forcedFullscreen && windowed) {
+        windowed = true;
+        app->SetFullscreenAllowed(true);
+        app->SetWindowedAllowed(true);
+        app->SetFullscreenRequested(false);
+    } else {
+        windowed = false;
+        app->SetFullscreenAllowed(true);
+        app->SetWindowedAllowed(!forcedFullscreen);
+        app->SetFullscreenRequested(true);
+    }
+
+    app->PrepareData();
+    CreateOrRestyleWindow();
+    AttachRenderer();
+    auto renderer = GetRenderer();
+    if (renderer) renderer->SetVSync(true);
+
+    auto zoom = GetZoomManager();
+    const int logicalW = app->GetLogicalWidth();
+    const int logicalH = app->GetLogicalHeight();
+    if (zoom) {
+        zoom->SetLogicalSize(logicalW, logicalH);
+        zoom->SetCenter(logicalW / 2.0f, logicalH / 2.0f);
+        zoom->SetZoom(0);
+    }
+    int w = screenWidth;
+    int h = screenHeight;
+    if (windowed) LogicalSize(w, h);
+    if (zoom) zoom->SetWindowSize(w, h, !windowed);
+    if (renderer) {
+        renderer->SetViewport(0, 0, w, h);
+        renderer->SetFullscreen(!windowed, w, h);
+    }
+    if (zoom) zoom->Reset();
+
+    auto input = GetInputManager();
+    if (zoom && input) input->AddListener(std::make_shared<WinZoomInputListener>(zoom.get()));
+
+    StoreWindowInServices(window);
+    Platform::SetForegroundWindow(window);
+
+    if (auto sound = GetSoundManager()) sound->Init();
+
+    app->Init();
+    ShowMainWindow();
+
+    application = app;
+    cursorManager = GetCursorManager();
+    inputManager = input;
+    return true;
+}
+
+void WinMainLoop::SignalOtherInstance()
+{
+    auto app = GetApplication();
+    if (!app || !app->IsSingleInstance()) return;
+    if (registeredMessage != 0) Platform::SignalInstance(InstanceFolder(), instanceName);
+    std::exit(0);
+}
+
+void WinMainLoop::ActivateFromOtherInstance(Platform::WParam wParam)
+{
+    if (wParam != 0 || window == nullptr) return;
+    if (Platform::GetWindowPlacement(window).minimised) Platform::RestoreWindow(window);
+    Platform::SetForegroundWindow(window);
+}
+
+bool WinMainLoop::MustRunFullscreen()
+{
+    const Platform::Rect work = Platform::GetWorkArea();
+    int outerW = 1024;
+    int outerH = 768;
+    LogicalSize(outerW, outerH);
+    Platform::AdjustWindowSize(outerW, outerH);
+    const bool fits = work.right > outerW && work.bottom > outerH;
+    auto app = GetApplication();
+    const int logicalW = app ? app->GetLogicalWidth() : 1024;
+    const int logicalH = app ? app->GetLogicalHeight() : 768;
+    const bool tooSmall = logicalW >= screenWidth || logicalH >= screenHeight;
+    return tooSmall || !fits;
+}
+
+void WinMainLoop::ComputeWindowedPosition(const Platform::Rect& work, int outerW, int outerH,
+                                          int prefX, int prefY, int& x, int& y)
+{
+    if (prefX == -1) {
+        x = work.left + (work.Width() - outerW) / 2;
+        y = work.top + static_cast<int>(0.382 * (work.Height() - outerH));
+        return;
+    }
+    x = std::max(prefX, work.left + 4);
+    y = std::max(prefY, work.top + 4);
+    if (x + outerW >= work.right - 4) x = work.right - 4 - outerW;
+    if (y + outerH >= work.bottom - 4) y = work.bottom - 4 - outerH;
+}
+
+void WinMainLoop::CreateOrRestyleWindow()
+{
+    auto app = GetApplication();
+    const std::string title = app ? Platform::WideToUtf8Text(app->GetWindowTitle()) : std::string();
+    if (windowed) {
+        int outerW = 1024;
+        int outerH = 768;
+        LogicalSize(outerW, outerH);
+        Platform::AdjustWindowSize(outerW, outerH);
+        int x = 0;
+        int y = 0;
+        ComputeWindowedPosition(Platform::GetWorkArea(), outerW, outerH, preferredX, preferredY, x, y);
+        if (window == nullptr) {
+            window = Platform::CreateMainWindow(title, Platform::WindowStyle::Windowed, x, y, outerW,
+                                                outerH, MainWindowProc);
+            StoreWindowInServices(window);
+        } else {
+            restyling = true;
+            Platform::ShowWindow(window, false);
+            Platform::SetWindowStyle(window, Platform::WindowStyle::Windowed);
+            Platform::MoveWindow(window, x, y, outerW, outerH);
+            Platform::ShowWindow(window, true);
+            restyling = false;
+        }
+    } else {
+        if (window == nullptr) {
+            window = Platform::CreateMainWindow(title, Platform::WindowStyle::Windowed, 0, 0, 0, 0,
+                                                MainWindowProc);
+            StoreWindowInServices(window);
+        }
+        restyling = true;
+        Platform::ShowWindow(window, false);
+        Platform::SetWindowStyle(window, Platform::WindowStyle::Fullscreen);
+        Platform::ShowWindow(window, true);
+        restyling = false;
+    }
+    if (window == nullptr) return;
+    Platform::ShowWindow(window, true);
+    active = Platform::GetActiveWindow() == window;
+    if (app) app->SetActive(active);
+    minimisedNow = false;
+    minimised = false;
+    if (app) app->OnWindowModeChanged(!windowed);
+    Platform::SetTimer(window, kTimerId, kTimerPeriod);
+}
+
+void WinMainLoop::AttachRenderer()
+{
+    auto renderer = GetRenderer();
+    auto app = GetApplication();
+    if (!renderer || !app) return;
+    OsWinData data;
+    data.window = window;
+    renderer->Init(&data, app->GetLogicalWidth(), app->GetLogicalHeight());
+}
+
+void WinMainLoop::ShowMainWindow()
+{
+    auto app = GetApplication();
+    Platform::ShowWindow(window, true);
+    if (app && app->ShouldActivateWindow()) Platform::SetForegroundWindow(window);
+}
+
+void WinMainLoop::SetWindowed(bool requested)
+{
+    if (forcedFullscreen) requested = false;
+    if (requested == windowed) return;
+    windowed = requested;
+    auto zoom = GetZoomManager();
+    auto renderer = GetRenderer();
+    if (windowed) {
+        int w = 1024;
+        int h = 768;
+        LogicalSize(w, h);
+        if (zoom) zoom->SetWindowSize(w, h, false);
+        if (renderer) {
+            renderer->SetViewport(0, 0, w, h);
+            renderer->SetFullscreen(false, w, h);
+        }
+        CreateOrRestyleWindow();
+    } else {
+        CreateOrRestyleWindow();
+        if (zoom) zoom->SetWindowSize(screenWidth, screenHeight, true);
+        if (renderer) {
+            renderer->SetViewport(0, 0, screenWidth, screenHeight);
+            renderer->SetFullscreen(true, screenWidth, screenHeight);
+        }
+    }
+    if (zoom) zoom->Update();
+    ShowMainWindow();
+    if (auto input = GetInputManager()) input->ResetInput();
+}
+
+void WinMainLoop::Run()
+{
+    auto app = GetApplication();
+    if (!app) return;
+    while (!app->IsQuitting()) {
+        if (windowed && app->WantsFullscreen()) SetWindowed(false);
+        if (!windowed && !app->WantsFullscreen()) SetWindowed(true);
+        if (app->IsLoadingResources()) Platform::Sleep(2);
+        PumpMessages();
+    }
+}
+
+bool WinMainLoop::PumpMessages()
+{
+    Platform::Message message;
+    while (Platform::PeekMessage(message)) Platform::DispatchMessage(message);
+    ProcessQueuedMessages(false);
+    if (monitorPowerOff || !active || minimisedNow) {
+        Platform::Sleep(1);
+        return true;
+    }
+    auto app = GetApplication();
+    if (!app) return true;
+    float frameTime = 0.0f;
+    if (app->IsRunning()) {
+        if (auto input = GetInputManager()) input->Poll();
+        frameTime = app->ComputeFrameTime();
+    }
+    if (auto cursors = GetCursorManager()) cursors->AdvanceTime(frameTime);
+    app->DrawFrame();
+    return true;
+}
+
+void WinMainLoop::EnqueueMessage(const QueuedMessage& message)
+{
+    if (!queue.empty()) {
+        const QueuedMessage& newest = queue.back();
+        if (newest.message == Platform::WM_CLOSE) return;
+        if (message.message == Platform::WM_TIMER && newest.message == Platform::WM_TIMER) return;
+    }
+    queue.push_back(message);
+}
+
+bool WinMainLoop::ProcessQueuedMessages(bool onlyOne)
+{
+    auto app = GetApplication();
+    while (!queue.empty()) {
+        const QueuedMessage m = queue.front();
+        queue.pop_front();
+        switch (m.message) {
+            case Platform::WM_MOVE:
+                if (m.window == window && windowed) {
+                    const Platform::Placement p = Platform::GetWindowPlacement(window);
+                    if (p.shownNormal) {
+                        preferredX = p.normal.left;
+                        preferredY = p.normal.top;
+                    }
+                }
+                break;
+            case Platform::WM_SIZE:
+                if (m.window == window) {
+                    const bool m2 = m.wParam == Platform::SIZE_MINIMIZED;
+                    if (m2 != minimised) {
+                        minimised = m2;
+                        if (app) app->SetMinimised(m2);
+                    }
+                }
+                break;
+            case Platform::WM_CLOSE:
+                if (m.window == window && app) app->CloseRequested();
+                break;
+            case Platform::WM_DISPLAYCHANGE: {
+                const int w = Platform::LowWord(static_cast<uintptr_t>(m.lParam));
+                const int h = Platform::HighWord(static_cast<uintptr_t>(m.lParam));
+                if (!windowed && (w != screenWidth || h != screenHeight)) {
+                    forcedFullscreen = false;
+                    SetWindowed(true);
+                    // The check below looks at the new screen.
+                    screenWidth = w;
+                    screenHeight = h;
+                    forcedFullscreen = MustRunFullscreen();
+                }
+                screenWidth = w;
+                screenHeight = h;
+                break;
+            }
+            case Platform::WM_TIMER:
+                if (app) app->OnTimer();
+                break;
+            default: break;
+        }
+        if (onlyOne) break;
+    }
+    return !queue.empty();
+}
+
+void WinMainLoop::CaptureBackdrop()
+{
+    // The backdrop copy serves Direct3D presentation only; the renderers of
+    // this platform keep their own picture when the window is uncovered.
+}
+
+void WinMainLoop::RefreshBackdropIfStale() {}
+
+void WinMainLoop::Shutdown()
+{
+    if (instanceLock != nullptr) {
+        Platform::ReleaseInstanceLock(instanceLock);
+        instanceLock = nullptr;
+    }
+    application.reset();
+    cursorManager.reset();
+    inputManager.reset();
+    if (window != nullptr) {
+        Platform::ShowWindow(window, false);
+        Platform::DestroyWindow(window);
+        window = nullptr;
+        StoreWindowInServices(nullptr);
+    }
+    if (settings->Available()) {
+        settings->WriteInt("ScreenMode", windowed ? 0 : 1);
+        settings->WriteInt("PreferredX", preferredX);
+        settings->WriteInt("PreferredY", preferredY);
+        settings->Save();
+    }
+}
+
+}  // namespace Lark

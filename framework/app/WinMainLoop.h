@@ -1,0 +1,134 @@
+#pragma once
+// The main loop and the main window: window-mode settings, the single
+// running instance, windowed and fullscreen presentation, the queue of
+// window messages handled between frames, the message pump and one frame
+// per pass through the application.
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "framework/app/IMainLoop.h"
+#include "platform/window/Window.h"
+
+namespace Lark {
+
+class IApplication;
+class ICursorManager;
+class InputManager;
+
+// A window message kept for handling at the next pass.
+struct QueuedMessage {
+    Platform::Window* window = nullptr;
+    uint32_t message = 0;
+    Platform::WParam wParam = 0;
+    Platform::LParam lParam = 0;
+};
+
+// Where the main loop keeps "ScreenMode", "PreferredX" and "PreferredY".
+// The default reaches the global settings of the profile manager.
+class MainLoopSettings {
+public:
+    virtual ~MainLoopSettings() = default;
+    // The stored value, or the default and false when there is none.
+    virtual bool ReadInt(const std::string& key, int& value, int defaultValue);
+    virtual void WriteInt(const std::string& key, int value);
+    virtual void Save();
+    // Whether a store exists at all (the profile manager, by default).
+    virtual bool Available();
+};
+
+class WinMainLoop : public IMainLoop {
+public:
+    WinMainLoop();
+    ~WinMainLoop() override;
+
+    bool Init() override;
+    void Run() override;
+    void Shutdown() override;
+    bool IsFullscreen() override { return !windowed; }
+    void CaptureBackdrop() override;
+
+    void SetWindowed(bool requested);
+    // One pass of the loop; always true.
+    bool PumpMessages();
+    // Handles queued messages (only the oldest when onlyOne); answers
+    // whether records remain.
+    bool ProcessQueuedMessages(bool onlyOne);
+    // Appends a record, following the queue rules: nothing after a waiting
+    // close request, and no second timer message behind another.
+    void EnqueueMessage(const QueuedMessage& message);
+    void ActivateFromOtherInstance(Platform::WParam wParam);
+    void PaintBackdropNow() {}
+    void RefreshBackdropIfStale();
+
+    // Used by the window procedure.
+    void SetMinimisedNow(bool value) { minimisedNow = value; }
+    void SetActiveFlag(bool value) { active = value; }
+    bool IsRestyling() const { return restyling; }
+    uint32_t GetRegisteredMessage() const { return registeredMessage; }
+    Platform::Window* GetWindow() const { return window; }
+
+    // Read access for tests.
+    bool IsWindowed() const { return windowed; }
+    bool IsActive() const { return active; }
+    bool IsMinimised() const { return minimised; }
+    bool IsMinimisedNow() const { return minimisedNow; }
+    bool IsForcedFullscreen() const { return forcedFullscreen; }
+    int GetPreferredX() const { return preferredX; }
+    int GetPreferredY() const { return preferredY; }
+    int GetScreenWidth() const { return screenWidth; }
+    int GetScreenHeight() const { return screenHeight; }
+    const std::list<QueuedMessage>& GetQueue() const { return queue; }
+    bool HoldsInstanceLock() const { return instanceLock != nullptr; }
+
+    // Replaces where the window-mode settings live (tests).
+    void SetSettings(std::shared_ptr<MainLoopSettings> store) { settings = std::move(store); }
+    // Folder of the single-instance lock; by default the user data folder
+    // of the application.
+    void SetInstanceFolder(const std::string& folder) { instanceFolder = folder; }
+
+    // Where the window goes in windowed mode, from the work area, the
+    // outer size and the preferred corner (-1 for centred).
+    static void ComputeWindowedPosition(const Platform::Rect& workArea, int outerW, int outerH,
+                                        int preferredX, int preferredY, int& x, int& y);
+
+private:
+    bool MustRunFullscreen();
+    void CreateOrRestyleWindow();
+    void AttachRenderer();
+    void ShowMainWindow();
+    void SignalOtherInstance();
+    std::string InstanceFolder();
+
+    Platform::Window* window = nullptr;
+    int screenWidth = 0;
+    int screenHeight = 0;
+    bool restyling = false;
+    bool active = true;
+    bool windowed = false;
+    bool minimised = false;
+    bool minimisedNow = false;
+    bool forcedFullscreen = false;
+    int preferredX = -1;
+    int preferredY = -1;
+    uint32_t registeredMessage = 0;
+    Platform::InstanceLock* instanceLock = nullptr;
+    std::string instanceName;
+    std::string instanceFolder;
+    std::list<QueuedMessage> queue;
+    std::shared_ptr<IApplication> application;
+    std::shared_ptr<ICursorManager> cursorManager;
+    std::shared_ptr<InputManager> inputManager;
+    std::shared_ptr<MainLoopSettings> settings;
+};
+
+// The one main loop (null while none exists).
+WinMainLoop* GetWinMainLoop();
+
+// The window procedure of the main window.
+Platform::LParam MainWindowProc(Platform::Window* window, uint32_t message,
+                                Platform::WParam wParam, Platform::LParam lParam);
+
+}  // namespace Lark

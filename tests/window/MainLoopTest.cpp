@@ -1,0 +1,448 @@
+// The main loop and the window procedure, headless: window-mode decisions,
+// the deferred message queue, close requests, display changes, activation,
+// input translation and the single running instance.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "framework/app/IApplication.h"
+#include "framework/app/InputManager.h"
+#include "framework/app/OSServices.h"
+#include "framework/app/System.h"
+#include "framework/app/WinMainLoop.h"
+#include "framework/app/WindowMessages.h"
+#include "framework/app/ZoomManager.h"
+#include "framework/graphics/RecordingRenderer.h"
+#include "platform/Platform.h"
+#include "platform/window/Window.h"
+
+using namespace Lark;
+using namespace Platform;
+
+namespace {
+
+class FakeApp : public IApplication {
+public:
+    bool ParseArguments(int, char**) override { return true; }
+    void PrepareData() override { ++prepared; }
+    void Init() override { ++inits; }
+    void Shutdown() override {}
+    float ComputeFrameTime() override { return 0.016f; }
+    void DrawFrame() override
+    {
+        ++frames;
+        if (quitAfterFrames > 0 && frames >= quitAfterFrames) quitting = true;
+    }
+    void RequestQuit() override { quitting = true; }
+    void CloseRequested() override { ++closeRequests; }
+    void EndSession() override { ++endSessions; }
+    bool IsQuitting() override { return quitting; }
+    bool WantsFullscreen() override { return !windowedAllowed || (fullscreenAllowed && fullscreenRequested); }
+    bool IsRunning() override { return true; }
+    void SetActive(bool a) override { activeCalls.push_back(a); }
+    void SetMinimised(bool m) override { minimisedCalls.push_back(m); }
+    bool IsForeground() override { return true; }
+    bool AllowScreenSaver() override { return false; }
+    bool HandlesMonitorPower() override { return true; }
+    bool IsCursorSuppressed() override { return false; }
+    bool IsSingleInstance() override { return true; }
+    std::wstring GetWindowTitle() override { return L"Medvale Test"; }
+    std::wstring GetText(const std::string&) override { return L""; }
+    int GetLogicalWidth() override { return 1024; }
+    int GetLogicalHeight() override { return 768; }
+    void OnTimer() override { ++timers; }
+    void OnWindowModeChanged(bool fs) override { modeChanges.push_back(fs); }
+    void SetFullscreenAllowed(bool a) override { fullscreenAllowed = a; }
+    void SetWindowedAllowed(bool a) override { windowedAllowed = a; }
+    void SetFullscreenRequested(bool r) override { fullscreenRequested = r; }
+    bool ShouldActivateWindow() override { return true; }
+    bool IsLoadingResources() override { return false; }
+    std::string GetCompanyName() override { return "LarkTest"; }
+    std::string GetProductName() override { return "MainLoopTest"; }
+    void ReleaseHiddenScreenResources() override {}
+    bool IsReleasingResources() override { return false; }
+    bool UsesBackRenderTarget() override { return false; }
+    bool DefaultsToFullscreen() override { return true; }
+    std::string GetIconResource() override { return ""; }
+    std::shared_ptr<IZoomManager> CreateZoomManager() override { return nullptr; }
+
+    int prepared = 0, inits = 0, frames = 0, quitAfterFrames = 0, closeRequests = 0, endSessions = 0,
+        timers = 0;
+    bool quitting = false;
+    bool fullscreenAllowed = false, windowedAllowed = false, fullscreenRequested = false;
+    std::vector<bool> activeCalls, minimisedCalls, modeChanges;
+};
+
+class MapSettings : public MainLoopSettings {
+public:
+    bool ReadInt(const std::string& key, int& value, int def) override
+    {
+        auto it = values.find(key);
+        value = it == values.end() ? def : it->second;
+        return it != values.end();
+    }
+    void WriteInt(const std::string& key, int value) override { values[key] = value; }
+    void Save() override { ++saves; }
+    bool Available() override { return true; }
+    std::map<std::string, int> values;
+    int saves = 0;
+};
+
+class KeyLog : public InputListenerInterface {
+public:
+    void KeyDown(int vk) override { log.push_back("down " + std::to_string(vk)); }
+    void KeyUp(int vk) override { log.push_back("up " + std::to_string(vk)); }
+    void KeyChar(wchar_t ch) override { log.push_back("char " + std::to_string(int(ch))); }
+    void MouseDown(float x, float y, int code) override
+    {
+        log.push_back("press " + std::to_string(int(x)) + "," + std::to_string(int(y)) + " " +
+                      std::to_string(code));
+    }
+    void MouseUp(float, float, int code) override { log.push_back("release " + std::to_string(code)); }
+    void MouseMove(float x, float y) override
+    {
+        log.push_back("move " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+    }
+    std::vector<std::string> log;
+};
+
+class MainLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetBackend(Backend::Headless);
+        WindowTest::Reset();
+        Headless::SetClock(10000);
+        folder = ::testing::TempDir() + "lark_loop_" + std::to_string(::getpid());
+        std::filesystem::remove_all(folder);
+        System* system = GetSystem();
+        saved = *system;
+        app = std::make_shared<FakeApp>();
+        system->application = app;
+        system->osServices = std::make_shared<WinServices>();
+        system->inputManager = CreateWin32InputManager();
+        system->cursorManager.reset();
+        system->zoomManager = std::make_shared<WinZoomManager>();
+        renderer = std::make_shared<RecordingRenderer>();
+        system->renderer = renderer;
+        system->soundManager.reset();
+        system->profileManager.reset();
+        keys = std::make_shared<KeyLog>();
+        system->inputManager->AddListener(keys);
+        settings = std::make_shared<MapSettings>();
+    }
+
+    void TearDown() override
+    {
+        loop.reset();
+        System* system = GetSystem();
+        system->application = saved.application;
+        system->osServices = saved.osServices;
+        system->inputManager = saved.inputManager;
+        system->cursorManager = saved.cursorManager;
+        system->zoomManager = saved.zoomManager;
+        system->renderer = saved.renderer;
+        system->soundManager = saved.soundManager;
+        system->profileManager = saved.profileManager;
+        system->mainLoop = saved.mainLoop;
+        WindowTest::Reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    void StartLoop(int screenW = 1920, int screenH = 1080)
+    {
+        WindowTest::SetScreen(screenW, screenH, Rect{0, 0, screenW, screenH - 40});
+        loop = std::make_shared<WinMainLoop>();
+        loop->SetSettings(settings);
+        loop->SetInstanceFolder(folder);
+        GetSystem()->mainLoop = loop;
+        ASSERT_TRUE(loop->Init());
+        ASSERT_NE(loop->GetWindow(), nullptr);
+    }
+
+    void Post(uint32_t message, WParam wParam = 0, LParam lParam = 0)
+    {
+        PostMessage(loop->GetWindow(), message, wParam, lParam);
+    }
+
+    struct Saved {
+        std::shared_ptr<IApplication> application;
+        std::shared_ptr<OSServices> osServices;
+        std::shared_ptr<InputManager> inputManager;
+        std::shared_ptr<ICursorManager> cursorManager;
+        std::shared_ptr<IZoomManager> zoomManager;
+        std::shared_ptr<Renderer> renderer;
+        std::shared_ptr<SoundManager> soundManager;
+        std::shared_ptr<ProfileManager> profileManager;
+        std::shared_ptr<IMainLoop> mainLoop;
+        Saved& operator=(const System& s)
+        {
+            application = s.application;
+            osServices = s.osServices;
+            inputManager = s.inputManager;
+            cursorManager = s.cursorManager;
+            zoomManager = s.zoomManager;
+            renderer = s.renderer;
+            soundManager = s.soundManager;
+            profileManager = s.profileManager;
+            mainLoop = s.mainLoop;
+            return *this;
+        }
+    } saved;
+
+    std::string folder;
+    std::shared_ptr<FakeApp> app;
+    std::shared_ptr<RecordingRenderer> renderer;
+    std::shared_ptr<KeyLog> keys;
+    std::shared_ptr<MapSettings> settings;
+    std::shared_ptr<WinMainLoop> loop;
+};
+
+}  // namespace
+
+TEST_F(MainLoopTest, FirstStartIsFullscreenAtScreenSizeAndSavesTheModeAtExit)
+{
+    StartLoop();
+    EXPECT_TRUE(loop->IsFullscreen());
+    EXPECT_EQ(GetWindowStyle(loop->GetWindow()), WindowStyle::Fullscreen);
+    EXPECT_TRUE(app->fullscreenRequested);
+    EXPECT_TRUE(app->windowedAllowed);
+    EXPECT_EQ(app->prepared, 1);
+    EXPECT_EQ(app->inits, 1);
+    ASSERT_FALSE(app->modeChanges.empty());
+    EXPECT_TRUE(app->modeChanges.back());
+
+    auto viewport = renderer->CallsNamed("SetViewport");
+    ASSERT_FALSE(viewport.empty());
+    EXPECT_EQ(viewport.back()->args, (std::vector<float>{0, 0, 1920, 1080}));
+    auto init = renderer->CallsNamed("Init");
+    ASSERT_EQ(init.size(), 1u);
+
+    loop->Shutdown();
+    EXPECT_EQ(settings->values["ScreenMode"], 1);
+    EXPECT_EQ(settings->values["PreferredX"], -1);
+    EXPECT_EQ(settings->saves, 1);
+    EXPECT_FALSE(IsWindow(loop->GetWindow()));
+}
+
+TEST_F(MainLoopTest, WindowedOnAScreenThatCannotHoldTheWindowIsForcedFullscreen)
+{
+    settings->values["ScreenMode"] = 0;
+    StartLoop(1024, 768);
+    EXPECT_TRUE(loop->IsForcedFullscreen());
+    EXPECT_TRUE(loop->IsFullscreen());
+    EXPECT_FALSE(app->windowedAllowed);
+    loop->Shutdown();
+    EXPECT_EQ(settings->values["ScreenMode"], 1);
+}
+
+TEST_F(MainLoopTest, WindowedStartPlacesTheWindowAndRecordsWhereItIsDragged)
+{
+    settings->values["ScreenMode"] = 0;
+    StartLoop();
+    EXPECT_FALSE(loop->IsFullscreen());
+    const Rect r = GetWindowRect(loop->GetWindow());
+    EXPECT_EQ(r.Width(), 1024);
+    EXPECT_EQ(r.Height(), 768);
+    EXPECT_EQ(r.left, (1920 - 1024) / 2);
+    EXPECT_EQ(r.top, static_cast<int>(0.382 * (1040 - 768)));
+
+    MoveWindow(loop->GetWindow(), 200, 100, 1024, 768);
+    Post(WM_MOVE);
+    loop->PumpMessages();
+    EXPECT_EQ(loop->GetPreferredX(), 200);
+    EXPECT_EQ(loop->GetPreferredY(), 100);
+
+    // Minimised, a move does not count.
+    Post(WM_SIZE, SIZE_MINIMIZED);
+    loop->PumpMessages();
+    EXPECT_TRUE(loop->IsMinimised());
+    EXPECT_EQ(app->minimisedCalls, std::vector<bool>{true});
+    MinimiseWindow(loop->GetWindow());
+    Post(WM_MOVE);
+    loop->PumpMessages();
+    EXPECT_EQ(loop->GetPreferredX(), 200);
+}
+
+TEST(WindowPlacement, CentredOrClampedInsideTheWorkArea)
+{
+    struct Case {
+        int prefX, prefY, x, y;
+    } cases[] = {
+        {-1, -1, 448, 103},      // centred, 38.2 % of the free height above
+        {0, 0, 4, 4},            // at least 4 pixels inside the top-left
+        {5000, 5000, 892, 268},  // clamped 4 pixels inside the bottom-right
+        {100, 50, 100, 50},
+    };
+    const Rect work{0, 0, 1920, 1040};
+    for (const Case& c : cases) {
+        int x = 0, y = 0;
+        WinMainLoop::ComputeWindowedPosition(work, 1024, 768, c.prefX, c.prefY, x, y);
+        EXPECT_EQ(x, c.x) << c.prefX;
+        EXPECT_EQ(y, c.y) << c.prefY;
+    }
+}
+
+TEST_F(MainLoopTest, QueueKeepsOneTimerAndNothingAfterAClose)
+{
+    StartLoop();
+    QueuedMessage timer;
+    timer.message = WM_TIMER;
+    QueuedMessage close;
+    close.message = WM_CLOSE;
+    close.window = loop->GetWindow();
+    QueuedMessage move;
+    move.message = WM_MOVE;
+    loop->EnqueueMessage(timer);
+    loop->EnqueueMessage(timer);
+    EXPECT_EQ(loop->GetQueue().size(), 1u);
+    loop->EnqueueMessage(move);
+    loop->EnqueueMessage(timer);
+    EXPECT_EQ(loop->GetQueue().size(), 3u);
+    loop->EnqueueMessage(close);
+    loop->EnqueueMessage(timer);
+    loop->EnqueueMessage(move);
+    EXPECT_EQ(loop->GetQueue().size(), 4u);
+    EXPECT_TRUE(loop->ProcessQueuedMessages(true));
+    EXPECT_EQ(app->timers, 1);
+    EXPECT_FALSE(loop->ProcessQueuedMessages(false));
+    EXPECT_EQ(app->timers, 2);
+    EXPECT_EQ(app->closeRequests, 1);
+}
+
+TEST_F(MainLoopTest, CloseBoxAsksTheApplicationAndTheOneSecondTimerTicks)
+{
+    StartLoop();
+    Post(WM_CLOSE);
+    loop->PumpMessages();
+    EXPECT_EQ(app->closeRequests, 1);
+    EXPECT_TRUE(IsWindow(loop->GetWindow()));
+
+    const int before = app->timers;
+    Headless::AdvanceClock(1000);
+    loop->PumpMessages();
+    EXPECT_EQ(app->timers, before + 1);
+
+    // Run draws frames until the application quits.
+    app->quitAfterFrames = app->frames + 3;
+    loop->Run();
+    EXPECT_EQ(app->frames, app->quitAfterFrames);
+}
+
+TEST_F(MainLoopTest, InactiveOrMinimisedWindowDrawsNothing)
+{
+    StartLoop();
+    loop->PumpMessages();
+    app->frames = 0;
+    Headless::AdvanceClock(100);
+    Post(WM_ACTIVATEAPP, 0);
+    loop->PumpMessages();
+    EXPECT_FALSE(loop->IsActive());
+    EXPECT_EQ(app->frames, 0);
+    Post(WM_ACTIVATEAPP, 1);
+    loop->PumpMessages();
+    EXPECT_EQ(app->frames, 1);
+    Post(WM_SIZE, SIZE_MINIMIZED);
+    loop->PumpMessages();
+    EXPECT_TRUE(loop->IsMinimisedNow());
+    EXPECT_EQ(app->frames, 1);
+}
+
+TEST_F(MainLoopTest, QuickDeactivationCountsAsActivationAndResetsTheDevice)
+{
+    StartLoop();
+    Headless::AdvanceClock(100);
+    Post(WM_ACTIVATEAPP, 1);
+    loop->PumpMessages();
+    renderer->ClearRecords();
+    Headless::AdvanceClock(3);
+    Post(WM_ACTIVATEAPP, 0);
+    loop->PumpMessages();
+    EXPECT_TRUE(loop->IsActive());
+    EXPECT_EQ(renderer->CountCalls("ApplyPresentSettings"), 1u);
+    Headless::AdvanceClock(10);
+    Post(WM_ACTIVATEAPP, 0);
+    loop->PumpMessages();
+    EXPECT_FALSE(loop->IsActive());
+}
+
+TEST_F(MainLoopTest, DisplayChangeWhileFullscreenSwitchesToWindowedUntilTheNextPass)
+{
+    StartLoop();
+    ASSERT_TRUE(loop->IsFullscreen());
+    Post(WM_DISPLAYCHANGE, 32, MakeLParam(1600, 900));
+    loop->PumpMessages();
+    EXPECT_FALSE(loop->IsFullscreen());
+    EXPECT_EQ(loop->GetScreenWidth(), 1600);
+    EXPECT_TRUE(app->fullscreenRequested);
+    // The application still wants fullscreen: the next pass switches back.
+    app->quitAfterFrames = app->frames + 1;
+    loop->Run();
+    EXPECT_TRUE(loop->IsFullscreen());
+}
+
+TEST_F(MainLoopTest, KeysCharactersAndMouseReachTheListeners)
+{
+    StartLoop();
+    Window* w = loop->GetWindow();
+    Post(WM_KEYDOWN, 'A');
+    Post(WM_CHAR, 3);
+    Post(WM_KEYUP, 'A');
+    Post(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(10, 20));
+    loop->PumpMessages();
+    EXPECT_EQ(GetCapture(), w);
+    Post(WM_MOUSEMOVE, 0, MakeLParam(-1, 5));
+    Post(WM_RBUTTONUP, 0, MakeLParam(11, 21));
+    Post(WM_MOUSEWHEEL, 120u << 16, MakeLParam(0, 0));
+    loop->PumpMessages();
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(keys->log, (std::vector<std::string>{"down 65", "char 3", "up 65", "press 10,20 -1",
+                                                   "move 65535,5", "release -1"}));
+
+    // Alt+Enter and Alt+R: the system character ends in the procedure.
+    EXPECT_EQ(SendMessage(w, WM_SYSCHAR, '\r', 0), 0);
+    EXPECT_EQ(SendMessage(w, WM_SYSCHAR, 'R', 0), 0);
+    EXPECT_EQ(SendMessage(w, WM_CLOSE, 0, 0), -1);
+    EXPECT_EQ(SendMessage(w, WM_SETCURSOR, 0, 0), 1);
+}
+
+TEST_F(MainLoopTest, MonitorPowerAndScreenSaverCommands)
+{
+    StartLoop();
+    Window* w = loop->GetWindow();
+    SendMessage(w, WM_SYSCOMMAND, SC_MONITORPOWER, 2);
+    EXPECT_TRUE(loop->IsMonitorPowerOff());
+    app->frames = 0;
+    loop->PumpMessages();
+    EXPECT_EQ(app->frames, 0);
+    SendMessage(w, WM_SYSCOMMAND, SC_MONITORPOWER, -1);
+    EXPECT_FALSE(loop->IsMonitorPowerOff());
+    EXPECT_EQ(SendMessage(w, WM_SYSCOMMAND, SC_SCREENSAVE, 0), 0);
+}
+
+TEST_F(MainLoopTest, SecondInstanceWakesTheFirstAndEndsWithZero)
+{
+    StartLoop();
+    Window* w = loop->GetWindow();
+    MinimiseWindow(w);
+    ASSERT_TRUE(IsMinimised(w));
+    EXPECT_TRUE(loop->HoldsInstanceLock());
+    EXPECT_EXIT(
+        {
+            auto second = std::make_shared<WinMainLoop>();
+            second->SetSettings(settings);
+            second->SetInstanceFolder(folder);
+            second->Init();
+            std::exit(5);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // The first instance restores its window when the message arrives.
+    Message m;
+    while (PeekMessage(m)) DispatchMessage(m);
+    EXPECT_FALSE(IsMinimised(w));
+    EXPECT_EQ(GetActiveWindow(), w);
+}
