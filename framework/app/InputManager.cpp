@@ -1,0 +1,232 @@
+#include "framework/app/InputManager.h"
+
+#include <cstring>
+
+namespace Lark {
+
+template <typename F>
+void InputManager::Dispatch(F&& f)
+{
+    const std::vector<std::shared_ptr<InputListenerInterface>> copy = listeners;
+    for (const std::shared_ptr<InputListenerInterface>& listener : copy) {
+        std::shared_ptr<InputListenerInterface> hold = listener;
+        f(*hold);
+    }
+}
+
+bool InputManager::Init(const std::shared_ptr<InputManager>& selfPtr, bool mouse, bool touch)
+{
+    self = selfPtr;
+    mousePresent = mouse;
+    touchPresent = touch;
+    pointerX = 0.0f;
+    pointerY = 0.0f;
+    pressedButtons = 0;
+    std::memset(keys, 0, sizeof keys);
+    touches.clear();
+    textInputActive = false;
+    touchMode = 0;
+    return true;
+}
+
+void InputManager::AddListener(const std::shared_ptr<InputListenerInterface>& listener)
+{
+    if (!listener) return;
+    listeners.push_back(listener);
+    listener->owner = this;
+}
+
+bool InputManager::IsKeyDown(int vk) const
+{
+    return vk >= 0 && vk < 256 && keys[vk] != 0;
+}
+
+void InputManager::KeyDown(int vk)
+{
+    if (vk < 0 || vk >= 256) return;
+    if (keys[vk]) return;
+    keys[vk] = 1;
+    Dispatch([vk](InputListenerInterface& l) { l.KeyDown(vk); });
+}
+
+void InputManager::KeyUp(int vk)
+{
+    if (vk < 0 || vk >= 256) return;
+    if (!keys[vk]) return;
+    keys[vk] = 0;
+    Dispatch([vk](InputListenerInterface& l) { l.KeyUp(vk); });
+}
+
+void InputManager::KeyChar(wchar_t ch)
+{
+    Dispatch([ch](InputListenerInterface& l) { l.KeyChar(ch); });
+}
+
+void InputManager::ReleaseAllKeys()
+{
+    unsigned char copy[256];
+    std::memcpy(copy, keys, sizeof copy);
+    std::memset(keys, 0, sizeof keys);
+    for (int vk = 0; vk < 256; ++vk) {
+        if (copy[vk]) Dispatch([vk](InputListenerInterface& l) { l.KeyUp(vk); });
+    }
+}
+
+void InputManager::MovePointer(float x, float y)
+{
+    if (x == pointerX && y == pointerY) return;
+    pointerX = x;
+    pointerY = y;
+    Dispatch([x, y](InputListenerInterface& l) { l.MouseMove(x, y); });
+}
+
+void InputManager::PressButton(float x, float y, int code)
+{
+    const uint32_t bit = 1u << (static_cast<unsigned>(code) & 31u);
+    if (pressedButtons & bit) {
+        MovePointer(x, y);
+        return;
+    }
+    pointerX = x;
+    pointerY = y;
+    pressedButtons |= bit;
+    Dispatch([x, y, code](InputListenerInterface& l) { l.MouseDown(x, y, code); });
+}
+
+void InputManager::ReleaseButton(float x, float y, int code)
+{
+    const uint32_t bit = 1u << (static_cast<unsigned>(code) & 31u);
+    if (!(pressedButtons & bit)) {
+        MovePointer(x, y);
+        return;
+    }
+    pressedButtons &= ~bit;
+    pointerX = x;
+    pointerY = y;
+    Dispatch([x, y, code](InputListenerInterface& l) { l.MouseUp(x, y, code); });
+}
+
+void InputManager::ClearPointer()
+{
+    pointerX = 0.0f;
+    pointerY = 0.0f;
+    pressedButtons = 0;
+}
+
+void InputManager::MouseMove(float x, float y)
+{
+    if (touchMode == 0) MovePointer(x, y);
+}
+
+void InputManager::MouseDown(float x, float y, int code)
+{
+    if (touchMode == 0) PressButton(x, y, code);
+}
+
+void InputManager::MouseUp(float x, float y, int code)
+{
+    if (touchMode == 0) ReleaseButton(x, y, code);
+}
+
+void InputManager::MouseEnter()
+{
+    if (touchMode == 0) Dispatch([](InputListenerInterface& l) { l.MouseEnter(); });
+}
+
+void InputManager::MouseLeave()
+{
+    if (touchMode == 0) Dispatch([](InputListenerInterface& l) { l.MouseLeave(); });
+}
+
+bool InputManager::ReportsTouch(bool primary) const
+{
+    if (touchMode == 0) return true;
+    if (touchMode == 1) return false;
+    if (touchMode == 2) return !primary;
+    return true;
+}
+
+void InputManager::TouchDown(int id, float x, float y, bool primary)
+{
+    auto it = touches.find(id);
+    if (it != touches.end()) {
+        const TouchPoint old = it->second;
+        CancelTouch(old.id, old.x, old.y, old.primary);
+    }
+    if (touchMode != 0 && primary) PressButton(x, y, 1);
+    touches[id] = TouchPoint{id, x, y, primary};
+    if (ReportsTouch(primary))
+        Dispatch([=](InputListenerInterface& l) { l.TouchDown(id, x, y, primary); });
+}
+
+void InputManager::TouchMove(int id, float x, float y, bool primary)
+{
+    if (touches.find(id) == touches.end()) return;
+    if (touchMode != 0 && primary) MovePointer(x, y);
+    if (ReportsTouch(primary))
+        Dispatch([=](InputListenerInterface& l) { l.TouchMove(id, x, y, primary); });
+}
+
+void InputManager::TouchUp(int id, float x, float y, bool primary)
+{
+    auto it = touches.find(id);
+    if (it == touches.end()) return;
+    touches.erase(it);
+    if (touchMode != 0 && primary) ReleaseButton(x, y, 1);
+    if (ReportsTouch(primary))
+        Dispatch([=](InputListenerInterface& l) { l.TouchUp(id, x, y, primary); });
+}
+
+void InputManager::CancelTouch(int id, float x, float y, bool primary)
+{
+    auto it = touches.find(id);
+    if (it == touches.end()) return;
+    touches.erase(it);
+    if (touchMode != 0 && primary) ReleaseButton(x, y, 1);
+    if (ReportsTouch(primary))
+        Dispatch([=](InputListenerInterface& l) { l.TouchCancel(id, x, y, primary); });
+}
+
+void InputManager::CancelAllTouches()
+{
+    const std::map<int, TouchPoint> copy = touches;
+    touches.clear();
+    for (const auto& entry : copy) {
+        const TouchPoint t = entry.second;
+        Dispatch([t](InputListenerInterface& l) { l.TouchCancel(t.id, t.x, t.y, t.primary); });
+    }
+}
+
+void InputManager::SetTouchMode(int mode)
+{
+    if (mode == touchMode) return;
+    ClearPointer();
+    CancelAllTouches();
+    touchMode = mode;
+}
+
+bool InputManager::BeginTextInput(EditWidget* edit)
+{
+    textInputActive = PlatformBeginTextInput(edit);
+    return textInputActive;
+}
+
+void InputManager::EndTextInput()
+{
+    PlatformEndTextInput();
+    textInputActive = false;
+}
+
+void InputManager::ResetInput()
+{
+    ClearPointer();
+    ReleaseAllKeys();
+    CancelAllTouches();
+}
+
+void InputManager::Resume()
+{
+    ResetInput();
+}
+
+}  // namespace Lark

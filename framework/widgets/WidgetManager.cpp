@@ -1,0 +1,486 @@
+#include "framework/widgets/WidgetManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "framework/app/System.h"
+#include "framework/app/ZoomManager.h"
+#include "framework/graphics/Graphics.h"
+
+namespace Lark {
+
+namespace {
+
+int Trunc(float v)
+{
+    return static_cast<int>(v);
+}
+
+// The manager's bit of a button code: 1 left, 2 right, 4 middle.
+int ButtonBit(int code)
+{
+    if (code < 0) return 2;
+    if (code == 3) return 4;
+    return 1;
+}
+
+}  // namespace
+
+WidgetManager::WidgetManager(IApplication* app) : application(app)
+{
+    manager = this;
+}
+
+WidgetManager::~WidgetManager()
+{
+    // The widgets outlive the manager: they keep no links into it.
+    focusWidget = nullptr;
+    pressedWidget = nullptr;
+    overWidget = nullptr;
+    overlayQueue.clear();
+    ForgetChildren();
+    manager = nullptr;
+}
+
+void WidgetManager::RemoveWidget(Widget* w)
+{
+    if (w && w == pressedWidget) pressedWidget = nullptr;
+    WidgetContainer::RemoveWidget(w);
+}
+
+void WidgetManager::EnterWidget(Widget* w)
+{
+    w->isOver = true;
+    w->MouseEnter();
+    if (w->GetHandCursorOnHover()) w->ShowHandCursor(true);
+}
+
+void WidgetManager::LeaveWidget(Widget* w)
+{
+    w->isOver = false;
+    w->MouseLeave();
+    if (w->GetHandCursorOnHover()) w->ShowHandCursor(false);
+}
+
+void WidgetManager::WidgetDisabled(Widget* w)
+{
+    if (!w) return;
+    if (w == overWidget) {
+        overWidget = nullptr;
+        LeaveWidget(w);
+    }
+    if (w == pressedWidget) {
+        pressedWidget = nullptr;
+        ReleaseHeldButtons(w, pressedButtons);
+        pressedButtons = 0;
+    }
+    if (w == focusWidget) {
+        focusWidget = nullptr;
+        w->LostFocus();
+    }
+    overlayQueue.erase(std::remove_if(overlayQueue.begin(), overlayQueue.end(),
+                                      [w](const std::pair<Widget*, int>& e) { return e.first == w; }),
+                       overlayQueue.end());
+}
+
+void WidgetManager::SetFocus(Widget* w)
+{
+    if (w == focusWidget) return;
+    Widget* old = focusWidget;
+    focusWidget = nullptr;
+    if (old) old->LostFocus();
+    if (w && w->manager == this) {
+        focusWidget = w;
+        if (windowFocused) w->GotFocus();
+    }
+}
+
+bool WidgetManager::UpdateFrame()
+{
+    ++updateCount;
+    lastManagerUpdate = updateCount;
+    UpdateAll();
+    return dirty;
+}
+
+bool WidgetManager::UpdateFrameElapsed(float seconds)
+{
+    UpdateAllElapsed(seconds);
+    return dirty;
+}
+
+bool WidgetManager::DrawScreen()
+{
+    int dirtyCount = 0;
+    for (Widget* w : children)
+        if (w->dirty) ++dirtyCount;
+    lowestOverlayPriority = std::numeric_limits<int>::max();
+    overlayQueue.clear();
+
+    Graphics screen;
+    currentGraphics = &screen;
+    bool drew = false;
+    if (dirtyCount > 0) {
+        Graphics shifted(screen);
+        shifted.Translate(static_cast<float>(-screenArea.x), static_cast<float>(-screenArea.y));
+        for (auto it = children.begin(); it != children.end();) {
+            Widget* w = *it;
+            ++it;
+            if (!w->dirty || !w->visible) continue;
+            Graphics copy(shifted);
+            copy.Translate(w->x, w->y);
+            w->DrawAll(&copy);
+            drew = true;
+            w->dirty = false;
+        }
+    }
+    DrawOverlays();
+    currentGraphics = nullptr;
+    return drew;
+}
+
+void WidgetManager::DrawOverlays()
+{
+    std::vector<std::pair<Widget*, int>> queue;
+    queue.swap(overlayQueue);
+    std::stable_sort(queue.begin(), queue.end(),
+                     [](const std::pair<Widget*, int>& a, const std::pair<Widget*, int>& b) {
+                         return a.second < b.second;
+                     });
+    for (const auto& entry : queue) {
+        Widget* w = entry.first;
+        if (!currentGraphics) break;
+        Graphics copy(*currentGraphics);
+        copy.Translate(static_cast<float>(-screenArea.x), static_cast<float>(-screenArea.y));
+        copy.Translate(w->x, w->y);
+        w->DrawOverlayAt(&copy, entry.second);
+    }
+    overlayQueue.clear();
+    lowestOverlayPriority = std::numeric_limits<int>::max();
+}
+
+void WidgetManager::QueueOverlay(Widget* w, int priority)
+{
+    if (!w) return;
+    overlayQueue.emplace_back(w, priority);
+    if (priority < lowestOverlayPriority) lowestOverlayPriority = priority;
+}
+
+void WidgetManager::GotAppFocus()
+{
+    if (windowFocused) return;
+    windowFocused = true;
+    if (focusWidget) focusWidget->GotFocus();
+}
+
+void WidgetManager::LostAppFocus()
+{
+    if (!windowFocused) return;
+    heldButtons = 0;
+    windowFocused = false;
+    if (focusWidget) focusWidget->LostFocus();
+}
+
+void WidgetManager::ReleaseAllButtons()
+{
+    if (pressedWidget && pressedButtons != 0) {
+        Widget* w = pressedWidget;
+        const int bits = pressedButtons;
+        pressedButtons = 0;
+        pressedWidget = nullptr;
+        ReleaseHeldButtons(w, bits);
+    }
+    pressedButtons = 0;
+    pressedWidget = nullptr;
+}
+
+void WidgetManager::SetScreenArea(const IntRect& area, const IntRect& secondArea)
+{
+    screenArea = area;
+    secondScreenArea = secondArea;
+    width = area.width + 2 * area.x;
+    height = area.height + 2 * area.y;
+}
+
+Widget* WidgetManager::GetWidgetAt(int px, int py, int* localX, int* localY)
+{
+    int lx = 0;
+    int ly = 0;
+    Widget* w = FindWidgetAt(px, py, &lx, &ly);
+    if (w && w->disabled) w = nullptr;
+    if (localX) *localX = w ? lx : 0;
+    if (localY) *localY = w ? ly : 0;
+    return w;
+}
+
+void WidgetManager::MousePosition(int px, int py)
+{
+    const int oldX = lastX;
+    const int oldY = lastY;
+    lastX = px;
+    lastY = py;
+    int lx = 0;
+    int ly = 0;
+    Widget* w = GetWidgetAt(px, py, &lx, &ly);
+    if (w != overWidget) {
+        if (Widget* old = overWidget) {
+            overWidget = nullptr;
+            LeaveWidget(old);
+        }
+        overWidget = w;
+        if (w) {
+            EnterWidget(w);
+            // The hooks above may have taken the widget out again.
+            if (overWidget == w) w->MouseMove(lx, ly);
+        }
+    } else if (w && (oldX != px || oldY != py)) {
+        w->MouseMove(lx, ly);
+    }
+}
+
+void WidgetManager::Drag(int px, int py)
+{
+    mouseInWindow = true;
+    lastX = px;
+    lastY = py;
+    if (overWidget && overWidget != pressedWidget) {
+        Widget* old = overWidget;
+        overWidget = nullptr;
+        LeaveWidget(old);
+    }
+    if (!pressedWidget) return;
+    const TPoint<int> abs = pressedWidget->GetAbsPos();
+    pressedWidget->MouseDrag(px - abs.mX, py - abs.mY);
+    Widget* w = GetWidgetAt(px, py);
+    if (!pressedWidget || w != pressedWidget) {
+        if (Widget* old = overWidget) {
+            overWidget = nullptr;
+            LeaveWidget(old);
+        }
+    } else if (!overWidget) {
+        overWidget = w;
+        EnterWidget(w);
+    }
+}
+
+bool WidgetManager::OnMouseMove(int px, int py)
+{
+    if (pressedButtons != 0) {
+        Drag(px, py);
+        return true;
+    }
+    mouseInWindow = true;
+    MousePosition(px, py);
+    return true;
+}
+
+bool WidgetManager::OnMouseDown(int px, int py, int code)
+{
+    const int bit = ButtonBit(code);
+    heldButtons |= bit;
+    if (code == -1) {
+        const std::vector<Widget*> top(children.rbegin(), children.rend());
+        for (Widget* w : top)
+            if (HasWidget(w)) w->OnRightButtonDown();
+    }
+    MousePosition(px, py);
+    int lx = 0;
+    int ly = 0;
+    Widget* w = GetWidgetAt(px, py, &lx, &ly);
+    if (pressedWidget && pressedWidget != w) {
+        Widget* old = pressedWidget;
+        const int bits = pressedButtons;
+        pressedButtons = 0;
+        ReleaseHeldButtons(old, bits);
+    }
+    pressedButtons |= bit;
+    pressedWidget = w;
+    if (w) {
+        if (w->WantsFocus()) SetFocus(w);
+        w->isDown = true;
+        w->MouseDown(lx, ly, code);
+    }
+    return true;
+}
+
+bool WidgetManager::OnMouseUp(int px, int py, int code)
+{
+    const int bit = ButtonBit(code);
+    heldButtons &= ~bit;
+    if (pressedWidget && (pressedButtons & bit)) {
+        Widget* w = pressedWidget;
+        pressedButtons &= ~bit;
+        if (pressedButtons == 0) pressedWidget = nullptr;
+        w->isDown = false;
+        w->MouseUp(px - Trunc(w->x), py - Trunc(w->y), code);
+    } else {
+        pressedButtons &= ~bit;
+    }
+    MousePosition(px, py);
+    return true;
+}
+
+void WidgetManager::ReleaseHeldButtons(Widget* w, int bits)
+{
+    if (!w) return;
+    static const int kCodes[3] = {1, -1, 3};
+    static const int kBits[3] = {1, 2, 4};
+    for (int i = 0; i < 3; ++i) {
+        if (!(bits & kBits[i])) continue;
+        w->isDown = false;
+        w->MouseUp(lastX - Trunc(w->x), lastY - Trunc(w->y), kCodes[i]);
+    }
+}
+
+bool WidgetManager::OnMouseExit()
+{
+    mouseInWindow = false;
+    if (Widget* old = overWidget) {
+        overWidget = nullptr;
+        LeaveWidget(old);
+    }
+    return true;
+}
+
+void WidgetManager::RehupMouse()
+{
+    if (pressedWidget) {
+        if (overWidget && GetWidgetAt(lastX, lastY) != pressedWidget) {
+            Widget* old = overWidget;
+            overWidget = nullptr;
+            LeaveWidget(old);
+        }
+    } else if (mouseInWindow) {
+        MousePosition(lastX, lastY);
+    }
+}
+
+bool WidgetManager::OnKeyDown(int key)
+{
+    if (focusWidget) focusWidget->KeyDown(key);
+    return true;
+}
+
+static bool ControlHeld()
+{
+    std::shared_ptr<InputManager> input = GetInputManager();
+    return input && input->IsKeyDown(kVkControl);
+}
+
+bool WidgetManager::OnKeyUp(int key)
+{
+    if (key == kVkTab && ControlHeld()) return true;
+    if (focusWidget) focusWidget->KeyUp(key);
+    return true;
+}
+
+bool WidgetManager::OnKeyChar(wchar_t ch)
+{
+    if (ch == 9 && ControlHeld()) return true;
+    if (focusWidget) focusWidget->KeyChar(ch);
+    return true;
+}
+
+// ------------------------------------------------------- WidgManInputListener
+
+namespace {
+
+// Pointer coordinates become ints; values that are not numbers (a window
+// without area) count as 0 and huge ones are held in range.
+int ToInt(float v)
+{
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483520.0f) return std::numeric_limits<int>::max();
+    if (v <= -2147483648.0f) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+constexpr int kOutside = -65536;
+
+}  // namespace
+
+bool WidgManInputListener::TouchActive() const
+{
+    InputManager* input = GetOwner();
+    return input && input->IsTouchActive();
+}
+
+void WidgManInputListener::ToLogical(float px, float py, int& outX, int& outY)
+{
+    float lx = px;
+    float ly = py;
+    if (std::shared_ptr<IZoomManager> zoom = GetZoomManager()) {
+        zoom->SetPointerPosition(px, py);
+        zoom->GetLastLogicalPoint(lx, ly);
+    }
+    outX = ToInt(lx);
+    outY = ToInt(ly);
+}
+
+void WidgManInputListener::KeyDown(int vk)
+{
+    if (std::shared_ptr<WidgetManager> m = manager.lock()) m->OnKeyDown(vk);
+}
+
+void WidgManInputListener::KeyUp(int vk)
+{
+    if (std::shared_ptr<WidgetManager> m = manager.lock()) m->OnKeyUp(vk);
+}
+
+void WidgManInputListener::KeyChar(wchar_t ch)
+{
+    if (std::shared_ptr<WidgetManager> m = manager.lock()) m->OnKeyChar(ch);
+}
+
+void WidgManInputListener::MouseDown(float px, float py, int code)
+{
+    std::shared_ptr<WidgetManager> m = manager.lock();
+    if (!m) return;
+    int lx = 0;
+    int ly = 0;
+    ToLogical(px, py, lx, ly);
+    if (TouchActive()) m->OnMouseMove(lx, ly);
+    m->OnMouseDown(lx, ly, code);
+    lastX = px;
+    lastY = py;
+}
+
+void WidgManInputListener::MouseUp(float px, float py, int code)
+{
+    std::shared_ptr<WidgetManager> m = manager.lock();
+    if (!m) return;
+    int lx = 0;
+    int ly = 0;
+    ToLogical(px, py, lx, ly);
+    const bool touch = TouchActive();
+    if (touch) m->OnMouseMove(lx, ly);
+    m->OnMouseUp(lx, ly, code);
+    if (touch) m->OnMouseMove(kOutside, kOutside);
+    lastX = px;
+    lastY = py;
+}
+
+void WidgManInputListener::MouseMove(float px, float py)
+{
+    std::shared_ptr<WidgetManager> m = manager.lock();
+    if (!m) return;
+    int lx = 0;
+    int ly = 0;
+    ToLogical(px, py, lx, ly);
+    if (!TouchActive() || m->tracking)
+        m->OnMouseMove(lx, ly);
+    else
+        m->OnMouseMove(kOutside, kOutside);
+    lastX = px;
+    lastY = py;
+}
+
+void WidgManInputListener::MouseLeave()
+{
+    std::shared_ptr<WidgetManager> m = manager.lock();
+    if (!m) return;
+    m->OnMouseExit();
+}
+
+}  // namespace Lark

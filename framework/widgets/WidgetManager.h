@@ -1,0 +1,126 @@
+#pragma once
+// The root of the widget tree. It tracks the keyboard focus, the widget
+// under the pointer, the widget a mouse button went down on and the held
+// buttons, turns input events into widget calls, runs the update ticks and
+// draws the screen with the overlays that widgets queue. Its children are
+// the top-level widgets; no widget is owned.
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "framework/app/InputManager.h"
+#include "framework/widgets/Widget.h"
+
+namespace Lark {
+
+class IApplication;
+
+class WidgetManager : public WidgetContainer {
+public:
+    explicit WidgetManager(IApplication* app = nullptr);
+    ~WidgetManager() override;
+
+    void RemoveWidget(Widget* w) override;
+    // w was disabled or leaves the tree: hover, press and focus are taken
+    // from it.
+    void WidgetDisabled(Widget* w) override;
+    void SetFocus(Widget* w) override;
+
+    // One update tick; returns the dirty flag.
+    bool UpdateFrame();
+    bool UpdateFrameElapsed(float seconds);
+    // Draws the dirty visible top-level widgets and the queued overlays;
+    // true when a widget was drawn.
+    bool DrawScreen();
+    void GotAppFocus();
+    void LostAppFocus();
+    void ReleaseAllButtons();
+    // Drawing is shifted by (-area.x, -area.y); the manager's size becomes
+    // (area.w + 2 area.x, area.h + 2 area.y).
+    void SetScreenArea(const IntRect& area, const IntRect& secondArea);
+    bool IsRightButtonDown() const { return (heldButtons & 2) != 0; }
+
+    // Input in manager (logical) coordinates; each returns true.
+    bool OnKeyDown(int key);
+    bool OnKeyUp(int key);
+    bool OnKeyChar(wchar_t ch);
+    bool OnMouseDown(int x, int y, int code);
+    bool OnMouseUp(int x, int y, int code);
+    bool OnMouseMove(int x, int y);
+    bool OnMouseExit();
+
+    // Re-evaluates the widget under the pointer after the tree changed.
+    void RehupMouse();
+    void QueueOverlay(Widget* w, int priority);
+    // The pointer is at (x, y): hover follows it.
+    void MousePosition(int x, int y);
+    // The enabled widget under the point and the point in its space.
+    Widget* GetWidgetAt(int x, int y, int* localX = nullptr, int* localY = nullptr);
+    void DrawOverlays();
+
+    IApplication* GetApplicationPtr() const { return application; }
+    Widget* GetFocusWidget() const { return focusWidget; }
+    Widget* GetPressedWidget() const { return pressedWidget; }
+    Widget* GetOverWidget() const { return overWidget; }
+    int GetLastX() const { return lastX; }
+    int GetLastY() const { return lastY; }
+    int GetPressedButtons() const { return pressedButtons; }
+    int GetHeldButtons() const { return heldButtons; }
+    bool IsMouseInWindow() const { return mouseInWindow; }
+    bool IsWindowFocused() const { return windowFocused; }
+    const IntRect& GetScreenArea() const { return screenArea; }
+    void SetTracking(bool on) { tracking = on; }
+    bool IsTracking() const { return tracking; }
+
+    Graphics* currentGraphics = nullptr;
+    std::vector<std::pair<Widget*, int>> overlayQueue;
+    int lowestOverlayPriority = 2147483647;
+    bool windowFocused = true;
+    Widget* focusWidget = nullptr;
+    Widget* pressedWidget = nullptr;
+    Widget* overWidget = nullptr;
+    IntRect screenArea;
+    IntRect secondScreenArea;
+    bool mouseInWindow = false;
+    int lastX = 0;
+    int lastY = 0;
+    int pressedButtons = 0;
+    int heldButtons = 0;
+    bool tracking = false;
+
+private:
+    void EnterWidget(Widget* w);
+    void LeaveWidget(Widget* w);
+    void ReleaseHeldButtons(Widget* w, int bits);
+    void Drag(int x, int y);
+
+    IApplication* application;
+};
+
+// The widget manager's input listener: keys go to the manager, pointer
+// positions are converted by the zoom manager into logical coordinates.
+class WidgManInputListener : public InputListenerInterface {
+public:
+    explicit WidgManInputListener(const std::shared_ptr<WidgetManager>& manager)
+        : manager(manager) {}
+
+    void KeyDown(int vk) override;
+    void KeyUp(int vk) override;
+    void KeyChar(wchar_t ch) override;
+    void MouseDown(float x, float y, int code) override;
+    void MouseUp(float x, float y, int code) override;
+    void MouseMove(float x, float y) override;
+    void MouseLeave() override;
+
+private:
+    // The logical point of a window position (recorded in the zoom manager).
+    void ToLogical(float x, float y, int& outX, int& outY);
+    bool TouchActive() const;
+
+    std::weak_ptr<WidgetManager> manager;
+    float lastX = 0.0f;
+    float lastY = 0.0f;
+};
+
+}  // namespace Lark

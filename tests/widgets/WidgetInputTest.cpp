@@ -1,0 +1,204 @@
+// Scripted input through the input manager, the widget manager's listener
+// and the widget manager into a small widget tree.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestWidgets.h"
+
+using namespace Lark;
+using namespace widgettest;
+
+namespace {
+
+enum class In { Move, Down, Up, KeyDown, KeyUp, Char, Leave, TouchDown, TouchMove, TouchUp };
+
+struct Step {
+    In ev;
+    float x = 0;  // or key / character / touch id
+    float y = 0;
+    int code = 1;
+    float ty = 0;  // touch y
+};
+
+// The tree: a screen S over most of the window with two buttons A and B, a
+// focusable field E and a panel P holding C. Below y = 700 is empty space.
+struct Tree {
+    Log log;
+    LogWidget s{&log, "S", 0, 0, 1024, 700};
+    LogWidget a{&log, "A", 100, 100, 100, 50};
+    LogWidget b{&log, "B", 300, 100, 100, 50};
+    LogWidget e{&log, "E", 100, 300, 200, 40};
+    LogWidget p{&log, "P", 500, 400, 200, 200};
+    LogWidget c{&log, "C", 10, 10, 50, 50};
+
+    explicit Tree(WidgetManager& manager)
+    {
+        e.SetWantsFocus(true);
+        manager.AddWidget(&s);
+        s.AddWidget(&a);
+        s.AddWidget(&b);
+        s.AddWidget(&e);
+        s.AddWidget(&p);
+        p.AddWidget(&c);
+        log.clear();
+    }
+};
+
+void Play(InputManager& input, const std::vector<Step>& steps)
+{
+    for (const Step& s : steps) {
+        switch (s.ev) {
+        case In::Move: input.MouseMove(s.x, s.y); break;
+        case In::Down: input.MouseDown(s.x, s.y, s.code); break;
+        case In::Up: input.MouseUp(s.x, s.y, s.code); break;
+        case In::KeyDown: input.KeyDown(static_cast<int>(s.x)); break;
+        case In::KeyUp: input.KeyUp(static_cast<int>(s.x)); break;
+        case In::Char: input.KeyChar(static_cast<wchar_t>(s.x)); break;
+        case In::Leave: input.MouseLeave(); break;
+        case In::TouchDown: input.TouchDown(s.code, s.x, s.y, true); break;
+        case In::TouchMove: input.TouchMove(s.code, s.x, s.y, true); break;
+        case In::TouchUp: input.TouchUp(s.code, s.x, s.y, true); break;
+        }
+    }
+}
+
+struct Script {
+    const char* name;
+    int touchMode;
+    std::vector<Step> steps;
+    Log expected;
+    const char* over;     // name of the hovered widget or ""
+    const char* pressed;  // name of the pressed widget or ""
+    const char* focus;    // name of the focus widget or ""
+};
+
+const char* NameOf(const Tree& t, const Widget* w)
+{
+    if (!w) return "";
+    const LogWidget* all[] = {&t.s, &t.a, &t.b, &t.e, &t.p, &t.c};
+    const char* names[] = {"S", "A", "B", "E", "P", "C"};
+    for (int i = 0; i < 6; ++i)
+        if (all[i] == w) return names[i];
+    return "?";
+}
+
+class WidgetScripts : public ::testing::TestWithParam<Script> {};
+
+TEST_P(WidgetScripts, DriveTheTree)
+{
+    const Script& sc = GetParam();
+    InputEnvironment env;
+    Tree tree(*env.manager);
+    env.input->SetTouchMode(sc.touchMode);
+    Play(*env.input, sc.steps);
+    EXPECT_EQ(tree.log, sc.expected);
+    EXPECT_STREQ(NameOf(tree, env.manager->GetOverWidget()), sc.over);
+    EXPECT_STREQ(NameOf(tree, env.manager->GetPressedWidget()), sc.pressed);
+    EXPECT_STREQ(NameOf(tree, env.manager->GetFocusWidget()), sc.focus);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WidgetScripts,
+    ::testing::Values(
+        Script{"HoverFollowsThePointer", 0,
+               {{In::Move, 150, 120}, {In::Move, 160, 121}, {In::Move, 10, 10}},
+               {"A:Enter", "A:Move 50,20", "A:Move 60,21", "A:Leave", "S:Enter", "S:Move 10,10"},
+               "S", "", ""},
+        Script{"ClickOnAButton", 0,
+               {{In::Move, 150, 120}, {In::Down, 150, 120, 1}, {In::Up, 150, 125, 1}},
+               {"A:Enter", "A:Move 50,20", "A:Down 50,20 b0 c1", "A:Up 50,25 b0 c1", "A:Move 50,25"},
+               "A", "", ""},
+        Script{"GrandchildWinsOverItsParent", 0,
+               {{In::Move, 520, 420}, {In::Move, 650, 550}},
+               {"C:Enter", "C:Move 10,10", "C:Leave", "P:Enter", "P:Move 150,150"},
+               "P", "", ""},
+        Script{"LeftOnAThenRightOnBReleasesAFirst", 0,
+               {{In::Move, 150, 120}, {In::Down, 150, 120, 1}, {In::Move, 350, 120}, {In::Down, 350, 120, -1}},
+               {"A:Enter", "A:Move 50,20", "A:Down 50,20 b0 c1", "A:Drag 250,20", "A:Leave",
+                "S:RightDown", "B:Enter", "B:Move 50,20", "A:Up 250,20 b0 c1", "B:Down 50,20 b1 c1"},
+               "B", "B", ""},
+        Script{"DragOffAndBackRestoresHoverOnlyOnThePressedButton", 0,
+               {{In::Move, 150, 120}, {In::Down, 150, 120, 1}, {In::Move, 350, 120}, {In::Move, 150, 130},
+                {In::Up, 150, 130, 1}},
+               {"A:Enter", "A:Move 50,20", "A:Down 50,20 b0 c1", "A:Drag 250,20", "A:Leave", "A:Drag 50,30",
+                "A:Enter", "A:Up 50,30 b0 c1"},
+               "A", "", ""},
+        Script{"LeftReleasedWhileRightHeldKeepsThePress", 0,
+               {{In::Move, 150, 120}, {In::Down, 150, 120, 1}, {In::Down, 150, 120, -1}, {In::Up, 150, 120, 1}},
+               {"A:Enter", "A:Move 50,20", "A:Down 50,20 b0 c1", "S:RightDown", "A:Down 50,20 b1 c1",
+                "A:Up 50,20 b0 c1"},
+               "A", "A", ""},
+        Script{"PressOnEmptySpaceCallsNoWidget", 0,
+               {{In::Move, 10, 750}, {In::Down, 10, 750, 1}, {In::Up, 12, 751, 1}},
+               {}, "", "", ""},
+        Script{"DoubleClickCodesAndTheMiddleButton", 0,
+               {{In::Move, 350, 120}, {In::Down, 350, 120, -2}, {In::Up, 350, 120, -2}, {In::Down, 350, 120, 3},
+                {In::Up, 350, 120, 3}},
+               {"B:Enter", "B:Move 50,20", "B:Down 50,20 b1 c2", "B:Up 50,20 b1 c2", "B:Down 50,20 b2 c1",
+                "B:Up 50,20 b2 c1"},
+               "B", "", ""},
+        Script{"FocusTakesKeysAndControlTabReleasesAreDropped", 0,
+               {{In::Down, 120, 310, 1}, {In::Up, 120, 310, 1}, {In::KeyDown, 65}, {In::Char, 97},
+                {In::KeyUp, 65}, {In::KeyDown, 17}, {In::KeyDown, 9}, {In::Char, 9}, {In::KeyUp, 9},
+                {In::KeyUp, 17}, {In::Char, 9}},
+               {"E:Enter", "E:Move 20,10", "E:GotFocus", "E:Down 20,10 b0 c1", "E:Up 20,10 b0 c1",
+                "E:KeyDown 65", "E:Char 97", "E:KeyUp 65", "E:KeyDown 17", "E:KeyDown 9", "E:KeyUp 17",
+                "E:Char 9"},
+               "E", "", "E"},
+        Script{"KeysWithoutFocusGoNowhere", 0, {{In::KeyDown, 65}, {In::Char, 97}}, {}, "", "", ""},
+        Script{"LeavingTheWindowDropsHover", 0,
+               {{In::Move, 150, 120}, {In::Leave}},
+               {"A:Enter", "A:Move 50,20", "A:Leave"}, "", "", ""},
+        Script{"TouchTapPressesAndLeavesNoHover", 3,
+               {{In::TouchDown, 150, 120, 5}, {In::TouchUp, 152, 121, 5}},
+               {"A:Enter", "A:Move 50,20", "A:Down 50,20 b0 c1", "A:Drag 52,21", "A:Up 52,21 b0 c1",
+                "A:Leave"},
+               "", "", ""},
+        Script{"TouchMovesPassOnlyWhileTracking", 3,
+               {{In::TouchDown, 150, 120, 5}, {In::TouchMove, 350, 120, 5}},
+               {"A:Enter", "A:Move 50,20", "A:Down 50,20 b0 c1", "A:Drag -65636,-65636", "A:Leave"},
+               "", "A", ""},
+        Script{"MouseIgnoredInTouchMode", 3, {{In::Move, 150, 120}, {In::Down, 150, 120, 1}}, {}, "", "", ""}),
+    [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
+
+TEST(WidgetInput, TrackingLetsTouchDragsThrough)
+{
+    InputEnvironment env;
+    Tree tree(*env.manager);
+    env.input->SetTouchMode(3);
+    env.manager->SetTracking(true);
+    Play(*env.input, {{In::TouchDown, 150, 120, 5}, {In::TouchMove, 160, 125, 5}});
+    EXPECT_EQ(tree.log, (Log{"A:Enter", "A:Move 50,20", "A:Down 50,20 b0 c1", "A:Drag 60,25"}));
+}
+
+TEST(WidgetInput, PointerIsConvertedThroughTheZoomManager)
+{
+    // A 2048 x 1536 window shows the logical screen at twice its size.
+    InputEnvironment env(2048, 1536);
+    Tree tree(*env.manager);
+    Play(*env.input, {{In::Move, 300, 240}, {In::Down, 300, 240, 1}});
+    EXPECT_EQ(tree.log, (Log{"A:Enter", "A:Move 50,20", "A:Down 50,20 b0 c1"}));
+    float x = 0, y = 0;
+    env.zoom->GetLastWindowPoint(x, y);
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 240);
+}
+
+TEST(WidgetInput, ListenerOfAGoneManagerDropsEvents)
+{
+    auto input = std::make_shared<InputManager>();
+    input->Init(input, true, false);
+    {
+        auto manager = std::make_shared<WidgetManager>();
+        input->AddListener(std::make_shared<WidgManInputListener>(manager));
+    }
+    input->MouseMove(10, 10);
+    input->MouseDown(10, 10, 1);
+    input->KeyDown(65);
+    SUCCEED();
+}
+
+}  // namespace
