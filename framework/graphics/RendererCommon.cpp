@@ -521,12 +521,18 @@ void RendererCommon::SubmitTriangles(const RenderVertex* vertices, int count)
     }
 }
 
+void RendererCommon::EnsureBatchBuffer()
+{
+    // Room for at least one quad whatever the capacity says.
+    const size_t wanted = static_cast<size_t>(batchCapacity < 6 ? 6 : batchCapacity);
+    if (batchBuffer.size() < wanted) batchBuffer.resize(wanted);
+}
+
 void RendererCommon::BatchImageItems(const Quad& imageUV, const ImageBatchItem* items, int count,
                                      int field)
 {
     if (!items || count <= 0) return;
-    if (static_cast<int>(batchBuffer.size()) < batchCapacity)
-        batchBuffer.resize(static_cast<size_t>(batchCapacity));
+    EnsureBatchBuffer();
     int written = 0;
     for (int i = 0; i < count; ++i) {
         if (written + 6 >= batchCapacity && written > 0) {
@@ -546,8 +552,7 @@ void RendererCommon::BatchImageQuads(const Quad& imageUV, const ImageQuadItem* i
                                      int field)
 {
     if (!items || count <= 0) return;
-    if (static_cast<int>(batchBuffer.size()) < batchCapacity)
-        batchBuffer.resize(static_cast<size_t>(batchCapacity));
+    EnsureBatchBuffer();
     int written = 0;
     for (int i = 0; i < count; ++i) {
         if (written + 6 >= batchCapacity && written > 0) {

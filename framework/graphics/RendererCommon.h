@@ -161,6 +161,7 @@ protected:
 
 private:
     void PrepareImageDraw(Image* image, bool blend);
+    void EnsureBatchBuffer();
 };
 
 }  // namespace Lark

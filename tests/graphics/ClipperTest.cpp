@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "framework/graphics/GfxMath.h"
@@ -172,4 +173,30 @@ TEST(TriangleClipper, SubmissionThroughClipper)
     const auto v = QuadVerts({1, 1, 2, 2});
     r.SubmitTriangles(v.data(), 5);
     EXPECT_TRUE(r.triangles.empty());
+}
+
+TEST(TriangleClipper, RandomListsStayInsideTheRectangle)
+{
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<float> coord(-50.0f, 150.0f);
+    RecordingRenderer r;
+    r.SetClipRect(10, 20, 60, 50);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<RenderVertex> in(3 * (1 + round % 7));
+        for (RenderVertex& v : in) {
+            v.x = coord(rng);
+            v.y = coord(rng);
+        }
+        std::vector<RenderVertex> out;
+        r.ClipTriangles(in.data(), static_cast<int>(in.size() / 3), out);
+        ASSERT_EQ(out.size() % 3, 0u);
+        for (const RenderVertex& v : out) {
+            EXPECT_GE(v.x, 10.0f - 0.02f);
+            EXPECT_LE(v.x, 70.0f + 0.02f);
+            EXPECT_GE(v.y, 20.0f - 0.02f);
+            EXPECT_LE(v.y, 70.0f + 0.02f);
+        }
+        EXPECT_LE(TotalArea(out), TotalArea(in) + 0.1f);
+        EXPECT_LE(TotalArea(out), 60.0f * 50.0f * static_cast<float>(in.size() / 3) + 0.1f);
+    }
 }
