@@ -297,3 +297,34 @@ TEST(Threads, PlatformThreadsRunAndJoin)
 }
 
 }  // namespace
+
+namespace {
+
+// Switches to the SDL2 backend for one test when a display is available.
+class SdlBackend : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto display = Platform::GetEnv("DISPLAY");
+        if (!display || display->empty()) {
+            GTEST_SKIP() << "no display";
+        }
+        Platform::SetBackend(Platform::Backend::SDL2);
+    }
+    void TearDown() override { Platform::SetBackend(Platform::Backend::Headless); }
+};
+
+TEST_F(SdlBackend, ClipboardRoundTripThroughTheDisplay)
+{
+    ASSERT_TRUE(Platform::SetClipboardText("sdl clip \xC3\xA9"));
+    EXPECT_EQ(Platform::GetClipboardText(), "sdl clip \xC3\xA9");
+}
+
+TEST_F(SdlBackend, RefusedLinksNeverStartAProgram)
+{
+    EXPECT_FALSE(Platform::OpenUrl(""));
+    EXPECT_FALSE(Platform::OpenUrl("file:///etc/passwd"));
+    EXPECT_TRUE(Platform::Headless::TakeOpenedUrls().empty());
+}
+
+}  // namespace
