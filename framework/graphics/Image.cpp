@@ -171,9 +171,10 @@ bool Image::HitTest(float x, float y) const
     if (!(w > 0.0f) || !(h > 0.0f)) return false;
     const float mx = x * static_cast<float>(hitMaskWidth) / w;
     const float my = y * static_cast<float>(hitMaskHeight) / h;
-    // Far outside the image: no hit (and no overflow in the conversion).
-    if (mx < -1.0f || my < -1.0f || mx > static_cast<float>(hitMaskWidth) + 1.0f ||
-        my > static_cast<float>(hitMaskHeight) + 1.0f)
+    // Far outside the image (or not a number): no hit, and no overflow in
+    // the conversion below.
+    if (!(mx >= -1.0f && my >= -1.0f && mx <= static_cast<float>(hitMaskWidth) + 1.0f &&
+          my <= static_cast<float>(hitMaskHeight) + 1.0f))
         return false;
     return HitMaskBit(static_cast<int>(mx), static_cast<int>(my));
 }
