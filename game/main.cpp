@@ -1,5 +1,9 @@
 // Medvale Brisko: program entry. The framework's entry does the work.
-int main()
-{
-    return 0;
+
+#include "framework/app/GameDescription.h"
+#include "game/app/Termination.h"
+
+int main(int argc, char** argv) {
+    InstallTerminationHandlers();
+    return Lark::WinMain(argc, argv);
 }

@@ -181,6 +181,7 @@ public:
     void UpdateForegroundState();
     void StartUpFailed() { startUpFailed = true; }
     bool HasStartUpFailed() const { return startUpFailed; }
+    bool HaveSettingsBeenLoaded() const { return settingsLoaded; }
 
     // Read access for tests and the game.
     const std::string& GetLanguage() const { return language; }
@@ -241,6 +242,9 @@ protected:
     bool windowedAllowed = true;
     bool fullscreenRequested = false;
     bool startUpFailed = false;
+    // Settings are written only after they were read, so that a run that
+    // ends before its start-up (a second instance) leaves them untouched.
+    bool settingsLoaded = false;
 };
 
 // Whether the application's input listener is in debug mode (never here).

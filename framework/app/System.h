@@ -97,6 +97,14 @@ std::shared_ptr<Renderer> CreateDefaultRenderer();
 // library does not load falls back to the automatic choice.
 std::shared_ptr<Renderer> ChooseRenderer(int argc, char** argv);
 
+// Initialises the System's renderer for the window; when that fails, the
+// next renderer of the automatic order takes its place (the null renderer
+// always succeeds). False only when even that failed.
+struct OsData;
+bool InitRendererWithFallback(OsData* windowData, int width, int height);
+// "d3d9", "d3d8", "gl" or "null": the kind of the renderer chosen last.
+std::string GetRendererChoiceName();
+
 // Makes the OpenGL renderer; installed by the OpenGL renderer's module.
 // Without one, OpenGL counts as not available.
 using RendererFactory = std::shared_ptr<Renderer> (*)();

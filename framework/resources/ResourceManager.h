@@ -179,8 +179,10 @@ public:
     // Background loading: groups queued by cResInstance::QueueLoad.
     bool QueueGroup(const std::shared_ptr<cResGroup>& group);
     bool HasQueuedGroups() const;
-    // Removes and returns the next queued group name; false when none.
-    bool TakeQueuedGroup(std::string& name);
+    // Removes and returns the next queued group; empty when none.
+    std::shared_ptr<cResGroup> TakeQueuedGroup();
+    // Drops every queued group (a failed load).
+    void ClearQueue();
     int GetQueuedResourceCount() const;
 
     // Test hook: how images are made (default: the current renderer's
@@ -206,6 +208,8 @@ private:
     std::map<std::string, BaseRes*> music;
     std::string errorText;
     std::string currentGroup;
+    std::string defaultPath;
+    std::string idPrefix;
     std::map<std::string, std::vector<BaseRes*>> groupLists;
     std::vector<BaseRes*>* currentList = nullptr;
     size_t loadPosition = 0;

@@ -1,0 +1,257 @@
+#include "framework/app/OSServices.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+#include <mutex>
+
+#include "framework/data/Params.h"
+#include "framework/data/StringUtils.h"
+#include "platform/Platform.h"
+
+namespace Lark {
+
+namespace {
+
+int g_screenWidth = 0;
+int g_screenHeight = 0;
+
+std::string& CachedLanguage() {
+    static std::string language;
+    return language;
+}
+bool g_languageCached = false;
+
+std::string& CachedLocale() {
+    static std::string locale;
+    return locale;
+}
+bool g_localeCached = false;
+
+std::function<void(const TrackedEvent&)>& TrackObserver() {
+    static std::function<void(const TrackedEvent&)> observer;
+    return observer;
+}
+
+std::string ToUtf8(const std::wstring& text) { return Platform::WideToUtf8Text(text); }
+std::wstring FromUtf8(const std::string& text) { return Platform::Utf8ToWide(text); }
+
+}  // namespace
+
+WinServices::WinServices() = default;
+
+void WinServices::BeginTimerPeriod() { Platform::TimeBeginPeriod(1); }
+void WinServices::EndTimerPeriod() { Platform::TimeEndPeriod(1); }
+unsigned int WinServices::GetTime() { return Platform::TimeGetTime(); }
+
+void WinServices::SetScreenSize(int width, int height) {
+    g_screenWidth = width;
+    g_screenHeight = height;
+}
+
+int WinServices::GetScreenWidth() { return g_screenWidth > 0 ? g_screenWidth : 1024; }
+int WinServices::GetScreenHeight() { return g_screenHeight > 0 ? g_screenHeight : 768; }
+
+std::wstring WinServices::GetClipboardText() { return FromUtf8(Platform::GetClipboardText()); }
+
+bool WinServices::SetClipboardText(const std::string& text) {
+    // Narrow texts of the program are bytes of the ANSI code page, taken
+    // here as Latin-1; the clipboard holds UTF-8.
+    std::wstring wide;
+    WidenString(wide, text);
+    return Platform::SetClipboardText(ToUtf8(wide));
+}
+
+void WinServices::SleepMs(unsigned int milliseconds) { Platform::Sleep(milliseconds); }
+
+void WinServices::ShowMessage(const std::string& text) {
+    ShowMessageBox(mainWindow, text, "2D Game Message", kMessageBoxOk);
+}
+
+void* WinServices::AllocateBlock(size_t size) { return std::malloc(size == 0 ? 1 : size); }
+
+std::string WinServices::GetLanguage() {
+    if (!g_languageCached) {
+        g_languageCached = true;
+        std::string result = "en";
+        for (const Platform::FoundFile& file : Platform::FindFiles("./Game_*.pak")) {
+            if (file.isFolder) continue;
+            const std::string& name = file.name;
+            size_t dot = name.rfind('.');
+            if (dot == std::string::npos) continue;
+            size_t underscore = name.rfind('_', dot);
+            if (underscore == std::string::npos) continue;
+            std::string code = name.substr(underscore + 1, dot - underscore - 1);
+            if (code == "en" || code == "eng") continue;
+            result = code;
+            break;
+        }
+        CachedLanguage() = result;
+    }
+    return CachedLanguage();
+}
+
+std::vector<std::string> WinServices::GetLanguages() { return {GetLanguage()}; }
+
+std::string WinServices::GetSystemLocale() {
+    if (!g_localeCached) {
+        g_localeCached = true;
+        CachedLocale() = Platform::GetUserLocaleName();
+    }
+    return CachedLocale();
+}
+
+bool WinServices::GetEnvironmentVariable(const std::string& name, std::string& value) {
+    std::optional<std::string> found = Platform::GetEnv(name);
+    if (!found || found->empty()) {
+        value.clear();
+        return false;
+    }
+    value = *found;
+    return true;
+}
+
+unsigned int WinServices::GetProcessId() { return Platform::GetProcessId(); }
+
+std::wstring WinServices::GetModulePath() {
+    std::wstring path = FromUtf8(Platform::GetExecutablePath());
+    if (path.size() > 1023) path.resize(1023);
+    return path;
+}
+
+// ------------------------------------------------------------ free functions
+
+void SleepMilliseconds(unsigned int milliseconds) { Platform::Sleep(milliseconds); }
+
+static size_t CopyToBuffer(const std::wstring& text, wchar_t* buffer, size_t length) {
+    if (buffer == nullptr || length == 0 || text.size() + 1 > length) return 0;
+    std::wmemcpy(buffer, text.c_str(), text.size() + 1);
+    return text.size();
+}
+
+size_t GetWorkingDirectoryWide(wchar_t* buffer, size_t length) {
+    return CopyToBuffer(FromUtf8(Platform::GetWorkingFolder()), buffer, length);
+}
+
+size_t GetCurrentDirectoryToBuffer(size_t length, wchar_t* buffer) {
+    return GetWorkingDirectoryWide(buffer, length);
+}
+
+bool SetCurrentDirectoryWide(const std::wstring& path) {
+    return Platform::SetWorkingFolder(ToUtf8(path));
+}
+
+bool MakeDirectoryWide(const std::wstring& path) { return Platform::MakeFolder(ToUtf8(path)); }
+
+bool DeleteFileWide(const std::wstring& path) { return Platform::DeleteFile(ToUtf8(path)); }
+
+int ShowMessageBox(Platform::Window* /*owner*/, const std::string& text, const std::string& caption,
+                   unsigned int /*type*/) {
+    Platform::ShowMessageBox(caption, text);
+    return 1;
+}
+
+int StringCompareNoCase(const std::string& a, const std::string& b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        int ca = std::tolower(static_cast<unsigned char>(a[i]));
+        int cb = std::tolower(static_cast<unsigned char>(b[i]));
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+int WideStringCompareNoCase(const std::wstring& a, const std::wstring& b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        wint_t ca = std::towlower(static_cast<wint_t>(a[i]));
+        wint_t cb = std::towlower(static_cast<wint_t>(b[i]));
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+int FormatVarArgs(char* buffer, size_t size, const char* format, va_list args) {
+    if (buffer == nullptr || format == nullptr) return -1;
+    va_list copy;
+    va_copy(copy, args);
+    int written = std::vsnprintf(buffer, size, format, copy);
+    va_end(copy);
+    if (written < 0 || static_cast<size_t>(written) >= size) return -1;
+    return written;
+}
+
+bool ShellOpen(const std::string& target) { return Platform::OpenUrl(target); }
+
+std::string UrlEscape(const std::string& text) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        bool plain = std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/' ||
+                     c == ':' || c == '@' || c == '!' || c == '$' || c == '\'' || c == '(' ||
+                     c == ')' || c == '*' || c == ',' || c == ';' || c == '=' || c == '&' ||
+                     c == '+';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+void OpenMailtoLink(const std::string& subject, const std::string& body) {
+    std::string link = "mailto:?subject=" + UrlEscape(ExpandPropertyVariables(subject)) +
+                       "&body=" + UrlEscape(ExpandPropertyVariables(body));
+    ShellOpen(link);
+}
+
+std::wstring GetOsAppDataFolder() {
+    return RemoveTrailingSlashW(FromUtf8(Platform::GetUserDataFolder()));
+}
+
+std::wstring GetExecutableName() {
+    return GetFileNameW(FromUtf8(Platform::GetExecutablePath()), true);
+}
+
+std::wstring GetExecutableFolder() { return FromUtf8(Platform::GetExecutableFolder()); }
+
+FILE* OpenNativeFileWide(const std::wstring& path, const std::wstring& mode) {
+    if (path.empty() || mode.empty()) return nullptr;
+    std::wstring full = GetFullPathW(path);
+    return std::fopen(ToUtf8(full).c_str(), ToUtf8(mode).c_str());
+}
+
+FILE* OpenNativeFile(const std::string& path, const std::string& mode) {
+    // Native paths are UTF-8 here.
+    return OpenNativeFileWide(FromUtf8(path), FromUtf8(mode));
+}
+
+void TrackEvent(const std::string& name, const std::string& parameters) {
+    TrackedEvent event;
+    event.name = name;
+    ParameterList list;
+    std::string error;
+    event.parseError = !ParseParameterString(list, parameters, &error);
+    event.parameters = std::move(list);
+    if (TrackObserver()) TrackObserver()(event);
+}
+
+void SetTrackEventObserver(std::function<void(const TrackedEvent&)> observer) {
+    TrackObserver() = std::move(observer);
+}
+
+void DebugConsolePrintf(int /*channel*/, const char* /*format*/, ...) {
+    // No debug console exists in this program.
+}
+
+void SetWindowIcon(const std::string& /*icon*/) {}
+
+}  // namespace Lark

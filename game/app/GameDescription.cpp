@@ -1,0 +1,37 @@
+#include "framework/app/GameDescription.h"
+
+#include "game/app/TApplication.h"
+
+TGameDescription* BuildGameDescription() {
+    static TGameDescription description;
+    description = TGameDescription();
+    description.title = "Medvale Brisko";
+    description.productTitle = "Medvale Brisko";
+    description.publisher = "Tarnwick Games";
+    description.dataFolder = "data/medvale";
+    description.keyPrefix = 1;
+    description.localisedTextFolder = "properties/localized/";
+    AddTextTable(&description, "Text", 4);
+    AddTextTable(&description, "TextPlatformSpecific", 5);
+    AddTextTable(&description, "Url", 7);
+    description.defaultGameId = 0x10001;
+    description.maxProfileNameLength = 11;
+    description.allowSpacesInProfileNames = false;
+    description.escapeClosesDialogs = false;
+    description.askBeforeQuitting = false;
+    description.iconPath = "../Games/data/medvale/Icon/Icon.ico";
+    return &description;
+}
+
+namespace {
+
+// Registers the description and the application's maker before the
+// program entry runs.
+struct InitGameDescription {
+    InitGameDescription() {
+        RegisterGameDescription(BuildGameDescription());
+        SetApplicationFactory(&CreateApplication);
+    }
+} g_initGameDescription;
+
+}  // namespace
