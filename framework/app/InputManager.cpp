@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "framework/app/LarkAppBase.h"
+
 namespace Lark {
 
 template <typename F>
@@ -227,6 +229,16 @@ void InputManager::ResetInput()
 void InputManager::Resume()
 {
     ResetInput();
+}
+
+void LarkAppInputListener::KeyDown(int vk)
+{
+    InputManager* input = GetOwner();
+    if (!app || !input) return;
+    if (input->IsAltDown() && vk == kVkReturn)
+        app->ToggleFullscreenRequested();
+    else if (input->IsControlDown() && input->IsShiftDown() && vk == kVkS)
+        app->TakeScreenshot();
 }
 
 }  // namespace Lark

@@ -18,6 +18,7 @@ namespace Lark {
 
 class InputManager;
 class EditWidget;
+class LarkAppBase;
 
 // Virtual-key codes the framework itself looks at.
 enum : int {
@@ -171,6 +172,19 @@ private:
     std::map<int, TouchPoint> touches;
     bool textInputActive = false;
     int touchMode = 0;
+};
+
+// The application's own listener: Alt+Enter asks for the other window mode,
+// Ctrl+Shift+S takes a screenshot.
+class LarkAppInputListener : public InputListenerInterface {
+public:
+    explicit LarkAppInputListener(LarkAppBase* app) : app(app) {}
+    void KeyDown(int vk) override;
+    virtual bool IsDebugEnabled() const { return debug; }
+
+private:
+    LarkAppBase* app;
+    bool debug = false;
 };
 
 }  // namespace Lark

@@ -19,9 +19,9 @@ using Log = std::vector<std::string>;
 
 class LogWidget : public Lark::Widget {
 public:
-    LogWidget(Log* log, std::string name, int x, int y, int w, int h) : log(log), name(std::move(name))
+    LogWidget(Log* log, std::string name, float x, float y, int w, int h) : log(log), name(std::move(name))
     {
-        Resize(static_cast<float>(x), static_cast<float>(y), w, h);
+        Resize(x, y, w, h);
         dirty = false;
     }
     ~LogWidget() override
