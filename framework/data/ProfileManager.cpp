@@ -10,10 +10,13 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <cstdint>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace Lark {
@@ -56,6 +59,73 @@ bool MoveInto(const std::filesystem::path& from, const std::filesystem::path& to
   if (::link(from.c_str(), to.c_str()) != 0) return false;
   ::unlink(from.c_str());
   return true;
+}
+
+// Thrown to leave a reading block on purpose.
+struct ReadingDone {};
+
+// Reads an archive from in with body. The archive's destructor reads the
+// closing tag and would end the program if that tag were broken, so the
+// archive is always destroyed while an exception is in flight, which skips
+// that step. 0: not an archive of this kind; 1: body failed; 2: success.
+template <class Body>
+int ReadArchive(std::wistream& in, Body&& body) {
+  int stage = 0;
+  try {
+    boost::archive::xml_wiarchive ar(in);
+    stage = 1;
+    body(ar);
+    stage = 2;
+    throw ReadingDone{};
+  } catch (const ReadingDone&) {
+  } catch (const std::exception&) {
+  }
+  return stage;
+}
+
+// UTF-8 of the text; values that are no code point become U+FFFD.
+std::string EncodeUtf8(const std::wstring& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (wchar_t wc : text) {
+    std::uint32_t c = static_cast<std::uint32_t>(wc);
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// Writes the bytes to path and forces them to the disk; false on any failure.
+bool WriteFileDurably(const std::filesystem::path& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = true;
+  std::size_t done = 0;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      ok = errno == EINTR;
+      continue;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  return ok;
 }
 
 }  // namespace
@@ -236,14 +306,12 @@ bool ProfileManager::ReadProfileFile(std::shared_ptr<PlayerProfile>& out, const 
   auto profile = std::make_shared<PlayerProfile>();
   std::wifstream in(PathOf(AppendXmlExtension(fileName)));
   if (!in.is_open()) return false;
-  try {
-    boost::archive::xml_wiarchive ar(in);
+  const int stage = ReadArchive(in, [&](boost::archive::xml_wiarchive& ar) {
     std::wstring name;
     ar >> boost::serialization::make_nvp("name", name);
     ar >> boost::serialization::make_nvp("profile", *profile);
-  } catch (const std::exception&) {
-    return false;
-  }
+  });
+  if (stage != 2) return false;
   profile->SetFileName(fileName);
   out = profile;
   return true;
@@ -254,27 +322,18 @@ bool ProfileManager::WriteProfileFile(const std::shared_ptr<PlayerProfile>& prof
   if (!profile || fileName.empty()) return false;
   const auto target = PathOf(AppendXmlExtension(fileName));
   const auto temp = PathOf(AppendXmlExtension(fileName) + ".tmp");
-  bool ok = false;
+  // The archive is made in memory, then written out as UTF-8 in one go.
+  std::wostringstream text;
   try {
-    std::wofstream out(temp, std::ios::out | std::ios::trunc);
-    if (!out.is_open()) return false;
-    {
-      boost::archive::xml_woarchive ar(out);
-      const std::wstring name = profile->GetName();
-      ar << boost::serialization::make_nvp("name", name);
-      ar << boost::serialization::make_nvp("profile", *profile);
-    }
-    out.flush();
-    ok = out.good();
-    out.close();
-    ok = ok && !out.fail();
+    boost::archive::xml_woarchive ar(text);
+    const std::wstring name = profile->GetName();
+    ar << boost::serialization::make_nvp("name", name);
+    ar << boost::serialization::make_nvp("profile", *profile);
   } catch (const std::exception&) {
-    ok = false;
+    return false;
   }
-  if (ok) {
-    SyncPath(temp, false);
-    ok = MoveInto(temp, target, mustBeNew);
-  }
+  if (!text.good()) return false;
+  const bool ok = WriteFileDurably(temp, EncodeUtf8(text.str())) && MoveInto(temp, target, mustBeNew);
   if (!ok) {
     std::error_code ec;
     std::filesystem::remove(temp, ec);
@@ -293,22 +352,18 @@ bool ProfileManager::ReadProfileName(const std::string& xmlFileName, std::wstrin
   isArchive = false;
   std::wifstream in(PathOf(xmlFileName));
   if (!in.is_open()) return false;
-  std::unique_ptr<boost::archive::xml_wiarchive> ar;
-  try {
-    ar = std::make_unique<boost::archive::xml_wiarchive>(in);
-  } catch (const std::exception&) {
+  std::wstring name;
+  const int stage = ReadArchive(in, [&](boost::archive::xml_wiarchive& ar) {
+    ar >> boost::serialization::make_nvp("name", name);
+  });
+  if (stage == 0) {
     // Not an archive of this kind: listed under its file name.
     out = WidenBytes(xmlFileName);
     return true;
   }
   isArchive = true;
-  try {
-    std::wstring name;
-    *ar >> boost::serialization::make_nvp("name", name);
-    out = name;
-  } catch (const std::exception&) {
-    return false;
-  }
+  if (stage != 2) return false;
+  out = name;
   return true;
 }
 
