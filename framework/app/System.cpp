@@ -77,7 +77,18 @@ void InstallProfileServices() {
 System* GetSystem() { return g_system; }
 
 System::~System() {
-    if (mainLoop) Shutdown();
+    // After a normal run everything was released by Shutdown. Still-held
+    // managers mean the process is ending early (exit() during start-up, or
+    // no application): running the shutdown now, from a static destructor,
+    // would save settings a run never read and reach into objects the
+    // process has already destroyed. The managers are left to the process
+    // exit instead.
+    if (application || mainLoop || renderer || osServices) {
+        auto* left = new std::vector<std::shared_ptr<void>>{
+            application, osServices,   inputManager, cursorManager,  mainLoop,    musicInterface,
+            soundManager, zoomManager, renderer,     resourceManager, profileManager, debugConsole};
+        (void)left;
+    }
     application.reset();
     osServices.reset();
     inputManager.reset();

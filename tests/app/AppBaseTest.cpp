@@ -1,0 +1,219 @@
+// The application base: frame time on the headless clock, foreground and
+// muting, deferred deletion, quitting from another thread, the text table,
+// the command line, settings in the user data folder and start-up failures.
+
+#include <fstream>
+#include <thread>
+
+#include "framework/app/CursorManager.h"
+#include "tests/app/AppFixture.h"
+
+using apptest::AppFixture;
+using apptest::ProbeScreen;
+
+namespace {
+
+class AppBaseTest : public AppFixture {};
+
+TEST_F(AppBaseTest, FrameTimeStartsAtZeroClampsStallsAndCountsSeconds) {
+    // The clock of earlier tests may already be running: take one frame to
+    // line up, then measure.
+    app->ComputeFrameTime();
+    Platform::Headless::AdvanceClock(40);
+    EXPECT_FLOAT_EQ(app->ComputeFrameTime(), 0.04f);
+    app->DrawFrame();
+
+    // A stall of 5 s reaches the update as 0.1 s; the frame count rolls
+    // over on each of the next frames while the extra time drains.
+    Platform::Headless::AdvanceClock(5000);
+    EXPECT_FLOAT_EQ(app->ComputeFrameTime(), 0.1f);
+    EXPECT_FLOAT_EQ(app->GetLastFrameTime(), 5.0f);
+    app->DrawFrame();
+    for (int i = 0; i < 4; ++i) {
+        Platform::Headless::AdvanceClock(1);
+        app->ComputeFrameTime();
+        EXPECT_EQ(app->GetFPS(), 1) << "frame " << i;
+        app->DrawFrame();
+    }
+
+    app->SetTimeScale(0.5f);
+    Platform::Headless::AdvanceClock(100);
+    EXPECT_FLOAT_EQ(app->ComputeFrameTime(), 0.05f);
+}
+
+TEST_F(AppBaseTest, OutOfForegroundOnlyTheScreenStackUpdatesAndSoundIsMuted) {
+    auto screen = std::make_shared<ProbeScreen>();
+    app->AddScreen(screen, true);
+    music->Play("menu");
+    app->SetMinimised(true);
+    EXPECT_FALSE(app->IsForeground());
+    EXPECT_TRUE(app->IsMuted());
+    EXPECT_TRUE(music->IsPaused());
+    EXPECT_FLOAT_EQ(sounds->GetMasterVolume(), 0.0f);
+    // The deferred add still happens while minimised.
+    app->Update(0.01f);
+    EXPECT_EQ(app->GetScreenCount(), 1);
+    int updates = screen->GetUpdateCount();
+    app->Update(0.01f);
+    EXPECT_EQ(screen->GetUpdateCount(), updates);
+
+    app->SetMinimised(false);
+    EXPECT_TRUE(app->IsForeground());
+    EXPECT_FALSE(app->IsMuted());
+    EXPECT_TRUE(music->IsPlaying());
+    EXPECT_EQ(app->GetMuteCount(), 0);
+    EXPECT_EQ(app->GetAutoMuteCount(), 0);
+    EXPECT_FLOAT_EQ(sounds->GetMasterVolume(), app->GetMasterVolume());
+
+    // An unmatched unmute keeps the counts at 0.
+    app->Unmute(false);
+    EXPECT_EQ(app->GetMuteCount(), 0);
+}
+
+struct Tracked : Lark::DeferredObject {
+    explicit Tracked(int* deleted) : deleted(deleted) {}
+    ~Tracked() override { ++*deleted; }
+    int* deleted;
+};
+
+TEST_F(AppBaseTest, DeferredDeletesRunAfterTheDrawnFrame) {
+    int deleted = 0;
+    app->DeferDelete(new Tracked(&deleted));
+    app->DeferDelete(new Tracked(&deleted));
+    app->ComputeFrameTime();
+    EXPECT_EQ(deleted, 0);
+    app->DrawFrame();
+    EXPECT_EQ(deleted, 2);
+    EXPECT_EQ(app->GetDeferredDeleteCount(), 0u);
+}
+
+TEST_F(AppBaseTest, QuitFromAnotherThreadOnlyAbortsLoading) {
+    app->StartUp();
+    std::thread other([this]() { app->RequestQuit(); });
+    other.join();
+    EXPECT_FALSE(app->IsQuitting());
+    EXPECT_TRUE(app->IsAbortLoading());
+    EXPECT_FALSE(app->LoadResourceGroup("Anything"));
+    app->RequestQuit();
+    EXPECT_TRUE(app->IsQuitting());
+}
+
+TEST_F(AppBaseTest, TextTableExpandsOnFirstLookup) {
+    std::wstring text;
+    EXPECT_FALSE(app->GetString("MISSING", text));
+    EXPECT_EQ(text, L"MISSING");
+    EXPECT_FALSE(app->GetString("", text));
+
+    app->SetString("NAME", L"Medvale");
+    app->SetString("TITLE", L"$(NAME) Brisko");
+    app->SetString("SELF", L"[$(SELF)]");
+    EXPECT_EQ(app->GetText("TITLE"), L"Medvale Brisko");
+    // A text that names itself gets its own unexpanded text there.
+    EXPECT_EQ(app->GetText("SELF"), L"[[$(SELF)]]");
+    // A new text for a key already looked up is expanded at the next lookup.
+    app->SetString("TITLE", L"$(NAME)!");
+    EXPECT_EQ(app->GetText("TITLE"), L"Medvale!");
+    EXPECT_EQ(app->GetStringOrDefault("NOPE", "fallback"), L"fallback");
+}
+
+class SwitchRecorder : public apptest::TestApp {
+public:
+    void HandleSwitch(const std::string& key, const std::string& value) override {
+        switches.emplace_back(key, value);
+    }
+    std::vector<std::pair<std::string, std::string>> switches;
+};
+
+TEST_F(AppBaseTest, CommandLineSwitchesAndArguments) {
+    SwitchRecorder recorder;
+    recorder.SplitCommandLine("-x=1 \"a b\"=c");
+    ASSERT_EQ(recorder.switches.size(), 2u);
+    EXPECT_EQ(recorder.switches[0], (std::pair<std::string, std::string>{"-x", "1"}));
+    EXPECT_EQ(recorder.switches[1], (std::pair<std::string, std::string>{"a b", ""}));
+    recorder.switches.clear();
+    recorder.SplitCommandLine("/cutscene -y=2");
+    EXPECT_TRUE(recorder.switches.empty());
+
+    const char* args[] = {"/bin/medvale", "-lang=de", "-dds_only", "-atlas_only", "-ATLAS_ONLY"};
+    ASSERT_TRUE(recorder.ParseArguments(5, const_cast<char**>(args)));
+    EXPECT_EQ(recorder.GetLanguage(), "de");
+    EXPECT_FALSE(recorder.UseAtlases());
+    EXPECT_FALSE(recorder.UseNativeImages());
+    const char* empty[] = {"/bin/medvale", "-lang="};
+    recorder.ParseArguments(2, const_cast<char**>(empty));
+    EXPECT_EQ(recorder.GetLanguage(), "");
+}
+
+int StoredInt(Lark::ProfileManager& profiles, const std::string& key) {
+    int value = -999;
+    profiles.GetConfigInt(key, value, -999);
+    return value;
+}
+
+TEST_F(AppBaseTest, SettingsAreReadUnclampedAndWrittenBackAtShutdown) {
+    profiles->SetConfigInt("MasterVolume", 150);
+    profiles->SetConfigInt("MusicVolume", 40);
+    profiles->SetConfigInt("Muted", 1);
+    profiles->SaveGlobalProfile();
+    app->StartUp();
+    EXPECT_FLOAT_EQ(app->GetMasterVolume(), 1.5f);
+    EXPECT_FLOAT_EQ(app->GetMusicVolume(), 0.4f);
+    EXPECT_FLOAT_EQ(app->GetSfxVolume(), 1.0f);
+    EXPECT_TRUE(app->IsMuted());
+    EXPECT_FLOAT_EQ(music->GetMusicVolume(), 0.4f);
+    EXPECT_EQ(StoredInt(*profiles, "InProgress"), 1);
+
+    // Automatic mutes are not the player's setting.
+    app->Unmute(false);
+    app->Mute(true);
+    app->SetSfxVolume(0.333f);
+    app->Shutdown();
+    Lark::ProfileManager reread(1, folder);
+    reread.LoadGlobalProfile();
+    EXPECT_EQ(StoredInt(reread, "MasterVolume"), 150);
+    EXPECT_EQ(StoredInt(reread, "SfxVolume"), 33);
+    EXPECT_EQ(StoredInt(reread, "Muted"), 0);
+    EXPECT_EQ(StoredInt(reread, "InProgress"), 0);
+    EXPECT_TRUE(std::filesystem::exists(folder / "globalcfg.xml"));
+}
+
+TEST_F(AppBaseTest, SettingsAreNotWrittenWhenTheyWereNeverRead) {
+    profiles->SetConfigInt("MasterVolume", 37);
+    profiles->SaveGlobalProfile();
+    // A run that ends before its start-up (a second instance) shuts down
+    // without having read the settings.
+    app->Shutdown();
+    Lark::ProfileManager reread(1, folder);
+    reread.LoadGlobalProfile();
+    EXPECT_EQ(StoredInt(reread, "MasterVolume"), 37);
+}
+
+TEST_F(AppBaseTest, FailedManifestShowsTheFileAndQuitsWithoutEndingTheProcess) {
+    app->manifests = {"properties/NoSuchManifest.xml", "properties/Other.xml"};
+    app->firstScreen = std::make_shared<ProbeScreen>();
+    app->Init();
+    EXPECT_TRUE(app->HasStartUpFailed());
+    EXPECT_TRUE(app->IsQuitting());
+    EXPECT_EQ(app->GetScreenCount(), 0);
+    app->Update(0.0f);
+    EXPECT_EQ(app->GetScreenCount(), 0);
+    auto boxes = Platform::Headless::TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("properties/NoSuchManifest.xml"), std::string::npos);
+}
+
+TEST_F(AppBaseTest, StartUpGroupsLoadAtOnceAndPersistentOnesAreQueued) {
+    app->startupGroups_ = {"Init"};
+    app->persistentGroups_ = {"Init", "CommonGame"};
+    app->firstScreen = std::make_shared<ProbeScreen>();
+    app->Init();
+    EXPECT_FALSE(app->HasStartUpFailed());
+    auto rm = Lark::GetResourceManager();
+    EXPECT_TRUE(rm->GetResGroup("Init")->IsLoaded());
+    EXPECT_FALSE(rm->GetResGroup("CommonGame")->IsLoaded());
+    EXPECT_TRUE(rm->HasQueuedGroups());
+    app->Update(0.0f);
+    EXPECT_EQ(app->GetScreenCount(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// The screen stack: deferred operations, covering, removal, quitting when
+// the stack empties, and the loading-screen protocol with the loader thread.
+
+#include <thread>
+
+#include "tests/app/AppFixture.h"
+
+using apptest::AppFixture;
+using apptest::ProbeScreen;
+
+namespace {
+
+class ScreenStackTest : public AppFixture {};
+
+TEST_F(ScreenStackTest, ChangesWaitForTheNextUpdateAndRunInOrder) {
+    std::vector<std::string> log;
+    auto a = std::make_shared<ProbeScreen>(&log, "a");
+    auto b = std::make_shared<ProbeScreen>(&log, "b");
+    auto c = std::make_shared<ProbeScreen>(&log, "c");
+    app->AddScreen(a, false);
+    EXPECT_EQ(app->GetScreenCount(), 0);
+    app->Update(0.0f);
+    EXPECT_EQ(app->GetScreenCount(), 1);
+    app->AddScreen(b, false);
+    app->Update(0.0f);
+    ASSERT_EQ(app->GetScreenCount(), 2);
+    EXPECT_EQ(app->GetTopScreen(), b);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:activated", "a:covered", "b:activated"}));
+    // Covered without removal: invisible and disabled, still in the tree.
+    EXPECT_FALSE(a->IsVisible());
+    EXPECT_TRUE(a->IsDisabled());
+    EXPECT_TRUE(app->GetWidgetManager()->HasWidget(a.get()));
+    EXPECT_EQ(b->width, 1024);
+    EXPECT_EQ(b->height, 768);
+
+    // Covered with removal: the covered screen leaves the widget manager.
+    app->AddScreen(c, true);
+    app->Update(0.0f);
+    EXPECT_FALSE(app->GetWidgetManager()->HasWidget(b.get()));
+    EXPECT_EQ(app->GetScreenCount(), 3);
+
+    // Two pops in one frame pop two screens at the next update.
+    app->PopScreen();
+    app->PopScreen();
+    EXPECT_EQ(app->GetScreenCount(), 3);
+    app->Update(0.0f);
+    EXPECT_EQ(app->GetScreenCount(), 1);
+    EXPECT_EQ(app->GetTopScreen(), a);
+    EXPECT_TRUE(a->IsVisible());
+    EXPECT_FALSE(a->IsDisabled());
+    EXPECT_FALSE(app->IsQuitting());
+}
+
+TEST_F(ScreenStackTest, RemovingAScreenStackedTwiceRemovesBothAndEmptyStackQuits) {
+    auto a = std::make_shared<ProbeScreen>();
+    app->AddScreen(a, false);
+    app->AddScreen(a, false);
+    app->Update(0.0f);
+    ASSERT_EQ(app->GetScreenCount(), 2);
+    app->RemoveScreen(a.get());
+    app->Update(0.0f);
+    EXPECT_EQ(app->GetScreenCount(), 0);
+    EXPECT_TRUE(app->IsQuitting());
+}
+
+TEST_F(ScreenStackTest, DeferredCallThatAsksForAnotherRunsBothInOneUpdate) {
+    auto a = std::make_shared<ProbeScreen>();
+    auto b = std::make_shared<ProbeScreen>();
+    app->AddScreen(a, false);
+    app->Update(0.0f);
+    // A replace asks for a removal and an addition; both happen at once.
+    app->ReplaceScreen(a.get(), b);
+    app->Update(0.0f);
+    EXPECT_EQ(app->GetScreenCount(), 1);
+    EXPECT_EQ(app->GetTopScreen(), b);
+    EXPECT_FALSE(app->IsQuitting());
+}
+
+TEST_F(ScreenStackTest, QuitHappensThroughTheFrameWhenTheLastScreenIsPopped) {
+    auto a = std::make_shared<ProbeScreen>();
+    app->AddScreen(a, true);
+    Frame();
+    ASSERT_EQ(app->GetScreenCount(), 1);
+    app->PopScreen();
+    EXPECT_FALSE(app->IsQuitting());
+    Frame();
+    EXPECT_TRUE(app->IsQuitting());
+}
+
+TEST_F(ScreenStackTest, LoaderThreadSignalsAndTheMainThreadFinishesTheLoad) {
+    auto loading = std::make_shared<ProbeScreen>();
+    app->loadingWidget = loading;
+    app->managesLoading = true;
+    auto first = std::make_shared<ProbeScreen>();
+    app->AddScreen(first, false);
+    app->Update(0.0f);
+
+    auto rm = Lark::GetResourceManager();
+    std::shared_ptr<Lark::cResInstance> group = rm->GetResGroup("Empty");
+    ASSERT_TRUE(group->QueueLoad());
+    Lark::StartResourceLoader();
+    EXPECT_EQ(app->beginLoadingCalls, 1);
+    EXPECT_TRUE(app->lastFirstLoad);
+    Lark::WaitForResourceLoader();
+    EXPECT_TRUE(group->IsLoaded());
+    // The loading screen is stacked by the deferred add, and the done
+    // signal is taken up by the main thread's update.
+    app->Update(0.0f);
+    EXPECT_EQ(app->endLoadingCalls, 1);
+    EXPECT_FALSE(app->HasLoadingScreen());
+    EXPECT_EQ(app->GetTopScreen(), first);
+    EXPECT_FALSE(app->IsFirstLoad());
+
+    // After the first load, a screen-managed loading display is removed
+    // without another EndLoading.
+    std::shared_ptr<Lark::cResInstance> second = rm->GetResGroup("Second");
+    ASSERT_TRUE(second->QueueLoad());
+    Lark::StartResourceLoader();
+    Lark::WaitForResourceLoader();
+    app->Update(0.0f);
+    app->Update(0.0f);
+    EXPECT_EQ(app->endLoadingCalls, 1);
+    EXPECT_EQ(app->GetTopScreen(), first);
+}
+
+TEST_F(ScreenStackTest, GameStyleLoadingCallsEndLoadingEveryTimeAndNeverStacks) {
+    app->managesLoading = false;
+    app->loadingWidget = std::make_shared<ProbeScreen>();
+    auto first = std::make_shared<ProbeScreen>();
+    app->AddScreen(first, false);
+    app->Update(0.0f);
+    auto rm = Lark::GetResourceManager();
+    for (const char* name : {"One", "Two"}) {
+        std::shared_ptr<Lark::cResInstance> group = rm->GetResGroup(name);
+        ASSERT_TRUE(group->QueueLoad());
+        Lark::StartResourceLoader();
+        Lark::WaitForResourceLoader();
+        app->Update(0.0f);
+        EXPECT_EQ(app->GetScreenCount(), 1);
+    }
+    EXPECT_EQ(app->endLoadingCalls, 2);
+}
+
+TEST_F(ScreenStackTest, LoadingScreenIsMarkedDirtyOnlyOnTheMainThread) {
+    auto loading = std::make_shared<ProbeScreen>();
+    app->loadingWidget = loading;
+    ASSERT_TRUE(app->BeginLoadingScreen(3));
+    app->Update(0.0f);
+    int before = loading->dirtyMarks;
+    std::thread other([this]() { app->MarkLoadingScreenDirty(); });
+    other.join();
+    EXPECT_EQ(loading->dirtyMarks, before);
+    app->Update(0.0f);
+    EXPECT_GT(loading->dirtyMarks, before);
+}
+
+}  // namespace

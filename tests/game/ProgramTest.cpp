@@ -1,0 +1,202 @@
+// Runs the built program headless in a temporary folder: the first line of
+// "game.ini" selects the game (byte-order mark, line ends, trailing blanks,
+// letter case, missing file), settings land in the user data folder and a
+// termination request ends the run through the normal shutdown.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kProgram = fs::path(LARK_TEST_BIN_DIR) / "medvale";
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+class ProgramRun {
+public:
+    ProgramRun(const fs::path& folder, const fs::path& program, std::vector<std::string> args = {})
+        : folder(folder) {
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(folder.c_str()) != 0) _exit(126);
+            if (!freopen((folder / "stderr.txt").c_str(), "w", stderr)) _exit(126);
+            setenv("LARK_PLATFORM", "headless", 1);
+            setenv("XDG_DATA_HOME", (folder / "xdg").c_str(), 1);
+            std::vector<char*> argv;
+            std::string path = program.string();
+            argv.push_back(path.data());
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(path.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    ~ProgramRun() {
+        if (pid > 0 && !waited) {
+            int status = 0;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
+    // Exit code, or 128 + signal; a run that does not end within a
+    // minute is killed (-1).
+    int Wait() {
+        int status = 0;
+        for (int i = 0; i < 3000; ++i) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                waited = true;
+                if (WIFEXITED(status)) return WEXITSTATUS(status);
+                return 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        waited = true;
+        return -1;
+    }
+    void Terminate() { kill(pid, SIGTERM); }
+    bool Running() {
+        int status = 0;
+        return waitpid(pid, &status, WNOHANG) == 0;
+    }
+    std::string Errors() const { return ReadFile(folder / "stderr.txt"); }
+
+    pid_t pid = -1;
+
+private:
+    fs::path folder;
+    bool waited = false;
+};
+
+fs::path SettingsFile(const fs::path& folder) {
+    return folder / "xdg" / "Ossimbra" / "Medvale Brisko" / "globalcfg.xml";
+}
+
+// Waits (generously) until the file holds the text; false when the program
+// ended first or it never came.
+bool WaitForText(ProgramRun& run, const fs::path& file, const std::string& text) {
+    for (int i = 0; i < 3000; ++i) {
+        if (ReadFile(file).find(text) != std::string::npos) return true;
+        if (!run.Running()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+const char kInProgress1[] = "<first>1.InProgress</first>\n\t\t\t<second>1</second>";
+const char kInProgress0[] = "<first>1.InProgress</first>\n\t\t\t<second>0</second>";
+const char kCorrupted[] = "Game data files were corrupted. Please reinstall the game.";
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(kProgram)) << kProgram;
+        folder = fs::temp_directory_path() /
+                 ("lark_program_" + std::to_string(getpid()) + "_" + std::to_string(++counter));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    static inline int counter = 0;
+    fs::path folder;
+};
+
+TEST_F(ProgramTest, FirstLineOfGameIniSelectsTheGame) {
+    struct Case {
+        const char* name;
+        std::string content;
+        bool selects;
+    };
+    const std::string bom = "\xEF\xBB\xBF";
+    const Case cases[] = {
+        {"bom and crlf", bom + "Medvale Brisko\r\n", true},
+        {"bom, no line end", bom + "Medvale Brisko", true},
+        {"trailing blanks and tab, more lines", "Medvale Brisko  \t\nOther Game\n", true},
+        {"leading blank", " Medvale Brisko\n", false},
+        {"letter case", "medvale brisko\n", false},
+        {"empty first line", "\nMedvale Brisko\n", false},
+        {"missing file", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (std::string(c.name) != "missing file") WriteFile(folder / "game.ini", c.content);
+        ProgramRun run(folder, kProgram);
+        if (c.selects) {
+            ASSERT_TRUE(WaitForText(run, SettingsFile(folder), kInProgress1)) << run.Errors();
+            run.Terminate();
+            EXPECT_EQ(run.Wait(), 0) << run.Errors();
+            EXPECT_EQ(run.Errors().find("Pelmont"), std::string::npos);
+        } else {
+            EXPECT_EQ(run.Wait(), 1);
+            std::string errors = run.Errors();
+            EXPECT_NE(errors.find("Pelmont"), std::string::npos) << errors;
+            EXPECT_NE(errors.find(kCorrupted), std::string::npos) << errors;
+            EXPECT_FALSE(fs::exists(folder / "xdg"));
+        }
+    }
+}
+
+TEST_F(ProgramTest, SettingsPersistAndASecondInstanceLeavesThemAlone) {
+    WriteFile(folder / "game.ini", "Medvale Brisko\n");
+    ProgramRun first(folder, kProgram, {"-null_renderer"});
+    ASSERT_TRUE(WaitForText(first, SettingsFile(folder), kInProgress1)) << first.Errors();
+
+    // A second start with the same user data signals the first and ends
+    // without writing the settings (they still say the first is running).
+    fs::create_directories(folder / "second");
+    WriteFile(folder / "second" / "game.ini", "Medvale Brisko\n");
+    fs::create_symlink(folder / "xdg", folder / "second" / "xdg");
+    ProgramRun second(folder / "second", kProgram);
+    EXPECT_EQ(second.Wait(), 0) << second.Errors();
+    std::string after = ReadFile(SettingsFile(folder));
+    EXPECT_NE(after.find(kInProgress1), std::string::npos) << after;
+
+    first.Terminate();
+    EXPECT_EQ(first.Wait(), 0) << first.Errors();
+    std::string saved = ReadFile(SettingsFile(folder));
+    EXPECT_NE(saved.find(kInProgress0), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<first>1.MasterVolume</first>\n\t\t\t<second>100</second>"), std::string::npos);
+}
+
+TEST_F(ProgramTest, MissingResourceManifestIsReportedAndEndsThroughShutdown) {
+    // A copy of the program without its data archives beside it.
+    fs::copy_file(kProgram, folder / "medvale");
+    fs::permissions(folder / "medvale", fs::perms::owner_all);
+    WriteFile(folder / "game.ini", "Medvale Brisko\n");
+    ProgramRun run(folder, folder / "medvale");
+    EXPECT_EQ(run.Wait(), 1);
+    std::string errors = run.Errors();
+    EXPECT_NE(errors.find("properties/ResourceManifest.xml"), std::string::npos) << errors;
+    std::string saved = ReadFile(SettingsFile(folder));
+    EXPECT_NE(saved.find(kInProgress0), std::string::npos) << saved;
+}
+
+}  // namespace
