@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TestWidgets.h"
+#include "framework/app/CursorManager.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/GraphicsHost.h"
 #include "framework/graphics/HeadlessImage.h"
@@ -502,6 +503,32 @@ TEST(WidgetOwnership, AddingToASecondParentMovesTheWidget)
     EXPECT_TRUE(first.children.empty());
     EXPECT_EQ(w.GetParent(), &second);
     EXPECT_EQ(w.GetManager(), &m);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WidgetManagerRules, HandCursorFollowsHoverOfWidgetsThatAskForIt)
+{
+    auto cursors = std::make_shared<WinCursorManager>();
+    GetSystem()->cursorManager = cursors;
+    Log log;
+    WidgetManager m;
+    LogWidget plain(&log, "Plain", 0, 0, 50, 50), button(&log, "Button", 100, 0, 50, 50);
+    button.SetHandCursorOnHover(true);
+    m.AddWidget(&plain);
+    m.AddWidget(&button);
+    m.OnMouseMove(10, 10);
+    EXPECT_EQ(cursors->GetCurrentCursor(), 0);
+    m.OnMouseMove(110, 10);
+    EXPECT_EQ(cursors->GetCurrentCursor(), 1);
+    m.OnMouseMove(10, 10);
+    EXPECT_EQ(cursors->GetCurrentCursor(), 0);
+    m.OnMouseMove(110, 10);
+    button.SetDisabled(true);
+    EXPECT_EQ(cursors->GetCurrentCursor(), 0);
+    GetSystem()->cursorManager.reset();
 }
 
 }  // namespace
