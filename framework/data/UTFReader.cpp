@@ -99,17 +99,9 @@ void UTFReader::Close() {
   byteSwap_ = false;
 }
 
-std::int32_t UTFReader::GetPosition() const {
-  if (!buffer_ && file_) {
-    const std::int64_t p = FsTell(file_);
-    return p < 0 ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(p, INT32_MAX));
-  }
-  return position_;
-}
-
-std::int32_t UTFReader::PutByteAt(std::int32_t index, char byte) {
-  if (buffer_ && index >= 0 && index < size_) buffer_[index] = byte;
-  return index;
+std::int32_t UTFReader::FilePosition() const {
+  const std::int64_t p = FsTell(file_);
+  return p < 0 ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(p, INT32_MAX));
 }
 
 void UTFReader::Seek(std::int32_t offset, int whence) {

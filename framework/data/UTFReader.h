@@ -37,11 +37,11 @@ class UTFReader {
     constexpr explicit ByteSet(const char* bytes) {
       for (; bytes && *bytes; ++bytes) Add(static_cast<unsigned char>(*bytes));
     }
-    constexpr void Add(unsigned char b) { bits_[b >> 6] |= std::uint64_t{1} << (b & 63); }
-    constexpr bool Has(unsigned char b) const { return (bits_[b >> 6] >> (b & 63)) & 1; }
+    constexpr void Add(unsigned char b) { has_[b] = true; }
+    constexpr bool Has(unsigned char b) const { return has_[b]; }
 
    private:
-    std::uint64_t bits_[4] = {0, 0, 0, 0};
+    bool has_[256] = {};
   };
 
   UTFReader();
@@ -67,9 +67,14 @@ class UTFReader {
 
   char* GetBuffer() const { return buffer_.get(); }
   std::int32_t GetSize() const { return size_; }
-  std::int32_t GetPosition() const;
+  std::int32_t GetPosition() const {
+    return (buffer_ || !file_) ? position_ : FilePosition();
+  }
   // Writes the byte if 0 <= index < size; returns index.
-  std::int32_t PutByteAt(std::int32_t index, char byte);
+  std::int32_t PutByteAt(std::int32_t index, char byte) {
+    if (buffer_ && index >= 0 && index < size_) buffer_[index] = byte;
+    return index;
+  }
   // whence: 0 start, 1 current, 2 end. In memory the position is clamped to
   // 0..size.
   void Seek(std::int32_t offset, int whence);
@@ -104,6 +109,7 @@ class UTFReader {
   bool AtStart() const { return atStart_; }
 
  private:
+  std::int32_t FilePosition() const;
   bool RawGet(unsigned char& b);
   void RawUnget(std::int32_t count);
   void SkipBomIfAtStart() {

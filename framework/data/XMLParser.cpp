@@ -4,7 +4,6 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
-#include <strings.h>
 
 namespace Lark {
 
@@ -17,6 +16,19 @@ const UTFReader::ByteSet kTagSpace(" \t\r\n");
 const UTFReader::ByteSet kSlashOrClose("/>");
 const UTFReader::ByteSet kAttrNameEnd("= \r\n");
 const UTFReader::ByteSet kAttrSpace(" \r\n");
+
+constexpr unsigned char AsciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+
+// Byte-wise comparison that ignores the case of ASCII letters.
+int CompareNoCase(const char* a, const char* b) {
+  const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
+  const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
+  while (*x && AsciiLower(*x) == AsciiLower(*y)) {
+    ++x;
+    ++y;
+  }
+  return static_cast<int>(AsciiLower(*x)) - static_cast<int>(AsciiLower(*y));
+}
 
 // The value of a numeric entity: "0x" and hexadecimal digits (wrapping), or a
 // decimal number with optional blanks and sign; a text that is no number reads
@@ -52,7 +64,7 @@ bool EntityNumber(const char* s, long long& value) {
 // ---------------------------------------------------------------- XMLElement
 
 bool XMLElement::Less::operator()(const char* a, const char* b) const {
-  return (ignoreCase ? strcasecmp(a, b) : std::strcmp(a, b)) < 0;
+  return (ignoreCase ? CompareNoCase(a, b) : std::strcmp(a, b)) < 0;
 }
 
 XMLElement::XMLElement(bool ignoreCase) : ignoreCase_(ignoreCase) {}
@@ -83,7 +95,14 @@ std::size_t XMLElement::Find(const char* attrName) const {
   }
   for (std::size_t i = 0; i < attrs_.size(); ++i) {
     const char* n = attrs_[i].first;
-    if ((ignoreCase_ ? strcasecmp(n, attrName) : std::strcmp(n, attrName)) == 0) return i;
+    if (ignoreCase_) {
+      if (AsciiLower(static_cast<unsigned char>(*n)) == AsciiLower(static_cast<unsigned char>(*attrName)) &&
+          CompareNoCase(n, attrName) == 0) {
+        return i;
+      }
+    } else if (*n == *attrName && std::strcmp(n, attrName) == 0) {
+      return i;
+    }
   }
   return attrs_.size();
 }
@@ -348,6 +367,16 @@ void XMLParser::AppendEntity(XMLElement& element, const char* entity) {
 }
 
 bool XMLParser::ReadText(XMLElement& element) {
+  const char* buf = reader_.GetBuffer();
+  const std::int32_t size = reader_.GetSize();
+  const std::int32_t enc = reader_.GetEncoding();
+  const bool bytewise = enc == UTFReader::kDefault || enc == UTFReader::kUtf8 || enc == UTFReader::kSingleByte;
+  if (bytewise && !reader_.AtStart()) {
+    // White space between tags is skipped byte by byte.
+    std::int32_t p = reader_.GetPosition();
+    while (p < size && (buf[p] == ' ' || buf[p] == '\n' || buf[p] == '\t' || buf[p] == '\r')) ++p;
+    reader_.Seek(p, 0);
+  }
   wchar_t c = 0;
   if (!reader_.SkipCharsInSet(L" \n\t\r", c)) {
     state_ = 0;
@@ -362,10 +391,6 @@ bool XMLParser::ReadText(XMLElement& element) {
   }
   element.type = XMLElement::kText;
   state_ = 0;
-  const char* buf = reader_.GetBuffer();
-  const std::int32_t size = reader_.GetSize();
-  const std::int32_t enc = reader_.GetEncoding();
-  const bool bytewise = enc == UTFReader::kDefault || enc == UTFReader::kUtf8 || enc == UTFReader::kSingleByte;
   bool inEntity = false;
   std::int32_t entityStart = 0;
   for (;;) {
