@@ -8,6 +8,8 @@
 
 #include "FontTestSupport.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/GraphicsHost.h"
+#include "framework/graphics/RecordingRenderer.h"
 #include "framework/widgets/EditWidget.h"
 
 namespace {
@@ -342,4 +344,33 @@ TEST_F(EditField, WithoutAFontNothingIsEdited)
     bare.KeyChar(L'a');
     bare.ProcessKey(0, L'b');
     EXPECT_EQ(bare.GetText(), L"");
+}
+
+TEST_F(EditField, DrawsTheCursorAndSelectionOnlyWithFocus)
+{
+    Lark::RecordingRenderer renderer;
+    Lark::ScopedGraphicsHost host(&renderer);
+    auto fills = [&]() {
+        renderer.ClearRecords();
+        Lark::Graphics g;
+        edit.Draw(&g);
+        std::vector<std::pair<uint32_t, std::vector<float>>> out;
+        for (const Lark::RecordedCall& c : renderer.calls)
+            if (c.op == "FillRectTransformed" && c.depth == 0)
+                out.push_back({c.colour, {c.matrix.m[2][0], c.args[0], c.args[1]}});
+        return out;
+    };
+    using Fills = std::vector<std::pair<uint32_t, std::vector<float>>>;
+    edit.SetColor(Lark::EditWidget::kColorSelection, Lark::Color(1, 2, 3));
+
+    Run({Type(L"abc")});
+    // Without focus: the white background only.
+    EXPECT_EQ(fills(), (Fills{{0xFFFFFFFFu, {100, 200, 24}}}));
+    // With focus: a 2-unit cursor bar after the third character.
+    edit.GotFocus();
+    EXPECT_EQ(fills(), (Fills{{0xFFFFFFFFu, {100, 200, 24}}, {0xFF010203u, {35, 2, 12}}}));
+    // A selection is highlighted from the anchor to the cursor.
+    Run({Hold(kShift), Key(kLeft), Key(kLeft), Let(kShift)});
+    EXPECT_EQ(fills(), (Fills{{0xFFFFFFFFu, {100, 200, 24}}, {0xFF010203u, {24, 20, 12}}}));
+    EXPECT_EQ(renderer.CountCalls("DrawRect"), 1u);  // the outline
 }
