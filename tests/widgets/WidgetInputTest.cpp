@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ struct Script {
     const char* pressed;  // name of the pressed widget or ""
     const char* focus;    // name of the focus widget or ""
 };
+
+void PrintTo(const Script& c, std::ostream* os) { *os << c.name; }
 
 const char* NameOf(const Tree& t, const Widget* w)
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "framework/app/ZoomManager.h"
@@ -42,6 +43,8 @@ struct WindowCase {
     float pointerX, pointerY;  // a window point ...
     float viewX, viewY;        // ... and its view position
 };
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
 
 class ZoomWindows : public ::testing::TestWithParam<WindowCase> {};
 
