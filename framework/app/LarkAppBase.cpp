@@ -146,6 +146,9 @@ void LarkAppBase::StartUp() {
     SetMasterVolume(masterVolume);
     if (std::shared_ptr<InputManager> input = GetInputManager()) {
         input->AddListener(std::make_shared<WidgManInputListener>(widgetManager));
+        auto keys = std::make_shared<LarkAppInputListener>(this);
+        appListener = keys;
+        input->AddListener(keys);
         if (tapEffect) input->AddListener(tapEffect);
     }
     widgetManager->SetScreenArea(area, area);
@@ -503,8 +506,9 @@ void LarkAppBase::DrawDebugInfo(Graphics* g, Font* font) {
 }
 
 bool IsDebugModeEnabled() {
-    // The application's input listener never turns debug mode on.
-    return false;
+    if (!AppInstance) return false;
+    std::shared_ptr<LarkAppInputListener> keys = AppInstance->GetAppInputListener();
+    return keys && keys->IsDebugEnabled();
 }
 
 }  // namespace Lark

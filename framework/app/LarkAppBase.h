@@ -26,6 +26,7 @@ class SoundInstance;
 class PlayerProfile;
 class Renderer;
 class LarkAppBase;
+class LarkAppInputListener;
 
 // The one application of the process, set by its constructor.
 extern LarkAppBase* AppInstance;
@@ -199,6 +200,8 @@ public:
     void SetProductName(const std::string& name) { productName = name; }
     void SetCompanyName(const std::string& name) { companyName = name; }
     void SetWindowTitle(const std::wstring& title) { windowTitle = title; }
+    // The key listener StartUp added to the input manager.
+    std::shared_ptr<LarkAppInputListener> GetAppInputListener() const { return appListener.lock(); }
 
 protected:
     std::shared_ptr<Image> backRenderTarget;
@@ -245,6 +248,7 @@ protected:
     // Settings are written only after they were read, so that a run that
     // ends before its start-up (a second instance) leaves them untouched.
     bool settingsLoaded = false;
+    std::weak_ptr<LarkAppInputListener> appListener;
 };
 
 // Whether the application's input listener is in debug mode (never here).

@@ -11,6 +11,7 @@
 #include "framework/data/Params.h"
 #include "framework/data/StringUtils.h"
 #include "platform/Platform.h"
+#include "platform/window/Window.h"
 
 namespace Lark {
 
@@ -52,8 +53,19 @@ void WinServices::SetScreenSize(int width, int height) {
     g_screenHeight = height;
 }
 
-int WinServices::GetScreenWidth() { return g_screenWidth > 0 ? g_screenWidth : 1024; }
-int WinServices::GetScreenHeight() { return g_screenHeight > 0 ? g_screenHeight : 768; }
+int WinServices::GetScreenWidth() {
+    if (g_screenWidth > 0) return g_screenWidth;
+    int w = 0, h = 0;
+    Platform::GetScreenSize(w, h);
+    return w;
+}
+
+int WinServices::GetScreenHeight() {
+    if (g_screenHeight > 0) return g_screenHeight;
+    int w = 0, h = 0;
+    Platform::GetScreenSize(w, h);
+    return h;
+}
 
 std::wstring WinServices::GetClipboardText() { return FromUtf8(Platform::GetClipboardText()); }
 

@@ -73,7 +73,7 @@ public:
     void SetWindow(Platform::Window* window) { mainWindow = window; }
     Platform::Window* GetWindow() const { return mainWindow; }
 
-    // Screen size used until a window backend reports one (tests may set it).
+    // Overrides the primary screen size (tests); 0 returns to the system.
     static void SetScreenSize(int width, int height);
 
 private:
