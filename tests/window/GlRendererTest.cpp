@@ -1,0 +1,390 @@
+// The OpenGL renderer on a real window of the test display: colours, alpha
+// blending, images, lines, clipping, render targets and read-back, checked
+// against expected pixels and against a reference picture.
+//
+// Tolerance: OpenGL rasterisation and blending may round a channel by one
+// step; every comparison here allows kTolerance per channel.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Renderer/Renderer/OpenGl/GlImage.h"
+#include "Renderer/Renderer/OpenGl/GlRenderer.h"
+#include "framework/app/IMainLoop.h"
+#include "framework/graphics/GraphicsHost.h"
+#include "platform/Platform.h"
+#include "platform/window/Window.h"
+#include "tests/window/WindowTestSupport.h"
+
+using namespace Lark;
+
+namespace {
+
+constexpr int kW = 128;
+constexpr int kH = 96;
+constexpr int kTolerance = 2;
+
+int Channel(uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFFu); }
+
+::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tolerance = kTolerance)
+{
+    for (int shift : {16, 8, 0}) {
+        if (std::abs(Channel(actual, shift) - Channel(expected, shift)) > tolerance) {
+            char text[64];
+            std::snprintf(text, sizeof text, "0x%08X vs expected 0x%08X", actual, expected);
+            return ::testing::AssertionFailure() << text;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class GlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!WindowTests::HasDisplay()) GTEST_SKIP() << "no display";
+        Platform::SetBackend(Platform::Backend::SDL2);
+        Platform::WindowTest::Reset();
+        window = Platform::CreateMainWindow("gl", Platform::WindowStyle::Windowed, 0, 0, kW, kH,
+                                            Platform::DefWindowProc);
+        ASSERT_NE(window, nullptr);
+        Platform::ShowWindow(window, true);
+        renderer = std::make_shared<GlWinRenderer>();
+        OsWinData data;
+        data.window = window;
+        ASSERT_TRUE(renderer->Init(&data, kW, kH));
+        renderer->SetViewport(0, 0, kW, kH);
+        host = std::make_unique<ScopedGraphicsHost>(renderer.get(), kW, kH);
+    }
+
+    void TearDown() override
+    {
+        images.clear();
+        host.reset();
+        if (renderer) renderer->Shutdown();
+        renderer.reset();
+        Platform::WindowTest::Reset();
+        Platform::SetBackend(Platform::Backend::Headless);
+    }
+
+    std::vector<uint32_t> Screen()
+    {
+        std::vector<uint32_t> pixels(kW * kH);
+        EXPECT_TRUE(renderer->ReadScreenPixels(0, 0, kW, kH, pixels.data()));
+        return pixels;
+    }
+
+    uint32_t At(const std::vector<uint32_t>& p, int x, int y) { return p[static_cast<size_t>(y) * kW + x]; }
+
+    // An image made from 0xAARRGGBB pixels.
+    std::shared_ptr<Image> MakeImage(int w, int h, const std::vector<uint32_t>& pixels)
+    {
+        auto image = renderer->CreateImage();
+        EXPECT_TRUE(image->CreateFromPixels(w, h, pixels.data()));
+        images.push_back(image);
+        return image;
+    }
+
+    Platform::Window* window = nullptr;
+    std::shared_ptr<GlWinRenderer> renderer;
+    std::unique_ptr<ScopedGraphicsHost> host;
+    std::vector<std::shared_ptr<Image>> images;
+};
+
+// A 4 x 4 picture with a distinct colour per pixel and a transparent corner.
+std::vector<uint32_t> Pattern4()
+{
+    std::vector<uint32_t> p(16);
+    for (int i = 0; i < 16; ++i) {
+        p[i] = 0xFF000000u | (static_cast<uint32_t>(i * 16) << 16) | (static_cast<uint32_t>(255 - i * 16) << 8) |
+               static_cast<uint32_t>((i % 4) * 80);
+    }
+    p[15] = 0x00000000u;
+    return p;
+}
+
+}  // namespace
+
+TEST_F(GlTest, BindingReportsOpenGlAndSetsTheInitialStates)
+{
+    EXPECT_EQ(renderer->GetRendererKind(), kRendererOpenGL);
+    EXPECT_GE(renderer->GetUnitCount(), 1);
+    EXPECT_EQ(renderer->GetAlphaFuncIndex(), kAlphaAlways);
+    EXPECT_GE(renderer->GetMaxTextureSize(), 1024);
+    EXPECT_TRUE(renderer->SupportsRenderTargets());
+    int src = 0, dst = 0;
+    renderer->GetBlendFunc(src, dst);
+    EXPECT_EQ(src, 4);
+    EXPECT_EQ(dst, 5);
+
+    // Out-of-range blend pairs are ignored.
+    renderer->SetBlendFunc(4, 12);
+    renderer->SetBlendFunc(-1, 5);
+    renderer->GetBlendFunc(src, dst);
+    EXPECT_EQ(src, 4);
+    EXPECT_EQ(dst, 5);
+    EXPECT_FALSE(renderer->SetTextureStage(renderer->GetUnitCount()));
+    EXPECT_TRUE(renderer->SetTextureStage(0));
+    renderer->SetFillMode(1);
+    EXPECT_EQ(renderer->GetFillMode(), 1);
+    renderer->SetFillMode(2);
+
+    for (uint32_t v : {0x00000000u, 0xFF102030u, 0x7F808080u, 0xFFFFFFFFu, 0x01FE0103u}) {
+        renderer->SetClearColor(v);
+        EXPECT_EQ(renderer->GetClearColor(), v);
+    }
+}
+
+TEST_F(GlTest, FramesAlternateAndTargetsChangeOnlyBetweenThem)
+{
+    EXPECT_FALSE(renderer->EndFrame());
+    ASSERT_TRUE(renderer->BeginFrame());
+    EXPECT_FALSE(renderer->BeginFrame());
+    EXPECT_FALSE(renderer->SetRenderTarget(nullptr));
+    EXPECT_TRUE(renderer->EndFrame());
+    EXPECT_TRUE(renderer->SetRenderTarget(nullptr));
+}
+
+TEST_F(GlTest, ScreenRotationIndexWrapsTowardZero)
+{
+    renderer->SetScreenRotation(5);
+    EXPECT_EQ(renderer->GetScreenRotation(), 1);
+    const Matrix4 one = renderer->GetRotationMatrix();
+    renderer->SetScreenRotation(-4);
+    EXPECT_EQ(renderer->GetScreenRotation(), 0);
+    renderer->SetScreenRotation(1);
+    renderer->SetScreenRotation(-1);
+    EXPECT_TRUE(renderer->GetRotationMatrix() == one);
+    renderer->SetScreenRotation(0);
+}
+
+TEST_F(GlTest, FilledRectanglesBlendingAndClearColour)
+{
+    renderer->SetClearColor(0xFF202040u);
+    ASSERT_TRUE(renderer->BeginFrame());
+    renderer->FillRect(10, 10, 20, 15, 0xFFFF0000u);
+    renderer->FillRect(40, 10, 20, 15, 0xFF00FF00u);
+    renderer->FillRect(70, 10, 20, 15, 0xFF0000FFu);
+    renderer->FillRect(10, 40, 40, 30, 0xFF0000FFu);
+    renderer->FillRect(30, 50, 40, 30, 0x80FF0000u);  // half red over blue and over the clear colour
+    const auto p = Screen();
+    renderer->EndFrame();
+
+    EXPECT_TRUE(Near(At(p, 0, 0), 0xFF202040u));
+    EXPECT_TRUE(Near(At(p, 10, 10), 0xFFFF0000u));
+    EXPECT_TRUE(Near(At(p, 29, 24), 0xFFFF0000u));
+    EXPECT_TRUE(Near(At(p, 30, 24), 0xFF202040u));  // the right edge is exclusive
+    EXPECT_TRUE(Near(At(p, 45, 15), 0xFF00FF00u));
+    EXPECT_TRUE(Near(At(p, 75, 15), 0xFF0000FFu));
+    EXPECT_TRUE(Near(At(p, 35, 55), 0xFF80007Fu));   // red 128/255 over blue
+    EXPECT_TRUE(Near(At(p, 60, 75), 0xFF901020u));   // over (0x20, 0x20, 0x40)
+}
+
+TEST_F(GlTest, ImagesDrawPixelForPixelWithAlphaAndTint)
+{
+    auto image = MakeImage(4, 4, Pattern4());
+    const auto pattern = Pattern4();
+    renderer->SetClearColor(0xFF000000u);
+    ASSERT_TRUE(renderer->BeginFrame());
+    renderer->DrawImage(image.get(), 5, 7, nullptr);
+    renderer->DrawImageColor(image.get(), 20, 7, 0xFF808080u);
+    const auto p = Screen();
+    renderer->EndFrame();
+
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const uint32_t want = y * 4 + x == 15 ? 0xFF000000u : pattern[y * 4 + x];
+            EXPECT_TRUE(Near(At(p, 5 + x, 7 + y), want)) << x << "," << y;
+        }
+    }
+    const uint32_t c = pattern[5];
+    const uint32_t half = 0xFF000000u | (((c >> 16 & 0xFF) * 128 / 255) << 16) |
+                          (((c >> 8 & 0xFF) * 128 / 255) << 8) | ((c & 0xFF) * 128 / 255);
+    EXPECT_TRUE(Near(At(p, 21, 8), half));
+}
+
+TEST_F(GlTest, ClampedScalingKeepsTheEdgeColour)
+{
+    // Two columns, white and red, stretched with linear filtering: the outer
+    // pixels keep the edge texels' colours instead of fading to black.
+    auto image = MakeImage(2, 2, {0xFFFFFFFFu, 0xFFFF0000u, 0xFFFFFFFFu, 0xFFFF0000u});
+    ASSERT_TRUE(renderer->BeginFrame());
+    renderer->SetTextureStage(0);
+    renderer->SetMinFilter(kFilterLinear);
+    renderer->SetMagFilter(kFilterLinear);
+    ImageDrawParams params;
+    params.flags = kDrawWidth | kDrawHeight;
+    params.width = 64;
+    params.height = 64;
+    renderer->DrawImage(image.get(), 0, 0, &params);
+    const auto p = Screen();
+    renderer->EndFrame();
+    EXPECT_TRUE(Near(At(p, 0, 0), 0xFFFFFFFFu));
+    EXPECT_TRUE(Near(At(p, 0, 63), 0xFFFFFFFFu));
+    EXPECT_TRUE(Near(At(p, 63, 0), 0xFFFF0000u));
+    EXPECT_TRUE(Near(At(p, 63, 32), 0xFFFF0000u));
+    // In between the filter mixes the two.
+    const uint32_t middle = At(p, 32, 32);
+    EXPECT_GT(Channel(middle, 8), 0x30);
+    EXPECT_LT(Channel(middle, 8), 0xD0);
+}
+
+TEST_F(GlTest, LinesAndClipping)
+{
+    renderer->SetClearColor(0xFF000000u);
+    ASSERT_TRUE(renderer->BeginFrame());
+    renderer->DrawLine(5.5f, 3.5f, 60.5f, 3.5f, 0xFF00FF00u);
+    renderer->SetClipRect(20, 20, 30, 25);
+    renderer->FillRect(0, 0, kW, kH, 0xFFFF00FFu);
+    renderer->ResetClipRect();
+    const auto p = Screen();
+    renderer->EndFrame();
+    EXPECT_TRUE(Near(At(p, 10, 3), 0xFF00FF00u));
+    EXPECT_TRUE(Near(At(p, 59, 3), 0xFF00FF00u));
+    EXPECT_TRUE(Near(At(p, 70, 3), 0xFF000000u));
+    EXPECT_TRUE(Near(At(p, 10, 4), 0xFF000000u));
+    EXPECT_TRUE(Near(At(p, 20, 20), 0xFFFF00FFu));
+    EXPECT_TRUE(Near(At(p, 49, 44), 0xFFFF00FFu));
+    EXPECT_TRUE(Near(At(p, 19, 30), 0xFF000000u));
+    EXPECT_TRUE(Near(At(p, 50, 30), 0xFF000000u));
+    EXPECT_TRUE(Near(At(p, 30, 45), 0xFF000000u));
+}
+
+TEST_F(GlTest, ImageListsDrawInBatchesOf191Quads)
+{
+    auto image = MakeImage(4, 4, Pattern4());
+    std::vector<ImageQuadItem> items(400);
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].x = static_cast<float>(i % 32) * 4;
+        items[i].y = static_cast<float>(i / 32) * 4;
+        items[i].width = 4;
+        items[i].height = 4;
+    }
+    ASSERT_TRUE(renderer->BeginFrame());
+    renderer->ResetDrawCallCount();
+    renderer->DrawImageQuads(image.get(), items.data(), static_cast<int>(items.size()));
+    EXPECT_EQ(renderer->GetDrawCallCount(), 3);
+    const auto p = Screen();
+    renderer->EndFrame();
+    EXPECT_TRUE(Near(At(p, 4 * 15 + 1, 4 * 12), Pattern4()[1]));
+    EXPECT_TRUE(Near(At(p, 4 * 16 + 1, 4 * 12), 0xFF000000u));
+}
+
+TEST_F(GlTest, RenderTargetReadsBackTopRowFirstAndDrawsUpright)
+{
+    auto target = renderer->CreateTargetImage();
+    ASSERT_TRUE(target->Create(60, 30));
+    images.push_back(target);
+    auto* gl = static_cast<GlImage*>(target.get());
+    EXPECT_EQ(gl->GetGlTexture()->GetWidth(), 64);
+    EXPECT_EQ(gl->GetGlTexture()->GetHeight(), 32);
+    EXPECT_EQ(target->GetYOffset(), 2);
+
+    ASSERT_TRUE(renderer->SetRenderTarget(target.get()));
+    renderer->SetClearColor(0xFF000000u);
+    ASSERT_TRUE(renderer->BeginFrame());
+    renderer->FillRect(0, 0, 60, 10, 0xFFFF0000u);   // top band red
+    renderer->FillRect(0, 20, 60, 10, 0xFF0000FFu);  // bottom band blue
+    renderer->FillRect(0, 0, 1, 1, 0xFF00FF00u);     // top-left pixel green
+    ASSERT_TRUE(renderer->EndFrame());
+    ASSERT_TRUE(renderer->SetRenderTarget(nullptr));
+
+    std::vector<uint32_t> pixels(60 * 30);
+    ASSERT_TRUE(target->ReadPixels(pixels.data(), static_cast<int>(pixels.size() * 4)));
+    EXPECT_TRUE(Near(pixels[0], 0xFF00FF00u));
+    EXPECT_TRUE(Near(pixels[1], 0xFFFF0000u));
+    EXPECT_TRUE(Near(pixels[5 * 60 + 30], 0xFFFF0000u));
+    EXPECT_TRUE(Near(pixels[15 * 60 + 30], 0xFF000000u));
+    EXPECT_TRUE(Near(pixels[29 * 60 + 59], 0xFF0000FFu));
+
+    // Drawn to the window, the target shows the way it was drawn.
+    target->SetHidden(false);
+    renderer->SetClearColor(0xFF404040u);
+    ASSERT_TRUE(renderer->BeginFrame());
+    renderer->DrawImage(target.get(), 10, 10, nullptr);
+    const auto p = Screen();
+    renderer->EndFrame();
+    EXPECT_TRUE(Near(At(p, 10, 10), 0xFF00FF00u));
+    EXPECT_TRUE(Near(At(p, 40, 15), 0xFFFF0000u));
+    EXPECT_TRUE(Near(At(p, 40, 35), 0xFF0000FFu));
+    EXPECT_TRUE(Near(At(p, 40, 45), 0xFF404040u));
+}
+
+TEST_F(GlTest, UploadedTextureReadsBackItsPixels)
+{
+    const auto pattern = Pattern4();
+    auto image = MakeImage(4, 4, pattern);
+    auto* gl = static_cast<GlImage*>(image.get());
+    std::vector<uint32_t> before(16);
+    ASSERT_TRUE(image->ReadPixels(before.data(), 64));  // still pending
+    ASSERT_TRUE(gl->GetGlTexture()->Upload());
+    EXPECT_TRUE(gl->GetGlTexture()->IsUploaded());
+    std::vector<uint32_t> after(16);
+    ASSERT_TRUE(image->ReadPixels(after.data(), 64));
+    EXPECT_EQ(before, pattern);
+    EXPECT_EQ(after, pattern);
+    uint32_t one = 0;
+    EXPECT_FALSE(gl->GetGlTexture()->ReadRect(1, 0, 4, 1, &one));
+}
+
+TEST_F(GlTest, MissingImageFileGivesTheSubstitutePicture)
+{
+    auto image = renderer->CreateImage();
+    images.push_back(image);
+    EXPECT_FALSE(image->LoadFromFile("no/such/picture.png", ""));
+    EXPECT_EQ(image->GetWidthInt(), 32);
+    EXPECT_EQ(image->GetHeightInt(), 32);
+    std::vector<uint32_t> p(32 * 32);
+    ASSERT_TRUE(image->ReadPixels(p.data(), static_cast<int>(p.size() * 4)));
+    EXPECT_EQ(p[0], 0xFFFF0000u);
+    EXPECT_EQ(p[1], 0xFF0000FFu);
+}
+
+TEST_F(GlTest, SceneMatchesTheReferencePicture)
+{
+    // Everything together: clear colour, fills, blending, an image scaled
+    // and tinted, a rotated image, lines and a clipped fill.
+    auto image = MakeImage(4, 4, Pattern4());
+    renderer->SetClearColor(0xFF183048u);
+    ASSERT_TRUE(renderer->BeginFrame());
+    renderer->FillRect(4, 4, 56, 40, 0xFFE0C020u);
+    renderer->FillRect(30, 20, 50, 40, 0x8020A0FFu);
+    ImageDrawParams params;
+    params.flags = kDrawWidth | kDrawHeight | kDrawColour;
+    params.width = 32;
+    params.height = 32;
+    params.colour = 0xFFFFC0C0u;
+    renderer->DrawImage(image.get(), 84, 8, &params);
+    Matrix3x3 turn = MakeRotationMatrix3(0.5f);
+    turn.m[2][0] = 100;
+    turn.m[2][1] = 70;
+    renderer->DrawImageTransformedColor(image.get(), &turn, 0xFFFFFFFFu);
+    renderer->DrawLine(2.5f, 90.5f, 120.5f, 60.5f, 0xFFFFFFFFu);
+    renderer->DrawRect(8.5f, 52.5f, 30, 30, 0xFF00FF00u);
+    renderer->SetClipRect(60, 50, 20, 40);
+    renderer->FillRect(50, 60, 60, 10, 0xFFFF4040u);
+    renderer->ResetClipRect();
+    const auto p = Screen();
+    renderer->EndFrame();
+
+    const std::string reference = std::string(LARK_TEST_FIXTURES) + "/window/scene.png";
+    if (std::getenv("LARK_UPDATE_REFERENCES") != nullptr) {
+        ASSERT_TRUE(WindowTests::WritePng(reference, kW, kH, p));
+    }
+    int w = 0, h = 0;
+    std::vector<uint32_t> expected;
+    ASSERT_TRUE(WindowTests::ReadPng(reference, w, h, expected)) << reference;
+    ASSERT_EQ(w, kW);
+    ASSERT_EQ(h, kH);
+    int differing = 0;
+    for (int i = 0; i < kW * kH; ++i) {
+        if (!Near(p[i], expected[i])) ++differing;
+    }
+    // Edges of the rotated image and of the slanted line may fall on the
+    // other side of a pixel centre on another rasteriser.
+    EXPECT_LE(differing, 24);
+}
