@@ -185,8 +185,9 @@ void SimpleFont::DrawGlyphsPixelAligned(Graphics& g, float x, float y, std::wstr
     const float transY = g.GetTransY();
     g.SetTranslation(0.0f, 0.0f);
 
-    int penX = static_cast<int>((transX + x) * viewScale.x + 0.5f);
-    const int penY = static_cast<int>((transY + y) * viewScale.y + 0.5f);
+    // Whole pixels; 64 bits so that no glyph metric of a script can overflow.
+    long long penX = static_cast<int>((transX + x) * viewScale.x + 0.5f);
+    const long long penY = static_cast<int>((transY + y) * viewScale.y + 0.5f);
     const float iw = 1.0f / image->GetWidth();
     const float ih = 1.0f / image->GetHeight();
     const uint32_t packed = colour.ToARGB();
@@ -211,7 +212,7 @@ void SimpleFont::DrawGlyphsPixelAligned(Graphics& g, float x, float y, std::wstr
         }
         ImageQuadItem item;
         item.x = static_cast<float>(glyph->offsetX + penX);
-        item.y = static_cast<float>(glyph->offsetY - ascent + penY);
+        item.y = static_cast<float>(static_cast<long long>(glyph->offsetY) - ascent + penY);
         item.width = static_cast<float>(glyph->rectWidth);
         item.height = static_cast<float>(glyph->rectHeight);
         item.srcX = static_cast<float>(glyph->rectX) * iw;

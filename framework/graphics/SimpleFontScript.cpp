@@ -1,7 +1,7 @@
 // Reading an image font's descriptor script: a fixed sequence of command
 // lines, each followed by the list it introduces.
 
-#include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -119,12 +119,17 @@ bool SimpleFont::ParseScriptMemory(const void* data, size_t size)
 
 void SimpleFont::BuildGlyphMap()
 {
+    // Sums are taken in 64 bits: a script may hold any int in its lists.
+    auto clampInt = [](long long v) {
+        return static_cast<int32_t>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+    };
     for (const std::shared_ptr<FontGlyph>& glyph : glyphList) {
-        if (correctCharWidths && glyph->offsetX <= 10 &&
-            glyph->advance < glyph->rectWidth + glyph->offsetX + 1)
-            glyph->advance = glyph->rectWidth + glyph->offsetX + 1;
+        const long long fitted = static_cast<long long>(glyph->rectWidth) + glyph->offsetX + 1;
+        if (correctCharWidths && glyph->offsetX <= 10 && glyph->advance < fitted)
+            glyph->advance = clampInt(fitted);
         glyphMap.emplace(glyph->character, glyph);  // the first glyph of a character wins
-        if (glyph->offsetY + glyph->rectHeight > height) height = glyph->offsetY + glyph->rectHeight;
+        const long long bottom = static_cast<long long>(glyph->offsetY) + glyph->rectHeight;
+        if (bottom > height) height = clampInt(bottom);
     }
     glyphList.clear();
 }
