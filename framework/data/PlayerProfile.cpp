@@ -13,24 +13,11 @@
 #include <cstdlib>
 
 #include "framework/data/ProfileManager.h"
+#include "framework/data/StringUtils.h"
 
 namespace Lark {
 
 namespace {
-
-std::wstring Widen(const std::string& s) {
-  std::wstring w;
-  w.reserve(s.size());
-  for (unsigned char c : s) w.push_back(static_cast<wchar_t>(c));
-  return w;
-}
-
-std::string Narrow(const std::wstring& w) {
-  std::string s;
-  s.reserve(w.size());
-  for (wchar_t c : w) s.push_back(static_cast<char>(c & 0xFF));
-  return s;
-}
 
 // A whole decimal integer: optional sign, digits, nothing else.
 bool ParseWholeInt(const std::wstring& text, long long& out) {
@@ -75,7 +62,7 @@ bool PlayerProfile::GetVar(const std::string& key, std::wstring& out, const std:
   return true;
 }
 
-void PlayerProfile::SetString(const std::string& key, const std::string& value) { SetVar(key, Widen(value)); }
+void PlayerProfile::SetString(const std::string& key, const std::string& value) { SetVar(key, ToWideString(value)); }
 
 std::string PlayerProfile::GetString(const std::string& key, const std::string& defaultValue) const {
   std::string out;
@@ -89,7 +76,7 @@ bool PlayerProfile::GetStringChecked(const std::string& key, std::string& out, c
     out = defaultValue;
     return false;
   }
-  out = Narrow(it->second);
+  out = ToNarrowString(it->second);
   return true;
 }
 
@@ -100,7 +87,7 @@ void PlayerProfile::SetBool(const std::string& key, bool value) { SetVar(key, va
 void PlayerProfile::SetFloat(const std::string& key, float value) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(value));
-  SetVar(key, Widen(buf));
+  SetVar(key, ToWideString(buf));
 }
 
 bool PlayerProfile::GetInt(const std::string& key, int& out, int defaultValue) const {
@@ -146,7 +133,7 @@ bool PlayerProfile::GetBool(const std::string& key, bool& out, bool defaultValue
 template <class Archive>
 void PlayerProfile::save(Archive& ar, unsigned int) const {
   std::map<std::wstring, std::wstring> vars;
-  for (const auto& [key, value] : vars_) vars.emplace_hint(vars.end(), Widen(key), value);
+  for (const auto& [key, value] : vars_) vars.emplace_hint(vars.end(), ToWideString(key), value);
   ar << boost::serialization::make_nvp("Name", name_);
   ar << boost::serialization::make_nvp("Vars", vars);
 }
@@ -157,7 +144,7 @@ void PlayerProfile::load(Archive& ar, unsigned int) {
   ar >> boost::serialization::make_nvp("Name", name_);
   ar >> boost::serialization::make_nvp("Vars", vars);
   vars_.clear();
-  for (auto& [key, value] : vars) vars_[Narrow(key)] = std::move(value);
+  for (auto& [key, value] : vars) vars_[ToNarrowString(key)] = std::move(value);
 }
 
 template void PlayerProfile::save<boost::archive::xml_woarchive>(boost::archive::xml_woarchive&, unsigned int) const;

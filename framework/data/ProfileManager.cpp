@@ -218,9 +218,12 @@ void ProfileManager::LoadGlobalProfile() {
     // Keep what could not be read: it is moved aside rather than replaced by
     // the next save.
     NoteDamaged(kGlobalFileName);
-    for (int n = 0; n < 1000; ++n) {
+    for (int n = 0; n < 100; ++n) {
       std::string aside = AppendXmlExtension(kGlobalFileName) + ".damaged";
-      if (n > 0) aside += "." + std::to_string(n);
+      if (n > 0) {
+        aside += '.';
+        aside += std::to_string(n);
+      }
       if (MoveInto(path, PathOf(aside), true)) break;
       if (errno != EEXIST) break;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "framework/data/StringUtils.h"
 #include "framework/data/XMLParser.h"
 
 namespace Lark {
@@ -217,10 +218,7 @@ bool PropertiesParser::ReadElementText(std::wstring& result, const char* level) 
 
 void PropertiesParser::Store(const std::wstring& id, const std::wstring& text) {
   if (!application_) return;
-  std::string narrow;
-  narrow.reserve(id.size());
-  for (wchar_t c : id) narrow.push_back(static_cast<char>(c & 0xFF));
-  application_->SetString(narrow, text);
+  application_->SetString(ToNarrowString(id), text);
 }
 
 }  // namespace Lark

@@ -1,5 +1,7 @@
 #include "framework/data/XMLParser.h"
 
+#include "framework/data/StringUtils.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -28,35 +30,6 @@ int CompareNoCase(const char* a, const char* b) {
     ++y;
   }
   return static_cast<int>(AsciiLower(*x)) - static_cast<int>(AsciiLower(*y));
-}
-
-// The value of a numeric entity: "0x" and hexadecimal digits (wrapping), or a
-// decimal number with optional blanks and sign; a text that is no number reads
-// as 0. False when a decimal number is outside the 32-bit range.
-bool EntityNumber(const char* s, long long& value) {
-  if (s[0] == '0' && s[1] == 'x') {
-    std::uint32_t v = 0;
-    for (const char* p = s + 2; std::isxdigit(static_cast<unsigned char>(*p)); ++p) {
-      const char c = *p;
-      const unsigned d = c <= '9' ? c - '0' : (std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
-      v = v * 16 + d;
-    }
-    value = static_cast<std::int32_t>(v);
-    return true;
-  }
-  const char* p = s;
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  long long v = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    v = v * 10 + (*p - '0');
-    if (v > static_cast<long long>(INT_MAX) + 1) return false;
-  }
-  if (negative) v = -v;
-  if (v > INT_MAX || v < INT_MIN) return false;
-  value = v;
-  return true;
 }
 
 }  // namespace
@@ -357,9 +330,9 @@ void XMLParser::AppendEntity(XMLElement& element, const char* entity) {
   else if (std::strcmp(entity, "nbsp") == 0) text.push_back(L' ');
   else if (std::strcmp(entity, "cr") == 0) text.push_back(L'\n');
   else if (entity[0] == '#') {
-    long long code = 0;
+    int code = 0;
     // Only values that are code points are appended.
-    if (EntityNumber(entity + 1, code) && code >= 0 && code <= 0x10FFFF &&
+    if (StringToInt(entity + 1, code, 0) && code >= 0 && code <= 0x10FFFF &&
         !(code >= 0xD800 && code <= 0xDFFF)) {
       text.push_back(static_cast<wchar_t>(code));
     }
