@@ -1,0 +1,76 @@
+// Drawing a frame with and without the back render target, the black bars
+// of fullscreen, and the screenshot in the user data folder.
+
+#include <algorithm>
+#include <fstream>
+
+#include "framework/data/StringUtils.h"
+#include "framework/graphics/RecordingRenderer.h"
+#include "tests/app/AppFixture.h"
+
+using apptest::AppFixture;
+using apptest::ProbeScreen;
+
+namespace {
+
+class DrawTest : public AppFixture {
+protected:
+    void UseRecorder(bool targets, bool fullscreen) {
+        recorder = std::make_shared<Lark::RecordingRenderer>();
+        recorder->renderTargets = targets;
+        recorder->SetFullscreen(fullscreen, 1280, 800);
+        Lark::GetSystem()->renderer = recorder;
+        Lark::WinServices::SetScreenSize(1280, 800);
+        auto zoom = Lark::GetZoomManager();
+        zoom->SetLogicalSize(1024, 768);
+        zoom->SetWindowSize(1280, 800, fullscreen);
+        zoom->Reset();
+        app->firstScreen = std::make_shared<ProbeScreen>();
+        app->Init();
+        app->Update(0.0f);
+        recorder->ClearRecords();
+    }
+    void TearDown() override {
+        Lark::WinServices::SetScreenSize(0, 0);
+        AppFixture::TearDown();
+        recorder.reset();
+    }
+    std::shared_ptr<Lark::RecordingRenderer> recorder;
+};
+
+TEST_F(DrawTest, BackTargetFrameIsDrawnIntoTheTargetThenPresentedWithoutBars) {
+    UseRecorder(true, true);
+    ASSERT_NE(app->GetBackTarget(), nullptr);
+    app->DrawFrame();
+    std::vector<std::string> names = recorder->CallNames(true);
+    auto first = std::find(names.begin(), names.end(), "SetRenderTarget");
+    ASSERT_NE(first, names.end());
+    EXPECT_EQ(std::count(names.begin(), names.end(), "BeginFrame"), 2);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "EndFrame"), 2);
+    EXPECT_EQ(recorder->CountCalls("FillRect"), 0u);
+
+    SetAppDataFolder(ToWideString(folder.string() + "/"));
+    EXPECT_TRUE(app->TakeScreenshot());
+    std::ifstream shot(folder / "Screenshot.bmp", std::ios::binary);
+    char magic[2] = {};
+    shot.read(magic, 2);
+    EXPECT_EQ(std::string(magic, 2), "BM");
+}
+
+TEST_F(DrawTest, WithoutBackTargetFullscreenGetsBlackBarsAndNoScreenshot) {
+    UseRecorder(false, true);
+    EXPECT_EQ(app->GetBackTarget(), nullptr);
+    app->DrawFrame();
+    EXPECT_EQ(recorder->CountCalls("FillRect"), 2u);
+    SetAppDataFolder(ToWideString(folder.string() + "/"));
+    EXPECT_FALSE(app->TakeScreenshot());
+    EXPECT_FALSE(std::filesystem::exists(folder / "Screenshot.bmp"));
+}
+
+TEST_F(DrawTest, WindowedFramesHaveNoBars) {
+    UseRecorder(false, false);
+    app->DrawFrame();
+    EXPECT_EQ(recorder->CountCalls("FillRect"), 0u);
+}
+
+}  // namespace
