@@ -1,0 +1,95 @@
+// Data archives: the main archive, the language archive chosen from the
+// "-lang=" switch and the installed archives with English as the fallback,
+// and loose folders when there is no main archive.
+
+#include <unistd.h>
+
+#include "datafiles/TestFiles.h"
+#include "framework/data/FileSystem.h"
+#include "tests/app/AppFixture.h"
+
+using apptest::AppFixture;
+
+namespace {
+
+std::string ReadVirtual(const char* path) {
+    FsHandle file = FsOpen(path, "rb");
+    if (!file) return "";
+    char buffer[64] = {};
+    std::int64_t got = FsRead(buffer, 1, sizeof buffer, file);
+    FsClose(file);
+    return std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0);
+}
+
+class DataMountTest : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        previous = std::filesystem::current_path();
+    }
+    void TearDown() override {
+        if (PHYSFS_isInit()) DeinitFileSystem();
+        std::filesystem::current_path(previous);
+        AppFixture::TearDown();
+    }
+    void Enter(const std::filesystem::path& dir) {
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+        if (PHYSFS_isInit()) DeinitFileSystem();
+        ASSERT_TRUE(InitFileSystem("medvale"));
+    }
+    std::filesystem::path previous;
+};
+
+TEST_F(DataMountTest, LanguageArchiveFollowsSwitchThenInstalledThenEnglish) {
+    const auto dir = folder / "bin";
+    std::filesystem::create_directories(dir);
+    lark_test::WriteZip(dir / "Game.pak", {{"main.txt", "main"}});
+    lark_test::WriteZip(dir / "Game_en.pak", {{"lang.txt", "en"}});
+    lark_test::WriteZip(dir / "Game_fr.pak", {{"lang.txt", "fr"}});
+    lark_test::WriteZip(dir / "Game_de.pak", {{"lang.txt", "de"}});
+
+    struct Case {
+        const char* arg;
+        const char* expected;
+    };
+    // The installed language is the first non-English archive the folder
+    // lists; "-lang=" puts its code first.
+    Enter(dir);
+    std::string installed = GetOSServices()->GetLanguage();
+    ASSERT_TRUE(installed == "fr" || installed == "de") << installed;
+    const Case cases[] = {
+        {"-lang=de", "de"}, {"-lang=fr", "fr"}, {"-lang=xx", installed.c_str()}, {"-lang=", installed.c_str()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        Enter(dir);
+        app->HandleArgument(c.arg);
+        EXPECT_TRUE(app->MountDataPaks());
+        EXPECT_EQ(ReadVirtual("main.txt"), "main");
+        EXPECT_EQ(ReadVirtual("lang.txt"), c.expected);
+        EXPECT_EQ(GetOSServices()->GetLanguageOverride(), c.expected);
+    }
+
+    // Without the installed language's archive: English.
+    std::filesystem::remove(dir / ("Game_" + installed + ".pak"));
+    Enter(dir);
+    app->HandleArgument("-lang=xx");
+    EXPECT_TRUE(app->MountDataPaks());
+    EXPECT_EQ(ReadVirtual("lang.txt"), "en");
+    EXPECT_EQ(GetOSServices()->GetLanguageOverride(), "en");
+}
+
+TEST_F(DataMountTest, LooseFoldersServeWithoutTheMainArchive) {
+    const auto data = folder / "Games" / "data";
+    std::filesystem::create_directories(data / "Game");
+    std::filesystem::create_directories(data / "Game_de");
+    lark_test::WriteBytes(data / "Game" / "main.txt", "loose");
+    lark_test::WriteBytes(data / "Game_de" / "lang.txt", "de");
+    Enter(folder / "bin");
+    app->HandleArgument("-lang=de");
+    EXPECT_FALSE(app->MountDataPaks());
+    EXPECT_EQ(ReadVirtual("main.txt"), "loose");
+    EXPECT_EQ(ReadVirtual("lang.txt"), "de");
+}
+
+}  // namespace
