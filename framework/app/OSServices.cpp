@@ -8,6 +8,8 @@
 #include <cwctype>
 #include <mutex>
 
+#include "framework/app/IApplication.h"
+#include "framework/app/System.h"
 #include "framework/data/Params.h"
 #include "framework/data/StringUtils.h"
 #include "platform/Platform.h"
@@ -83,7 +85,12 @@ void WinServices::ShowMessage(const std::string& text) {
     ShowMessageBox(mainWindow, text, "2D Game Message", kMessageBoxOk);
 }
 
-void* WinServices::AllocateBlock(size_t size) { return std::malloc(size == 0 ? 1 : size); }
+void* WinServices::AllocateBlock(size_t size) {
+    // Not in the middle of a screen's resource release.
+    for (std::shared_ptr<IApplication> app = GetApplication(); app && app->IsReleasingResources();)
+        Platform::Sleep(50);
+    return std::malloc(size == 0 ? 1 : size);
+}
 
 std::string WinServices::GetLanguage() {
     if (!g_languageCached) {
