@@ -44,6 +44,28 @@ XMLElement::XMLElement(bool ignoreCase) : ignoreCase_(ignoreCase) {}
 
 XMLElement::~XMLElement() = default;
 
+XMLElement::XMLElement(const XMLElement& other)
+    : name(other.name), text(other.text), type(other.type), ignoreCase_(other.ignoreCase_), attrs_(other.attrs_) {
+  if (other.index_) BuildIndex();
+}
+
+XMLElement& XMLElement::operator=(const XMLElement& other) {
+  if (this == &other) return *this;
+  name = other.name;
+  text = other.text;
+  type = other.type;
+  ignoreCase_ = other.ignoreCase_;
+  attrs_ = other.attrs_;
+  index_.reset();
+  if (other.index_) BuildIndex();
+  return *this;
+}
+
+void XMLElement::BuildIndex() {
+  index_ = std::make_unique<std::map<const char*, std::size_t, Less>>(Less{ignoreCase_});
+  for (std::size_t i = 0; i < attrs_.size(); ++i) index_->emplace(attrs_[i].first, i);
+}
+
 void XMLElement::Init() {
   ignoreCase_ = true;
   Clear();
@@ -102,8 +124,7 @@ void XMLElement::InsertAttribute(const char* attrName, const char* value) {
   if (index_) {
     index_->emplace(attrName, attrs_.size() - 1);
   } else if (attrs_.size() > kIndexThreshold) {
-    index_ = std::make_unique<std::map<const char*, std::size_t, Less>>(Less{ignoreCase_});
-    for (std::size_t i = 0; i < attrs_.size(); ++i) index_->emplace(attrs_[i].first, i);
+    BuildIndex();
   }
 }
 

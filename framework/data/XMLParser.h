@@ -29,8 +29,11 @@ class XMLElement {
   // Attribute names compare ignoring case when ignoreCase is true.
   explicit XMLElement(bool ignoreCase = true);
   ~XMLElement();
-  XMLElement(const XMLElement&) = delete;
-  XMLElement& operator=(const XMLElement&) = delete;
+  // Copies share the name and attribute strings, which stay in the parser.
+  XMLElement(const XMLElement& other);
+  XMLElement& operator=(const XMLElement& other);
+  XMLElement(XMLElement&&) noexcept = default;
+  XMLElement& operator=(XMLElement&&) noexcept = default;
 
   // Makes this an empty element whose attribute names compare ignoring case.
   void Init();
@@ -65,6 +68,7 @@ class XMLElement {
     bool operator()(const char* a, const char* b) const;
   };
   std::size_t Find(const char* attrName) const;
+  void BuildIndex();
 
   bool ignoreCase_;
   // Entries in the order they were added; a name index is kept once there

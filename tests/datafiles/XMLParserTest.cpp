@@ -138,6 +138,11 @@ TEST(XmlParser, AttributesAndSelfClosing) {
   ASSERT_TRUE(made.GetAttribute("n7", v));
   EXPECT_STREQ(v, "seven");
   EXPECT_EQ(made.GetAttributeCount(), 101u);
+  XMLElement copy(made);
+  ASSERT_TRUE(copy.GetAttribute("N99", v));
+  EXPECT_STREQ(v, "n99");
+  copy = exact;
+  EXPECT_FALSE(copy.GetAttribute("n99", v));
 }
 
 TEST(XmlParser, SkipAttributesAndSkipToEnd) {
