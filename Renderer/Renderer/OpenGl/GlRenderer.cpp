@@ -919,9 +919,20 @@ void GlRenderer::DrawTriangles(const RenderVertex* vertices, int count)
 {
     if (!glReady || vertices == nullptr || count <= 0) return;
     SetClientArrays(true, true, true);
-    drawScratch.assign(vertices, vertices + count);
     // A quad that went through the clipper may have been cut: no snapping.
-    if (snap && count == 6 && vertices == scratchQuad) {
+    const bool snapped = snap && count == 6 && vertices == scratchQuad;
+    if (!snapped && !scaleNotOne) {
+        // Drawn from the caller's buffer as it is: consecutive batches from
+        // one buffer leave every pointer in place.
+        SetColourPointer(&vertices[0].colour2, sizeof(RenderVertex));
+        SetVertexPointer(&vertices[0].x, sizeof(RenderVertex), 2);
+        SetTexCoordPointer(0, &vertices[0].u, sizeof(RenderVertex));
+        glDrawArrays(GL_TRIANGLES, 0, count);
+        ++drawCalls;
+        return;
+    }
+    drawScratch.assign(vertices, vertices + count);
+    if (snapped) {
         const float xs[6] = {snapX, snapX + snapW, snapX, snapX + snapW, snapX + snapW, snapX};
         const float ys[6] = {snapY, snapY, snapY + snapH, snapY, snapY + snapH, snapY + snapH};
         for (int i = 0; i < 6; ++i) {
