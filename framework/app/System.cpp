@@ -17,6 +17,8 @@
 #include "framework/data/StringUtils.h"
 #include "framework/graphics/NullRenderer.h"
 #include "framework/graphics/Renderer.h"
+#include "Renderer/Renderer/OpenGl/GlRenderer.h"
+#include "platform/Backend.h"
 #include "framework/resources/ResourceManager.h"
 #include "framework/app/LarkAppBase.h"
 
@@ -231,7 +233,12 @@ std::shared_ptr<Renderer> CreateD3D8RendererIfAvailable() {
 
 void SetGlRendererFactory(RendererFactory factory) { g_glFactory = factory; }
 
-std::shared_ptr<Renderer> CreateGlRenderer() { return g_glFactory ? g_glFactory() : nullptr; }
+std::shared_ptr<Renderer> CreateGlRenderer() {
+    if (g_glFactory) return g_glFactory();
+    // Without a display there is no OpenGL context to be had.
+    if (Platform::IsHeadless()) return nullptr;
+    return CreateGlWinRenderer();
+}
 
 // The first candidate from index on whose library loads.
 static std::shared_ptr<Renderer> CreateFirstFrom(int index) {

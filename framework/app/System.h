@@ -105,8 +105,9 @@ bool InitRendererWithFallback(OsData* windowData, int width, int height);
 // "d3d9", "d3d8", "gl" or "null": the kind of the renderer chosen last.
 std::string GetRendererChoiceName();
 
-// Makes the OpenGL renderer; installed by the OpenGL renderer's module.
-// Without one, OpenGL counts as not available.
+// Makes the OpenGL renderer: the installed maker when there is one (tests,
+// or the OpenGL module itself), else the OpenGL renderer of the main window;
+// without a display OpenGL counts as not available.
 using RendererFactory = std::shared_ptr<Renderer> (*)();
 void SetGlRendererFactory(RendererFactory factory);
 std::shared_ptr<Renderer> CreateGlRenderer();
