@@ -234,7 +234,8 @@ std::shared_ptr<Renderer> CreateD3D8RendererIfAvailable() {
 void SetGlRendererFactory(RendererFactory factory) { g_glFactory = factory; }
 
 std::shared_ptr<Renderer> CreateGlRenderer() {
-    if (g_glFactory) return g_glFactory();
+    // A maker other than the OpenGL module's own (tests) decides alone.
+    if (g_glFactory && g_glFactory != &CreateGlWinRenderer) return g_glFactory();
     // Without a display there is no OpenGL context to be had.
     if (Platform::IsHeadless()) return nullptr;
     return CreateGlWinRenderer();
