@@ -11,6 +11,7 @@
 #include "framework/app/ZoomManager.h"
 #include "framework/audio/SoundManager.h"
 #include "framework/graphics/Renderer.h"
+#include "Renderer/Renderer/OpenGl/GlRenderer.h"
 #include "platform/Platform.h"
 
 #if __has_include("framework/data/ProfileManager.h")
@@ -80,7 +81,13 @@ bool MainLoopSettings::Available() { return false; }
 
 WinMainLoop* GetWinMainLoop() { return g_mainLoop; }
 
-WinMainLoop::WinMainLoop() : settings(std::make_shared<MainLoopSettings>()) { g_mainLoop = this; }
+WinMainLoop::WinMainLoop() : settings(std::make_shared<MainLoopSettings>())
+{
+    g_mainLoop = this;
+    // The renderer is chosen after the main loop exists; the OpenGL one
+    // draws into this loop's window.
+    SetGlRendererFactory(&CreateGlWinRenderer);
+}
 
 WinMainLoop::~WinMainLoop()
 {

@@ -615,11 +615,25 @@ void SetWindowStyle(Window* window, WindowStyle style)
     if (!Alive(window) || window->style == style) return;
     window->style = style;
     if (window->sdl != nullptr) {
-        SDL_SetWindowFullscreen(window->sdl,
-                                style == WindowStyle::Fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        if (style == WindowStyle::Windowed) {
+        if (style == WindowStyle::Fullscreen) {
+            // Placed over the whole screen first, so that the window covers
+            // it even where no window manager honours the fullscreen state.
+            int w = 0, h = 0;
+            GetScreenSize(w, h);
+            SDL_SetWindowBordered(window->sdl, SDL_FALSE);
+            SDL_SetWindowPosition(window->sdl, 0, 0);
+            SDL_SetWindowSize(window->sdl, w, h);
+            SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            SDL_SetWindowFullscreen(window->sdl, 0);
             SDL_SetWindowBordered(window->sdl, SDL_TRUE);
             SDL_SetWindowResizable(window->sdl, SDL_FALSE);
+            int x = window->normal.left, y = window->normal.top;
+            int left, top, right, bottom;
+            Borders(window, left, top, right, bottom);
+            SDL_SetWindowSize(window->sdl, std::max(1, window->normal.Width() - left - right),
+                              std::max(1, window->normal.Height() - top - bottom));
+            SDL_SetWindowPosition(window->sdl, x + left, y + top);
         }
     }
 }
