@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Renderer/Renderer/OpenGl/GlImage.h"
@@ -387,4 +388,65 @@ TEST_F(GlTest, SceneMatchesTheReferencePicture)
     // Edges of the rotated image and of the slanted line may fall on the
     // other side of a pixel centre on another rasteriser.
     EXPECT_LE(differing, 24);
+}
+
+TEST_F(GlTest, TargetOfOddSizeUsesAPowerOfTwoTextureAddressedUpsideDown)
+{
+    auto target = renderer->CreateImage();
+    images.push_back(target);
+    ASSERT_TRUE(target->Create(100, 60));
+    auto* gl = static_cast<GlImage*>(target.get());
+    EXPECT_EQ(gl->GetGlTexture()->GetWidth(), 128);
+    EXPECT_EQ(gl->GetGlTexture()->GetHeight(), 64);
+    EXPECT_EQ(target->GetYOffset(), 4);
+    const Quad& q = *target->GetTexCoords();
+    const float want[4][2] = {{0, 0.9375f}, {0.78125f, 0.9375f}, {0.78125f, 0}, {0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(q.corners[i].x, want[i][0]) << i;
+        EXPECT_FLOAT_EQ(q.corners[i].y, want[i][1]) << i;
+    }
+}
+
+TEST_F(GlTest, PixelSnapKeepsScaledImagesOnWholePixels)
+{
+    auto image = MakeImage(100, 50, std::vector<uint32_t>(100 * 50, 0xFFFFFFFFu));
+    for (bool snapOn : {false, true}) {
+        renderer->SetPixelSnap(snapOn);
+        renderer->SetViewScale(1.005f, 1.005f);
+        renderer->SetClearColor(0xFF000000u);
+        ASSERT_TRUE(renderer->BeginFrame());
+        renderer->DrawImage(image.get(), 10, 10, nullptr);
+        const auto p = Screen();
+        renderer->EndFrame();
+        renderer->SetViewScale(1, 1);
+        // Unsnapped the quad reaches 110.55 and covers pixel 110; snapped it
+        // starts at (10, 10) with the image's own size.
+        EXPECT_TRUE(Near(At(p, 10, 10), 0xFFFFFFFFu));
+        EXPECT_TRUE(Near(At(p, 109, 59), 0xFFFFFFFFu));
+        EXPECT_EQ(Near(At(p, 110, 30), 0xFF000000u), snapOn) << snapOn;
+    }
+    renderer->SetPixelSnap(false);
+}
+
+TEST_F(GlTest, TexturesLeftOnAThreadWithoutContextWaitForTheFrameEnd)
+{
+    auto image = MakeImage(4, 4, Pattern4());
+    auto texture = static_cast<GlImage*>(image.get())->GetGlTextureShared();
+
+    // A loader thread cannot upload: the pixels stay pending.
+    bool uploaded = true;
+    std::thread([&] { uploaded = texture->Upload(); }).join();
+    EXPECT_FALSE(uploaded);
+    EXPECT_FALSE(texture->IsUploaded());
+
+    ASSERT_TRUE(texture->Upload());
+    const unsigned name = texture->GetName();
+    ASSERT_NE(name, 0u);
+    std::thread([&] { texture->Release(); }).join();
+    EXPECT_EQ(texture->GetName(), 0u);
+    EXPECT_EQ(renderer->GetDeferredDeletionCount(), 1u);
+    ASSERT_TRUE(renderer->BeginFrame());
+    EXPECT_EQ(renderer->GetDeferredDeletionCount(), 1u);
+    ASSERT_TRUE(renderer->EndFrame());
+    EXPECT_EQ(renderer->GetDeferredDeletionCount(), 0u);
 }

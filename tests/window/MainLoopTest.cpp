@@ -19,6 +19,7 @@
 #include "framework/graphics/RecordingRenderer.h"
 #include "platform/Platform.h"
 #include "platform/window/Window.h"
+#include "tests/window/WindowTestSupport.h"
 
 using namespace Lark;
 using namespace Platform;
@@ -150,6 +151,7 @@ protected:
         system->profileManager = saved.profileManager;
         system->mainLoop = saved.mainLoop;
         WindowTest::Reset();
+        SetBackend(Backend::Headless);
         std::filesystem::remove_all(folder);
     }
 
@@ -445,4 +447,30 @@ TEST_F(MainLoopTest, SecondInstanceWakesTheFirstAndEndsWithZero)
     while (PeekMessage(m)) DispatchMessage(m);
     EXPECT_FALSE(IsMinimised(w));
     EXPECT_EQ(GetActiveWindow(), w);
+}
+
+TEST_F(MainLoopTest, RealWindowTurnsDisplayEventsIntoInputAndCloseRequests)
+{
+    if (!WindowTests::HasDisplay()) GTEST_SKIP() << "no display";
+    SetBackend(Backend::SDL2);
+    settings->values["ScreenMode"] = 0;
+    StartLoop();
+    Window* w = loop->GetWindow();
+    loop->PumpMessages();
+    keys->log.clear();
+    WindowTest::PushKey(w, VK_CONTROL, true);
+    WindowTest::PushKey(w, 'C', true);
+    WindowTest::PushKey(w, 'C', false);
+    WindowTest::PushKey(w, VK_CONTROL, false);
+    WindowTest::PushMouseButton(w, 30, 40, 1, true);
+    WindowTest::PushMouseButton(w, 31, 41, 1, false);
+    WindowTest::PushMouseWheel(w, 1);
+    WindowTest::PushClose(w);
+    loop->PumpMessages();
+    EXPECT_EQ(keys->log, (std::vector<std::string>{"down 17", "down 67", "char 3", "up 67", "up 17",
+                                                   "press 30,40 1", "release 1"}));
+    EXPECT_EQ(app->closeRequests, 1);
+    EXPECT_TRUE(IsWindow(w));
+    loop->Shutdown();
+    EXPECT_FALSE(IsWindow(w));
 }
