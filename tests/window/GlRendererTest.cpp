@@ -450,3 +450,13 @@ TEST_F(GlTest, TexturesLeftOnAThreadWithoutContextWaitForTheFrameEnd)
     ASSERT_TRUE(renderer->EndFrame());
     EXPECT_EQ(renderer->GetDeferredDeletionCount(), 0u);
 }
+
+TEST_F(GlTest, ShutdownAfterTheWindowIsGoneReleasesEverything)
+{
+    auto image = MakeImage(4, 4, Pattern4());
+    ASSERT_TRUE(static_cast<GlImage*>(image.get())->GetGlTexture()->Upload());
+    Platform::DestroyWindow(window);
+    EXPECT_TRUE(renderer->Shutdown());
+    images.clear();
+    EXPECT_FALSE(Platform::HasCurrentGLContext());
+}

@@ -154,7 +154,10 @@ void GlRenderer::ReleaseGlObjects()
     if (framebuffer) framebuffer->Release();
     framebuffer.reset();
     uploadQueue.clear();
-    for (unsigned name : deferredDeletes) glDeleteTextures(1, &name);
+    // Without a current context the names went with the context.
+    if (HasCurrentContext()) {
+        for (unsigned name : deferredDeletes) glDeleteTextures(1, &name);
+    }
     deferredDeletes.clear();
     glReady = false;
 }
@@ -1139,7 +1142,9 @@ bool GlWinRenderer::Init(OsData* windowData, int w, int h)
 bool GlWinRenderer::Shutdown()
 {
     if (context != nullptr) {
-        Platform::MakeCurrent(window, context);
+        // The window may be gone already; the objects then die with the
+        // context.
+        if (!Platform::MakeCurrent(window, context)) Platform::MakeCurrent(nullptr, nullptr);
         ReleaseGlObjects();
         Platform::MakeCurrent(nullptr, nullptr);
         Platform::DeleteGLContext(context);
