@@ -743,15 +743,11 @@ void SetForegroundWindow(Window* window)
 Window* GetActiveWindow()
 {
     State& s = S();
-    if (Window* w = FirstSdlWindow()) {
-        for (Window* candidate : s.windows) {
-            if (candidate->sdl != nullptr &&
-                (SDL_GetWindowFlags(candidate->sdl) & SDL_WINDOW_INPUT_FOCUS) != 0) {
-                return candidate;
-            }
+    for (Window* candidate : s.windows) {
+        if (candidate->sdl != nullptr &&
+            (SDL_GetWindowFlags(candidate->sdl) & SDL_WINDOW_INPUT_FOCUS) != 0) {
+            return candidate;
         }
-        (void)w;
-        return s.active;
     }
     return s.active;
 }
