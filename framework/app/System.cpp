@@ -115,7 +115,12 @@ int System::Run(int count, char** vector, int keyPrefix) {
     SetCurrentDirectoryWide(GetExecutableFolder());
 
     application = CreateInstalledApplication();
-    if (!application) return -1;
+    if (!application) {
+        // The argument vector is not ours to keep beyond the run.
+        argc = 0;
+        argv = nullptr;
+        return -1;
+    }
 
     std::wstring folder = GetOsAppDataFolder() + L"/" + ToWideString(application->GetCompanyName()) +
                           L"/" + ToWideString(application->GetProductName());
@@ -144,6 +149,8 @@ int System::Run(int count, char** vector, int keyPrefix) {
 
     Shutdown();
     DeinitFileSystem();
+    argc = 0;
+    argv = nullptr;
     return result;
 }
 
