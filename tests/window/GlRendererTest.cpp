@@ -8,14 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+#include <unistd.h>
 
 #include "Renderer/Renderer/OpenGl/GlImage.h"
 #include "Renderer/Renderer/OpenGl/GlRenderer.h"
 #include "framework/app/IMainLoop.h"
+#include "framework/data/FileSystem.h"
 #include "framework/graphics/GraphicsHost.h"
 #include "platform/Platform.h"
 #include "platform/window/Window.h"
@@ -459,4 +462,85 @@ TEST_F(GlTest, ShutdownAfterTheWindowIsGoneReleasesEverything)
     EXPECT_TRUE(renderer->Shutdown());
     images.clear();
     EXPECT_FALSE(Platform::HasCurrentGLContext());
+}
+
+namespace {
+
+// Picture files in a folder of their own, mounted into the file layer.
+class GlFileTest : public GlTest {
+protected:
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        if (IsSkipped()) return;
+        folder = ::testing::TempDir() + "lark_gl_files_" + std::to_string(::getpid());
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(InitFileSystem("tests_window"));
+        ASSERT_EQ(MountArchive(folder.c_str(), nullptr, false), 1);
+    }
+    void TearDown() override
+    {
+        GlTest::TearDown();
+        if (!folder.empty()) std::filesystem::remove_all(folder);
+    }
+    std::vector<uint32_t> Solid(int w, int h, uint32_t colour, const std::string& name)
+    {
+        std::vector<uint32_t> p(static_cast<size_t>(w) * h, colour);
+        p[0] = 0xFF000000u | (colour ^ 0x00FFFFFFu);  // a different top-left pixel
+        EXPECT_TRUE(WindowTests::WritePng(folder + "/" + name, w, h, p));
+        return p;
+    }
+    std::string folder;
+};
+
+}  // namespace
+
+TEST_F(GlFileTest, LoadedPictureKeepsItsPixelsAndDraws)
+{
+    const auto pixels = Solid(6, 5, 0xFF3366CCu, "six.png");
+    auto image = renderer->CreateImage();
+    images.push_back(image);
+    ASSERT_TRUE(image->LoadFromFile("six.png", ""));
+    EXPECT_EQ(image->GetWidthInt(), 6);
+    EXPECT_EQ(image->GetHeightInt(), 5);
+    std::vector<uint32_t> back(30);
+    ASSERT_TRUE(image->ReadPixels(back.data(), 120));
+    EXPECT_EQ(back, pixels);
+    ASSERT_TRUE(renderer->BeginFrame());
+    renderer->DrawImage(image.get(), 3, 4, nullptr);
+    const auto p = Screen();
+    renderer->EndFrame();
+    EXPECT_TRUE(Near(At(p, 3, 4), pixels[0]));
+    EXPECT_TRUE(Near(At(p, 8, 8), 0xFF3366CCu));
+}
+
+TEST_F(GlFileTest, AtlasPageWaitsForItsLastCellBeforeUpload)
+{
+    const auto a = Solid(8, 8, 0xFFFF0000u, "a.png");
+    const auto b = Solid(8, 8, 0xFF00FF00u, "b.png");
+    const auto c = Solid(8, 8, 0xFF0000FFu, "c.png");
+    auto page = std::static_pointer_cast<GlTexture>(renderer->CreateTexture());
+    ASSERT_TRUE(page->Resize(32, 32));
+    page->SetStamp(3);
+    page->SetVersion(0);
+    const std::string names[3] = {"a.png", "b.png", "c.png"};
+    for (int i = 0; i < 3; ++i) {
+        auto cell = renderer->CreateImage();
+        images.push_back(cell);
+        cell->SetTexture(page);
+        cell->SetAtlasPlacement(i * 8, 16, false, 8, 8);
+        EXPECT_EQ(renderer->GetUploadQueueLength(), 0u) << i;
+        ASSERT_TRUE(cell->LoadFromFile(names[i], ""));
+    }
+    EXPECT_EQ(renderer->GetUploadQueueLength(), 1u);
+    ASSERT_TRUE(renderer->BeginFrame());
+    ASSERT_TRUE(renderer->EndFrame());
+    EXPECT_TRUE(page->IsUploaded());
+    std::vector<uint32_t> cell(64);
+    ASSERT_TRUE(images[0]->ReadPixels(cell.data(), 256));
+    EXPECT_EQ(cell, a);
+    ASSERT_TRUE(images[1]->ReadPixels(cell.data(), 256));
+    EXPECT_EQ(cell, b);
+    ASSERT_TRUE(images[2]->ReadPixels(cell.data(), 256));
+    EXPECT_EQ(cell, c);
 }
