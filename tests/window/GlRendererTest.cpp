@@ -137,7 +137,8 @@ TEST_F(GlTest, BindingReportsOpenGlAndSetsTheInitialStates)
     EXPECT_EQ(renderer->GetFillMode(), 1);
     renderer->SetFillMode(2);
 
-    for (uint32_t v : {0x00000000u, 0xFF102030u, 0x7F808080u, 0xFFFFFFFFu, 0x01FE0103u}) {
+    for (uint32_t b = 0; b < 256; ++b) {
+        const uint32_t v = (b << 24) | ((255 - b) << 16) | (b << 8) | ((b * 7) & 0xFF);
         renderer->SetClearColor(v);
         EXPECT_EQ(renderer->GetClearColor(), v);
     }
@@ -272,6 +273,20 @@ TEST_F(GlTest, ImageListsDrawInBatchesOf191Quads)
     renderer->ResetDrawCallCount();
     renderer->DrawImageQuads(image.get(), items.data(), static_cast<int>(items.size()));
     EXPECT_EQ(renderer->GetDrawCallCount(), 3);
+
+    // While clipping, a list that is not whole triangles draws nothing.
+    RenderVertex seven[7];
+    for (int i = 0; i < 7; ++i) {
+        seven[i].x = 10.0f + 10.0f * static_cast<float>(i % 3 == 1);
+        seven[i].y = 10.0f + 10.0f * static_cast<float>(i % 3 == 2);
+    }
+    renderer->SetClipRect(0, 0, 64, 64);
+    renderer->ResetDrawCallCount();
+    renderer->SubmitTriangles(seven, 7);
+    EXPECT_EQ(renderer->GetDrawCallCount(), 0);
+    renderer->SubmitTriangles(seven, 6);
+    EXPECT_EQ(renderer->GetDrawCallCount(), 1);
+    renderer->ResetClipRect();
     const auto p = Screen();
     renderer->EndFrame();
     EXPECT_TRUE(Near(At(p, 4 * 15 + 1, 4 * 12), Pattern4()[1]));
