@@ -245,11 +245,11 @@ void WinMainLoop::CreateOrRestyleWindow()
                                                 outerH, MainWindowProc);
             StoreWindowInServices(window);
         } else {
+            // Restyled in place: hiding the window would cost it the focus
+            // on most desktops.
             restyling = true;
-            Platform::ShowWindow(window, false);
             Platform::SetWindowStyle(window, Platform::WindowStyle::Windowed);
             Platform::MoveWindow(window, x, y, outerW, outerH);
-            Platform::ShowWindow(window, true);
             restyling = false;
         }
     } else {
@@ -259,9 +259,7 @@ void WinMainLoop::CreateOrRestyleWindow()
             StoreWindowInServices(window);
         }
         restyling = true;
-        Platform::ShowWindow(window, false);
         Platform::SetWindowStyle(window, Platform::WindowStyle::Fullscreen);
-        Platform::ShowWindow(window, true);
         restyling = false;
     }
     if (window == nullptr) return;

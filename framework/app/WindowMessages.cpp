@@ -84,8 +84,12 @@ Platform::LParam MainWindowProc(Platform::Window* window, uint32_t message, Plat
             return DefWindowProc(window, message, wParam, lParam);
         }
         case WM_KILLFOCUS: {
+            // Focus messages are handled after the fact: one whose window
+            // has the focus again by now is out of date.
             auto renderer = GetRenderer();
-            if (renderer && renderer->IsFullscreen()) MinimiseWindow(loop->GetWindow());
+            if (renderer && renderer->IsFullscreen() && GetActiveWindow() != loop->GetWindow()) {
+                MinimiseWindow(loop->GetWindow());
+            }
             return DefWindowProc(window, message, wParam, lParam);
         }
         case WM_ACTIVATEAPP: {

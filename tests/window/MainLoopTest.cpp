@@ -474,3 +474,26 @@ TEST_F(MainLoopTest, RealWindowTurnsDisplayEventsIntoInputAndCloseRequests)
     loop->Shutdown();
     EXPECT_FALSE(IsWindow(w));
 }
+
+TEST_F(MainLoopTest, LosingTheFocusInFullscreenMinimisesUnlessItCameBack)
+{
+    StartLoop();
+    ASSERT_TRUE(renderer->IsFullscreen());
+    Window* w = loop->GetWindow();
+    WindowTest::SetActiveWindow(w);
+    SendMessage(w, WM_KILLFOCUS, 0, 0);
+    EXPECT_FALSE(IsMinimised(w));
+    WindowTest::SetActiveWindow(nullptr);
+    SendMessage(w, WM_KILLFOCUS, 0, 0);
+    EXPECT_TRUE(IsMinimised(w));
+    // The minimised window idles until it is restored.
+    loop->PumpMessages();
+    EXPECT_TRUE(loop->IsMinimisedNow());
+    app->frames = 0;
+    loop->PumpMessages();
+    EXPECT_EQ(app->frames, 0);
+    RestoreWindow(w);
+    loop->PumpMessages();
+    EXPECT_FALSE(loop->IsMinimisedNow());
+    EXPECT_EQ(app->frames, 1);
+}
