@@ -62,7 +62,11 @@ bool InitFileSystem(const char* programPath) {
   return true;
 }
 
-int DeinitFileSystem() { return PHYSFS_deinit(); }
+int DeinitFileSystem() {
+  // PhysicsFS crashes when shut down without having been started.
+  if (!PHYSFS_isInit()) return 0;
+  return PHYSFS_deinit();
+}
 
 int MountArchive(const char* path, const char* mountPoint, bool append) {
   if (!path || !*path) return 0;

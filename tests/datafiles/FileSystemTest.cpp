@@ -120,4 +120,12 @@ TEST_F(FileLayerTest, SecondInitMountsNothingMore) {
   EXPECT_EQ(n, m);
 }
 
+TEST(FileLayerLifetime, ShutdownWithoutStartIsHarmless) {
+  // Shut down whatever an earlier test started, then once more with nothing running.
+  Lark::DeinitFileSystem();
+  EXPECT_EQ(Lark::DeinitFileSystem(), 0);
+  ASSERT_TRUE(Lark::InitFileSystem(nullptr));
+  EXPECT_TRUE(PHYSFS_isInit());
+}
+
 }  // namespace
