@@ -25,23 +25,12 @@ float At(const Matrix3x3& m, int row, int col) { return m.m[row][col]; }
 
 Matrix3x3 Identity3() { return Matrix3x3{}; }
 
-Matrix3x3 Translation3(float tx, float ty)
-{
-    Matrix3x3 m;
-    m.m[2][0] = tx;
-    m.m[2][1] = ty;
-    return m;
-}
+Matrix3x3 Translation3(float tx, float ty) { return MakeTranslationMatrix3(tx, ty); }
 
 Matrix3x3 Mul3(const Matrix3x3& a, const Matrix3x3& b)
 {
     Matrix3x3 r;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            float s = 0.0f;
-            for (int k = 0; k < 3; ++k) s += a.m[i][k] * b.m[k][j];
-            r.m[i][j] = s;
-        }
+    a.Multiply(b, r);
     return r;
 }
 
