@@ -1,4 +1,5 @@
 #include "framework/app/GameDescription.h"
+#include "platform/Backend.h"
 
 #include "framework/app/OSServices.h"
 #include "framework/app/System.h"
@@ -85,6 +86,8 @@ static int ShowCorruptedDataBox() {
 }
 
 int WinMain(int argc, char** argv) {
+    // Headless or SDL2 services, from "-platform=" or LARK_PLATFORM.
+    Platform::SelectBackendFromStartup(argc, argv);
     InitFileSystem(argc > 0 ? argv[0] : nullptr);
     std::string title;
     if (!ReadFirstLineOfFile(title, "game.ini")) return ShowCorruptedDataBox();
