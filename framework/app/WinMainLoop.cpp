@@ -1,7 +1,6 @@
 #include "framework/app/WinMainLoop.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "framework/app/CursorManager.h"
 #include "framework/app/IApplication.h"
@@ -119,16 +118,22 @@ bool WinMainLoop::Init()
     else windowed = !app->DefaultsToFullscreen();
     settings->ReadInt("PreferredX", preferredX, -1);
     settings->ReadInt("PreferredY", preferredY, -1);
+    settingsRead = true;
 
     Platform::GetScreenSize(screenWidth, screenHeight);
 
-    // One running instance: a second one wakes the first and ends.
+    // One running instance: a second one wakes the first and ends through
+    // the normal shutdown, without a window and without saving anything.
     instanceName = "Notify" + app->GetProductName();
     std::replace(instanceName.begin(), instanceName.end(), '/', '_');
     registeredMessage = Platform::RegisterWindowMessage(instanceName);
     bool alreadyRunning = false;
     instanceLock = Platform::AcquireInstanceLock(InstanceFolder(), instanceName, alreadyRunning);
-    if (alreadyRunning) SignalOtherInstance();
+    if (alreadyRunning && SignalOtherInstance()) {
+        secondInstance = true;
+        app->RequestQuit();
+        return false;
+    }
 
     forcedFullscreen = MustRunFullscreen();
     if (!forcedFullscreen && windowed) {
@@ -184,12 +189,12 @@ bool WinMainLoop::Init()
     return true;
 }
 
-void WinMainLoop::SignalOtherInstance()
+bool WinMainLoop::SignalOtherInstance()
 {
     auto app = GetApplication();
-    if (!app || !app->IsSingleInstance()) return;
+    if (!app || !app->IsSingleInstance()) return false;
     if (registeredMessage != 0) Platform::SignalInstance(InstanceFolder(), instanceName);
-    std::exit(0);
+    return true;
 }
 
 void WinMainLoop::ActivateFromOtherInstance(Platform::WParam wParam)
@@ -274,12 +279,13 @@ void WinMainLoop::CreateOrRestyleWindow()
 
 void WinMainLoop::AttachRenderer()
 {
-    auto renderer = GetRenderer();
     auto app = GetApplication();
-    if (!renderer || !app) return;
+    if (!GetRenderer() || !app) return;
     OsWinData data;
     data.window = window;
-    renderer->Init(&data, app->GetLogicalWidth(), app->GetLogicalHeight());
+    // A renderer that cannot start on this window gives way to the next one
+    // of the automatic order; the null renderer always starts.
+    InitRendererWithFallback(&data, app->GetLogicalWidth(), app->GetLogicalHeight());
 }
 
 void WinMainLoop::ShowMainWindow()
@@ -322,7 +328,7 @@ void WinMainLoop::SetWindowed(bool requested)
 void WinMainLoop::Run()
 {
     auto app = GetApplication();
-    if (!app) return;
+    if (!app || secondInstance) return;
     while (!app->IsQuitting()) {
         if (windowed && app->WantsFullscreen()) SetWindowed(false);
         if (!windowed && !app->WantsFullscreen()) SetWindowed(true);
@@ -438,7 +444,10 @@ void WinMainLoop::Shutdown()
         window = nullptr;
         StoreWindowInServices(nullptr);
     }
-    if (settings->Available()) {
+    // Only a run that read the window settings and used them writes them
+    // back: a run that never started its window (refused arguments) or a
+    // second instance would overwrite the player's choice with defaults.
+    if (settingsRead && !secondInstance && settings->Available()) {
         settings->WriteInt("ScreenMode", windowed ? 0 : 1);
         settings->WriteInt("PreferredX", preferredX);
         settings->WriteInt("PreferredY", preferredY);

@@ -44,6 +44,9 @@ public:
     WinMainLoop();
     ~WinMainLoop() override;
 
+    // False when this run must end at once: another instance is running
+    // (it has been asked to come to the front). Run then returns at once and
+    // Shutdown saves nothing; neither does it when Init never ran.
     bool Init() override;
     void Run() override;
     void Shutdown() override;
@@ -82,6 +85,7 @@ public:
     int GetScreenHeight() const { return screenHeight; }
     const std::list<QueuedMessage>& GetQueue() const { return queue; }
     bool HoldsInstanceLock() const { return instanceLock != nullptr; }
+    bool IsSecondInstance() const { return secondInstance; }
 
     // Replaces where the window-mode settings live (tests).
     void SetSettings(std::shared_ptr<MainLoopSettings> store) { settings = std::move(store); }
@@ -99,7 +103,8 @@ private:
     void CreateOrRestyleWindow();
     void AttachRenderer();
     void ShowMainWindow();
-    void SignalOtherInstance();
+    // Wakes the running instance; true when this one must end.
+    bool SignalOtherInstance();
     std::string InstanceFolder();
 
     Platform::Window* window = nullptr;
@@ -111,6 +116,8 @@ private:
     bool minimised = false;
     bool minimisedNow = false;
     bool forcedFullscreen = false;
+    bool secondInstance = false;
+    bool settingsRead = false;
     int preferredX = -1;
     int preferredY = -1;
     uint32_t registeredMessage = 0;

@@ -17,6 +17,7 @@
 #include "framework/app/WindowMessages.h"
 #include "framework/app/ZoomManager.h"
 #include "framework/graphics/RecordingRenderer.h"
+#include "Renderer/Renderer/OpenGl/GlRenderer.h"
 #include "platform/Platform.h"
 #include "platform/window/Window.h"
 #include "tests/window/WindowTestSupport.h"
@@ -111,6 +112,23 @@ public:
     std::vector<std::string> log;
 };
 
+// A renderer that cannot start on the window.
+class FailingRenderer : public RecordingRenderer {
+public:
+    bool Init(OsData* data, int w, int h) override
+    {
+        RecordingRenderer::Init(data, w, h);
+        return false;
+    }
+};
+
+std::shared_ptr<FailingRenderer> g_failing;
+std::shared_ptr<Renderer> MakeFailingRenderer()
+{
+    g_failing = std::make_shared<FailingRenderer>();
+    return g_failing;
+}
+
 class MainLoopTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -140,6 +158,7 @@ protected:
     void TearDown() override
     {
         loop.reset();
+        SetGlRendererFactory(&CreateGlWinRenderer);
         System* system = GetSystem();
         system->application = saved.application;
         system->osServices = saved.osServices;
@@ -229,6 +248,42 @@ TEST_F(MainLoopTest, FirstStartIsFullscreenAtScreenSizeAndSavesTheModeAtExit)
     EXPECT_EQ(settings->values["PreferredX"], -1);
     EXPECT_EQ(settings->saves, 1);
     EXPECT_FALSE(IsWindow(loop->GetWindow()));
+}
+
+TEST_F(MainLoopTest, RendererThatCannotStartGivesWayToTheNextInTheAutomaticOrder)
+{
+    // "-gl" names a renderer that is made but fails on the window: the null
+    // renderer, last of the order, takes its place for the rest of the run.
+    SetGlRendererFactory(&MakeFailingRenderer);
+    std::string program = "medvale", gl = "-gl";
+    char* argv[] = {program.data(), gl.data(), nullptr};
+    GetSystem()->renderer = ChooseRenderer(2, argv);
+    ASSERT_EQ(GetSystem()->renderer, g_failing);
+    ASSERT_EQ(GetRendererChoiceName(), "gl");
+
+    StartLoop();
+    auto chosen = GetRenderer();
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->GetRendererKind(), kRendererNull);
+    EXPECT_EQ(GetRendererChoiceName(), "null");
+    EXPECT_EQ(g_failing->CountCalls("Init"), 1u);
+    EXPECT_EQ(g_failing->CountCalls("Shutdown"), 1u);
+    // Nothing after the failed start reaches the renderer that gave way.
+    EXPECT_EQ(g_failing->CallNames(true).back(), "Shutdown");
+    EXPECT_EQ(app->inits, 1);
+    g_failing.reset();
+}
+
+TEST_F(MainLoopTest, ShutdownWithoutAStartLeavesTheSettingsAlone)
+{
+    // Refused arguments end the run before the window exists.
+    settings->values = {{"ScreenMode", 0}, {"PreferredX", 300}, {"PreferredY", 200}};
+    loop = std::make_shared<WinMainLoop>();
+    loop->SetSettings(settings);
+    loop->Shutdown();
+    EXPECT_EQ(settings->values,
+              (std::map<std::string, int>{{"ScreenMode", 0}, {"PreferredX", 300}, {"PreferredY", 200}}));
+    EXPECT_EQ(settings->saves, 0);
 }
 
 TEST_F(MainLoopTest, WindowedOnAScreenThatCannotHoldTheWindowIsForcedFullscreen)
@@ -426,22 +481,40 @@ TEST_F(MainLoopTest, MonitorPowerAndScreenSaverCommands)
     EXPECT_EQ(SendMessage(w, WM_SYSCOMMAND, SC_SCREENSAVE, 0), 0);
 }
 
-TEST_F(MainLoopTest, SecondInstanceWakesTheFirstAndEndsWithZero)
+TEST_F(MainLoopTest, SecondInstanceWakesTheFirstAndEndsWithoutAWindowOrSettings)
 {
     StartLoop();
     Window* w = loop->GetWindow();
     MinimiseWindow(w);
     ASSERT_TRUE(IsMinimised(w));
     EXPECT_TRUE(loop->HoldsInstanceLock());
+    // The second instance is another process; it reports through its exit
+    // code what it saw (7 when all is well: ending the process on its own
+    // with 0 is the fault this guards against).
     EXPECT_EXIT(
         {
+            app->quitting = false;
+            auto store = std::make_shared<MapSettings>();
+            store->values["ScreenMode"] = 0;
             auto second = std::make_shared<WinMainLoop>();
-            second->SetSettings(settings);
+            second->SetSettings(store);
             second->SetInstanceFolder(folder);
-            second->Init();
-            std::exit(5);
+            GetSystem()->mainLoop = second;
+            int code = 7;
+            if (second->Init()) code = 2;
+            else if (!second->IsSecondInstance() || second->GetWindow() != nullptr) code = 3;
+            else if (!app->quitting || app->inits != 1 || app->prepared != 1) code = 4;
+            app->quitting = false;
+            app->quitAfterFrames = 0;
+            const int frames = app->frames;
+            second->Run();
+            if (app->frames != frames) code = 5;
+            second->Shutdown();
+            if (store->values != std::map<std::string, int>{{"ScreenMode", 0}} || store->saves != 0)
+                code = 6;
+            std::exit(code);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(7), "");
     // The first instance restores its window when the message arrives.
     Message m;
     while (PeekMessage(m)) DispatchMessage(m);

@@ -1,0 +1,143 @@
+// A whole run through the System while another instance holds the
+// single-instance lock: the run wakes the holder, ends with 0 through the
+// normal shutdown and writes nothing into the user data folder.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/app/GameDescription.h"
+#include "framework/app/IMainLoop.h"
+#include "framework/app/LarkAppBase.h"
+#include "framework/app/System.h"
+#include "platform/Platform.h"
+#include "platform/window/Window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kCompany[] = "Lark Window Tests";
+const char kProduct[] = "Second Run";
+
+int g_appInits = 0;
+
+class SecondApp : public Lark::LarkAppBase {
+public:
+    SecondApp()
+    {
+        SetCompanyName(kCompany);
+        SetProductName(kProduct);
+    }
+    void Init() override
+    {
+        ++g_appInits;
+        LarkAppBase::Init();
+    }
+    void LoadPropertyFiles() override {}
+    void LoadResourceManifests() override {}
+    void ShowFirstScreen() override {}
+    std::string GetGamesFolderName() override { return "Games"; }
+    void ReadTitle(std::wstring& title) override { title = L"Second Run"; }
+    std::string GetAtlasTextureFolder() override { return "properties/atlases/textures"; }
+    std::string GetAtlasFolder() override { return "properties/atlases"; }
+    std::shared_ptr<Lark::Widget> BeginLoading(bool) override { return nullptr; }
+    void EndLoading() override {}
+    void ListStartupResources(std::vector<std::string>& g, std::vector<std::string>& a) override
+    {
+        g.clear();
+        a.clear();
+    }
+    void ListPersistentResources(std::vector<std::string>& g, std::vector<std::string>& a) override
+    {
+        g.clear();
+        a.clear();
+    }
+};
+
+std::shared_ptr<Lark::IApplication> MakeSecondApp() { return std::make_shared<SecondApp>(); }
+
+std::vector<uint32_t> g_received;
+Platform::LParam RecordingProc(Platform::Window*, uint32_t message, Platform::WParam,
+                               Platform::LParam)
+{
+    if (message >= 0xC000) g_received.push_back(message);
+    return 0;
+}
+
+// Runs the program as the second instance; 7 when the run ended with 0 and
+// released everything without starting the application.
+int RunSecondInstance()
+{
+    SetApplicationFactory(&MakeSecondApp);
+    std::string program = (fs::path(LARK_TEST_BIN_DIR) / "tests_window").string();
+    std::string nullRenderer = "-null_renderer";
+    char* argv[] = {program.data(), nullRenderer.data(), nullptr};
+    if (Lark::RunSystem(2, argv, 1) != 0) return 2;
+    if (g_appInits != 0) return 3;
+    if (Lark::GetApplication() || Lark::GetMainLoop() || Lark::GetProfileManager() || Lark::AppInstance)
+        return 4;
+    return 7;
+}
+
+class SecondInstanceRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Platform::SetBackend(Platform::Backend::Headless);
+        previous = fs::current_path();
+        xdg = fs::temp_directory_path() / ("lark_second_" + std::to_string(::getpid()));
+        fs::remove_all(xdg);
+        Platform::SetEnv("XDG_DATA_HOME", xdg.string());
+        g_appInits = 0;
+        g_received.clear();
+    }
+    void TearDown() override
+    {
+        SetApplicationFactory(nullptr);
+        fs::current_path(previous);
+        Platform::UnsetEnv("XDG_DATA_HOME");
+        std::error_code ec;
+        fs::remove_all(xdg, ec);
+    }
+    fs::path previous;
+    fs::path xdg;
+};
+
+}  // namespace
+
+TEST_F(SecondInstanceRunTest, EndsWithZeroWakesTheFirstAndWritesNothing)
+{
+    // The running instance: its lock in the user data folder and a window
+    // that hears the wake-up message.
+    const fs::path data = xdg / kCompany / kProduct;
+    const std::string name = std::string("Notify") + kProduct;
+    bool running = false;
+    Platform::InstanceLock* first = Platform::AcquireInstanceLock(data.string(), name, running);
+    ASSERT_NE(first, nullptr);
+    Platform::Window* window = Platform::CreateMainWindow("first", Platform::WindowStyle::Windowed,
+                                                          0, 0, 640, 480, RecordingProc);
+    ASSERT_NE(window, nullptr);
+
+    // The second instance is another process; its exit code tells what it
+    // saw (a process that ends on its own with 0 is the fault guarded
+    // against).
+    EXPECT_EXIT(std::exit(RunSecondInstance()), ::testing::ExitedWithCode(7), "");
+
+    // Nothing but the first instance's own files lies in the data folder:
+    // no settings, no global profile.
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(data)) files.insert(entry.path().filename());
+    EXPECT_EQ(files, (std::set<std::string>{name + ".lock", name + ".fifo"}));
+
+    Platform::Message m;
+    while (Platform::PeekMessage(m)) Platform::DispatchMessage(m);
+    EXPECT_EQ(g_received, std::vector<uint32_t>{Platform::RegisterWindowMessage(name)});
+
+    Platform::DestroyWindow(window);
+    Platform::ReleaseInstanceLock(first);
+}
