@@ -2,6 +2,7 @@
 # renders from the Debian DejaVu package during the build.
 find_package(Freetype REQUIRED)
 target_link_libraries(fontgen PRIVATE Freetype::Freetype PNG::PNG)
+target_link_libraries(logogen PRIVATE PNG::PNG)
 
 set(LARK_DEJAVU_DIR /usr/share/fonts/truetype/dejavu CACHE PATH "Folder of the DejaVu TrueType fonts")
 
@@ -24,6 +25,22 @@ lark_generate_font(${game_fonts}/sansbold22.txt DejaVuSans-Bold.ttf 22 sansbold2
 set_property(GLOBAL APPEND PROPERTY LARK_DATA_GENERATORS
   ${game_fonts}/sans16.txt ${game_fonts}/_sans16.png
   ${game_fonts}/sansbold22.txt ${game_fonts}/_sansbold22.png)
+
+# Pictures of the first screen, drawn by logogen.
+set(game_images ${LARK_GENERATED_DATA}/Game/images)
+set(game_image_files
+  ${game_images}/emblem.png
+  ${game_images}/button_normal.png
+  ${game_images}/button_over.png
+  ${game_images}/button_down.png)
+add_custom_command(
+  OUTPUT ${game_image_files}
+  COMMAND logogen --out ${game_images}
+  DEPENDS logogen
+  COMMENT "Drawing the first screen's pictures"
+  VERBATIM)
+add_custom_target(game_images ALL DEPENDS ${game_image_files})
+set_property(GLOBAL APPEND PROPERTY LARK_DATA_GENERATORS ${game_image_files})
 
 # The copy the tests load: ${LARK_TEST_BIN_DIR}/testdata/fonts/sans16.txt.
 set(test_fonts ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/testdata/fonts)

@@ -1,23 +1,68 @@
 #pragma once
-// The first screen until the game's menus exist: the title on a plain
-// background. Escape closes it, which ends the program.
+// The first screen until the game's menus exist: the game's emblem, its
+// title and a button that ends the program, centred on a plain background.
+// The button and Escape both take the screen off the stack; with the stack
+// empty the program ends.
 
+#include <memory>
+#include <string>
+
+#include "framework/widgets/ButtonListener.h"
+#include "framework/widgets/ButtonWidget.h"
 #include "framework/widgets/Widget.h"
 
 namespace Lark {
+class Font;
+class Image;
 class ScreenManager;
-}
+}  // namespace Lark
 
-class InterimScreen : public Lark::Widget {
+class InterimScreen : public Lark::Widget, public Lark::ButtonListener {
 public:
+    enum : int { kQuitButtonId = 1 };
+
+    // Resource ids of the pictures and fonts the screen shows.
+    static constexpr const char* kEmblemImage = "IMAGE_EMBLEM";
+    static constexpr const char* kButtonNormalImage = "IMAGE_BUTTON_NORMAL";
+    static constexpr const char* kButtonOverImage = "IMAGE_BUTTON_OVER";
+    static constexpr const char* kButtonDownImage = "IMAGE_BUTTON_DOWN";
+    static constexpr const char* kTitleFont = "FONT_TITLE";
+
     explicit InterimScreen(Lark::ScreenManager* screens);
+    ~InterimScreen() override;
+
     void Draw(Lark::Graphics* g) override;
     void KeyDown(int vk) override;
     void UpdateElapsed(float seconds) override;
+    void Resize(float newX, float newY, int newWidth, int newHeight) override;
+
+    // ButtonListener: a left click on the quit button closes the screen.
+    void ButtonUp(int id, int button) override;
+
+    // Takes the screen off the stack (once).
+    void Close();
 
     int GetElapsedUpdates() const { return updates; }
+    Lark::ButtonWidget* GetQuitButton() const { return quitButton.get(); }
+    Lark::Image* GetEmblem() const { return emblem.get(); }
+    Lark::Font* GetTitleFont() const { return titleFont; }
+    const std::wstring& GetTitle() const { return title; }
+    // Where the emblem's top-left corner and the title's baseline centre lie.
+    Lark::IntRect GetEmblemRect() const { return emblemRect; }
+    float GetTitleX() const { return titleX; }
+    float GetTitleBaseline() const { return titleBaseline; }
 
 private:
+    void Layout();
+
     Lark::ScreenManager* screens;
+    std::unique_ptr<Lark::ButtonWidget> quitButton;
+    std::shared_ptr<Lark::Image> emblem;
+    Lark::Font* titleFont = nullptr;
+    std::wstring title;
+    Lark::IntRect emblemRect;
+    float titleX = 0.0f;
+    float titleBaseline = 0.0f;
+    bool closing = false;
     int updates = 0;
 };
