@@ -103,28 +103,22 @@ bool PlayerProfile::GetInt(const std::string& key, int& out, int defaultValue) c
 
 bool PlayerProfile::GetBool(const std::string& key, bool& out, bool defaultValue) const {
   auto it = vars_.find(MakeKey(key));
-  bool digits = it != vars_.end() && !it->second.empty();
-  int value = 0;
-  if (digits) {
-    for (wchar_t c : it->second) {
-      if (c < L'0' || c > L'9') {
-        digits = false;
-        break;
-      }
-      if (c != L'0') {
-        if (value != 0 || c != L'1') {
-          digits = false;
-          break;
-        }
-        value = 1;
-      }
-    }
+  // Digits only, whose value is 0 or 1: leading zeros are allowed.
+  bool ok = it != vars_.end() && !it->second.empty();
+  if (ok) {
+    for (wchar_t c : it->second) ok = ok && c >= L'0' && c <= L'9';
   }
-  if (!digits) {
+  std::size_t first = 0;
+  if (ok) {
+    const std::wstring& text = it->second;
+    first = text.find_first_not_of(L'0');
+    ok = first == std::wstring::npos || (first == text.size() - 1 && text[first] == L'1');
+  }
+  if (!ok) {
     out = defaultValue;
     return false;
   }
-  out = value == 1;
+  out = first != std::wstring::npos;
   return true;
 }
 

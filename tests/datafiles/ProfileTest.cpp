@@ -72,7 +72,8 @@ TEST_F(ProfileTest, ValueConversions) {
       {L"", false, 0, false, false},     {L"true", false, 0, false, false},
       {L"0.5", false, 0, false, false},  {L"2147483647", true, 2147483647, false, false},
       {L"2147483648", false, 0, false, false}, {L"-2147483648", true, -2147483647 - 1, false, false},
-      {L"2", true, 2, false, false},
+      {L"2", true, 2, false, false},     {L"10", true, 10, false, false},
+      {L"0010", true, 10, false, false},  {L"000", true, 0, true, false},
   };
   for (const Case& c : cases) {
     p.SetVar("v", c.text);
