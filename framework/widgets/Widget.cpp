@@ -208,12 +208,13 @@ void Widget::DrawDigits(Graphics* g, int n, int px, int py, Image* strip, int sp
     const int cellWidth = strip->GetWidthInt() / 10;
     const int stripHeight = strip->GetHeightInt();
     const int count = CountDigits(n);
-    int divisor = 1;
+    // The power of ten above n; for ten-digit numbers it no longer fits an int.
+    long long divisor = 1;
     for (int i = 0; i < count; ++i) divisor *= 10;
     int s = 0;
     for (int i = 0; i < count; ++i) {
         divisor /= 10;
-        const int digit = (n / divisor) % 10;
+        const int digit = static_cast<int>((n / divisor) % 10);
         Graphics copy(*g);
         copy.ClipRect(static_cast<float>(px + s), static_cast<float>(py),
                       static_cast<float>(cellWidth), static_cast<float>(stripHeight));

@@ -123,7 +123,9 @@ TEST_P(CursorRules, SystemCursorOfEachSlotNumber)
     EXPECT_EQ(Platform::GetCursor(), cursors->GetPointingHand());
     cursors->SetSystemCursor(2);
     EXPECT_EQ(Platform::GetCursor(), cursors->GetOpenHand());
-    if (GetParam() == Platform::Backend::SDL2) EXPECT_TRUE(SdlVisible());
+    if (GetParam() == Platform::Backend::SDL2) {
+        EXPECT_TRUE(SdlVisible());
+    }
 }
 
 TEST_P(CursorRules, CustomCursorsOffShowTheSlotsOwnCursor)
@@ -182,7 +184,9 @@ TEST_P(CursorRules, LargeImageIsDrawnInSoftwareWithTheSystemCursorHidden)
     cursors->SetCurrentCursor(2);
     cursors->UpdateCursor(true);
     EXPECT_FALSE(Visible());
-    if (GetParam() == Platform::Backend::SDL2) EXPECT_FALSE(SdlVisible());
+    if (GetParam() == Platform::Backend::SDL2) {
+        EXPECT_FALSE(SdlVisible());
+    }
     EXPECT_TRUE(cursors->DrawsSoftwareCursor());
 
     auto zoom = std::make_shared<WinZoomManager>();

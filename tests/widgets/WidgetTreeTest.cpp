@@ -288,6 +288,16 @@ TEST(WidgetTree, DefaultDrawStateAndDigits)
     renderer.ClearRecords();
     w.DrawDigits(&g, 0, 0, 0, &strip, 0);
     EXPECT_EQ(renderer.CountCalls("DrawImage"), 1u);
+
+    // The largest int has ten digits: 2147483647.
+    renderer.ClearRecords();
+    w.DrawDigits(&g, 2147483647, 0, 0, &strip, 0);
+    std::vector<float> xs;
+    for (const RecordedCall* c : renderer.CallsNamed("DrawImage")) xs.push_back(c->args[0]);
+    std::vector<float> expected;
+    const int digits[10] = {2, 1, 4, 7, 4, 8, 3, 6, 4, 7};
+    for (int i = 0; i < 10; ++i) expected.push_back(static_cast<float>(8 * i - 8 * digits[i]));
+    EXPECT_EQ(xs, expected);
 }
 
 TEST(WidgetTree, ColourTable)
