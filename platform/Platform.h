@@ -171,7 +171,8 @@ bool SetClipboardText(const std::string& text);
 // ------------------------------------------------------------- text
 
 // UTF-8 <-> wide text (one code point per wchar_t). Bad UTF-8 bytes become
-// U+FFFD.
+// U+FFFD, and so do wide values that are no code point (lone surrogates,
+// values beyond U+10FFFF).
 std::wstring Utf8ToWide(const std::string& text);
 std::string WideToUtf8Text(const std::wstring& text);
 

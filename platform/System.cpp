@@ -180,7 +180,9 @@ std::string WideToUtf8Text(const std::wstring& text)
     out.reserve(text.size());
     for (wchar_t wc : text) {
         uint32_t cp = static_cast<uint32_t>(wc);
-        if (cp > 0x10FFFF) {
+        // Values that are no code point (lone surrogates, beyond U+10FFFF)
+        // would make invalid UTF-8.
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
             cp = 0xFFFD;
         }
         if (cp < 0x80) {

@@ -8,6 +8,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/Platform.h"
+
 namespace Lark {
 
 namespace {
@@ -18,36 +20,6 @@ std::string AbsoluteNativePath(const char* path) {
   std::filesystem::path abs = std::filesystem::absolute(std::filesystem::path(path), ec);
   if (ec) return path;
   return abs.lexically_normal().string();
-}
-
-// Appends one code point as UTF-8 unless that would pass the byte limit.
-// Values that are no code point (surrogates, above U+10FFFF) become U+FFFD.
-bool AppendUtf8(std::string& out, std::uint32_t c, std::size_t limit) {
-  if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
-  char buf[4];
-  std::size_t n;
-  if (c < 0x80) {
-    buf[0] = static_cast<char>(c);
-    n = 1;
-  } else if (c < 0x800) {
-    buf[0] = static_cast<char>(0xC0 | (c >> 6));
-    buf[1] = static_cast<char>(0x80 | (c & 0x3F));
-    n = 2;
-  } else if (c < 0x10000) {
-    buf[0] = static_cast<char>(0xE0 | (c >> 12));
-    buf[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    buf[2] = static_cast<char>(0x80 | (c & 0x3F));
-    n = 3;
-  } else {
-    buf[0] = static_cast<char>(0xF0 | (c >> 18));
-    buf[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    buf[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    buf[3] = static_cast<char>(0x80 | (c & 0x3F));
-    n = 4;
-  }
-  if (out.size() + n > limit) return false;
-  out.append(buf, n);
-  return true;
 }
 
 }  // namespace
@@ -127,9 +99,12 @@ FsHandle FsOpen(const char* path, const char* /*mode*/) {
 
 FsHandle FsOpenWide(const wchar_t* path, const wchar_t* /*mode*/) {
   if (!path) return nullptr;
-  std::string utf8;
-  for (const wchar_t* p = path; *p; ++p) {
-    if (!AppendUtf8(utf8, static_cast<std::uint32_t>(*p), kFsWidePathBytes)) break;
+  std::string utf8 = Platform::WideToUtf8Text(path);
+  if (utf8.size() > kFsWidePathBytes) {
+    // Cut to the limit without splitting a character.
+    std::size_t n = kFsWidePathBytes;
+    while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80) --n;
+    utf8.resize(n);
   }
   return FsOpen(utf8.c_str(), "rb");
 }

@@ -19,6 +19,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/Platform.h"
+
 namespace Lark {
 
 namespace {
@@ -81,32 +83,6 @@ int ReadArchive(std::wistream& in, Body&& body) {
   } catch (const std::exception&) {
   }
   return stage;
-}
-
-// UTF-8 of the text; values that are no code point become U+FFFD.
-std::string EncodeUtf8(const std::wstring& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (wchar_t wc : text) {
-    std::uint32_t c = static_cast<std::uint32_t>(wc);
-    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
 }
 
 // Writes the bytes to path and forces them to the disk; false on any failure.
@@ -336,7 +312,7 @@ bool ProfileManager::WriteProfileFile(const std::shared_ptr<PlayerProfile>& prof
     return false;
   }
   if (!text.good()) return false;
-  const bool ok = WriteFileDurably(temp, EncodeUtf8(text.str())) && MoveInto(temp, target, mustBeNew);
+  const bool ok = WriteFileDurably(temp, Platform::WideToUtf8Text(text.str())) && MoveInto(temp, target, mustBeNew);
   if (!ok) {
     std::error_code ec;
     std::filesystem::remove(temp, ec);

@@ -273,6 +273,9 @@ TEST(Text, Utf8Conversions)
     EXPECT_EQ(Platform::Utf8ToWide("\xED\xA0\x80"), L"\uFFFD\uFFFD\uFFFD");
     EXPECT_EQ(Platform::Utf8ToWide("\xFF"), L"\uFFFD");
     EXPECT_EQ(Platform::WideToUtf8Text(std::wstring(1, static_cast<wchar_t>(0x110000))), "\xEF\xBF\xBD");
+    // A lone surrogate (as a UTF-16 file can hold) is written as U+FFFD, so
+    // the output is always valid UTF-8.
+    EXPECT_EQ(Platform::WideToUtf8Text(std::wstring(L"a") + static_cast<wchar_t>(0xD800) + L"b"), "a\xEF\xBF\xBD" "b");
 }
 
 TEST(Threads, PlatformThreadsRunAndJoin)
