@@ -79,9 +79,10 @@ void WidgetManager::WidgetDisabled(Widget* w)
         focusWidget = nullptr;
         w->LostFocus();
     }
-    overlayQueue.erase(std::remove_if(overlayQueue.begin(), overlayQueue.end(),
-                                      [w](const std::pair<Widget*, int>& e) { return e.first == w; }),
-                       overlayQueue.end());
+    // Its queued overlays are dropped; the entries stay in place (emptied),
+    // so that an overlay pass running now keeps its positions.
+    for (std::pair<Widget*, int>& entry : overlayQueue)
+        if (entry.first == w) entry.first = nullptr;
 }
 
 void WidgetManager::SetFocus(Widget* w)
@@ -142,19 +143,22 @@ bool WidgetManager::DrawScreen()
 
 void WidgetManager::DrawOverlays()
 {
-    std::vector<std::pair<Widget*, int>> queue;
-    queue.swap(overlayQueue);
-    std::stable_sort(queue.begin(), queue.end(),
+    std::stable_sort(overlayQueue.begin(), overlayQueue.end(),
                      [](const std::pair<Widget*, int>& a, const std::pair<Widget*, int>& b) {
                          return a.second < b.second;
                      });
-    for (const auto& entry : queue) {
-        Widget* w = entry.first;
-        if (!currentGraphics) break;
+    // The queue stays in place while the overlays draw: a widget that leaves
+    // the tree meanwhile has its entries emptied and is skipped. Entries
+    // queued by the overlays themselves are dropped with the rest.
+    const size_t count = overlayQueue.size();
+    for (size_t i = 0; i < count && currentGraphics; ++i) {
+        Widget* w = overlayQueue[i].first;
+        const int priority = overlayQueue[i].second;
+        if (!w) continue;
         Graphics copy(*currentGraphics);
         copy.Translate(static_cast<float>(-screenArea.x), static_cast<float>(-screenArea.y));
         copy.Translate(w->x, w->y);
-        w->DrawOverlayAt(&copy, entry.second);
+        w->DrawOverlayAt(&copy, priority);
     }
     overlayQueue.clear();
     lowestOverlayPriority = std::numeric_limits<int>::max();

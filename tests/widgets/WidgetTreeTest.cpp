@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -249,6 +250,58 @@ TEST(WidgetTree, DrawScreenDrawsDirtyVisibleWidgetsThenOverlaysByPriority)
     EXPECT_TRUE(hidden.dirty);
     EXPECT_TRUE(m.overlayQueue.empty());
     EXPECT_EQ(m.lowestOverlayPriority, 2147483647);
+}
+
+// A widget whose overlay runs a hook, and whose draw may run another.
+class HookWidget : public LogWidget {
+public:
+    using LogWidget::LogWidget;
+    void Draw(Graphics* g) override
+    {
+        LogWidget::Draw(g);
+        if (onDraw) onDraw();
+    }
+    void DrawOverlayAt(Graphics* g, int priority) override
+    {
+        LogWidget::DrawOverlayAt(g, priority);
+        if (onOverlay) onOverlay();
+    }
+    std::function<void()> onDraw;
+    std::function<void()> onOverlay;
+};
+
+TEST(WidgetTree, OverlaysOfWidgetsThatLeaveTheTreeAreNotDrawn)
+{
+    RecordingRenderer renderer;
+    ScopedGraphicsHost host(&renderer);
+    Log log;
+    WidgetManager m;
+    m.SetScreenArea(IntRect(0, 0, 1024, 768), IntRect(0, 0, 1024, 768));
+    HookWidget a(&log, "A", 0, 0, 10, 10);
+    auto b = std::make_unique<HookWidget>(&log, "B", 20, 0, 10, 10);
+    HookWidget c(&log, "C", 40, 0, 10, 10);
+    m.AddWidget(&a);
+    m.AddWidget(b.get());
+    m.AddWidget(&c);
+    a.overlays = {0};
+    b->overlays = {1};
+    c.overlays = {2};
+
+    // Taken out by a later widget's draw, after it queued its overlay.
+    c.onDraw = [&] { m.RemoveWidget(b.get()); };
+    m.MarkAllDirty();
+    m.DrawScreen();
+    EXPECT_EQ(log, (Log{"A:Overlay 0", "C:Overlay 2"}));
+
+    // Destroyed by an earlier overlay while the overlays are being drawn.
+    c.onDraw = nullptr;
+    m.AddWidget(b.get());
+    a.onOverlay = [&] { b.reset(); };
+    log.clear();
+    m.MarkAllDirty();
+    m.DrawScreen();
+    EXPECT_EQ(log, (Log{"A:Overlay 0", "C:Overlay 2"}));
+    EXPECT_TRUE(m.overlayQueue.empty());
 }
 
 TEST(WidgetTree, DefaultDrawStateAndDigits)
