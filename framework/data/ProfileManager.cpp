@@ -132,6 +132,13 @@ ProfileManager::~ProfileManager() {
 }
 
 std::filesystem::path ProfileManager::PathOf(const std::string& fileNameWithExtension) const {
+  // Only plain file names directly in the folder: a name read from a settings
+  // file ("CurrentProfilePath") must not lead to another folder. Anything else
+  // gives an empty path, which opens nothing.
+  if (fileNameWithExtension.empty() || fileNameWithExtension.find('/') != std::string::npos ||
+      fileNameWithExtension.find('\0') != std::string::npos) {
+    return {};
+  }
   return folder_ / fileNameWithExtension;
 }
 

@@ -152,6 +152,18 @@ TEST_F(ProfileTest, SettingsInGlobalProfile) {
   EXPECT_EQ(s, "Profile_01");
   // The last profile's file does not exist.
   EXPECT_FALSE(manager_->GetLastProfileName(last));
+  // A stored path that leads out of the folder is not followed, even to a
+  // readable profile.
+  ASSERT_TRUE(manager_->CreateProfile(L"Inside"));
+  fs::create_directories(dir_ / "sub");
+  fs::copy_file(dir_ / "Profile_01.xml", dir_ / "sub" / "Profile_01.xml");
+  for (const std::string& outside : {std::string("sub/Profile_01"), (dir_ / "sub" / "Profile_01").string()}) {
+    manager_->SetConfigString("CurrentProfilePath", outside);
+    EXPECT_FALSE(manager_->GetLastProfileName(last)) << outside;
+  }
+  manager_->SetConfigString("CurrentProfilePath", "Profile_01");
+  ASSERT_TRUE(manager_->GetLastProfileName(last));
+  EXPECT_EQ(last, L"Inside");
 
   // Without a prefix the key is stored as it is.
   Install(0);
