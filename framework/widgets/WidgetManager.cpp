@@ -45,7 +45,11 @@ WidgetManager::~WidgetManager()
 
 void WidgetManager::RemoveWidget(Widget* w)
 {
-    if (w && w == pressedWidget) pressedWidget = nullptr;
+    if (w && w == pressedWidget && HasWidget(w)) {
+        // It leaves without a release; it must not come back looking held.
+        pressedWidget = nullptr;
+        w->isDown = false;
+    }
     WidgetContainer::RemoveWidget(w);
 }
 

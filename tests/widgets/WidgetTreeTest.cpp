@@ -511,6 +511,27 @@ TEST(WidgetOwnership, DestroyedWidgetsLeaveTheTreeAndTheManager)
     EXPECT_EQ(Order(m), (std::vector<Widget*>{&keeper}));
 }
 
+TEST(WidgetOwnership, PressedTopLevelWidgetLeavesWithoutAReleaseAndNotHeld)
+{
+    Log log;
+    WidgetManager m;
+    LogWidget w(&log, "W", 0, 0, 10, 10);
+    m.AddWidget(&w);
+    m.OnMouseMove(5, 5);
+    m.OnMouseDown(5, 5, 1);
+    ASSERT_TRUE(w.IsDown());
+    log.clear();
+    m.RemoveWidget(&w);
+    EXPECT_EQ(log, (Log{"W:Leave"}));
+    EXPECT_EQ(m.GetPressedWidget(), nullptr);
+    EXPECT_FALSE(w.IsDown());
+    // Back in the tree and hovered, it is not held.
+    m.OnMouseUp(5, 5, 1);
+    m.AddWidget(&w);
+    EXPECT_TRUE(w.IsOver());
+    EXPECT_FALSE(w.IsDown());
+}
+
 TEST(WidgetOwnership, ManagerGoneBeforeItsWidgets)
 {
     Log log;
