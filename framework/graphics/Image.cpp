@@ -84,15 +84,7 @@ void Image::UpdateTexCoords()
     }
 }
 
-std::string Image::MaskPathFor(const std::string& path)
-{
-    const size_t dot = path.find_last_of('.');
-    const size_t sep = path.find_last_of("/\\");
-    // A '.' in a folder name is not an extension.
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep))
-        return path + "_mask.bmp";
-    return path.substr(0, dot) + "_mask.bmp";
-}
+std::string Image::MaskPathFor(const std::string& path) { return ImageLib::HitMaskPathFor(path); }
 
 void Image::SetSourceFiles(const std::string& path, const std::string& alphaPath)
 {

@@ -66,6 +66,25 @@ TEST(ImageDispatch, DotInAFolderNameIsNoExtension)
     EXPECT_EQ(kTgaPixels, Load(folderOnly));
 }
 
+TEST(ImageDispatch, DotsInsideTheFileNameStillLoad)
+{
+    WriteFile("logo.v2.png", fixtures::PngRgb(2, 1, kPngPixels));
+    WriteFile("logo.v2.gif", [] {
+        fixtures::GifSpec gif;
+        gif.width = 2;
+        gif.globalTable = {0x00FF00, 0};
+        gif.indices = {0, 0};
+        return fixtures::Gif(gif);
+    }());
+    // Only the last extension is dropped; the readers are tried in their
+    // fixed order on the rest, so the PNG wins over the GIF.
+    EXPECT_EQ(kPngPixels, Load(LayerPath("logo.v2.png")));
+    EXPECT_EQ(kPngPixels, Load(LayerPath("logo.v2.jpg")));
+    int w = 0, h = 0;
+    EXPECT_TRUE(ImageLib::LoadImageWithAlpha(LayerPath("logo.v2.png"), "", w, h, false));
+    EXPECT_EQ(2, w);
+}
+
 TEST(ImageDispatch, BmpFailsAndDdsSucceedsWithoutPixels)
 {
     WriteFile("mask.bmp", fixtures::MaskBmp({{true}}));
@@ -193,6 +212,10 @@ TEST(HitMasks, MaskNameReplacesTheExtension)
 {
     EXPECT_EQ("images/button_mask.bmp", ImageLib::HitMaskPathFor("images/button.png"));
     EXPECT_EQ("images/button_mask.bmp", ImageLib::HitMaskPathFor("images/button"));
+    // A '.' in a folder name is no extension.
+    EXPECT_EQ("set.v2/button_mask.bmp", ImageLib::HitMaskPathFor("set.v2/button"));
+    EXPECT_EQ("set.v2\\button_mask.bmp", ImageLib::HitMaskPathFor("set.v2\\button"));
+    EXPECT_EQ("x.tar_mask.bmp", ImageLib::HitMaskPathFor("x.tar.gz"));
 }
 
 TEST(BmpWriter, ThreeByTwoHasPaddedRowsAndFlipsOnRequest)

@@ -36,7 +36,9 @@ bool HitMask::Bit(int x, int y) const
 std::string HitMaskPathFor(const std::string& imagePath)
 {
     const size_t dot = imagePath.rfind('.');
-    if (dot == std::string::npos)
+    const size_t sep = imagePath.find_last_of("/\\");
+    // A '.' in a folder name is not an extension.
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep))
         return imagePath + "_mask.bmp";
     return imagePath.substr(0, dot) + "_mask.bmp";
 }

@@ -62,6 +62,19 @@ std::unique_ptr<Image> DecodeFile(const std::string& path, Reader read)
     return read(src, DecodeLimits{});
 }
 
+// Tries the readers in their fixed order on base + each reader's extension;
+// only the reader of extension when it is not empty.
+std::unique_ptr<Image> DecodeFirst(const std::string& base, const std::string& extension)
+{
+    for (const ReaderEntry& entry : kReaders) {
+        if (!extension.empty() && !EqualsNoCase(extension, entry.extension))
+            continue;
+        if (auto image = DecodeFile(base + entry.extension, entry.read))
+            return image;
+    }
+    return nullptr;
+}
+
 bool CanOpen(const std::string& path)
 {
     Lark::FsHandle f = Lark::FsOpen(path.c_str());
@@ -111,14 +124,7 @@ std::unique_ptr<Image> LoadImageFile(const std::string& path)
     const size_t dot = ExtensionDot(path);
     const std::string extension = dot == std::string::npos ? std::string() : path.substr(dot);
     const std::string base = dot == std::string::npos ? path : path.substr(0, dot);
-
-    for (const ReaderEntry& entry : kReaders) {
-        if (!extension.empty() && !EqualsNoCase(extension, entry.extension))
-            continue;
-        if (auto image = DecodeFile(base + entry.extension, entry.read))
-            return image;
-    }
-    return nullptr;
+    return DecodeFirst(base, extension);
 }
 
 bool LoadImagePixels(const std::string& path, std::unique_ptr<uint32_t[]>& pixels, int& width,
@@ -141,12 +147,14 @@ bool LoadImagePixels(const std::string& path, std::unique_ptr<uint32_t[]>& pixel
     const size_t dot = ExtensionDot(path);
     const std::string base = dot == std::string::npos ? path : path.substr(0, dot);
 
-    std::unique_ptr<Image> image = LoadImageFile(base);
+    // Every reader is tried on the base, also when the file name holds more
+    // dots ("logo.v2.png" tries "logo.v2.tga" first).
+    std::unique_ptr<Image> image = DecodeFirst(base, std::string());
     for (int retry = 0; !image && retry < kJpegRetries; ++retry) {
         if (!CanOpen(base + ".jpg"))
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        image = LoadImageFile(base);
+        image = DecodeFirst(base, std::string());
     }
     if (!image || !image->bits)
         return false;

@@ -65,7 +65,8 @@ std::unique_ptr<Image> DecodeImageMemory(ImageFormat format, const void* data, s
 std::unique_ptr<Image> LoadImageFile(const std::string& path);
 
 // Loads an image into a pixel array owned by the caller. The extension of the
-// path does not choose the reader (see LoadImageFile): ".bmp" always fails,
+// path does not choose the reader: it is dropped and every reader is tried on
+// the rest in the order of LoadImageFile. ".bmp" always fails,
 // ".dds" succeeds with no pixels and size 0 x 0. With rgbaOrder every pixel is
 // rewritten to bytes R, G, B, A (0xAABBGGRR).
 bool LoadImagePixels(const std::string& path, std::unique_ptr<uint32_t[]>& pixels, int& width,
@@ -94,7 +95,8 @@ bool DecodeHitMaskMemory(const void* data, size_t size, HitMask& mask,
 bool LoadHitMaskFile(const std::string& path, HitMask& mask);
 
 // The name of the hit mask that belongs to an image file: everything from the
-// last '.' replaced by "_mask.bmp" (appended when there is no '.').
+// file name's last '.' replaced by "_mask.bmp" (appended when the file name
+// has no '.'; a '.' in a folder name does not count).
 std::string HitMaskPathFor(const std::string& imagePath);
 
 // Builds the 24-bit BMP file of a 32-bit picture in memory: the first three
