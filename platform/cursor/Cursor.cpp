@@ -67,6 +67,23 @@ SDL_Cursor* MakeSdlColorCursor(const uint32_t* pixels, int width, int height, in
     return cursor;
 }
 
+// SDL makes cursors only while its video runs; a cursor made before then
+// gets its SDL cursor when it is first shown.
+void EnsureSdlCursor(Cursor* cursor)
+{
+    if (cursor->sdl || GetBackend() != Backend::SDL2 || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+    const CursorInfo& info = cursor->info;
+    if (!info.isSystem) {
+        cursor->sdl =
+            MakeSdlColorCursor(info.pixels.data(), info.width, info.height, info.hotX, info.hotY);
+    } else if (info.systemKind == SystemCursorKind::None) {
+        const uint32_t clear = 0;
+        cursor->sdl = MakeSdlColorCursor(&clear, 1, 1, 0, 0);
+    } else {
+        cursor->sdl = SDL_CreateSystemCursor(ToSdl(info.systemKind));
+    }
+}
+
 void ApplySdlVisibility()
 {
     SDL_ShowCursor(State().showCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
@@ -81,14 +98,7 @@ CursorHandle CreateSystemCursor(SystemCursorKind kind)
     cursor->info.systemKind = kind;
     cursor->info.width = kCursorSize;
     cursor->info.height = kCursorSize;
-    if (GetBackend() == Backend::SDL2) {
-        if (kind == SystemCursorKind::None) {
-            const uint32_t clear = 0;
-            cursor->sdl = MakeSdlColorCursor(&clear, 1, 1, 0, 0);
-        } else {
-            cursor->sdl = SDL_CreateSystemCursor(ToSdl(kind));
-        }
-    }
+    EnsureSdlCursor(cursor);
     ++State().live;
     return cursor;
 }
@@ -104,8 +114,7 @@ CursorHandle CreateColorCursor(const uint32_t* pixels, int width, int height, in
     cursor->info.hotX = hotX;
     cursor->info.hotY = hotY;
     cursor->info.pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
-    if (GetBackend() == Backend::SDL2)
-        cursor->sdl = MakeSdlColorCursor(pixels, width, height, hotX, hotY);
+    EnsureSdlCursor(cursor);
     ++State().live;
     return cursor;
 }
@@ -123,7 +132,9 @@ void DestroyCursor(CursorHandle cursor)
 void SetCursor(CursorHandle cursor)
 {
     State().current = cursor;
-    if (cursor && cursor->sdl && GetBackend() == Backend::SDL2) SDL_SetCursor(cursor->sdl);
+    if (!cursor || GetBackend() != Backend::SDL2) return;
+    EnsureSdlCursor(cursor);
+    if (cursor->sdl) SDL_SetCursor(cursor->sdl);
 }
 
 CursorHandle GetCursor()

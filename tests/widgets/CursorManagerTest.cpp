@@ -320,3 +320,44 @@ TEST(CursorCells, AnimatedImageAdvancesOneCellPerSecondOfFrameTime)
 }
 
 }  // namespace
+
+namespace {
+
+// SDL makes no cursors before its video starts; a cursor made earlier (the
+// built-in hands are made at start-up) still shows once video runs.
+TEST(SdlCursors, CursorMadeBeforeVideoStartsShowsOnceItRuns)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO)) GTEST_SKIP() << "video already running";
+    Platform::SetBackend(Platform::Backend::SDL2);
+    const std::vector<uint32_t> pixels(16 * 16, 0xFFFF0000u);
+    Platform::CursorHandle cursor = Platform::CreateColorCursor(pixels.data(), 16, 16, 1, 1);
+    ASSERT_NE(cursor, nullptr);
+
+    bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!started) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    // Whether this video driver shows colour cursors at all.
+    bool supported = false;
+    if (started) {
+        SDL_Surface* probe = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (SDL_Cursor* c = probe ? SDL_CreateColorCursor(probe, 0, 0) : nullptr) {
+            supported = true;
+            SDL_FreeCursor(c);
+        }
+        if (probe) SDL_FreeSurface(probe);
+    }
+    SDL_Cursor* before = supported ? SDL_GetCursor() : nullptr;
+    if (supported) Platform::SetCursor(cursor);
+    SDL_Cursor* after = supported ? SDL_GetCursor() : nullptr;
+
+    Platform::DestroyCursor(cursor);
+    Platform::ResetCursorState();
+    Platform::SetBackend(Platform::Backend::Headless);
+    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!supported) GTEST_SKIP() << "this video driver has no colour cursors";
+    EXPECT_NE(after, before);
+}
+
+}  // namespace
