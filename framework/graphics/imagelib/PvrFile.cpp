@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/data/FileSystem.h"
+#include "framework/graphics/TextureSize.h"
 #include "framework/graphics/imagelib/ByteSource.h"
 #include "framework/graphics/imagelib/TextureDecoders.h"
 
@@ -14,8 +15,6 @@ constexpr uint32_t kFlagCubeMap = 0x1000;
 
 // Sides beyond this are refused: no texture is that large.
 constexpr int64_t kMaxPvrSide = 16384;
-
-bool IsPowerOfTwo(int64_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
 } // namespace
 
@@ -61,7 +60,7 @@ bool ParsePvr(const uint8_t* file, size_t length, int& width, int& height, int& 
     std::vector<uint8_t> out;
     if (pvrtc) {
         // Twiddled addressing is defined for power-of-two sides only.
-        if (!IsPowerOfTwo(w) || !IsPowerOfTwo(h))
+        if (!Lark::IsPowerOfTwo(int(w)) || !Lark::IsPowerOfTwo(int(h)))
             return false;
         const bool twoBpp = pixelFormat == 0x18;
         if (decompress) {

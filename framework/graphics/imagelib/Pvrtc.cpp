@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/graphics/TextureSize.h"
 #include "framework/graphics/imagelib/ByteSource.h"
 #include "framework/graphics/imagelib/TextureDecoders.h"
 
@@ -59,8 +60,6 @@ Colour UnpackB(uint32_t word)
     }
     return c;
 }
-
-bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
 // The four blocks around a pixel, unpacked: colours per block and, for every
 // pixel of the 2 x 2 block grid, its modulation value and its block's mode.
@@ -127,7 +126,7 @@ uint32_t TwiddleIndex(uint32_t bw, uint32_t bh, uint32_t bx, uint32_t by)
 bool DecompressPvrtc(const uint8_t* blocks, bool twoBpp, int width, int height, bool wrap,
                      uint8_t* out)
 {
-    if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height))
+    if (!Lark::IsPowerOfTwo(width) || !Lark::IsPowerOfTwo(height))
         return false;
 
     static const int kWeights[4] = {0, 3, 5, 8};
