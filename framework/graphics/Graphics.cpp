@@ -176,6 +176,26 @@ void Graphics::PopState()
 
 // ---------------------------------------------------------------- drawing
 
+namespace {
+
+// The transform's matrix (the identity without one) followed by a translation.
+Matrix3x3 Placed(const LarkMatrix3* m, float tx, float ty)
+{
+    const Matrix3x3 base = m ? m->GetMatrix() : Matrix3x3{};
+    return gfx::Mul3(base, gfx::Translation3(tx, ty));
+}
+
+}  // namespace
+
+ImageDrawParams Graphics::StateImageParams() const
+{
+    ImageDrawParams p;
+    p.flags = kDrawColour | kDrawAlphaBlend;
+    p.colour = PackedColour();
+    p.alphaBlend = state.alphaBlend;
+    return p;
+}
+
 void Graphics::FillRect(float x, float y, float w, float h)
 {
     if (state.colour.alpha == 0) return;
@@ -186,8 +206,7 @@ void Graphics::FillRect(float x, float y, float w, float h)
 void Graphics::FillRectTransformed(const LarkMatrix3* m, float w, float h)
 {
     if (state.colour.alpha == 0) return;
-    const Matrix3x3 base = m ? m->GetMatrix() : Matrix3x3{};
-    const Matrix3x3 placed = gfx::Mul3(base, gfx::Translation3(state.transX, state.transY));
+    const Matrix3x3 placed = Placed(m, state.transX, state.transY);
     SubmitFillRectTransformed(&placed, w, h, PackedColour());
 }
 
@@ -207,23 +226,15 @@ void Graphics::DrawLine(int x1, int y1, int x2, int y2)
 void Graphics::DrawImage(Image* image, float x, float y)
 {
     if (!image) return;
-    ImageDrawParams p;
-    p.flags = kDrawColour | kDrawAlphaBlend;
-    p.colour = PackedColour();
-    p.alphaBlend = state.alphaBlend;
+    const ImageDrawParams p = StateImageParams();
     SubmitImage(image, x + state.transX, y + state.transY, &p);
 }
 
 void Graphics::DrawImageTransformed(Image* image, const LarkMatrix3* m, float x, float y)
 {
     if (!image) return;
-    const Matrix3x3 base = m ? m->GetMatrix() : Matrix3x3{};
-    const Matrix3x3 placed =
-        gfx::Mul3(base, gfx::Translation3(x + state.transX, y + state.transY));
-    ImageDrawParams p;
-    p.flags = kDrawColour | kDrawAlphaBlend;
-    p.colour = PackedColour();
-    p.alphaBlend = state.alphaBlend;
+    const Matrix3x3 placed = Placed(m, x + state.transX, y + state.transY);
+    const ImageDrawParams p = StateImageParams();
     SubmitImageTransformed(image, &placed, &p);
 }
 
@@ -231,19 +242,15 @@ void Graphics::DrawImageTransformedSrcRect(Image* image, const LarkMatrix3* m,
                                            const FloatRect& src, float x, float y)
 {
     if (!image) return;
-    const Matrix3x3 base = m ? m->GetMatrix() : Matrix3x3{};
-    const Matrix3x3 placed =
-        gfx::Mul3(base, gfx::Translation3(x + state.transX, y + state.transY));
-    ImageDrawParams p;
-    p.flags = kDrawWidth | kDrawHeight | kDrawColour | kDrawSrcPixels | kDrawAlphaBlend;
+    const Matrix3x3 placed = Placed(m, x + state.transX, y + state.transY);
+    ImageDrawParams p = StateImageParams();
+    p.flags |= kDrawWidth | kDrawHeight | kDrawSrcPixels;
     p.width = src.width;
     p.height = src.height;
-    p.colour = PackedColour();
     p.srcX = src.x;
     p.srcY = src.y;
     p.srcW = src.width;
     p.srcH = src.height;
-    p.alphaBlend = state.alphaBlend;
     SubmitImageTransformed(image, &placed, &p);
 }
 

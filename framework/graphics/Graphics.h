@@ -94,6 +94,8 @@ public:
 
     // The colour of the state as 0xAARRGGBB.
     uint32_t PackedColour() const;
+    // Image parameters of the state: its colour and its blend switch (flags 0x24).
+    ImageDrawParams StateImageParams() const;
 
 protected:
     // The renderer drawing goes to, or null.
