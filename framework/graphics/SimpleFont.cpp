@@ -92,6 +92,25 @@ const FontGlyph* SimpleFont::BindFallback(wchar_t c, bool& useUnderscores)
     return nullptr;
 }
 
+const FontGlyph* SimpleFont::NextDrawnGlyph(std::wstring& text, size_t& i, wchar_t& c)
+{
+    while (i < text.size()) {
+        c = Fold(text[i]);
+        if (c == 0) {
+            ++i;
+            continue;
+        }
+        if (const FontGlyph* glyph = FindGlyph(c)) return glyph;
+        bool underscores = false;
+        if (BindFallback(c, underscores) && underscores) {
+            text.replace(i, 1, kMissingGlyphMark);
+            continue;
+        }
+        ++i;
+    }
+    return nullptr;
+}
+
 void SimpleFont::DrawGlyphs(Graphics& g, float x, float y, const LarkMatrix3& transform,
                             std::wstring& text, const Color& colour)
 {
@@ -123,22 +142,8 @@ void SimpleFont::DrawGlyphs(Graphics& g, float x, float y, const LarkMatrix3& tr
     std::vector<ImageBatchItem> items;
     items.reserve(text.size());
     size_t i = 0;
-    while (i < text.size()) {
-        const wchar_t c = Fold(text[i]);
-        if (c == 0) {
-            ++i;
-            continue;
-        }
-        const FontGlyph* glyph = FindGlyph(c);
-        if (!glyph) {
-            bool underscores = false;
-            if (BindFallback(c, underscores) && underscores) {
-                text.replace(i, 1, kMissingGlyphMark);
-                continue;
-            }
-            ++i;
-            continue;
-        }
+    wchar_t c = 0;
+    while (const FontGlyph* glyph = NextDrawnGlyph(text, i, c)) {
         const float w = static_cast<float>(glyph->rectWidth) * correctionX;
         const float h = static_cast<float>(glyph->rectHeight) * correctionY;
         const float centreY = GetGlyphOffsetY(c) + top + h * 0.5f;
@@ -194,22 +199,8 @@ void SimpleFont::DrawGlyphsPixelAligned(Graphics& g, float x, float y, std::wstr
     std::vector<ImageQuadItem> items;
     items.reserve(text.size());
     size_t i = 0;
-    while (i < text.size()) {
-        const wchar_t c = Fold(text[i]);
-        if (c == 0) {
-            ++i;
-            continue;
-        }
-        const FontGlyph* glyph = FindGlyph(c);
-        if (!glyph) {
-            bool underscores = false;
-            if (BindFallback(c, underscores) && underscores) {
-                text.replace(i, 1, kMissingGlyphMark);
-                continue;
-            }
-            ++i;
-            continue;
-        }
+    wchar_t c = 0;
+    while (const FontGlyph* glyph = NextDrawnGlyph(text, i, c)) {
         ImageQuadItem item;
         item.x = static_cast<float>(glyph->offsetX + penX);
         item.y = static_cast<float>(static_cast<long long>(glyph->offsetY) - ascent + penY);

@@ -96,6 +96,13 @@ private:
     // The glyph for a character without one, bound in the map for later
     // calls; null when the font has no glyph at all.
     const FontGlyph* BindFallback(wchar_t c, bool& useUnderscores);
+    // A list of (a, b, ...) tuples; store fills the n-th glyph from the
+    // n-th tuple.
+    bool ParseTupleList(void (*store)(FontGlyph& glyph, const int values[4]));
+    // From position i on, the next character to draw (upper-cased into c)
+    // and its glyph, skipping character 0 and applying the missing-glyph
+    // fallback on the way; null at the end of the text.
+    const FontGlyph* NextDrawnGlyph(std::wstring& text, size_t& i, wchar_t& c);
 
     std::string scriptPath;
     std::string layerName;

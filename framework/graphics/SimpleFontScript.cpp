@@ -208,19 +208,15 @@ bool SimpleFont::ParseIntTuple(int values[4])
     return true;
 }
 
-bool SimpleFont::ParseRectList()
+bool SimpleFont::ParseTupleList(void (*store)(FontGlyph& glyph, const int values[4]))
 {
     if (!reader->SkipToChar(L'(')) return false;
+    // A short tuple keeps the values of the one before it.
     int values[4] = {0, 0, 0, 0};
     for (size_t n = 0;; ++n) {
         if (!ParseIntTuple(values)) return false;
-        if (n < glyphList.size()) {
-            FontGlyph& g = *glyphList[n];
-            g.rectX = values[0];
-            g.rectY = values[1];
-            g.rectWidth = values[2];
-            g.rectHeight = values[3];
-        }
+        // Entries beyond the character list have no glyph and are ignored.
+        if (n < glyphList.size()) store(*glyphList[n], values);
         wchar_t end = 0;
         if (!reader->SkipToAnyOf(L",)", end) || end == L')') {
             reader->SkipToChar(L'\n');
@@ -229,22 +225,22 @@ bool SimpleFont::ParseRectList()
     }
 }
 
+bool SimpleFont::ParseRectList()
+{
+    return ParseTupleList([](FontGlyph& g, const int values[4]) {
+        g.rectX = values[0];
+        g.rectY = values[1];
+        g.rectWidth = values[2];
+        g.rectHeight = values[3];
+    });
+}
+
 bool SimpleFont::ParseOffsetList()
 {
-    if (!reader->SkipToChar(L'(')) return false;
-    int values[4] = {0, 0, 0, 0};
-    for (size_t n = 0;; ++n) {
-        if (!ParseIntTuple(values)) return false;
-        if (n < glyphList.size()) {
-            glyphList[n]->offsetX = values[0];
-            glyphList[n]->offsetY = values[1];
-        }
-        wchar_t end = 0;
-        if (!reader->SkipToAnyOf(L",)", end) || end == L')') {
-            reader->SkipToChar(L'\n');
-            return true;
-        }
-    }
+    return ParseTupleList([](FontGlyph& g, const int values[4]) {
+        g.offsetX = values[0];
+        g.offsetY = values[1];
+    });
 }
 
 bool SimpleFont::SkipKerningPairs() { return reader->SkipToString(L";\n"); }
