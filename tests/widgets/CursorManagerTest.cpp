@@ -273,6 +273,40 @@ TEST_P(CursorRules, BadSlotNumbersAreRefused)
     EXPECT_TRUE(Visible());
 }
 
+// The image resource's offsets move the hot spot crosswise: HotSpotY along x
+// and HotSpotX along y, for the system cursor and the software one alike.
+TEST_P(CursorRules, ResourceHotSpotOffsetsMoveTheHotSpotCrosswise)
+{
+    ResourceManager::ImageRes res;
+    res.HotSpotX = 3;
+    res.HotSpotY = 5;
+    auto small = SolidImage(16, 8, 0xFFFFFFFFu);
+    small->SetResource(&res);
+    ASSERT_TRUE(cursors->SetCursorImages(0, small.get(), nullptr));
+    const Platform::CursorInfo& info = Platform::GetCursorInfo(cursors->GetCustomCursor(0));
+    EXPECT_EQ(info.hotX, 8 + 5);
+    EXPECT_EQ(info.hotY, 4 + 3);
+
+    auto big = SolidImage(64, 64, 0xFFFFFFFFu);
+    big->SetResource(&res);
+    cursors->SetCursorImage(2, big.get());
+    cursors->SetCurrentCursor(2);
+    auto zoom = std::make_shared<WinZoomManager>();
+    zoom->Reset();
+    zoom->SetPointerPosition(300, 200);
+    GetSystem()->zoomManager = zoom;
+    RecordingRenderer renderer;
+    ScopedGraphicsHost host(&renderer);
+    Graphics g;
+    cursors->DrawSoftwareCursor(&g);
+    const auto draws = renderer.CallsNamed("DrawImageTransformed");
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0]->matrix.m[2][0], 300.0f - 5.0f);
+    EXPECT_EQ(draws[0]->matrix.m[2][1], 200.0f - 3.0f);
+    cursors->SetCursorImage(0, nullptr);
+    cursors->SetCursorImage(2, nullptr);
+}
+
 TEST_P(CursorRules, AlternativeImageServesTheSystemCursorChoice)
 {
     auto image = SolidImage(64, 64, 0xFFFFFFFFu);
