@@ -9,6 +9,7 @@ namespace Platform {
 struct Cursor {
     CursorInfo info;
     SDL_Cursor* sdl = nullptr;
+    bool sdlTried = false;  // made (or refused by the driver) while video ran
 };
 
 namespace {
@@ -71,7 +72,8 @@ SDL_Cursor* MakeSdlColorCursor(const uint32_t* pixels, int width, int height, in
 // gets its SDL cursor when it is first shown.
 void EnsureSdlCursor(Cursor* cursor)
 {
-    if (cursor->sdl || GetBackend() != Backend::SDL2 || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+    if (cursor->sdlTried || GetBackend() != Backend::SDL2 || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+    cursor->sdlTried = true;
     const CursorInfo& info = cursor->info;
     if (!info.isSystem) {
         cursor->sdl =
