@@ -221,6 +221,11 @@ bool ResourceManager::Fail(const std::string& message) {
     return false;
 }
 
+bool ResourceManager::FailLoading(const std::string& message) {
+    failed.store(true);
+    return Fail(message);
+}
+
 std::string ResourceManager::GetLastError() const {
     std::lock_guard<std::recursive_mutex> guard(lock);
     return errorText;
@@ -260,20 +265,20 @@ void ResourceManager::AddToGroup(BaseRes* res) {
 bool ResourceManager::LoadResourceManifest(const std::string& path) {
     std::lock_guard<std::recursive_mutex> guard(lock);
     XMLParser parser;
-    if (!parser.OpenFile(path)) return Fail("Failed to open resource manifest: " + path);
+    if (!parser.OpenFile(path)) return FailLoading("Failed to open resource manifest: " + path);
     XMLElement element;
     bool sawRoot = false;
     while (parser.NextElement(element)) {
         if (element.GetType() != XMLElement::kStart) continue;
         if (!sawRoot) {
             if (!element.NameEquals("ResourceManifest"))
-                return Fail("Expecting ResourceManifest tag in " + path);
+                return FailLoading("Expecting ResourceManifest tag in " + path);
             sawRoot = true;
             continue;
         }
         if (element.NameEquals("Resources")) {
             if (HasAttribute(element, "id")) currentGroup = Attribute(element, "id");
-            if (currentGroup.empty()) return Fail("No group id in resource manifest " + path);
+            if (currentGroup.empty()) return FailLoading("No group id in resource manifest " + path);
             continue;
         }
         std::string name = element.GetName() ? element.GetName() : "";
@@ -306,7 +311,7 @@ bool ResourceManager::LoadResourceManifest(const std::string& path) {
             else if (anim == "loop") image->anim.type = 3;
             else {
                 delete image;
-                return Fail("Invalid animation type. (" + path + ")");
+                return FailLoading("Invalid animation type. (" + path + ")");
             }
             if (image->anim.type != 0) {
                 image->anim.frameDelay = IntAttribute(element, "framedelay", 1);
@@ -338,7 +343,7 @@ bool ResourceManager::LoadResourceManifest(const std::string& path) {
         }
         if (!HasAttribute(element, "path")) {
             delete res;
-            return Fail("No path given for " + name + " in " + path);
+            return FailLoading("No path given for " + name + " in " + path);
         }
         res->path = defaultPath + Attribute(element, "path");
         res->id = idPrefix + (HasAttribute(element, "id") ? Attribute(element, "id") : FileTitle(res->path));
@@ -353,11 +358,11 @@ bool ResourceManager::LoadResourceManifest(const std::string& path) {
         if (!added) {
             std::string id = res->id;
             delete res;
-            return Fail("Resource already defined: " + id + " in " + path);
+            return FailLoading("Resource already defined: " + id + " in " + path);
         }
         AddToGroup(res);
     }
-    if (parser.HasFailed() || !sawRoot) return Fail("Failed to read resource manifest: " + path);
+    if (parser.HasFailed() || !sawRoot) return FailLoading("Failed to read resource manifest: " + path);
     manifests.push_back(path);
     return true;
 }
@@ -397,33 +402,32 @@ void ResourceManager::StartLoadGroup(const std::string& group) {
 
 bool ResourceManager::LoadResource(BaseRes* res) {
     switch (res->kind) {
-        case 0: {
-            auto* image = static_cast<ImageRes*>(res);
-            return image->image ? true : LoadImage(image, 0);
-        }
-        case 1: {
-            auto* sound = static_cast<SoundRes*>(res);
-            return sound->soundId >= 0 ? true : LoadSound(sound);
-        }
-        case 2: {
-            auto* font = static_cast<FontRes*>(res);
-            return font->font ? true : LoadFont(font);
-        }
-        default:
-            return true;
+        case 0: return LoadImage(static_cast<ImageRes*>(res), 0);
+        case 1: return LoadSound(static_cast<SoundRes*>(res));
+        case 2: return LoadFont(static_cast<FontRes*>(res));
+        default: return true;
     }
 }
 
 bool ResourceManager::LoadNextResource() {
-    std::lock_guard<std::recursive_mutex> guard(lock);
-    if (!currentList) return false;
-    while (loadPosition < currentList->size()) {
-        BaseRes* res = (*currentList)[loadPosition++];
-        if (res->kind == 3 || res->kind == 4) continue;
-        if (!LoadResource(res)) return false;
-        return true;
+    BaseRes* res = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (!currentList || failed.load()) return false;
+        while (loadPosition < currentList->size() && !res) {
+            BaseRes* next = (*currentList)[loadPosition++];
+            if (next->kind != 3 && next->kind != 4) res = next;
+        }
     }
-    return false;
+    if (!res) return false;
+    // The file is read without holding the manager's lock: reading an image
+    // takes the renderer's lock, which the main thread holds while it draws
+    // and asks this manager for images.
+    if (!LoadResource(res)) {
+        failed.store(true);
+        return false;
+    }
+    return true;
 }
 
 bool ResourceManager::LoadGroup(const std::string& group) {
@@ -440,58 +444,100 @@ void ResourceManager::DeleteResources(const std::string& group) {
     for (BaseRes* res : it->second) res->Release();
 }
 
+// The loaders below read their files without holding the manager's lock and
+// take it only to look at and to store the result; of two threads loading the
+// same resource the first to finish keeps its result.
+
 bool ResourceManager::LoadImage(ImageRes* res, int /*flags*/) {
+    std::string path;
+    std::string alphaPath;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (res->image) return true;
+        path = res->path;
+        alphaPath = res->alphaPath;
+    }
     std::shared_ptr<Image> image = MakeImage();
-    if (!image) return Fail("Failed to load image: " + res->path);
+    if (!image) return Fail("Failed to load image: " + path);
     static const std::vector<const char*> kExtensions = {".tga", ".jpg", ".png", ".gif"};
-    std::string file = res->path;
+    std::string file = path;
     if (!FsExists(file.c_str())) {
         for (const char* ext : kExtensions) {
-            if (FsExists((res->path + ext).c_str())) {
-                file = res->path + ext;
+            if (FsExists((path + ext).c_str())) {
+                file = path + ext;
                 break;
             }
         }
     }
-    if (!image->LoadFromFile(file, res->alphaPath)) return Fail("Failed to load image: " + res->path);
-    image->SetResource(res);
-    res->image = image;
-    res->cellWidth = image->GetWidth() / std::max(res->cols, 1);
-    res->cellHeight = image->GetHeight() / std::max(res->rows, 1);
+    if (!image->LoadFromFile(file, alphaPath)) return Fail("Failed to load image: " + path);
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    if (!res->image) {
+        image->SetResource(res);
+        res->image = image;
+        res->cellWidth = image->GetWidth() / std::max(res->cols, 1);
+        res->cellHeight = image->GetHeight() / std::max(res->rows, 1);
+    }
     return true;
 }
 
 bool ResourceManager::LoadFont(FontRes* res) {
     auto font = std::make_shared<SimpleFont>();
-    font->SetCorrectionScale(res->corScaleX, res->corScaleY);
-    font->SetUpperCase(res->upper);
-    font->SetFiltering(res->filtering);
-    font->SetCorrectCharWidths(res->correctCharWidths);
-    font->SetResourceId(res->id);
-    std::string path = res->path;
-    if (!FsExists(path.c_str()) && FsExists((path + ".txt").c_str())) path += ".txt";
-    if (!font->Load(res->id, path)) return Fail("Failed to load font: " + res->path);
-    font->SetFilePath(path);
-    res->font = font;
+    std::string id;
+    std::string path;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (res->font) return true;
+        font->SetCorrectionScale(res->corScaleX, res->corScaleY);
+        font->SetUpperCase(res->upper);
+        font->SetFiltering(res->filtering);
+        font->SetCorrectCharWidths(res->correctCharWidths);
+        id = res->id;
+        path = res->path;
+    }
+    font->SetResourceId(id);
+    std::string file = path;
+    if (!FsExists(file.c_str()) && FsExists((file + ".txt").c_str())) file += ".txt";
+    // The font's pictures are images of this manager: loading them takes the
+    // lock on the way.
+    if (!font->Load(id, file)) return Fail("Failed to load font: " + path);
+    font->SetFilePath(file);
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    if (!res->font) res->font = font;
     return true;
 }
 
 bool ResourceManager::LoadSound(SoundRes* res) {
     std::shared_ptr<SoundManager> manager = GetSoundManager();
     if (!manager) return true;
+    std::string path;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (res->soundId >= 0) return true;
+        path = res->path;
+    }
     static const std::vector<const char*> kExtensions = {".ogg", ".wav"};
-    if (!AnyFileExists(res->path, kExtensions)) return Fail("Failed to load sound: " + res->path);
-    res->soundId = manager->LoadSound(res->path);
+    if (!AnyFileExists(path, kExtensions)) return Fail("Failed to load sound: " + path);
+    int id = manager->LoadSound(path);
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    if (res->soundId < 0)
+        res->soundId = id;
+    else if (id >= 0)
+        manager->ReleaseSound(id);
     return true;
 }
 
 std::shared_ptr<Image> ResourceManager::GetImage(const std::string& id, int flags) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
     if (id.empty()) return nullptr;
-    ImageRes* res = FindImageRes(id);
-    if (!res) res = DefineImageFromPath(id);
-    if (!res) return nullptr;
-    if (!res->image && !LoadImage(res, flags)) return nullptr;
+    ImageRes* res = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        res = FindImageRes(id);
+        if (!res) res = DefineImageFromPath(id);
+        if (!res) return nullptr;
+        if (res->image) return res->image;
+    }
+    if (!LoadImage(res, flags)) return nullptr;
+    std::lock_guard<std::recursive_mutex> guard(lock);
     return res->image;
 }
 

@@ -142,7 +142,10 @@ public:
     // text naming the file, when it cannot be read.
     bool LoadResourceManifest(const std::string& path);
     std::string GetLastError() const;
-    bool HasError() const { return false; }
+    // True once a manifest or a resource of a loading group failed; a single
+    // image or sound asked for by id that cannot be loaded only records its
+    // error text.
+    bool HasError() const { return failed.load(); }
 
     void SetAtlasImageFolder(const std::string& path);
     void SetAtlasFolder(const std::string& path);
@@ -194,7 +197,10 @@ protected:
     virtual bool LoadImage(ImageRes* res, int flags);
     virtual bool LoadFont(FontRes* res);
     virtual bool LoadSound(SoundRes* res);
+    // Records the error text; false.
     bool Fail(const std::string& message);
+    // The same, and the manager reports an error from now on.
+    bool FailLoading(const std::string& message);
     bool LoadResource(BaseRes* res);
 
 private:
@@ -207,6 +213,7 @@ private:
     std::map<std::string, FontRes*> fonts;
     std::map<std::string, BaseRes*> music;
     std::string errorText;
+    std::atomic<bool> failed{false};
     std::string currentGroup;
     std::string defaultPath;
     std::string idPrefix;

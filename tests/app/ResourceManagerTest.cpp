@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <physfs.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "datafiles/TestFiles.h"
 #include "framework/app/System.h"
@@ -16,6 +18,41 @@
 namespace {
 
 std::shared_ptr<Lark::Image> MakeHeadlessImage() { return std::make_shared<Lark::HeadlessImage>(); }
+
+// A 4 x 2 uncompressed, top-left TGA.
+std::string SmallTga() {
+    std::vector<uint32_t> pixels(4 * 2, 0xFF00FF00u);
+    std::string tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = 4;
+    tga[14] = 2;
+    tga[16] = 32;
+    tga[17] = 0x28;
+    tga.append(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 4);
+    return tga;
+}
+
+// While it reads its file, another thread asks the manager something: that
+// must not wait for the read (a drawing main thread holds the renderer's
+// lock, which reading an image takes, and asks the manager for images).
+Lark::ResourceManager* g_probed = nullptr;
+int g_blockedReads = 0;
+// Kept until the load is over, so that a question that had to wait cannot
+// hold the reading thread up.
+std::vector<std::future<bool>> g_questions;
+class ProbingImage : public Lark::HeadlessImage {
+public:
+    bool LoadFromFile(const std::string& path, const std::string& alphaPath) override {
+        if (g_probed) {
+            g_questions.push_back(
+                std::async(std::launch::async, [] { return g_probed->IsImageDefined("DOT"); }));
+            if (g_questions.back().wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+                ++g_blockedReads;
+        }
+        return Lark::HeadlessImage::LoadFromFile(path, alphaPath);
+    }
+};
+std::shared_ptr<Lark::Image> MakeProbingImage() { return std::make_shared<ProbingImage>(); }
 
 class ResourceManagerTest : public ::testing::Test {
 protected:
@@ -121,6 +158,47 @@ TEST_F(ResourceManagerTest, LastHandleOfALoadedGroupUnloadsIt) {
     EXPECT_EQ(rm.FindImageRes("DOT")->image, nullptr);
     EXPECT_EQ(rm.GetImage(""), nullptr);
     EXPECT_EQ(rm.GetSoundId(""), -1);
+}
+
+TEST_F(ResourceManagerTest, FilesAreReadWithoutHoldingTheManager) {
+    ASSERT_TRUE(Load("m.xml",
+                     "<ResourceManifest><Resources id='Pics'><Image id='DOT' path='dot.tga'/></Resources>"
+                     "</ResourceManifest>"));
+    lark_test::WriteBytes(dir / "dot.tga", SmallTga());
+    lark_test::WriteBytes(dir / "loose.tga", SmallTga());
+    Lark::ResourceManager::SetImageFactory(&MakeProbingImage);
+    g_probed = &rm;
+    g_blockedReads = 0;
+    EXPECT_TRUE(rm.LoadGroup("Pics"));
+    EXPECT_NE(rm.GetImage("loose.tga"), nullptr);
+    g_probed = nullptr;
+    g_questions.clear();
+    EXPECT_EQ(g_blockedReads, 0);
+    EXPECT_EQ(rm.GetImagePtr("DOT")->GetWidthInt(), 4);
+}
+
+TEST_F(ResourceManagerTest, AFailedGroupResourceIsAnErrorAndALooseIdIsNot) {
+    ASSERT_TRUE(Load("m.xml",
+                     "<ResourceManifest><Resources id='Broken'><Image id='GONE' path='gone.png'/>"
+                     "<Image id='DOT' path='dot.tga'/></Resources></ResourceManifest>"));
+    lark_test::WriteBytes(dir / "dot.tga", SmallTga());
+    // An image asked for by a path that does not exist: no image, the
+    // reason kept, and group loading is not affected.
+    EXPECT_EQ(rm.GetImage("nowhere.png"), nullptr);
+    EXPECT_NE(rm.GetLastError().find("nowhere.png"), std::string::npos);
+    EXPECT_FALSE(rm.HasError());
+
+    EXPECT_FALSE(rm.LoadGroup("Broken"));
+    EXPECT_TRUE(rm.HasError());
+    EXPECT_NE(rm.GetLastError().find("gone.png"), std::string::npos);
+    // After an error no further resource is loaded.
+    rm.StartLoadGroup("Broken");
+    EXPECT_FALSE(rm.LoadNextResource());
+    EXPECT_EQ(rm.FindImageRes("DOT")->image, nullptr);
+
+    Lark::ResourceManager fresh;
+    EXPECT_FALSE(fresh.LoadResourceManifest("missing.xml"));
+    EXPECT_TRUE(fresh.HasError());
 }
 
 TEST(AnimInfoTest, CellsFollowTheAnimationType) {
