@@ -20,6 +20,7 @@ bool DSoundManager::Init() {
 }
 
 std::shared_ptr<SoundInstance> DSoundManager::GetSoundInstance(int soundId) {
+    std::lock_guard<std::mutex> guard(lock);
     if (sounds.find(soundId) == sounds.end()) return nullptr;
     auto instance = std::make_shared<SoundInstance>();
     instance->soundId = soundId;
@@ -28,6 +29,7 @@ std::shared_ptr<SoundInstance> DSoundManager::GetSoundInstance(int soundId) {
 }
 
 void DSoundManager::Update(float /*seconds*/) {
+    std::lock_guard<std::mutex> guard(lock);
     // Nothing is audible, so a played sound ends at once: instances that
     // were released, or that release themselves and do not loop, go.
     instances.erase(std::remove_if(instances.begin(), instances.end(),
@@ -39,11 +41,20 @@ void DSoundManager::Update(float /*seconds*/) {
 }
 
 int DSoundManager::LoadSound(const std::string& path) {
+    std::lock_guard<std::mutex> guard(lock);
     int id = nextId++;
     sounds[id] = path;
     return id;
 }
 
-void DSoundManager::ReleaseSound(int soundId) { sounds.erase(soundId); }
+void DSoundManager::ReleaseSound(int soundId) {
+    std::lock_guard<std::mutex> guard(lock);
+    sounds.erase(soundId);
+}
+
+size_t DSoundManager::GetInstanceCount() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return instances.size();
+}
 
 }  // namespace Lark

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -66,9 +67,12 @@ public:
     float GetMasterVolume() const { return masterVolume; }
     float GetVolume() const { return volume; }
     bool IsInitialised() const { return initialised; }
-    size_t GetInstanceCount() const { return instances.size(); }
+    size_t GetInstanceCount() const;
 
 private:
+    // Sounds are loaded and released on the resource loader thread as well
+    // as on the main thread, which plays them.
+    mutable std::mutex lock;
     bool initialised = false;
     float masterVolume = 1.0f;
     float volume = 1.0f;
