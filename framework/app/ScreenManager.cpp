@@ -128,7 +128,10 @@ void ScreenManager::PopToFirstScreenNow() {
 void ScreenManager::UpdateTopScreen() {
     if (screens.empty() || !deferred.empty()) return;
     std::shared_ptr<Widget> top = screens.back();
-    if (std::shared_ptr<IZoomManager> zoom = GetZoomManager()) zoom->SetZoomTransform(top->GetZoomTransform());
+    if (std::shared_ptr<IZoomManager> zoom = GetZoomManager()) {
+        zoom->SetZoomTransform(top->GetZoomTransform());
+        zoom->Update();
+    }
     if (top != loadingScreen) top->LoadResourceGroups();
     if (!deferred.empty()) return;
     top->SetDisabled(false);

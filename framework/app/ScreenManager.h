@@ -28,7 +28,9 @@ public:
     ScreenManager& operator=(const ScreenManager&) = delete;
 
     void ReleaseHiddenScreenResources() override;
-    bool IsReleasingResources() override { return releasing; }
+    // Also asked on the resource loader thread (memory blocks wait while a
+    // screen releases its resources).
+    bool IsReleasingResources() override { return releasing.load(); }
 
     virtual void AddScreen(std::shared_ptr<Widget> screen, bool removeCovered);
     virtual void RemoveScreen(Widget* screen);
@@ -74,7 +76,7 @@ protected:
 
     std::vector<std::shared_ptr<Widget>> screens;
     std::list<std::function<void()>> deferred;
-    bool releasing = false;
+    std::atomic<bool> releasing{false};
     std::vector<std::shared_ptr<cResInstance>> persistentGroups;
     bool firstLoad = true;
     std::vector<std::shared_ptr<cResInstance>> startupGroups;

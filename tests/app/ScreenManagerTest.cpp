@@ -12,6 +12,28 @@ namespace {
 
 class ScreenStackTest : public AppFixture {};
 
+// A screen that shows a quarter of the logical area.
+class QuarterScreen : public ProbeScreen {
+public:
+    Lark::ZoomTransform GetZoomTransform() override {
+        Lark::ZoomTransform t;
+        t.fullRect = t.zoomedRect = Lark::ZoomRect(100, 0, 512, 384);
+        return t;
+    }
+};
+
+TEST_F(ScreenStackTest, NewTopScreenShowsItsZoomAtOnce) {
+    std::shared_ptr<Lark::IZoomManager> zoom = Lark::GetZoomManager();
+    zoom->SetLogicalSize(1024, 768);
+    zoom->SetWindowSize(1024, 768, false);
+    zoom->Reset();
+    ASSERT_EQ(zoom->GetViewRect(), Lark::ZoomRect(0, 0, 1024, 768));
+    app->AddScreen(std::make_shared<QuarterScreen>(), true);
+    // The stack's update alone, before the frame's zoom step.
+    app->ScreenManager::Update(0.0f);
+    EXPECT_EQ(zoom->GetViewRect(), Lark::ZoomRect(100, 0, 512, 384));
+}
+
 TEST_F(ScreenStackTest, ChangesWaitForTheNextUpdateAndRunInOrder) {
     std::vector<std::string> log;
     auto a = std::make_shared<ProbeScreen>(&log, "a");
