@@ -1,6 +1,8 @@
 // The application base's settings, command line, text table, data archives,
 // resource manifests and resource-group loading.
 
+#include <cmath>
+
 #include "framework/app/CursorManager.h"
 #include "framework/app/IMainLoop.h"
 #include "framework/app/LarkAppBase.h"
@@ -133,12 +135,23 @@ void LarkAppBase::LoadSettings() {
     settingsLoaded = true;
 }
 
+namespace {
+
+// A volume as stored: hundredths, truncated. The small allowance keeps a
+// stored value from dropping by one on every load and save (53 is read as
+// 0.53f, which is a little below 0.53).
+int VolumeSetting(float volume) {
+    return static_cast<int>(std::trunc(static_cast<double>(volume) * 100.0 + 1e-4));
+}
+
+}  // namespace
+
 void LarkAppBase::SaveSettings() {
     std::shared_ptr<ProfileManager> settings = GetProfileManager();
     if (!settings || !settingsLoaded) return;
-    settings->SetConfigInt("MasterVolume", static_cast<int>(masterVolume * 100.0f));
-    settings->SetConfigInt("MusicVolume", static_cast<int>(musicVolume * 100.0f));
-    settings->SetConfigInt("SfxVolume", static_cast<int>(sfxVolume * 100.0f));
+    settings->SetConfigInt("MasterVolume", VolumeSetting(masterVolume));
+    settings->SetConfigInt("MusicVolume", VolumeSetting(musicVolume));
+    settings->SetConfigInt("SfxVolume", VolumeSetting(sfxVolume));
     settings->SetConfigInt("Muted", muteCount - autoMuteCount > 0 ? 1 : 0);
     std::shared_ptr<ICursorManager> cursors = GetCursorManager();
     settings->SetConfigInt("CustomCursors", cursors && cursors->UsesCustomCursors() ? 1 : 0);

@@ -177,6 +177,16 @@ TEST_F(AppBaseTest, SettingsAreReadUnclampedAndWrittenBackAtShutdown) {
     EXPECT_TRUE(std::filesystem::exists(folder / "globalcfg.xml"));
 }
 
+TEST_F(AppBaseTest, StoredVolumesSurviveReadingAndWritingBack) {
+    for (int stored = 0; stored <= 150; ++stored) {
+        for (const char* key : {"MasterVolume", "MusicVolume", "SfxVolume"}) profiles->SetConfigInt(key, stored);
+        app->LoadSettings();
+        app->SaveSettings();
+        for (const char* key : {"MasterVolume", "MusicVolume", "SfxVolume"})
+            ASSERT_EQ(StoredInt(*profiles, key), stored) << key;
+    }
+}
+
 TEST_F(AppBaseTest, SettingsAreNotWrittenWhenTheyWereNeverRead) {
     profiles->SetConfigInt("MasterVolume", 37);
     profiles->SaveGlobalProfile();
