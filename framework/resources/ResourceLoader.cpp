@@ -23,17 +23,22 @@ std::atomic<bool> g_loaderRunning{false};
 
 void LoaderMain(std::shared_ptr<ResourceManager> manager) {
     LarkAppBase* app = AppInstance;
-    while (std::shared_ptr<cResGroup> group = manager->TakeQueuedGroup()) {
+    // The run ends while the manager's queue is locked, so that a group
+    // queued at that moment finds the loader either still taking groups or
+    // no longer running (and StartResourceLoader starts a new run).
+    auto finish = [app]() {
+        if (app) app->SignalLoadingDone();
+        g_loaderRunning.store(false);
+    };
+    while (std::shared_ptr<cResGroup> group = manager->TakeQueuedGroupOrFinish(finish)) {
         bool ok = app ? app->LoadResourceGroup(group->GetName()) : manager->LoadGroup(group->GetName());
         group->SetQueued(false);
         if (!ok) {
             manager->ClearQueue();
-            break;
+            continue;
         }
         group->SetLoaded(true);
     }
-    if (app) app->SignalLoadingDone();
-    g_loaderRunning.store(false);
 }
 
 }  // namespace

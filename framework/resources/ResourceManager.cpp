@@ -631,6 +631,13 @@ std::shared_ptr<cResGroup> ResourceManager::TakeQueuedGroup() {
     return group;
 }
 
+std::shared_ptr<cResGroup> ResourceManager::TakeQueuedGroupOrFinish(const std::function<void()>& finish) {
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::shared_ptr<cResGroup> group = TakeQueuedGroup();
+    if (!group && finish) finish();
+    return group;
+}
+
 void ResourceManager::ClearQueue() {
     std::lock_guard<std::recursive_mutex> guard(lock);
     for (const auto& group : queue) group->SetQueued(false);

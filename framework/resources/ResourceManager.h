@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -184,6 +185,9 @@ public:
     bool HasQueuedGroups() const;
     // Removes and returns the next queued group; empty when none.
     std::shared_ptr<cResGroup> TakeQueuedGroup();
+    // The same; when none is queued, runs finish before anyone can queue
+    // another group (the loader ends its run there).
+    std::shared_ptr<cResGroup> TakeQueuedGroupOrFinish(const std::function<void()>& finish);
     // Drops every queued group (a failed load).
     void ClearQueue();
     int GetQueuedResourceCount() const;
