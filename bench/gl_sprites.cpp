@@ -2,10 +2,24 @@
 // OpenGL renderer and through SDL2's own accelerated renderer on the same GL
 // driver, and prints the frames per second of each and their ratio.
 //
-//   bench_gl_sprites [sprites] [frames] [size]   (defaults 4000, 300 and 32)
+//   bench_gl_sprites [sprites] [seconds] [size] [runs] [ours|sdl|both]
+//     defaults: 4000 sprites, 3 seconds per run, 32 x 32 pixels, 5 runs, both
 //
-// Needs a display (DISPLAY). Vertical sync is off for both.
+// Needs a display (DISPLAY). What both sides share:
+// - the same 1024 x 768 window with the same visual (8-bit RGBA, 16-bit
+//   depth, double buffered) and vertical sync off;
+// - the same four 32-bit pictures, nearest filtering, source-alpha blending
+//   and a constant alpha of 0xC0 on every sprite;
+// - the same sprite positions in the same order (all sprites of the first
+//   picture, then the next), moved the same way every frame;
+// - a clear and a present every frame;
+// - a warm-up of at least one second and 30 frames before timing, then
+//   at least `seconds` of timed frames.
+// The runs alternate which side goes first, and the reported rate of each
+// side is the median of its runs. Before timing, the first frame of both is
+// read back and compared, so that a faster side cannot be drawing less.
 
+#include <GL/gl.h>
 #include <SDL.h>
 
 #include <algorithm>
@@ -13,7 +27,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Renderer/Renderer/OpenGl/GlRenderer.h"
@@ -28,31 +45,42 @@ namespace {
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kImages = 4;
-int kSpriteSize = 32;
+constexpr uint8_t kAlpha = 0xC0;
+constexpr int kWarmUpFrames = 30;
+constexpr double kWarmUpSeconds = 1.0;
+int g_spriteSize = 32;
+
+using Clock = std::chrono::steady_clock;
 
 struct Sprite {
     int image;
     float x, y;
     float vx, vy;
-    uint32_t colour;
 };
 
 // A round, soft-edged picture in one of four colours (0xAARRGGBB).
 std::vector<uint32_t> MakePicture(int which)
 {
     const uint32_t tints[kImages] = {0xFF3080FFu, 0xFFFF8030u, 0xFF40E060u, 0xFFE040E0u};
-    std::vector<uint32_t> p(kSpriteSize * kSpriteSize);
-    const float c = (kSpriteSize - 1) / 2.0f;
-    for (int y = 0; y < kSpriteSize; ++y) {
-        for (int x = 0; x < kSpriteSize; ++x) {
-            const float d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c)) / c;
+    const int n = g_spriteSize;
+    std::vector<uint32_t> p(static_cast<size_t>(n * n));
+    const float c = n / 2.0f;
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            // Distance of the pixel centre from the middle, 1 at the edge.
+            const float dx = x + 0.5f - c;
+            const float dy = y + 0.5f - c;
+            const float d = std::sqrt(dx * dx + dy * dy) / c;
             const float a = d >= 1.0f ? 0.0f : 1.0f - d * d;
-            p[y * kSpriteSize + x] = (static_cast<uint32_t>(a * 255.0f) << 24) | (tints[which] & 0xFFFFFFu);
+            p[static_cast<size_t>(y * n + x)] =
+                (static_cast<uint32_t>(a * 255.0f) << 24) | (tints[which] & 0xFFFFFFu);
         }
     }
     return p;
 }
 
+// Whole-pixel start positions, so that both sides sample the same texels
+// on the first frame; later frames move by fractions of a pixel.
 std::vector<Sprite> MakeSprites(int count)
 {
     std::vector<Sprite> sprites(static_cast<size_t>(count));
@@ -64,132 +92,287 @@ std::vector<Sprite> MakeSprites(int count)
     for (int i = 0; i < count; ++i) {
         Sprite& s = sprites[static_cast<size_t>(i)];
         s.image = i % kImages;
-        s.x = next() * (kWidth - kSpriteSize);
-        s.y = next() * (kHeight - kSpriteSize);
+        s.x = std::floor(next() * static_cast<float>(kWidth - g_spriteSize));
+        s.y = std::floor(next() * static_cast<float>(kHeight - g_spriteSize));
         s.vx = (next() - 0.5f) * 4.0f;
         s.vy = (next() - 0.5f) * 4.0f;
-        s.colour = 0xC0FFFFFFu;
     }
     return sprites;
 }
 
 void Move(std::vector<Sprite>& sprites)
 {
+    const float maxX = static_cast<float>(kWidth - g_spriteSize);
+    const float maxY = static_cast<float>(kHeight - g_spriteSize);
     for (Sprite& s : sprites) {
         s.x += s.vx;
         s.y += s.vy;
-        if (s.x < 0 || s.x > kWidth - kSpriteSize) s.vx = -s.vx;
-        if (s.y < 0 || s.y > kHeight - kSpriteSize) s.vy = -s.vy;
+        if (s.x < 0 || s.x > maxX) s.vx = -s.vx;
+        if (s.y < 0 || s.y > maxY) s.vy = -s.vy;
     }
 }
 
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+void SetWindowAttributes()
 {
-    return std::chrono::duration<double>(b - a).count();
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
 }
 
-double RunOurs(int count, int frames)
+// Processor time of the whole process (every driver thread included).
+double CpuSeconds()
 {
-    Platform::Window* window = Platform::CreateMainWindow("ours", Platform::WindowStyle::Windowed, 0, 0, kWidth,
-                                                          kHeight, Platform::DefWindowProc);
-    if (window == nullptr) return -1;
-    Platform::ShowWindow(window, true);
-    auto renderer = std::make_shared<Lark::GlWinRenderer>();
-    Lark::OsWinData data;
-    data.window = window;
-    if (!renderer->Init(&data, kWidth, kHeight)) {
-        Platform::DestroyWindow(window);
-        return -1;
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct Rate {
+    double fps = -1;         // timed frames per second of wall-clock time
+    double cpuMs = 0;        // processor milliseconds per frame, all threads
+};
+
+// Runs frames until the warm-up is over, then until at least `seconds` of
+// timed frames have passed.
+template <typename DrawFrame>
+Rate TimeFrames(double seconds, DrawFrame&& frame)
+{
+    const auto warmStart = Clock::now();
+    int warm = 0;
+    while (warm < kWarmUpFrames || Seconds(warmStart, Clock::now()) < kWarmUpSeconds) {
+        frame();
+        ++warm;
     }
-    Lark::ScopedGraphicsHost host(renderer.get(), kWidth, kHeight);
-    renderer->SetViewport(0, 0, kWidth, kHeight);
-    renderer->SetVSync(false);
-    std::vector<std::shared_ptr<Lark::Image>> images;
-    for (int i = 0; i < kImages; ++i) {
-        images.push_back(renderer->CreateImage());
-        const auto pixels = MakePicture(i);
-        images.back()->CreateFromPixels(kSpriteSize, kSpriteSize, pixels.data());
-    }
-    auto sprites = MakeSprites(count);
-    std::vector<std::vector<Lark::ImageQuadItem>> lists(kImages);
+    const auto start = Clock::now();
+    const double cpuStart = CpuSeconds();
+    int frames = 0;
     double elapsed = 0;
-    for (int f = 0; f < frames + 10; ++f) {
-        const auto start = std::chrono::steady_clock::now();
-        Platform::Message m;
-        while (Platform::PeekMessage(m)) Platform::DispatchMessage(m);
-        Move(sprites);
+    do {
+        frame();
+        ++frames;
+        elapsed = Seconds(start, Clock::now());
+    } while (elapsed < seconds);
+    Rate r;
+    r.fps = frames / elapsed;
+    r.cpuMs = (CpuSeconds() - cpuStart) * 1000.0 / frames;
+    return r;
+}
+
+// ------------------------------------------------------------------ ours
+
+struct Ours {
+    Platform::Window* window = nullptr;
+    std::shared_ptr<Lark::GlWinRenderer> renderer;
+    std::unique_ptr<Lark::ScopedGraphicsHost> host;
+    std::vector<std::shared_ptr<Lark::Image>> images;
+    std::vector<std::vector<Lark::ImageQuadItem>> lists;
+
+    bool Start()
+    {
+        SetWindowAttributes();
+        window = Platform::CreateMainWindow("ours", Platform::WindowStyle::Windowed, 0, 0, kWidth, kHeight,
+                                            Platform::DefWindowProc);
+        if (window == nullptr) return false;
+        Platform::ShowWindow(window, true);
+        renderer = std::make_shared<Lark::GlWinRenderer>();
+        Lark::OsWinData data;
+        data.window = window;
+        if (!renderer->Init(&data, kWidth, kHeight)) return false;
+        host = std::make_unique<Lark::ScopedGraphicsHost>(renderer.get(), kWidth, kHeight);
+        renderer->SetViewport(0, 0, kWidth, kHeight);
+        renderer->SetVSync(false);
+        if (renderer->IsVSync()) std::fprintf(stderr, "warning: vertical sync stayed on for ours\n");
+        for (int i = 0; i < kImages; ++i) {
+            images.push_back(renderer->CreateImage());
+            const auto pixels = MakePicture(i);
+            images.back()->CreateFromPixels(g_spriteSize, g_spriteSize, pixels.data());
+        }
+        lists.resize(kImages);
+        return true;
+    }
+
+    void Draw(const std::vector<Sprite>& sprites)
+    {
         for (auto& l : lists) l.clear();
         for (const Sprite& s : sprites) {
             Lark::ImageQuadItem item;
             item.x = s.x;
             item.y = s.y;
-            item.width = kSpriteSize;
-            item.height = kSpriteSize;
-            item.colour = s.colour;
+            item.width = static_cast<float>(g_spriteSize);
+            item.height = static_cast<float>(g_spriteSize);
+            item.colour = (static_cast<uint32_t>(kAlpha) << 24) | 0xFFFFFFu;
             lists[static_cast<size_t>(s.image)].push_back(item);
         }
         renderer->BeginFrame();
         for (int i = 0; i < kImages; ++i) {
-            renderer->DrawImageQuads(images[static_cast<size_t>(i)].get(), lists[static_cast<size_t>(i)].data(),
-                                     static_cast<int>(lists[static_cast<size_t>(i)].size()));
+            const auto& l = lists[static_cast<size_t>(i)];
+            renderer->DrawImageQuads(images[static_cast<size_t>(i)].get(), l.data(), static_cast<int>(l.size()));
         }
-        renderer->EndFrame();
-        // The first frames upload textures and warm the driver up.
-        if (f >= 10) elapsed += Seconds(start, std::chrono::steady_clock::now());
     }
-    images.clear();
-    renderer->Shutdown();
-    Platform::DestroyWindow(window);
-    return frames / elapsed;
-}
 
-double RunSdl(int count, int frames)
-{
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-    SDL_Window* window = SDL_CreateWindow("sdl", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
-    if (window == nullptr) return -1;
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer == nullptr) {
-        SDL_DestroyWindow(window);
-        return -1;
+    void Frame(std::vector<Sprite>& sprites)
+    {
+        Platform::Message m;
+        while (Platform::PeekMessage(m)) Platform::DispatchMessage(m);
+        Move(sprites);
+        Draw(sprites);
+        renderer->EndFrame();
     }
-    SDL_RendererInfo info;
-    SDL_GetRendererInfo(renderer, &info);
-    std::printf("SDL_Renderer driver: %s\n", info.name);
-    SDL_Texture* textures[kImages];
-    for (int i = 0; i < kImages; ++i) {
-        const auto pixels = MakePicture(i);
-        textures[i] = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kSpriteSize,
-                                        kSpriteSize);
-        SDL_UpdateTexture(textures[i], nullptr, pixels.data(), kSpriteSize * 4);
-        SDL_SetTextureBlendMode(textures[i], SDL_BLENDMODE_BLEND);
-        SDL_SetTextureAlphaMod(textures[i], 0xC0);
+
+    // Draws one frame and reads it back before presenting it.
+    bool Capture(const std::vector<Sprite>& sprites, std::vector<uint32_t>& out)
+    {
+        out.assign(static_cast<size_t>(kWidth * kHeight), 0);
+        Draw(sprites);
+        const bool ok = renderer->ReadScreenPixels(0, 0, kWidth, kHeight, out.data());
+        renderer->EndFrame();
+        return ok;
     }
-    auto sprites = MakeSprites(count);
-    double elapsed = 0;
-    for (int f = 0; f < frames + 10; ++f) {
-        const auto start = std::chrono::steady_clock::now();
+
+    ~Ours()
+    {
+        images.clear();
+        host.reset();
+        if (renderer) renderer->Shutdown();
+        if (window != nullptr) Platform::DestroyWindow(window);
+    }
+};
+
+// ----------------------------------------------------------- SDL_Renderer
+
+struct Sdl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* textures[kImages] = {};
+
+    bool Start()
+    {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+        SetWindowAttributes();
+        window = SDL_CreateWindow("sdl", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
+        if (window == nullptr) return false;
+        // No SDL_RENDERER_PRESENTVSYNC: SDL sets the swap interval to 0.
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer == nullptr) return false;
+        for (int i = 0; i < kImages; ++i) {
+            const auto pixels = MakePicture(i);
+            textures[i] = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                            g_spriteSize, g_spriteSize);
+            if (textures[i] == nullptr) return false;
+            SDL_UpdateTexture(textures[i], nullptr, pixels.data(), g_spriteSize * 4);
+            SDL_SetTextureBlendMode(textures[i], SDL_BLENDMODE_BLEND);
+            SDL_SetTextureAlphaMod(textures[i], kAlpha);
+        }
+        return true;
+    }
+
+    const char* Name()
+    {
+        SDL_RendererInfo info;
+        return SDL_GetRendererInfo(renderer, &info) == 0 ? info.name : "?";
+    }
+
+    void Draw(const std::vector<Sprite>& sprites)
+    {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        for (int i = 0; i < kImages; ++i) {
+            for (const Sprite& s : sprites) {
+                if (s.image != i) continue;
+                const SDL_FRect dst{s.x, s.y, static_cast<float>(g_spriteSize), static_cast<float>(g_spriteSize)};
+                SDL_RenderCopyF(renderer, textures[i], nullptr, &dst);
+            }
+        }
+    }
+
+    void Frame(std::vector<Sprite>& sprites)
+    {
         SDL_Event e;
         while (SDL_PollEvent(&e) != 0) {
         }
         Move(sprites);
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
-        // The same order as ours: all sprites of one picture, then the next.
-        for (int i = 0; i < kImages; ++i) {
-            for (const Sprite& s : sprites) {
-                if (s.image != i) continue;
-                const SDL_FRect dst{s.x, s.y, static_cast<float>(kSpriteSize), static_cast<float>(kSpriteSize)};
-                SDL_RenderCopyF(renderer, textures[i], nullptr, &dst);
-            }
-        }
+        Draw(sprites);
         SDL_RenderPresent(renderer);
-        if (f >= 10) elapsed += Seconds(start, std::chrono::steady_clock::now());
     }
-    for (SDL_Texture* t : textures) SDL_DestroyTexture(t);
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    return frames / elapsed;
+
+    bool Capture(const std::vector<Sprite>& sprites, std::vector<uint32_t>& out)
+    {
+        out.assign(static_cast<size_t>(kWidth * kHeight), 0);
+        Draw(sprites);
+        const bool ok =
+            SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), kWidth * 4) == 0;
+        SDL_RenderPresent(renderer);
+        return ok;
+    }
+
+    ~Sdl()
+    {
+        for (SDL_Texture* t : textures) {
+            if (t != nullptr) SDL_DestroyTexture(t);
+        }
+        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+        if (window != nullptr) SDL_DestroyWindow(window);
+    }
+};
+
+Rate RunOurs(int count, double seconds, std::vector<uint32_t>* capture)
+{
+    Ours ours;
+    if (!ours.Start()) return Rate{};
+    auto sprites = MakeSprites(count);
+    if (capture != nullptr && !ours.Capture(sprites, *capture)) capture->clear();
+    return TimeFrames(seconds, [&] { ours.Frame(sprites); });
+}
+
+Rate RunSdl(int count, double seconds, std::vector<uint32_t>* capture)
+{
+    Sdl sdl;
+    if (!sdl.Start()) return Rate{};
+    auto sprites = MakeSprites(count);
+    if (capture != nullptr) {
+        std::printf("SDL_Renderer driver: %s\n", sdl.Name());
+        if (!sdl.Capture(sprites, *capture)) capture->clear();
+    }
+    return TimeFrames(seconds, [&] { sdl.Frame(sprites); });
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Compares the two first frames channel by channel.
+void ReportPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    if (a.empty() || b.empty() || a.size() != b.size()) {
+        std::printf("first frames: could not read both back\n");
+        return;
+    }
+    size_t differing = 0;
+    size_t covered = 0;
+    int worst = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if ((a[i] & 0xFFFFFFu) != 0 || (b[i] & 0xFFFFFFu) != 0) ++covered;
+        int most = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int d = std::abs(static_cast<int>((a[i] >> shift) & 0xFFu) - static_cast<int>((b[i] >> shift) & 0xFFu));
+            most = std::max(most, d);
+        }
+        worst = std::max(worst, most);
+        if (most > 2) ++differing;
+    }
+    std::printf("first frames: %zu pixels drawn, %zu differ by more than 2 in a channel (largest difference %d)\n",
+                covered, differing, worst);
 }
 
 }  // namespace
@@ -202,23 +385,55 @@ int main(int argc, char** argv)
         return 1;
     }
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4000;
-    const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 300;
-    if (argc > 3) kSpriteSize = std::clamp(std::atoi(argv[3]), 2, 128);
+    const double seconds = argc > 2 ? std::max(0.1, std::atof(argv[2])) : 3.0;
+    if (argc > 3) g_spriteSize = std::clamp(std::atoi(argv[3]), 2, 128);
+    const int runs = argc > 4 ? std::clamp(std::atoi(argv[4]), 1, 99) : 5;
+    const std::string which = argc > 5 ? argv[5] : "both";
+    const bool doOurs = which != "sdl";
+    const bool doSdl = which != "ours";
     Platform::SetBackend(Platform::Backend::SDL2);
-    std::printf("%d sprites of %d x %d from %d pictures, alpha blended, %d frames, %d x %d window\n", count,
-                kSpriteSize, kSpriteSize, kImages, frames, kWidth, kHeight);
-    const double ours = RunOurs(count, frames);
-    if (ours <= 0) {
-        std::fprintf(stderr, "the OpenGL renderer could not start\n");
-        return 1;
+    std::printf("%d sprites of %d x %d from %d pictures, alpha blended, %d x %d window, %d runs of %.1f s each\n",
+                count, g_spriteSize, g_spriteSize, kImages, kWidth, kHeight, runs, seconds);
+
+    std::vector<double> ours, oursCpu;
+    std::vector<double> sdl, sdlCpu;
+    std::vector<uint32_t> ourFrame;
+    std::vector<uint32_t> sdlFrame;
+    for (int r = 0; r < runs; ++r) {
+        // Alternate the order, so that a drift in machine load favours no side.
+        for (int side = 0; side < 2; ++side) {
+            const bool oursNow = (side == 0) == (r % 2 == 0);
+            if (oursNow && doOurs) {
+                const Rate rate = RunOurs(count, seconds, r == 0 ? &ourFrame : nullptr);
+                if (rate.fps <= 0) {
+                    std::fprintf(stderr, "the OpenGL renderer could not start\n");
+                    return 1;
+                }
+                ours.push_back(rate.fps);
+                oursCpu.push_back(rate.cpuMs);
+            } else if (!oursNow && doSdl) {
+                const Rate rate = RunSdl(count, seconds, r == 0 ? &sdlFrame : nullptr);
+                if (rate.fps <= 0) {
+                    std::fprintf(stderr, "SDL_Renderer could not start: %s\n", SDL_GetError());
+                    return 1;
+                }
+                sdl.push_back(rate.fps);
+                sdlCpu.push_back(rate.cpuMs);
+            }
+        }
     }
-    const double sdl = RunSdl(count, frames);
-    if (sdl <= 0) {
-        std::fprintf(stderr, "SDL_Renderer could not start: %s\n", SDL_GetError());
-        return 1;
+    if (doOurs && doSdl) ReportPixels(ourFrame, sdlFrame);
+    auto list = [](const char* name, const std::vector<double>& v, const std::vector<double>& cpu) {
+        std::printf("%-20s median %8.1f frames/s, %6.2f ms processor time per frame; runs:", name, Median(v),
+                    Median(cpu));
+        for (double f : v) std::printf(" %.1f", f);
+        std::printf("\n");
+    };
+    if (doOurs) list("our OpenGL renderer:", ours, oursCpu);
+    if (doSdl) list("SDL_Renderer:", sdl, sdlCpu);
+    if (doOurs && doSdl) {
+        std::printf("ratio (ours / SDL):  %8.2f frames/s, %.2f processor time per frame\n", Median(ours) / Median(sdl),
+                    Median(sdlCpu) / Median(oursCpu));
     }
-    std::printf("our OpenGL renderer: %8.1f frames/s\n", ours);
-    std::printf("SDL_Renderer:        %8.1f frames/s\n", sdl);
-    std::printf("ratio (ours / SDL):  %8.2f\n", ours / sdl);
     return 0;
 }

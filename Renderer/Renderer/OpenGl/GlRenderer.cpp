@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <sstream>
 
@@ -148,8 +149,26 @@ bool GlRenderer::InitGl(int w, int h)
     return true;
 }
 
+void GlRenderer::ReleaseQuadBuffers()
+{
+    const unsigned names[2] = {quadVertexBuffer, quadIndexBuffer};
+    // Without a current context the names went with the context.
+    if ((names[0] != 0 || names[1] != 0) && HasCurrentContext()) {
+        BindBuffer(GL_ARRAY_BUFFER, 0);
+        BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        DeleteBuffers(2, names);
+    }
+    quadVertexBuffer = 0;
+    quadIndexBuffer = 0;
+    quadVertexBytes = 0;
+    quadIndexQuads = 0;
+    arrayBufferBound = false;
+    quadPointersSet = false;
+}
+
 void GlRenderer::ReleaseGlObjects()
 {
+    ReleaseQuadBuffers();
     defaultTexture.reset();
     if (framebuffer) framebuffer->Release();
     framebuffer.reset();
@@ -259,6 +278,12 @@ void GlRenderer::RestoreDeviceStates()
     BlendColor(blendFactorFloats[1], blendFactorFloats[2], blendFactorFloats[3], blendFactorFloats[0]);
     vertexPointer = nullptr;
     colourPointer = nullptr;
+    if (HasBufferObjects()) {
+        BindBuffer(GL_ARRAY_BUFFER, 0);
+        BindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer);
+    }
+    arrayBufferBound = false;
+    quadPointersSet = false;
 }
 
 // --------------------------------------------------------- simple state
@@ -750,9 +775,18 @@ void GlRenderer::SetClientArrays(bool vertex, bool colour, bool texCoord)
     }
 }
 
+void GlRenderer::UnbindArrayBuffer()
+{
+    if (!arrayBufferBound) return;
+    BindBuffer(GL_ARRAY_BUFFER, 0);
+    arrayBufferBound = false;
+}
+
 void GlRenderer::SetColourPointer(const void* pointer, int stride)
 {
     if (pointer == colourPointer && stride == colourStride) return;
+    UnbindArrayBuffer();
+    quadPointersSet = false;
     glColorPointer(4, GL_UNSIGNED_BYTE, stride, pointer);
     colourPointer = pointer;
     colourStride = stride;
@@ -761,6 +795,8 @@ void GlRenderer::SetColourPointer(const void* pointer, int stride)
 void GlRenderer::SetVertexPointer(const void* pointer, int stride, int components)
 {
     if (pointer == vertexPointer && stride == vertexStride && components == vertexComponents) return;
+    UnbindArrayBuffer();
+    quadPointersSet = false;
     glVertexPointer(components, GL_FLOAT, stride, pointer);
     vertexPointer = pointer;
     vertexStride = stride;
@@ -772,6 +808,8 @@ void GlRenderer::SetTexCoordPointer(int unit, const void* pointer, int stride)
     if (unit < 0 || unit >= unitCount) return;
     Unit& u = units[unit];
     if (u.texCoordPointer == pointer && u.texCoordStride == stride) return;
+    UnbindArrayBuffer();
+    if (unit == 0) quadPointersSet = false;
     // The array belongs to the client's active unit; each unit gets its own.
     ClientActiveTexture(GL_TEXTURE0 + static_cast<unsigned>(unit));
     if (unit != 0) glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -918,12 +956,126 @@ void GlRenderer::EmitQuadDirectTransformed(const Matrix3x3* m, float w, float h,
     DrawDirect(n);
 }
 
+namespace {
+
+// The fields OpenGL reads from a RenderVertex, compared bit for bit.
+bool SameGlVertex(const RenderVertex& a, const RenderVertex& b)
+{
+    return std::memcmp(&a.x, &b.x, 2 * sizeof(float)) == 0 && std::memcmp(&a.u, &b.u, 2 * sizeof(float)) == 0 &&
+           a.colour2 == b.colour2;
+}
+
+// Quads per indexed draw: their vertices must stay within 16-bit indices.
+constexpr int kMaxIndexedQuads = 16384;
+
+}  // namespace
+
+// A list of quads as the batcher builds them (vertices 0, 1, 2 and 1, 4, 2
+// of every six) is drawn from its four distinct vertices per quad with the
+// index pattern 0, 1, 2, 1, 3, 2: the same triangles in the same order, with
+// a third less vertex work for the driver. False, drawing nothing, when the
+// list is not made of such quads.
+bool GlRenderer::DrawQuadList(const RenderVertex* vertices, int count)
+{
+    if (count % 6 != 0) return false;
+    const int quads = count / 6;
+    if (quads > kMaxIndexedQuads) return false;
+    const size_t needed = static_cast<size_t>(quads) * 4;
+    if (quadVertices.size() < needed) quadVertices.resize(needed);
+    const float sx = scaleNotOne ? viewScale.x : 1.0f;
+    const float sy = scaleNotOne ? viewScale.y : 1.0f;
+    QuadVertex* out = quadVertices.data();
+    for (int q = 0; q < quads; ++q) {
+        const RenderVertex* v = vertices + static_cast<ptrdiff_t>(q) * 6;
+        if (!SameGlVertex(v[3], v[1]) || !SameGlVertex(v[5], v[2])) return false;
+        const RenderVertex* corners[4] = {&v[0], &v[1], &v[2], &v[4]};
+        for (const RenderVertex* c : corners) {
+            out->x = scaleNotOne ? c->x * sx : c->x;
+            out->y = scaleNotOne ? c->y * sy : c->y;
+            out->u = c->u;
+            out->v = c->v;
+            out->colour = c->colour2;
+            ++out;
+        }
+    }
+    if (quadIndices.size() < static_cast<size_t>(quads) * 6) {
+        const size_t first = quadIndices.size() / 6;
+        quadIndices.resize(static_cast<size_t>(quads) * 6);
+        for (size_t q = first; q < static_cast<size_t>(quads); ++q) {
+            const auto b = static_cast<uint16_t>(q * 4);
+            const uint16_t pattern[6] = {b, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2),
+                                         static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 3),
+                                         static_cast<uint16_t>(b + 2)};
+            std::copy(std::begin(pattern), std::end(pattern), quadIndices.begin() + static_cast<ptrdiff_t>(q * 6));
+        }
+    }
+    if (HasBufferObjects()) {
+        UseQuadBuffers(quads);
+        glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(needed - 1), count, GL_UNSIGNED_SHORT, nullptr);
+    } else {
+        const QuadVertex* base = quadVertices.data();
+        SetColourPointer(&base->colour, sizeof(QuadVertex));
+        SetVertexPointer(&base->x, sizeof(QuadVertex), 2);
+        SetTexCoordPointer(0, &base->u, sizeof(QuadVertex));
+        glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(needed - 1), count, GL_UNSIGNED_SHORT,
+                            quadIndices.data());
+    }
+    ++drawCalls;
+    return true;
+}
+
+// Streams the quads' vertices into the vertex buffer and points the client
+// arrays there. The driver reads the vertices during the draw call, so one
+// buffer serves every list; it is only reallocated to grow.
+void GlRenderer::UseQuadBuffers(int quads)
+{
+    static const char kInBuffer = 0;  // cached pointer value while the arrays use the buffer
+    if (quadVertexBuffer == 0 || quadIndexBuffer == 0) {
+        ReleaseQuadBuffers();
+        unsigned names[2] = {0, 0};
+        GenBuffers(2, names);
+        quadVertexBuffer = names[0];
+        quadIndexBuffer = names[1];
+        BindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer);
+    }
+    if (quadIndexQuads < quads) {
+        BindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer);
+        BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<std::ptrdiff_t>(quads) * 6 * sizeof(uint16_t),
+                   quadIndices.data(), GL_STATIC_DRAW);
+        quadIndexQuads = quads;
+    }
+    if (!arrayBufferBound) {
+        BindBuffer(GL_ARRAY_BUFFER, quadVertexBuffer);
+        arrayBufferBound = true;
+    }
+    const auto bytes = static_cast<std::ptrdiff_t>(quads) * 4 * static_cast<std::ptrdiff_t>(sizeof(QuadVertex));
+    if (quadVertexBytes < bytes) {
+        BufferData(GL_ARRAY_BUFFER, bytes, quadVertices.data(), GL_STREAM_DRAW);
+        quadVertexBytes = bytes;
+    } else {
+        BufferSubData(GL_ARRAY_BUFFER, 0, bytes, quadVertices.data());
+    }
+    if (!quadPointersSet) {
+        // Offsets into the bound buffer.
+        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(QuadVertex),
+                       reinterpret_cast<const void*>(offsetof(QuadVertex, colour)));
+        glVertexPointer(2, GL_FLOAT, sizeof(QuadVertex), reinterpret_cast<const void*>(offsetof(QuadVertex, x)));
+        ClientActiveTexture(GL_TEXTURE0);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(QuadVertex), reinterpret_cast<const void*>(offsetof(QuadVertex, u)));
+        colourPointer = &kInBuffer;
+        vertexPointer = &kInBuffer;
+        units[0].texCoordPointer = &kInBuffer;
+        quadPointersSet = true;
+    }
+}
+
 void GlRenderer::DrawTriangles(const RenderVertex* vertices, int count)
 {
     if (!glReady || vertices == nullptr || count <= 0) return;
     SetClientArrays(true, true, true);
     // A quad that went through the clipper may have been cut: no snapping.
     const bool snapped = snap && count == 6 && vertices == scratchQuad;
+    if (!snapped && DrawQuadList(vertices, count)) return;
     if (!snapped && !scaleNotOne) {
         // Drawn from the caller's buffer as it is: consecutive batches from
         // one buffer leave every pointer in place.
@@ -1062,6 +1214,12 @@ struct EntryPoints {
     PFNGLBLENDCOLOREXTPROC blendColor = nullptr;
     PFNGLCOMPRESSEDTEXIMAGE2DARBPROC compressedTexImage2D = nullptr;
     PFNGLGETCOMPRESSEDTEXIMAGEPROC getCompressedTexImage = nullptr;
+    PFNGLGENBUFFERSPROC genBuffers = nullptr;
+    PFNGLDELETEBUFFERSPROC deleteBuffers = nullptr;
+    PFNGLBINDBUFFERPROC bindBuffer = nullptr;
+    PFNGLBUFFERDATAPROC bufferData = nullptr;
+    PFNGLBUFFERSUBDATAPROC bufferSubData = nullptr;
+    bool bufferObjects = false;
 };
 
 EntryPoints g_gl;
@@ -1130,6 +1288,16 @@ bool GlWinRenderer::Init(OsData* windowData, int w, int h)
     all &= Look(g_gl.blendColor, "glBlendColorEXT", "glBlendColor");
     all &= Look(g_gl.compressedTexImage2D, "glCompressedTexImage2DARB", "glCompressedTexImage2D");
     all &= Look(g_gl.getCompressedTexImage, "glGetCompressedTexImage", "glGetCompressedTexImageARB");
+    // Optional: buffer objects only speed up the drawing of quad lists.
+    bool buffers = true;
+    buffers &= Look(g_gl.genBuffers, "glGenBuffers", "glGenBuffersARB");
+    buffers &= Look(g_gl.deleteBuffers, "glDeleteBuffers", "glDeleteBuffersARB");
+    buffers &= Look(g_gl.bindBuffer, "glBindBuffer", "glBindBufferARB");
+    buffers &= Look(g_gl.bufferData, "glBufferData", "glBufferDataARB");
+    buffers &= Look(g_gl.bufferSubData, "glBufferSubData", "glBufferSubDataARB");
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const bool version15 = version != nullptr && (version[0] > '1' || (version[0] == '1' && version[1] == '.' && version[2] >= '5'));
+    g_gl.bufferObjects = buffers && (version15 || HasGlExtension(ext != nullptr ? ext : "", "GL_ARB_vertex_buffer_object"));
     if (!all) {
         Platform::ShowMessageBox("ERROR",
                                  "OpenGL drivers on your desktop are not up to date. Please update "
@@ -1246,6 +1414,33 @@ void GlWinRenderer::FramebufferRenderbuffer(unsigned target, unsigned attachment
     if (g_gl.framebufferRenderbuffer != nullptr) {
         g_gl.framebufferRenderbuffer(target, attachment, rbTarget, name);
     }
+}
+
+bool GlWinRenderer::HasBufferObjects() { return g_gl.bufferObjects && glReady; }
+
+void GlWinRenderer::GenBuffers(int n, unsigned* names)
+{
+    if (g_gl.genBuffers != nullptr) g_gl.genBuffers(n, names);
+}
+
+void GlWinRenderer::DeleteBuffers(int n, const unsigned* names)
+{
+    if (g_gl.deleteBuffers != nullptr) g_gl.deleteBuffers(n, names);
+}
+
+void GlWinRenderer::BindBuffer(unsigned target, unsigned name)
+{
+    if (g_gl.bindBuffer != nullptr) g_gl.bindBuffer(target, name);
+}
+
+void GlWinRenderer::BufferData(unsigned target, std::ptrdiff_t bytes, const void* data, unsigned usage)
+{
+    if (g_gl.bufferData != nullptr) g_gl.bufferData(target, bytes, data, usage);
+}
+
+void GlWinRenderer::BufferSubData(unsigned target, std::ptrdiff_t offset, std::ptrdiff_t bytes, const void* data)
+{
+    if (g_gl.bufferSubData != nullptr) g_gl.bufferSubData(target, offset, bytes, data);
 }
 
 }  // namespace Lark

@@ -8,6 +8,7 @@
 //   GlWinRenderer      the binding to the main window's GL context and the
 //                      extension entry points
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -145,6 +146,16 @@ public:
                                          unsigned rbTarget, unsigned name) = 0;
     virtual void Ortho(float left, float right, float bottom, float top, float nearZ,
                        float farZ) = 0;
+    // Buffer objects, used for streamed quad vertices where the driver has
+    // them; without them quads are drawn from client memory.
+    virtual bool HasBufferObjects() { return false; }
+    virtual void GenBuffers(int /*n*/, unsigned* /*names*/) {}
+    virtual void DeleteBuffers(int /*n*/, const unsigned* /*names*/) {}
+    virtual void BindBuffer(unsigned /*target*/, unsigned /*name*/) {}
+    virtual void BufferData(unsigned /*target*/, std::ptrdiff_t /*bytes*/, const void* /*data*/,
+                            unsigned /*usage*/) {}
+    virtual void BufferSubData(unsigned /*target*/, std::ptrdiff_t /*offset*/, std::ptrdiff_t /*bytes*/,
+                               const void* /*data*/) {}
 
     // ------------------------------------------------ used by textures
     bool CheckGlError();
@@ -229,6 +240,10 @@ private:
     void SetVertexPointer(const void* pointer, int stride, int components);
     void SetTexCoordPointer(int unit, const void* pointer, int stride);
     void DecideSnap(Image* image, float x, float y, float w, float h, const Matrix3x3* m);
+    bool DrawQuadList(const RenderVertex* vertices, int count);
+    void UseQuadBuffers(int quads);
+    void UnbindArrayBuffer();
+    void ReleaseQuadBuffers();
     void DrawDirect(int stages);
     GlImage* CurrentTargetImage();
 
@@ -281,6 +296,23 @@ private:
     int unpackAlignment = 4;
     int drawCalls = 0;
     std::vector<RenderVertex> drawScratch;
+    // A triangle list made of whole quads goes to the driver as four
+    // vertices per quad and a shared index list.
+    struct QuadVertex {
+        float x, y, u, v;
+        uint32_t colour;  // bytes R, G, B, A in memory
+    };
+    static_assert(sizeof(QuadVertex) == 20, "QuadVertex is read by OpenGL as 20-byte records");
+    std::vector<QuadVertex> quadVertices;
+    std::vector<uint16_t> quadIndices;
+    // The buffer objects of the quad path: vertices rewritten for every
+    // list, indices written once for the longest list so far.
+    unsigned quadVertexBuffer = 0;
+    unsigned quadIndexBuffer = 0;
+    std::ptrdiff_t quadVertexBytes = 0;
+    int quadIndexQuads = 0;
+    bool arrayBufferBound = false;
+    bool quadPointersSet = false;  // the client arrays point into quadVertexBuffer
     std::vector<LineVertex> lineScratchScaled;
 
 protected:
@@ -324,6 +356,12 @@ public:
                               unsigned name, int level) override;
     void FramebufferRenderbuffer(unsigned target, unsigned attachment, unsigned rbTarget,
                                  unsigned name) override;
+    bool HasBufferObjects() override;
+    void GenBuffers(int n, unsigned* names) override;
+    void DeleteBuffers(int n, const unsigned* names) override;
+    void BindBuffer(unsigned target, unsigned name) override;
+    void BufferData(unsigned target, std::ptrdiff_t bytes, const void* data, unsigned usage) override;
+    void BufferSubData(unsigned target, std::ptrdiff_t offset, std::ptrdiff_t bytes, const void* data) override;
 
     Platform::Window* GetWindow() const { return window; }
 
