@@ -64,8 +64,10 @@ void ScreenManager::Update(float /*seconds*/) {
     // thread.
     if (loadingDirty.exchange(0) != 0 && loadingScreen) loadingScreen->MarkDirty();
 
-    if (loadingFinished && loadingScreen) {
-        if (ManagesLoadingScreen()) RemoveScreenNow(loadingScreen.get());
+    // A load that had no loading display finishes here too: its flag must
+    // not linger and close the display of the next load at once.
+    if (loadingFinished) {
+        if (loadingScreen && ManagesLoadingScreen()) RemoveScreenNow(loadingScreen.get());
         loadingScreen.reset();
         loadingFinished = false;
         if (firstLoad) {

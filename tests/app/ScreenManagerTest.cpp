@@ -145,6 +145,32 @@ TEST_F(ScreenStackTest, LoaderThreadSignalsAndTheMainThreadFinishesTheLoad) {
     EXPECT_EQ(app->GetTopScreen(), first);
 }
 
+TEST_F(ScreenStackTest, ALoadWithoutLoadingDisplayDoesNotCloseTheNextOne) {
+    auto first = std::make_shared<ProbeScreen>();
+    app->AddScreen(first, false);
+    app->Update(0.0f);
+    auto rm = Lark::GetResourceManager();
+    std::shared_ptr<Lark::cResInstance> group = rm->GetResGroup("Quiet");
+    ASSERT_TRUE(group->QueueLoad());
+    Lark::StartResourceLoader();
+    Lark::WaitForResourceLoader();
+    app->Update(0.0f);
+    EXPECT_EQ(app->endLoadingCalls, 1);
+    EXPECT_FALSE(app->IsFirstLoad());
+
+    // The next load has a display; it stays until that load is done.
+    app->loadingWidget = std::make_shared<ProbeScreen>();
+    ASSERT_TRUE(app->BeginLoadingScreen(1));
+    app->Update(0.0f);
+    app->Update(0.0f);
+    EXPECT_TRUE(app->HasLoadingScreen());
+    EXPECT_EQ(app->GetTopScreen(), app->loadingWidget);
+    app->SignalLoadingDone();
+    app->Update(0.0f);
+    EXPECT_FALSE(app->HasLoadingScreen());
+    EXPECT_EQ(app->GetTopScreen(), first);
+}
+
 TEST_F(ScreenStackTest, GameStyleLoadingCallsEndLoadingEveryTimeAndNeverStacks) {
     app->managesLoading = false;
     app->loadingWidget = std::make_shared<ProbeScreen>();
