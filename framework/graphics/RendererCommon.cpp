@@ -1,6 +1,7 @@
 #include "framework/graphics/RendererCommon.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "framework/graphics/GfxMath.h"
 #include "framework/graphics/GraphicsHost.h"
@@ -411,23 +412,34 @@ void RendererCommon::RebuildPresetsFromViewport()
 
 // ---------------------------------------------------------------- quads
 
+namespace {
+
+inline void SetVertex(RenderVertex& v, float x, float y, const LarkVector2& t, uint32_t colour,
+                      uint32_t gl, int field)
+{
+    v.x = x;
+    v.y = y;
+    v.u = t.x;
+    v.v = t.y;
+    if (field != RendererCommon::kColourGL) v.colour = colour;
+    if (field != RendererCommon::kColourD3D) v.colour2 = gl;
+}
+
+}  // namespace
+
 void RendererCommon::BuildQuad(RenderVertex* out, float x, float y, float w, float h,
                                uint32_t colour, const Quad& uv, int field)
 {
-    const float px[6] = {x, x + w, x, x + w, x + w, x};
-    const float py[6] = {y, y, y + h, y, y + h, y + h};
-    const int corner[6] = {0, 1, 3, 1, 2, 3};
+    const float right = x + w;
+    const float bottom = y + h;
+    const LarkVector2* c = uv.corners;
     const uint32_t gl = ArgbToGlColor(colour);
-    for (int i = 0; i < 6; ++i) {
-        RenderVertex& v = out[i];
-        v.x = px[i];
-        v.y = py[i];
-        const LarkVector2 t = Corner(uv, corner[i]);
-        v.u = t.x;
-        v.v = t.y;
-        if (field != kColourGL) v.colour = colour;
-        if (field != kColourD3D) v.colour2 = gl;
-    }
+    SetVertex(out[0], x, y, c[0], colour, gl, field);
+    SetVertex(out[1], right, y, c[1], colour, gl, field);
+    SetVertex(out[2], x, bottom, c[3], colour, gl, field);
+    SetVertex(out[3], right, y, c[1], colour, gl, field);
+    SetVertex(out[4], right, bottom, c[2], colour, gl, field);
+    SetVertex(out[5], x, bottom, c[3], colour, gl, field);
 }
 
 void RendererCommon::BuildTransformedQuad(RenderVertex* out, const Matrix3x3& m, float w, float h,
@@ -528,24 +540,48 @@ void RendererCommon::EnsureBatchBuffer()
     if (batchBuffer.size() < wanted) batchBuffer.resize(wanted);
 }
 
+namespace {
+
+// The texture quad of the last source rectangle: items of a list mostly
+// share theirs, and the same rectangle always maps to the same quad.
+struct SourceUV {
+    float src[4] = {0, 0, 0, 0};
+    Quad uv;
+    bool valid = false;
+
+    const Quad& For(const Quad& imageUV, float x, float y, float w, float h)
+    {
+        const float wanted[4] = {x, y, w, h};
+        if (!valid || std::memcmp(wanted, src, sizeof(src)) != 0) {
+            std::memcpy(src, wanted, sizeof(src));
+            uv = RendererCommon::SourceRectToUV(imageUV, x, y, w, h);
+            valid = true;
+        }
+        return uv;
+    }
+};
+
+}  // namespace
+
 void RendererCommon::BatchImageItems(const Quad& imageUV, const ImageBatchItem* items, int count,
                                      int field)
 {
     if (!items || count <= 0) return;
     EnsureBatchBuffer();
+    SourceUV source;
+    RenderVertex* buffer = batchBuffer.data();
     int written = 0;
     for (int i = 0; i < count; ++i) {
         if (written + 6 >= batchCapacity && written > 0) {
-            SubmitTriangles(batchBuffer.data(), written);
+            SubmitTriangles(buffer, written);
             written = 0;
         }
         const ImageBatchItem& it = items[i];
-        const Quad uv = SourceRectToUV(imageUV, it.srcX, it.srcY, it.srcW, it.srcH);
-        BuildTransformedQuad(&batchBuffer[static_cast<size_t>(written)], it.matrix, it.width,
-                             it.height, it.colour, uv, field);
+        const Quad& uv = source.For(imageUV, it.srcX, it.srcY, it.srcW, it.srcH);
+        BuildTransformedQuad(buffer + written, it.matrix, it.width, it.height, it.colour, uv, field);
         written += 6;
     }
-    if (written > 0) SubmitTriangles(batchBuffer.data(), written);
+    if (written > 0) SubmitTriangles(buffer, written);
 }
 
 void RendererCommon::BatchImageQuads(const Quad& imageUV, const ImageQuadItem* items, int count,
@@ -553,19 +589,20 @@ void RendererCommon::BatchImageQuads(const Quad& imageUV, const ImageQuadItem* i
 {
     if (!items || count <= 0) return;
     EnsureBatchBuffer();
+    SourceUV source;
+    RenderVertex* buffer = batchBuffer.data();
     int written = 0;
     for (int i = 0; i < count; ++i) {
         if (written + 6 >= batchCapacity && written > 0) {
-            SubmitTriangles(batchBuffer.data(), written);
+            SubmitTriangles(buffer, written);
             written = 0;
         }
         const ImageQuadItem& it = items[i];
-        const Quad uv = SourceRectToUV(imageUV, it.srcX, it.srcY, it.srcW, it.srcH);
-        BuildQuad(&batchBuffer[static_cast<size_t>(written)], it.x, it.y, it.width, it.height,
-                  it.colour, uv, field);
+        const Quad& uv = source.For(imageUV, it.srcX, it.srcY, it.srcW, it.srcH);
+        BuildQuad(buffer + written, it.x, it.y, it.width, it.height, it.colour, uv, field);
         written += 6;
     }
-    if (written > 0) SubmitTriangles(batchBuffer.data(), written);
+    if (written > 0) SubmitTriangles(buffer, written);
 }
 
 }  // namespace Lark
