@@ -47,15 +47,6 @@ private:
     LarkAppBase* app;
 };
 
-class AppStringSink : public IStringSink {
-public:
-    explicit AppStringSink(LarkAppBase* app) : app(app) {}
-    void SetString(const std::string& id, const std::wstring& text) override { app->SetString(id, text); }
-
-private:
-    LarkAppBase* app;
-};
-
 // The previous reading of the millisecond clock; the first frame is 0 long.
 bool g_haveFrameClock = false;
 uint32_t g_previousFrameClock = 0;
@@ -68,6 +59,29 @@ std::unique_ptr<AppGraphicsHost>& Host() {
 unsigned int NowMs() {
     std::shared_ptr<OSServices> os = GetOSServices();
     return os ? os->GetTime() : Platform::TimeGetTime();
+}
+
+// Shows the source rectangle S of the logical area in the destination
+// rectangle D of the window: view scale and a whole-pixel world translation.
+void SetZoomedView(Renderer* renderer, const ZoomRect& S, const ZoomRect& D) {
+    float sx = S.width != 0 ? static_cast<float>(D.width / S.width) : 1.0f;
+    float sy = S.height != 0 ? static_cast<float>(D.height / S.height) : 1.0f;
+    renderer->SetViewScale(sx, sy);
+    Matrix4 world = MakeTranslationMatrix4(std::trunc(static_cast<float>(-S.x * sx + D.x) + 0.5f),
+                                           std::trunc(static_cast<float>(-S.y * sy + D.y) + 0.5f), 0.0f);
+    renderer->SetWorld(&world);
+}
+
+// A new instance of the sound with its pan and volume when given, playing
+// and releasing itself at its end; empty when there is no such sound.
+std::shared_ptr<SoundInstance> StartSound(int soundId, const int* pan, const float* volume, bool loop) {
+    std::shared_ptr<SoundManager> sounds = GetSoundManager();
+    std::shared_ptr<SoundInstance> instance = sounds ? sounds->GetSoundInstance(soundId) : nullptr;
+    if (!instance) return nullptr;
+    if (pan) instance->SetPan(*pan);
+    if (volume) instance->SetVolume(*volume);
+    instance->Play(loop, true);
+    return instance;
 }
 
 }  // namespace
@@ -257,13 +271,7 @@ void LarkAppBase::DrawScreen() {
         renderer->BeginFrame();
         renderer->ClearColorBuffer();
         renderer->ClearDepthBuffer();
-        float sx = S.width != 0 ? static_cast<float>(D.width / S.width) : 1.0f;
-        float sy = S.height != 0 ? static_cast<float>(D.height / S.height) : 1.0f;
-        renderer->SetViewScale(sx, sy);
-        Matrix4 world = MakeTranslationMatrix4(
-            std::trunc(static_cast<float>(-S.x * sx + D.x) + 0.5f),
-            std::trunc(static_cast<float>(-S.y * sy + D.y) + 0.5f), 0.0f);
-        renderer->SetWorld(&world);
+        SetZoomedView(renderer, S, D);
         widgetManager->DrawScreen();
         Matrix4 identity;
         identity.LoadIdentity();
@@ -320,14 +328,7 @@ void LarkAppBase::ApplyWidgetZoom(Widget* widget) {
     zoom->Update();
     Renderer* renderer = GetRendererPtr();
     if (!renderer) return;
-    ZoomRect S = zoom->GetViewRect();
-    ZoomRect D = zoom->GetScreenRect();
-    float sx = S.width != 0 ? static_cast<float>(D.width / S.width) : 1.0f;
-    float sy = S.height != 0 ? static_cast<float>(D.height / S.height) : 1.0f;
-    renderer->SetViewScale(sx, sy);
-    Matrix4 world = MakeTranslationMatrix4(std::trunc(static_cast<float>(-S.x * sx + D.x) + 0.5f),
-                                           std::trunc(static_cast<float>(-S.y * sy + D.y) + 0.5f), 0.0f);
-    renderer->SetWorld(&world);
+    SetZoomedView(renderer, zoom->GetViewRect(), zoom->GetScreenRect());
 }
 
 void LarkAppBase::DeferDelete(DeferredObject* object) {
@@ -422,30 +423,15 @@ void LarkAppBase::Unmute(bool automatic) {
 }
 
 std::shared_ptr<SoundInstance> LarkAppBase::PlaySoundEx(int soundId, int pan, float volume, bool loop) {
-    std::shared_ptr<SoundManager> sounds = GetSoundManager();
-    std::shared_ptr<SoundInstance> instance = sounds ? sounds->GetSoundInstance(soundId) : nullptr;
-    if (!instance) return nullptr;
-    instance->SetPan(pan);
-    instance->SetVolume(volume);
-    instance->Play(loop, true);
-    return instance;
+    return StartSound(soundId, &pan, &volume, loop);
 }
 
 std::shared_ptr<SoundInstance> LarkAppBase::PlaySoundPan(int soundId, int pan, bool loop) {
-    std::shared_ptr<SoundManager> sounds = GetSoundManager();
-    std::shared_ptr<SoundInstance> instance = sounds ? sounds->GetSoundInstance(soundId) : nullptr;
-    if (!instance) return nullptr;
-    instance->SetPan(pan);
-    instance->Play(loop, true);
-    return instance;
+    return StartSound(soundId, &pan, nullptr, loop);
 }
 
 std::shared_ptr<SoundInstance> LarkAppBase::PlaySoundId(int soundId, bool loop) {
-    std::shared_ptr<SoundManager> sounds = GetSoundManager();
-    std::shared_ptr<SoundInstance> instance = sounds ? sounds->GetSoundInstance(soundId) : nullptr;
-    if (!instance) return nullptr;
-    instance->Play(loop, true);
-    return instance;
+    return StartSound(soundId, nullptr, nullptr, loop);
 }
 
 void LarkAppBase::PlaySoundNamed(const std::string& name, int pan, float volume, bool loop) {

@@ -87,6 +87,28 @@ TEST_F(AppBaseTest, DeferredDeletesRunAfterTheDrawnFrame) {
     EXPECT_EQ(app->GetDeferredDeleteCount(), 0u);
 }
 
+TEST_F(AppBaseTest, PlayedSoundsGetPanAndVolumeAndReleaseThemselves) {
+    int id = sounds->LoadSound("click.ogg");
+    std::shared_ptr<Lark::SoundInstance> full = app->PlaySoundEx(id, -20, 1.5f, true);
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->GetPan(), -20);
+    EXPECT_FLOAT_EQ(full->GetVolume(), 1.0f);
+    EXPECT_TRUE(full->IsPlaying());
+    EXPECT_TRUE(full->IsLooping());
+    EXPECT_TRUE(full->IsAutoRelease());
+    std::shared_ptr<Lark::SoundInstance> panned = app->PlaySoundPan(id, 30, false);
+    ASSERT_NE(panned, nullptr);
+    EXPECT_EQ(panned->GetPan(), 30);
+    EXPECT_FALSE(panned->IsLooping());
+    std::shared_ptr<Lark::SoundInstance> plain = app->PlaySoundId(id, false);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetPan(), 0);
+    EXPECT_TRUE(plain->IsPlaying());
+    EXPECT_EQ(app->PlaySoundId(id + 1, false), nullptr);
+    app->ReleaseSoundInstance(full.get());
+    EXPECT_TRUE(full->IsReleased());
+}
+
 TEST_F(AppBaseTest, QuitFromAnotherThreadOnlyAbortsLoading) {
     app->StartUp();
     std::thread other([this]() { app->RequestQuit(); });

@@ -73,4 +73,22 @@ TEST_F(DrawTest, WindowedFramesHaveNoBars) {
     EXPECT_EQ(recorder->CountCalls("FillRect"), 0u);
 }
 
+TEST_F(DrawTest, WidgetTreeAndWidgetZoomShareTheWindowFit) {
+    // The view is cut to the 1280 x 800 window's shape (1024 x 640) and
+    // scaled by 1280 / 1024.
+    UseRecorder(false, false);
+    app->DrawFrame();
+    std::vector<const Lark::RecordedCall*> scales = recorder->CallsNamed("SetViewScale");
+    ASSERT_GE(scales.size(), 2u);
+    ASSERT_EQ(scales[1]->args.size(), 2u);
+    EXPECT_FLOAT_EQ(scales[1]->args[0], 1.25f);
+    EXPECT_FLOAT_EQ(scales[1]->args[1], 1.25f);
+    recorder->ClearRecords();
+    app->ApplyWidgetZoom(nullptr);
+    scales = recorder->CallsNamed("SetViewScale");
+    ASSERT_EQ(scales.size(), 1u);
+    EXPECT_FLOAT_EQ(scales[0]->args[0], 1.25f);
+    EXPECT_EQ(recorder->CountCalls("SetWorld"), 1u);
+}
+
 }  // namespace
