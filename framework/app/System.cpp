@@ -80,8 +80,8 @@ System* GetSystem() { return g_system; }
 
 System::~System() {
     // After a normal run everything was released by Shutdown. Still-held
-    // managers mean the process is ending early (exit() during start-up, or
-    // no application): running the shutdown now, from a static destructor,
+    // managers mean the process is ending early (no application, or an
+    // exit from outside the run): running the shutdown now, from a static destructor,
     // would save settings a run never read and reach into objects the
     // process has already destroyed. The managers are left to the process
     // exit instead.
