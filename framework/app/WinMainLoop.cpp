@@ -5,6 +5,7 @@
 #include "framework/app/CursorManager.h"
 #include "framework/app/IApplication.h"
 #include "framework/app/InputManager.h"
+#include "framework/app/LarkAppBase.h"
 #include "framework/app/OSServices.h"
 #include "framework/app/System.h"
 #include "framework/app/ZoomManager.h"
@@ -150,6 +151,16 @@ bool WinMainLoop::Init()
 
     app->PrepareData();
     CreateOrRestyleWindow();
+    if (window == nullptr) {
+        // Without a window nothing can be shown and nothing can ask to
+        // close: the run ends at once as a failed start, and the settings
+        // stay as they were.
+        windowFailed = true;
+        Platform::ShowMessageBox("ERROR", "The game window could not be opened.");
+        if (auto* base = dynamic_cast<LarkAppBase*>(app.get())) base->StartUpFailed();
+        app->RequestQuit();
+        return false;
+    }
     AttachRenderer();
     auto renderer = GetRenderer();
     if (renderer) renderer->SetVSync(true);
@@ -328,7 +339,7 @@ void WinMainLoop::SetWindowed(bool requested)
 void WinMainLoop::Run()
 {
     auto app = GetApplication();
-    if (!app || secondInstance) return;
+    if (!app || secondInstance || windowFailed) return;
     while (!app->IsQuitting()) {
         if (windowed && app->WantsFullscreen()) SetWindowed(false);
         if (!windowed && !app->WantsFullscreen()) SetWindowed(true);
@@ -445,9 +456,10 @@ void WinMainLoop::Shutdown()
         StoreWindowInServices(nullptr);
     }
     // Only a run that read the window settings and used them writes them
-    // back: a run that never started its window (refused arguments) or a
-    // second instance would overwrite the player's choice with defaults.
-    if (settingsRead && !secondInstance && settings->Available()) {
+    // back: a run that never started its window (refused arguments, no
+    // window to be had) or a second instance would overwrite the player's
+    // choice with defaults.
+    if (settingsRead && !secondInstance && !windowFailed && settings->Available()) {
         settings->WriteInt("ScreenMode", windowed ? 0 : 1);
         settings->WriteInt("PreferredX", preferredX);
         settings->WriteInt("PreferredY", preferredY);

@@ -45,8 +45,10 @@ public:
     ~WinMainLoop() override;
 
     // False when this run must end at once: another instance is running
-    // (it has been asked to come to the front). Run then returns at once and
-    // Shutdown saves nothing; neither does it when Init never ran.
+    // (it has been asked to come to the front), or no window could be
+    // opened (a message says so and the start counts as failed). Run then
+    // returns at once and Shutdown saves nothing; neither does it when Init
+    // never ran.
     bool Init() override;
     void Run() override;
     void Shutdown() override;
@@ -117,6 +119,7 @@ private:
     bool minimisedNow = false;
     bool forcedFullscreen = false;
     bool secondInstance = false;
+    bool windowFailed = false;
     bool settingsRead = false;
     int preferredX = -1;
     int preferredY = -1;

@@ -570,3 +570,32 @@ TEST_F(MainLoopTest, LosingTheFocusInFullscreenMinimisesUnlessItCameBack)
     EXPECT_FALSE(loop->IsMinimisedNow());
     EXPECT_EQ(app->frames, 1);
 }
+
+TEST_F(MainLoopTest, WindowThatCannotBeOpenedEndsTheRunAsAFailedStart)
+{
+    // A display driver without OpenGL refuses the window. The display system
+    // can be started only once per process, so the run happens in a fresh
+    // one; its exit code tells what it saw (7 when all is well).
+    auto run = [&] {
+        SetEnv("SDL_VIDEODRIVER", "dummy");
+        SetBackend(Backend::SDL2);
+        settings->values = {{"ScreenMode", 0}, {"PreferredX", 300}, {"PreferredY", 200}};
+        loop = std::make_shared<WinMainLoop>();
+        loop->SetSettings(settings);
+        loop->SetInstanceFolder(folder);
+        GetSystem()->mainLoop = loop;
+        if (loop->Init() || loop->GetWindow() != nullptr) return 2;
+        if (!app->quitting || app->inits != 0) return 3;
+        app->quitting = false;
+        loop->Run();
+        if (app->frames != 0) return 4;
+        loop->Shutdown();
+        if (settings->saves != 0 || settings->values["PreferredX"] != 300) return 5;
+        if (loop->HoldsInstanceLock()) return 6;
+        return 7;
+    };
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(run()), ::testing::ExitedWithCode(7), "could not be opened");
+    GTEST_FLAG_SET(death_test_style, style);
+}
