@@ -297,6 +297,31 @@ TEST(GifReader, LongImageRunsTheTableToTwelveBitsAndPastAClear)
         ASSERT_EQ(0xFF000000u | uint32_t(s.indices[i] * 0x010101), image->bits[i]) << i;
 }
 
+TEST(GifReader, FilesOfAnotherEncoderDecodeExactly)
+{
+    // random80.gif and its interlaced twin were written by netpbm's ppmtogif
+    // from random80.ppm: 80 x 80 pixels drawn at random from 256 colours, so
+    // that the encoder fills its table and clears it part way through.
+    const std::filesystem::path dir = std::filesystem::path(LARK_TEST_FIXTURES) / "imagefiles";
+    const fixtures::Bytes ppm = ReadNative(dir / "random80.ppm");
+    const std::string header = "P6\n80 80\n255\n";
+    ASSERT_EQ(header.size() + 80 * 80 * 3, ppm.size());
+    std::vector<uint32_t> expected;
+    for (size_t i = header.size(); i + 2 < ppm.size(); i += 3)
+        expected.push_back(0xFF000000u | uint32_t(ppm[i]) << 16 | uint32_t(ppm[i + 1]) << 8 | ppm[i + 2]);
+
+    for (const char* name : {"random80.gif", "random80_interlaced.gif"}) {
+        SCOPED_TRACE(name);
+        const fixtures::Bytes gif = ReadNative(dir / name);
+        ASSERT_FALSE(gif.empty());
+        auto image = ImageLib::DecodeImageMemory(ImageLib::ImageFormat::Gif, gif.data(), gif.size());
+        ASSERT_TRUE(image);
+        ASSERT_EQ(80, image->width);
+        ASSERT_EQ(80, image->height);
+        EXPECT_EQ(expected, Pixels(*image));
+    }
+}
+
 TEST(GifReader, EarlyStopLeavesTheRestTransparentBlack)
 {
     // Codes (3-bit): clear 4, index 1, then code 7, above the next free code 6.
