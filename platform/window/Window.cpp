@@ -461,7 +461,17 @@ namespace {
 uint32_t g_extraInfo = 0;
 }
 
-LParam DefWindowProc(Window*, uint32_t, WParam, LParam) { return 0; }
+LParam DefWindowProc(Window* window, uint32_t message, WParam wParam, LParam lParam)
+{
+    // Alt+F4 asks the window to close, as the system menu would; a held
+    // key does not ask again.
+    const auto flags = static_cast<uint32_t>(lParam);
+    if (message == WM_SYSKEYDOWN && wParam == static_cast<WParam>(VK_F1 + 3) &&
+        (flags & (1u << 29)) != 0 && (flags & (1u << 30)) == 0) {
+        PostMessage(window, WM_CLOSE, 0, 0);
+    }
+    return 0;
+}
 
 uint32_t GetMessageExtraInfo() { return g_extraInfo; }
 

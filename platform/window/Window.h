@@ -172,7 +172,9 @@ inline int HighWord(uintptr_t value) { return static_cast<int>((value >> 16) & 0
 // Window procedure: receives every message dispatched to its window.
 using WindowProc = LParam (*)(Window* window, uint32_t message, WParam wParam, LParam lParam);
 
-// The default handling: nothing happens, the answer is 0.
+// The default handling: the answer is 0, and nothing happens except that
+// Alt+F4 (WM_SYSKEYDOWN for F4 with the Alt bit, not a repeat) posts
+// WM_CLOSE to the window.
 LParam DefWindowProc(Window* window, uint32_t message, WParam wParam, LParam lParam);
 
 // ------------------------------------------------------------- windows

@@ -379,6 +379,18 @@ TEST_F(MainLoopTest, CloseBoxAsksTheApplicationAndTheOneSecondTimerTicks)
     EXPECT_EQ(app->closeRequests, 1);
     EXPECT_TRUE(IsWindow(loop->GetWindow()));
 
+    // Alt+F4 reaches the input manager and asks to close once, however long
+    // it is held; F4 without Alt does not ask.
+    const LParam alt = LParam(1) | (LParam(1) << 29);
+    Post(WM_SYSKEYDOWN, VK_F1 + 3, alt);
+    Post(WM_SYSKEYDOWN, VK_F1 + 3, alt | (LParam(1) << 30));
+    Post(WM_KEYDOWN, VK_F1 + 3, 1);
+    loop->PumpMessages();
+    EXPECT_EQ(app->closeRequests, 2);
+    EXPECT_TRUE(IsWindow(loop->GetWindow()));
+    ASSERT_FALSE(keys->log.empty());
+    EXPECT_EQ(keys->log.front(), "down 115");
+
     const int before = app->timers;
     Headless::AdvanceClock(1000);
     loop->PumpMessages();
