@@ -119,6 +119,17 @@ void Borders(Window* window, int& left, int& top, int& right, int& bottom)
     }
 }
 
+// Gives the client area the place and size it has inside the outer
+// rectangle with the window's current frame.
+void PlaceInsideFrame(Window* window, const Rect& outer)
+{
+    int left, top, right, bottom;
+    Borders(window, left, top, right, bottom);
+    SDL_SetWindowSize(window->sdl, std::max(1, outer.Width() - left - right),
+                      std::max(1, outer.Height() - top - bottom));
+    SDL_SetWindowPosition(window->sdl, outer.left + left, outer.top + top);
+}
+
 // ------------------------------------------------------------ key mapping
 
 struct KeyPair {
@@ -638,12 +649,7 @@ void SetWindowStyle(Window* window, WindowStyle style)
             SDL_SetWindowFullscreen(window->sdl, 0);
             SDL_SetWindowBordered(window->sdl, SDL_TRUE);
             SDL_SetWindowResizable(window->sdl, SDL_FALSE);
-            int x = window->normal.left, y = window->normal.top;
-            int left, top, right, bottom;
-            Borders(window, left, top, right, bottom);
-            SDL_SetWindowSize(window->sdl, std::max(1, window->normal.Width() - left - right),
-                              std::max(1, window->normal.Height() - top - bottom));
-            SDL_SetWindowPosition(window->sdl, x + left, y + top);
+            PlaceInsideFrame(window, window->normal);
         }
     }
 }
@@ -658,11 +664,7 @@ void MoveWindow(Window* window, int x, int y, int width, int height)
     if (!Alive(window)) return;
     window->normal = Rect{x, y, x + width, y + height};
     if (window->sdl != nullptr && window->style == WindowStyle::Windowed) {
-        int left, top, right, bottom;
-        Borders(window, left, top, right, bottom);
-        SDL_SetWindowSize(window->sdl, std::max(1, width - left - right),
-                          std::max(1, height - top - bottom));
-        SDL_SetWindowPosition(window->sdl, x + left, y + top);
+        PlaceInsideFrame(window, window->normal);
     }
 }
 

@@ -611,3 +611,33 @@ TEST_F(MainLoopTest, WindowThatCannotBeOpenedEndsTheRunAsAFailedStart)
     EXPECT_EXIT(std::exit(run()), ::testing::ExitedWithCode(7), "could not be opened");
     GTEST_FLAG_SET(death_test_style, style);
 }
+
+TEST_F(MainLoopTest, RealWindowSwitchesToFullscreenAndBackToItsWindowedPlace)
+{
+    if (!WindowTests::HasDisplay()) GTEST_SKIP() << "no display";
+    SetBackend(Backend::SDL2);
+    settings->values["ScreenMode"] = 0;
+    StartLoop();
+    Window* w = loop->GetWindow();
+    loop->PumpMessages();
+    const Rect windowed = GetWindowRect(w);
+    EXPECT_EQ(GetClientRect(w).Width(), 1024);
+    EXPECT_EQ(GetClientRect(w).Height(), 768);
+
+    int screenW = 0, screenH = 0;
+    GetScreenSize(screenW, screenH);
+    loop->SetWindowed(false);
+    loop->PumpMessages();
+    EXPECT_EQ(GetWindowStyle(w), WindowStyle::Fullscreen);
+    EXPECT_EQ(GetClientRect(w).Width(), screenW);
+    EXPECT_EQ(GetClientRect(w).Height(), screenH);
+
+    loop->SetWindowed(true);
+    loop->PumpMessages();
+    EXPECT_EQ(GetWindowStyle(w), WindowStyle::Windowed);
+    EXPECT_EQ(GetClientRect(w).Width(), 1024);
+    EXPECT_EQ(GetClientRect(w).Height(), 768);
+    EXPECT_EQ(GetWindowRect(w).left, windowed.left);
+    EXPECT_EQ(GetWindowRect(w).top, windowed.top);
+    loop->Shutdown();
+}
