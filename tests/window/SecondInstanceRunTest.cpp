@@ -1,6 +1,7 @@
-// A whole run through the System while another instance holds the
-// single-instance lock: the run wakes the holder, ends with 0 through the
-// normal shutdown and writes nothing into the user data folder.
+// Whole runs through the System that end before the game starts: while
+// another instance holds the single-instance lock the run wakes the holder
+// and ends with 0; without a window it ends as a failed start. Either way it
+// goes through the normal shutdown and writes no settings.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -38,6 +39,8 @@ public:
         ++g_appInits;
         LarkAppBase::Init();
     }
+    // These runs never reach a frame; one that does would otherwise run on.
+    void DrawFrame() override { std::exit(8); }
     void LoadPropertyFiles() override {}
     void LoadResourceManifests() override {}
     void ShowFirstScreen() override {}
@@ -140,4 +143,34 @@ TEST_F(SecondInstanceRunTest, EndsWithZeroWakesTheFirstAndWritesNothing)
 
     Platform::DestroyWindow(window);
     Platform::ReleaseInstanceLock(first);
+}
+
+TEST_F(SecondInstanceRunTest, RunWithoutAWindowEndsAsAFailedStartAndWritesNoSettings)
+{
+    // A display driver without OpenGL refuses the window. The display system
+    // starts once per process, so the run happens in a fresh one, which
+    // checks its own user data folder and tells through its exit code what
+    // it saw (7 when all is well).
+    auto run = [&] {
+        Platform::SetEnv("SDL_VIDEODRIVER", "dummy");
+        Platform::SetBackend(Platform::Backend::SDL2);
+        SetApplicationFactory(&MakeSecondApp);
+        std::string program = (fs::path(LARK_TEST_BIN_DIR) / "tests_window").string();
+        std::string nullRenderer = "-null_renderer";
+        char* argv[] = {program.data(), nullRenderer.data(), nullptr};
+        int code = 7;
+        if (Lark::RunSystem(2, argv, 1) != 1) code = 2;
+        else if (g_appInits != 0) code = 3;
+        else if (Lark::GetApplication() || Lark::GetMainLoop() || Lark::AppInstance) code = 4;
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(xdg, ec)) {
+            if (entry.path().filename().string().find("globalcfg") != std::string::npos) code = 5;
+        }
+        fs::remove_all(xdg, ec);
+        return code;
+    };
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(run()), ::testing::ExitedWithCode(7), "could not be opened");
+    GTEST_FLAG_SET(death_test_style, style);
 }
