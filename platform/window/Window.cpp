@@ -159,7 +159,31 @@ const KeyPair kKeys[] = {
     {SDLK_RIGHTBRACKET, VK_OEM_6}, {SDLK_QUOTE, VK_OEM_7},
 };
 
-int VkFromSdl(SDL_Keycode key)
+// Keys of the main block whose layout gives them no code above: the key's
+// place on the keyboard decides, as virtual-key codes do for letters on
+// layouts without Latin letters and for the digit row (a French layout gives
+// "&" for the 1 key, a Russian one Cyrillic letters).
+const KeyPair kPlaces[] = {
+    {SDL_SCANCODE_MINUS, VK_OEM_MINUS}, {SDL_SCANCODE_EQUALS, VK_OEM_PLUS},
+    {SDL_SCANCODE_LEFTBRACKET, VK_OEM_4}, {SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6},
+    {SDL_SCANCODE_BACKSLASH, VK_OEM_5}, {SDL_SCANCODE_SEMICOLON, VK_OEM_1},
+    {SDL_SCANCODE_APOSTROPHE, VK_OEM_7}, {SDL_SCANCODE_GRAVE, VK_OEM_3},
+    {SDL_SCANCODE_COMMA, VK_OEM_COMMA}, {SDL_SCANCODE_PERIOD, VK_OEM_PERIOD},
+    {SDL_SCANCODE_SLASH, VK_OEM_2},
+};
+
+int VkFromPlace(SDL_Scancode place)
+{
+    if (place >= SDL_SCANCODE_A && place <= SDL_SCANCODE_Z) return 'A' + (place - SDL_SCANCODE_A);
+    if (place >= SDL_SCANCODE_1 && place <= SDL_SCANCODE_9) return '1' + (place - SDL_SCANCODE_1);
+    if (place == SDL_SCANCODE_0) return '0';
+    for (const KeyPair& k : kPlaces) {
+        if (k.sdl == static_cast<SDL_Keycode>(place)) return k.vk;
+    }
+    return 0;
+}
+
+int VkFromSdl(SDL_Keycode key, SDL_Scancode place)
 {
     if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
     if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
@@ -167,7 +191,7 @@ int VkFromSdl(SDL_Keycode key)
     for (const KeyPair& k : kKeys) {
         if (k.sdl == key) return k.vk;
     }
-    return 0;
+    return VkFromPlace(place);
 }
 
 SDL_Keycode SdlFromVk(int vk)
@@ -276,7 +300,7 @@ void TranslateSdlEvent(const SDL_Event& e)
             Window* w = FromSdlId(e.key.windowID);
             if (w == nullptr) w = FirstSdlWindow();
             if (w == nullptr) return;
-            const int vk = VkFromSdl(e.key.keysym.sym);
+            const int vk = VkFromSdl(e.key.keysym.sym, e.key.keysym.scancode);
             if (vk == 0) return;
             const uint16_t mod = e.key.keysym.mod;
             const bool down = e.type == SDL_KEYDOWN;
@@ -1051,6 +1075,27 @@ void PushKey(Window* window, int vk, bool down, bool repeat)
     e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
     e.key.keysym.mod = g_testMods;
     if (!down) g_testMods &= static_cast<uint16_t>(~flag);
+    PushEvent(e);
+}
+
+void PushLayoutKey(Window* window, uint32_t layoutChar, int placeVk, bool down)
+{
+    if (!Alive(window) || window->sdl == nullptr) return;
+    SDL_Scancode place = SDL_SCANCODE_UNKNOWN;
+    if (placeVk >= 'A' && placeVk <= 'Z') place = static_cast<SDL_Scancode>(SDL_SCANCODE_A + (placeVk - 'A'));
+    else if (placeVk >= '1' && placeVk <= '9') place = static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (placeVk - '1'));
+    else if (placeVk == '0') place = SDL_SCANCODE_0;
+    for (const KeyPair& k : kPlaces) {
+        if (k.vk == placeVk) place = static_cast<SDL_Scancode>(k.sdl);
+    }
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = window->sdlId;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = static_cast<SDL_Keycode>(layoutChar);
+    e.key.keysym.scancode = place;
+    e.key.keysym.mod = g_testMods;
     PushEvent(e);
 }
 

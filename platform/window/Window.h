@@ -323,6 +323,9 @@ void Reset();
 // virtual-key code; modifiers by held virtual keys (VK_SHIFT, VK_CONTROL,
 // VK_MENU). Text is UTF-8.
 void PushKey(Window* window, int vk, bool down, bool repeat = false);
+// A key of another keyboard layout: the key at the place of placeVk on a US
+// keyboard, whose layout gives it the character layoutChar.
+void PushLayoutKey(Window* window, uint32_t layoutChar, int placeVk, bool down);
 void PushText(Window* window, const std::string& textUtf8);
 void PushMouseMotion(Window* window, int x, int y, bool fromTouch = false);
 void PushMouseButton(Window* window, int x, int y, int button, bool down);  // 1 left, 2 middle, 3 right

@@ -256,6 +256,26 @@ TEST_F(SdlWindowTest, KeysBecomeVirtualKeysAndCharacters)
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0].wParam, WParam(8));
     EXPECT_EQ(keys[1].wParam, WParam(0xE9));
+
+    // Other layouts: the key's place gives the code where its character
+    // has none (a Cyrillic letter, "&" on the French 1 key, a French "^"
+    // in the place of "["), and a Latin letter keeps its own code wherever
+    // it lies (the French A key sits where US keyboards have Q).
+    struct LayoutKey {
+        uint32_t character;
+        int place;
+        int vk;
+    } layoutKeys[] = {
+        {0x444, 'A', 'A'}, {'&', '1', '1'}, {'^', VK_OEM_4, VK_OEM_4}, {'a', 'Q', 'A'},
+    };
+    for (const LayoutKey& k : layoutKeys) {
+        WindowTest::PushLayoutKey(window, k.character, k.place, true);
+        WindowTest::PushLayoutKey(window, k.character, k.place, false);
+        keys = Take(WM_KEYDOWN, WM_KEYUP);
+        ASSERT_EQ(keys.size(), 2u) << k.character;
+        EXPECT_EQ(keys[0].wParam, WParam(k.vk)) << k.character;
+        EXPECT_EQ(keys[1].wParam, WParam(k.vk)) << k.character;
+    }
 }
 
 TEST_F(SdlWindowTest, MouseButtonsWheelFocusAndClose)
