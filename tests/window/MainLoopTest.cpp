@@ -50,7 +50,7 @@ public:
     bool IsForeground() override { return true; }
     bool AllowScreenSaver() override { return false; }
     bool HandlesMonitorPower() override { return true; }
-    bool IsCursorSuppressed() override { return false; }
+    bool IsCursorSuppressed() override { return cursorSuppressed; }
     bool IsSingleInstance() override { return true; }
     std::wstring GetWindowTitle() override { return L"Medvale Test"; }
     std::wstring GetText(const std::string&) override { return L""; }
@@ -61,7 +61,7 @@ public:
     void SetFullscreenAllowed(bool a) override { fullscreenAllowed = a; }
     void SetWindowedAllowed(bool a) override { windowedAllowed = a; }
     void SetFullscreenRequested(bool r) override { fullscreenRequested = r; }
-    bool ShouldActivateWindow() override { return true; }
+    bool ShouldActivateWindow() override { return activateWindow; }
     bool IsLoadingResources() override { return false; }
     std::string GetCompanyName() override { return "LarkTest"; }
     std::string GetProductName() override { return "MainLoopTest"; }
@@ -74,7 +74,7 @@ public:
 
     int prepared = 0, inits = 0, frames = 0, quitAfterFrames = 0, closeRequests = 0, endSessions = 0,
         timers = 0;
-    bool quitting = false;
+    bool quitting = false, cursorSuppressed = false, activateWindow = true;
     bool fullscreenAllowed = false, windowedAllowed = false, fullscreenRequested = false;
     std::vector<bool> activeCalls, minimisedCalls, modeChanges;
 };
@@ -109,6 +109,8 @@ public:
     {
         log.push_back("move " + std::to_string(int(x)) + "," + std::to_string(int(y)));
     }
+    void MouseEnter() override { log.push_back("enter"); }
+    void MouseLeave() override { log.push_back("leave"); }
     std::vector<std::string> log;
 };
 
@@ -640,4 +642,53 @@ TEST_F(MainLoopTest, RealWindowSwitchesToFullscreenAndBackToItsWindowedPlace)
     EXPECT_EQ(GetWindowRect(w).left, windowed.left);
     EXPECT_EQ(GetWindowRect(w).top, windowed.top);
     loop->Shutdown();
+}
+
+TEST_F(MainLoopTest, EnableRestoreEndSessionHiddenCursorAndPointerCrossings)
+{
+    settings->values["ScreenMode"] = 0;
+    StartLoop();
+    Window* w = loop->GetWindow();
+    app->activeCalls.clear();
+    SendMessage(w, WM_ENABLE, 0, 0);
+    EXPECT_FALSE(loop->IsActive());
+    SendMessage(w, WM_ENABLE, 1, 0);
+    EXPECT_TRUE(loop->IsActive());
+    EXPECT_EQ(app->activeCalls, (std::vector<bool>{false, true}));
+
+    app->activateWindow = false;
+    EXPECT_EQ(SendMessage(w, WM_QUERYOPEN, 0, 0), 0);
+    SendMessage(w, WM_ENDSESSION, 1, 0);
+    EXPECT_EQ(app->endSessions, 1);
+
+    // The wake-up of a second instance counts only with wparam 0.
+    const uint32_t wake = loop->GetRegisteredMessage();
+    ASSERT_NE(wake, 0u);
+    MinimiseWindow(w);
+    EXPECT_EQ(SendMessage(w, wake, 1, 0), 0);
+    EXPECT_TRUE(IsMinimised(w));
+    SendMessage(w, wake, 0, 0);
+    EXPECT_FALSE(IsMinimised(w));
+
+    // While the application hides its cursor, mouse messages are dropped.
+    keys->log.clear();
+    app->cursorSuppressed = true;
+    SendMessage(w, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));
+    SendMessage(w, WM_MOUSEMOVE, 0, MakeLParam(6, 6));
+    EXPECT_TRUE(keys->log.empty());
+    EXPECT_EQ(GetCapture(), nullptr);
+    app->cursorSuppressed = false;
+
+    // The per-frame poll reports the pointer crossing the window's edge once.
+    auto* input = dynamic_cast<Win32InputManager*>(GetInputManager().get());
+    ASSERT_NE(input, nullptr);
+    const Rect r = GetWindowRect(w);
+    WindowTest::SetPointer(r.left + 10, r.top + 10);
+    input->PollPointer();
+    input->PollPointer();
+    WindowTest::SetPointer(r.left - 10, r.top + 10);
+    input->PollPointer();
+    EXPECT_EQ(keys->log, (std::vector<std::string>{"enter", "leave"}));
+    EXPECT_TRUE(input->IsPointInWindow(1023.9f, 0));
+    EXPECT_FALSE(input->IsPointInWindow(1024, 0));
 }
