@@ -109,8 +109,6 @@ public:
     {
         log.push_back("move " + std::to_string(int(x)) + "," + std::to_string(int(y)));
     }
-    void MouseEnter() override { log.push_back("enter"); }
-    void MouseLeave() override { log.push_back("leave"); }
     std::vector<std::string> log;
 };
 
@@ -680,15 +678,22 @@ TEST_F(MainLoopTest, EnableRestoreEndSessionHiddenCursorAndPointerCrossings)
     app->cursorSuppressed = false;
 
     // The per-frame poll reports the pointer crossing the window's edge once.
+    struct Crossings : InputListenerInterface {
+        void MouseEnter() override { log.push_back("enter"); }
+        void MouseLeave() override { log.push_back("leave"); }
+        std::vector<std::string> log;
+    };
+    auto crossings = std::make_shared<Crossings>();
     auto* input = dynamic_cast<Win32InputManager*>(GetInputManager().get());
     ASSERT_NE(input, nullptr);
+    input->AddListener(crossings);
     const Rect r = GetWindowRect(w);
     WindowTest::SetPointer(r.left + 10, r.top + 10);
     input->PollPointer();
     input->PollPointer();
     WindowTest::SetPointer(r.left - 10, r.top + 10);
     input->PollPointer();
-    EXPECT_EQ(keys->log, (std::vector<std::string>{"enter", "leave"}));
+    EXPECT_EQ(crossings->log, (std::vector<std::string>{"enter", "leave"}));
     EXPECT_TRUE(input->IsPointInWindow(1023.9f, 0));
     EXPECT_FALSE(input->IsPointInWindow(1024, 0));
 }
