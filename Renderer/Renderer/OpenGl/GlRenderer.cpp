@@ -967,6 +967,9 @@ bool SameGlVertex(const RenderVertex& a, const RenderVertex& b)
 
 // Quads per indexed draw: their vertices must stay within 16-bit indices.
 constexpr int kMaxIndexedQuads = 16384;
+// Below this many quads a list costs less drawn as it is: streaming and
+// indexing only pay for themselves on longer lists.
+constexpr int kMinIndexedQuads = 4;
 
 }  // namespace
 
@@ -974,12 +977,12 @@ constexpr int kMaxIndexedQuads = 16384;
 // of every six) is drawn from its four distinct vertices per quad with the
 // index pattern 0, 1, 2, 1, 3, 2: the same triangles in the same order, with
 // a third less vertex work for the driver. False, drawing nothing, when the
-// list is not made of such quads.
+// list is too short or too long for it or not made of such quads.
 bool GlRenderer::DrawQuadList(const RenderVertex* vertices, int count)
 {
     if (count % 6 != 0) return false;
     const int quads = count / 6;
-    if (quads > kMaxIndexedQuads) return false;
+    if (quads < kMinIndexedQuads || quads > kMaxIndexedQuads) return false;
     const size_t needed = static_cast<size_t>(quads) * 4;
     if (quadVertices.size() < needed) quadVertices.resize(needed);
     const float sx = scaleNotOne ? viewScale.x : 1.0f;
