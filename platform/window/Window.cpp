@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <deque>
 #include <map>
 #include <memory>
@@ -62,6 +63,7 @@ struct State {
     int pointerY = 0;
     // SDL input state.
     uint32_t buttonsHeld = 0;
+    uint16_t keyMods = 0;  // of the last key event
     bool pointerOver = false;
     int desktopW = 0;
     int desktopH = 0;
@@ -303,6 +305,7 @@ void TranslateSdlEvent(const SDL_Event& e)
             const int vk = VkFromSdl(e.key.keysym.sym, e.key.keysym.scancode);
             if (vk == 0) return;
             const uint16_t mod = e.key.keysym.mod;
+            s.keyMods = mod;
             const bool down = e.type == SDL_KEYDOWN;
             const bool alt = (mod & KMOD_ALT) != 0 || vk == VK_MENU;
             const bool ctrl = (mod & KMOD_CTRL) != 0;
@@ -321,13 +324,25 @@ void TranslateSdlEvent(const SDL_Event& e)
             Window* w = FromSdlId(e.text.windowID);
             if (w == nullptr) w = FirstSdlWindow();
             if (w == nullptr) return;
-            // Characters typed with Ctrl or Alt come from the key itself.
-            const SDL_Keymod mod = SDL_GetModState();
-            if ((mod & (KMOD_CTRL | KMOD_ALT)) != 0 && (mod & KMOD_MODE) == 0) {
-                if ((mod & KMOD_CTRL) != 0 && (mod & KMOD_ALT) != 0) {
-                    // AltGr on many layouts: the text is the character.
-                } else {
-                    return;
+            // The modifiers of the key that typed the text. Characters typed
+            // with Ctrl or Alt come from the key itself, except where the
+            // layout makes Ctrl+Alt or the right Alt key AltGr.
+            const uint16_t mod = s.keyMods;
+            const bool ctrl = (mod & KMOD_CTRL) != 0;
+            const bool alt = (mod & KMOD_ALT) != 0;
+            if ((ctrl || alt) && !(ctrl && alt) && (mod & KMOD_MODE) == 0) {
+                if (ctrl || (mod & KMOD_RALT) == 0) return;
+                // Right Alt alone: the key's own letter is plain Alt and stays
+                // the system character; another character is AltGr's and
+                // takes the system character's place.
+                const std::wstring wide = Utf8ToWide(e.text.text);
+                if (!s.queue.empty() && s.queue.back().window == w &&
+                    s.queue.back().message == WM_SYSCHAR) {
+                    const auto own = static_cast<wint_t>(s.queue.back().wParam);
+                    if (wide.size() == 1 && std::towlower(static_cast<wint_t>(wide[0])) == std::towlower(own)) {
+                        return;
+                    }
+                    s.queue.pop_back();
                 }
             }
             PostUtf8Text(w, e.text.text);
@@ -1039,6 +1054,7 @@ void Reset()
     s.active = nullptr;
     s.capture = nullptr;
     s.buttonsHeld = 0;
+    s.keyMods = 0;
     s.screenW = 1920;
     s.screenH = 1080;
     s.workArea = Rect{0, 0, 1920, 1080};
@@ -1064,7 +1080,10 @@ void PushKey(Window* window, int vk, bool down, bool repeat)
     if (vk == VK_RCONTROL) flag = KMOD_RCTRL;
     if (vk == VK_MENU || vk == VK_LMENU) flag = KMOD_LALT;
     if (vk == VK_RMENU) flag = KMOD_RALT;
+    // As the display system does: the event carries the modifiers after the
+    // key changed them.
     if (down) g_testMods |= flag;
+    else g_testMods &= static_cast<uint16_t>(~flag);
     SDL_Event e;
     SDL_zero(e);
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -1074,7 +1093,6 @@ void PushKey(Window* window, int vk, bool down, bool repeat)
     e.key.keysym.sym = SdlFromVk(vk);
     e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
     e.key.keysym.mod = g_testMods;
-    if (!down) g_testMods &= static_cast<uint16_t>(~flag);
     PushEvent(e);
 }
 

@@ -249,6 +249,35 @@ TEST_F(SdlWindowTest, KeysBecomeVirtualKeysAndCharacters)
     EXPECT_EQ(keys[1].wParam, WParam(VK_RETURN));
     EXPECT_EQ(keys[2].wParam, WParam('\r'));
 
+    // Right Alt as AltGr: a character of its own replaces the system
+    // character ("@" on the German Q key); the key's own letter, as on
+    // layouts where right Alt is plain Alt, stays a system character, and
+    // so does the left Alt's.
+    struct AltText {
+        int alt;
+        const char* text;
+        uint32_t message;
+        WParam ch;
+    } altTexts[] = {
+        {VK_RMENU, "@", WM_CHAR, '@'},
+        {VK_RMENU, "q", WM_SYSCHAR, 'q'},
+        {VK_LMENU, "q", WM_SYSCHAR, 'q'},
+        {VK_LMENU, "@", WM_SYSCHAR, 'q'},
+    };
+    for (const AltText& t : altTexts) {
+        WindowTest::PushKey(window, t.alt, true);
+        WindowTest::PushKey(window, 'Q', true);
+        WindowTest::PushText(window, t.text);
+        WindowTest::PushKey(window, 'Q', false);
+        WindowTest::PushKey(window, t.alt, false);
+        keys = Take(WM_CHAR, WM_SYSCHAR);
+        std::vector<std::pair<uint32_t, WParam>> chars;
+        for (const auto& m : keys) {
+            if (m.message == WM_CHAR || m.message == WM_SYSCHAR) chars.emplace_back(m.message, m.wParam);
+        }
+        EXPECT_EQ(chars, (std::vector<std::pair<uint32_t, WParam>>{{t.message, t.ch}})) << t.text;
+    }
+
     // Editing keys and text beyond ASCII.
     WindowTest::PushKey(window, VK_BACK, true);
     WindowTest::PushText(window, "\xC3\xA9");  // e acute
