@@ -18,6 +18,11 @@
 // The runs alternate which side goes first, and the reported rate of each
 // side is the median of its runs. Before timing, the first frame of both is
 // read back and compared, so that a faster side cannot be drawing less.
+// Besides frames per second it prints the processor time per frame of the
+// whole process (driver threads included): with a software rasteriser on a
+// busy machine the frame rates vary from run to run far more than that.
+// Build it optimised (CMAKE_BUILD_TYPE=Release): in a Debug build only our
+// side runs unoptimised code, the driver and SDL do not.
 
 #include <GL/gl.h>
 #include <SDL.h>
