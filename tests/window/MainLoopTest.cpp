@@ -606,9 +606,16 @@ TEST_F(MainLoopTest, WindowThatCannotBeOpenedEndsTheRunAsAFailedStart)
         if (loop->HoldsInstanceLock()) return 6;
         return 7;
     };
+    // The fresh process ends inside the test: it clears its own folder.
+    auto runAndClean = [&] {
+        const int code = run();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        return code;
+    };
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(run()), ::testing::ExitedWithCode(7), "could not be opened");
+    EXPECT_EXIT(std::exit(runAndClean()), ::testing::ExitedWithCode(7), "could not be opened");
     GTEST_FLAG_SET(death_test_style, style);
 }
 
