@@ -93,6 +93,7 @@ GlRenderer::~GlRenderer() = default;
 
 bool GlRenderer::InitGl(int w, int h)
 {
+    quadBuffersFailed = false;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReady = true;
@@ -1012,8 +1013,7 @@ bool GlRenderer::DrawQuadList(const RenderVertex* vertices, int count)
             std::copy(std::begin(pattern), std::end(pattern), quadIndices.begin() + static_cast<ptrdiff_t>(q * 6));
         }
     }
-    if (HasBufferObjects()) {
-        UseQuadBuffers(quads);
+    if (HasBufferObjects() && !quadBuffersFailed && UseQuadBuffers(quads)) {
         glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(needed - 1), count, GL_UNSIGNED_SHORT, nullptr);
     } else {
         const QuadVertex* base = quadVertices.data();
@@ -1029,22 +1029,33 @@ bool GlRenderer::DrawQuadList(const RenderVertex* vertices, int count)
 
 // Streams the quads' vertices into the vertex buffer and points the client
 // arrays there. The driver reads the vertices during the draw call, so one
-// buffer serves every list; it is only reallocated to grow.
-void GlRenderer::UseQuadBuffers(int quads)
+// buffer serves every list; it is only reallocated to grow. False when the
+// buffers cannot be made or grown: the list is then drawn from client memory.
+bool GlRenderer::UseQuadBuffers(int quads)
 {
     static const char kInBuffer = 0;  // cached pointer value while the arrays use the buffer
     if (quadVertexBuffer == 0 || quadIndexBuffer == 0) {
         ReleaseQuadBuffers();
         unsigned names[2] = {0, 0};
         GenBuffers(2, names);
+        if (names[0] == 0 || names[1] == 0) {
+            if (names[0] != 0 || names[1] != 0) DeleteBuffers(2, names);
+            quadBuffersFailed = true;
+            return false;
+        }
         quadVertexBuffer = names[0];
         quadIndexBuffer = names[1];
-        BindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer);
     }
     if (quadIndexQuads < quads) {
+        CheckGlError();
         BindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer);
         BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<std::ptrdiff_t>(quads) * 6 * sizeof(uint16_t),
                    quadIndices.data(), GL_STATIC_DRAW);
+        if (!CheckGlError()) {
+            ReleaseQuadBuffers();
+            quadBuffersFailed = true;
+            return false;
+        }
         quadIndexQuads = quads;
     }
     if (!arrayBufferBound) {
@@ -1053,7 +1064,13 @@ void GlRenderer::UseQuadBuffers(int quads)
     }
     const auto bytes = static_cast<std::ptrdiff_t>(quads) * 4 * static_cast<std::ptrdiff_t>(sizeof(QuadVertex));
     if (quadVertexBytes < bytes) {
+        CheckGlError();
         BufferData(GL_ARRAY_BUFFER, bytes, quadVertices.data(), GL_STREAM_DRAW);
+        if (!CheckGlError()) {
+            ReleaseQuadBuffers();
+            quadBuffersFailed = true;
+            return false;
+        }
         quadVertexBytes = bytes;
     } else {
         BufferSubData(GL_ARRAY_BUFFER, 0, bytes, quadVertices.data());
@@ -1070,6 +1087,7 @@ void GlRenderer::UseQuadBuffers(int quads)
         units[0].texCoordPointer = &kInBuffer;
         quadPointersSet = true;
     }
+    return true;
 }
 
 void GlRenderer::DrawTriangles(const RenderVertex* vertices, int count)

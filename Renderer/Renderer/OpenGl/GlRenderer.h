@@ -241,7 +241,7 @@ private:
     void SetTexCoordPointer(int unit, const void* pointer, int stride);
     void DecideSnap(Image* image, float x, float y, float w, float h, const Matrix3x3* m);
     bool DrawQuadList(const RenderVertex* vertices, int count);
-    void UseQuadBuffers(int quads);
+    bool UseQuadBuffers(int quads);
     void UnbindArrayBuffer();
     void ReleaseQuadBuffers();
     void DrawDirect(int stages);
@@ -313,6 +313,7 @@ private:
     int quadIndexQuads = 0;
     bool arrayBufferBound = false;
     bool quadPointersSet = false;  // the client arrays point into quadVertexBuffer
+    bool quadBuffersFailed = false;  // the driver refused them: client memory only
     std::vector<LineVertex> lineScratchScaled;
 
 protected:
