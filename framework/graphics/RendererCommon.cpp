@@ -358,10 +358,10 @@ void RendererCommon::UsePerspectiveProjection()
 
 void RendererCommon::ReapplyProjection()
 {
-    const int preset = presetInUse;
+    // Sending the projection again forgets the preset, so that the next image
+    // or fill draw picks up a preset rebuilt for a new viewport.
     const Matrix4 current = projection;
     SetProjection(&current);
-    presetInUse = preset;
 }
 
 void RendererCommon::BuildOrthoPreset(float w, float h)

@@ -272,6 +272,19 @@ TEST(RendererCommon, OrthographicPresetComesBackAfterOutsideProjection)
     EXPECT_EQ(r.GetCurrentProjection(), r.GetOrthoPreset());
 }
 
+TEST(RendererCommon, NewViewportSizeReachesTheNextDraw)
+{
+    RecordingRenderer r;
+    r.SetViewport(0, 0, 1024, 768);
+    auto img = SolidImage(4, 4);
+    r.DrawImageColor(img.get(), 0, 0, 0xFFFFFFFFu);
+    r.SetViewport(0, 0, 512, 384);
+    r.DrawImageColor(img.get(), 0, 0, 0xFFFFFFFFu);
+    EXPECT_EQ(r.GetPresetInUse(), 1);
+    EXPECT_FLOAT_EQ(r.GetCurrentProjection().m[0][0], 2.0f / 512.0f);
+    EXPECT_FLOAT_EQ(r.GetCurrentProjection().m[1][1], -2.0f / 384.0f);
+}
+
 TEST(RendererCommon, ProjectionPresets)
 {
     RecordingRenderer r;
