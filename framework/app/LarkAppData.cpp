@@ -53,7 +53,7 @@ void LarkAppBase::ReadCommandLine() {
     std::string raw;
     System* system = GetSystem();
     if (system && system->argv && system->argc > 0) {
-        raw = "\"" + std::string(system->argv[0] ? system->argv[0] : "") + "\"";
+        raw.append("\"").append(system->argv[0] ? system->argv[0] : "").append("\"");
         for (int i = 1; i < system->argc; ++i) {
             std::string arg = system->argv[i] ? system->argv[i] : "";
             raw += ' ';
@@ -280,8 +280,10 @@ bool LarkAppBase::LoadResourceManifest(const std::string& path) {
     if (resourceManager && resourceManager->LoadResourceManifest(path)) return true;
     // The program cannot run without its resources: tell the player which
     // file failed and end through the normal shutdown.
-    ShowMessage("Failed to load resource manifest \"" + path + "\"." +
-                (resourceManager ? "\n" + resourceManager->GetLastError() : std::string()));
+    std::string message = "Failed to load resource manifest \"";
+    message.append(path).append("\".");
+    if (resourceManager) message.append("\n").append(resourceManager->GetLastError());
+    ShowMessage(message);
     StartUpFailed();
     RequestQuit();
     return false;

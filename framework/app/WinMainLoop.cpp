@@ -105,7 +105,7 @@ std::string WinMainLoop::InstanceFolder()
     if (!instanceFolder.empty()) return instanceFolder;
     auto app = GetApplication();
     std::string folder = Platform::GetUserDataFolder();
-    if (app) folder += "/" + app->GetCompanyName() + "/" + app->GetProductName();
+    if (app) folder.append("/").append(app->GetCompanyName()).append("/").append(app->GetProductName());
     return folder;
 }
 

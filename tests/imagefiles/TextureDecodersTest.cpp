@@ -283,11 +283,13 @@ TEST(Dxt, ColourModesFollowTheBlockType)
     EXPECT_EQ(0x00000000u, three[3]);
 
     // ... but four opaque colours inside DXT3 and DXT5 blocks.
-    Bytes dxt3(8, 0xFF);
-    dxt3.insert(dxt3.end(), colours.begin(), colours.end());
+    Bytes dxt3 = {255, 255, 255, 255, 255, 255, 255, 255};
+    dxt3.resize(8 + colours.size());
+    std::copy(colours.begin(), colours.end(), dxt3.begin() + 8);
     EXPECT_EQ(0xFFAA0055u, DecodeBlock(dxt3, ImageLib::kTextureDxt3)[3]);
     Bytes dxt5 = {255, 255, 0, 0, 0, 0, 0, 0};
-    dxt5.insert(dxt5.end(), colours.begin(), colours.end());
+    dxt5.resize(8 + colours.size());
+    std::copy(colours.begin(), colours.end(), dxt5.begin() + 8);
     EXPECT_EQ(0xFFAA0055u, DecodeBlock(dxt5, ImageLib::kTextureDxt5)[3]);
 
     // 565 widening: red 1 -> 8, 3 -> 25; green 10 -> 40, 11 -> 45.
