@@ -15,10 +15,13 @@
 #include <vector>
 #include <unistd.h>
 
+#include <GL/gl.h>
+
 #include "Renderer/Renderer/OpenGl/GlImage.h"
 #include "Renderer/Renderer/OpenGl/GlRenderer.h"
 #include "framework/app/IMainLoop.h"
 #include "framework/data/FileSystem.h"
+#include "framework/graphics/Combiner.h"
 #include "framework/graphics/GraphicsHost.h"
 #include "platform/Platform.h"
 #include "platform/window/Window.h"
@@ -558,4 +561,140 @@ TEST_F(GlFileTest, AtlasPageWaitsForItsLastCellBeforeUpload)
     EXPECT_EQ(cell, b);
     ASSERT_TRUE(images[2]->ReadPixels(cell.data(), 256));
     EXPECT_EQ(cell, c);
+}
+
+TEST_F(GlTest, ReadBackNeedsTheContextThreadAndDeletedNamesLeaveTheUnits)
+{
+    const auto pattern = Pattern4();
+    auto image = MakeImage(4, 4, pattern);
+    auto texture = static_cast<GlImage*>(image.get())->GetGlTextureShared();
+
+    // Released on a thread without the context while still bound on unit
+    // 0: the frame end deletes the name and no unit binds it again.
+    ASSERT_TRUE(renderer->BeginFrame());
+    renderer->DrawImage(image.get(), 0, 0, nullptr);
+    const unsigned name = texture->GetName();
+    ASSERT_NE(name, 0u);
+    EXPECT_EQ(renderer->GetBoundTextureName(0), name);
+    ASSERT_TRUE(renderer->EndFrame());
+    std::thread([&] { texture->Release(); }).join();
+    ASSERT_TRUE(renderer->BeginFrame());
+    ASSERT_TRUE(renderer->EndFrame());
+    EXPECT_EQ(renderer->GetBoundTextureName(0), 0u);
+    ASSERT_TRUE(renderer->BeginFrame());
+    EXPECT_FALSE(glIsTexture(name));
+    ASSERT_TRUE(renderer->EndFrame());
+
+    // Pending pixels can be read anywhere; an uploaded texture and the
+    // screen only where the GL context is current.
+    auto other = MakeImage(4, 4, pattern);
+    std::vector<uint32_t> out(16, 0u);
+    bool read = false;
+    std::thread([&] { read = other->ReadRect(0, 0, 4, 4, out.data()); }).join();
+    EXPECT_TRUE(read);
+    EXPECT_EQ(out, pattern);
+    ASSERT_TRUE(static_cast<GlImage*>(other.get())->GetGlTexture()->Upload());
+    bool screen = true;
+    std::thread([&] {
+        read = other->ReadRect(0, 0, 4, 4, out.data());
+        screen = renderer->ReadScreenPixels(0, 0, 4, 4, out.data());
+    }).join();
+    EXPECT_FALSE(read);
+    EXPECT_FALSE(screen);
+    EXPECT_TRUE(other->ReadRect(0, 0, 4, 4, out.data()));
+    EXPECT_EQ(out, pattern);
+}
+
+TEST_F(GlTest, ImageDrawsAfterACombinerSetTheUnitDirectly)
+{
+    auto image = MakeImage(4, 4, std::vector<uint32_t>(16, 0xFF20C040u));
+    auto combiner = renderer->CreateCombiner();
+    renderer->SetClearColor(0xFF000000u);
+    ASSERT_TRUE(renderer->BeginFrame());
+    renderer->DrawImage(image.get(), 0, 0, nullptr);  // operations 0, 0 cached
+    // Colour mode 4 passes the previous (vertex) colour: white.
+    static_cast<Combiner*>(combiner.get())->SetColourMode(4);
+    ASSERT_TRUE(renderer->SetTextureStage(0));
+    combiner->ApplyToStage(0);
+    renderer->DrawImage(image.get(), 10, 0, nullptr);
+    const auto p = Screen();
+    ASSERT_TRUE(renderer->EndFrame());
+    EXPECT_TRUE(Near(At(p, 1, 1), 0xFF20C040u));
+    EXPECT_TRUE(Near(At(p, 11, 1), 0xFF20C040u));
+}
+
+TEST_F(GlTest, SmallBlockCompressedTextureUploadsAndReadsBack)
+{
+    const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (!HasGlExtension(ext != nullptr ? ext : "", "GL_EXT_texture_compression_s3tc")) {
+        GTEST_SKIP() << "no S3TC";
+    }
+    // One DXT5 block for a 2 x 2 texture: opaque, every pixel colour 0
+    // (pure red in 5:6:5).
+    auto texture = std::static_pointer_cast<GlTexture>(renderer->CreateTexture());
+    auto* block = new uint8_t[16]{0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0};
+    ASSERT_TRUE(texture->SetPixels(&block, 2, 2));
+    texture->SetType(13);
+    uint32_t pending[4] = {};
+    ASSERT_TRUE(texture->ReadRect(0, 0, 2, 2, pending));
+    ASSERT_TRUE(texture->Upload());
+    uint32_t uploaded[4] = {};
+    ASSERT_TRUE(texture->ReadRect(0, 0, 2, 2, uploaded));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(Near(pending[i], 0xFFFF0000u, 8)) << i;
+        EXPECT_EQ(uploaded[i], pending[i]) << i;
+    }
+}
+
+namespace {
+
+// A PVR file of w x h pixels in 8888, every pixel the bytes R, G, B, A.
+void WritePvr8888(const std::string& path, int w, int h, const uint8_t rgba[4])
+{
+    std::vector<uint8_t> file(52, 0);
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put(0, 52);
+    put(4, static_cast<uint32_t>(h));
+    put(8, static_cast<uint32_t>(w));
+    put(16, 0x12);  // 8888
+    put(20, static_cast<uint32_t>(w * h * 4));
+    put(24, 32);
+    put(40, 0xFF000000u);
+    file[44] = 'P';
+    file[45] = 'V';
+    file[46] = 'R';
+    file[47] = '!';
+    put(48, 1);
+    for (int i = 0; i < w * h; ++i) file.insert(file.end(), rgba, rgba + 4);
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(file.data(), 1, file.size(), out);
+    std::fclose(out);
+}
+
+}  // namespace
+
+TEST_F(GlFileTest, PvrLoadedIntoAnUploadedTextureReplacesItsPixels)
+{
+    const uint8_t first[4] = {0x11, 0x22, 0x33, 0xFF};
+    const uint8_t second[4] = {0xC0, 0x40, 0x20, 0xFF};
+    WritePvr8888(folder + "/one.pvr", 2, 2, first);
+    WritePvr8888(folder + "/two.pvr", 4, 2, second);
+    auto texture = std::static_pointer_cast<GlTexture>(renderer->CreateTexture());
+    ASSERT_TRUE(texture->LoadFromFile("one", 0, 0));
+    EXPECT_EQ(texture->GetMemorySize(), 2 * 2 * 4);
+    ASSERT_TRUE(texture->Upload());
+    uint32_t px[8] = {};
+    ASSERT_TRUE(texture->ReadRect(0, 0, 2, 2, px));
+    EXPECT_EQ(px[0], 0xFF112233u);
+
+    ASSERT_TRUE(texture->LoadFromFile("two", 0, 0));
+    EXPECT_EQ(texture->GetWidth(), 4);
+    EXPECT_EQ(texture->GetMemorySize(), 4 * 2 * 4);
+    ASSERT_TRUE(texture->Upload());
+    EXPECT_TRUE(texture->IsUploaded());
+    ASSERT_TRUE(texture->ReadRect(0, 0, 4, 2, px));
+    for (uint32_t p : px) EXPECT_EQ(p, 0xFFC04020u);
 }

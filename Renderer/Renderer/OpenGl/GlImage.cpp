@@ -72,6 +72,26 @@ uint8_t* MakeSubstitute(int& w, int& h)
     return bytes;
 }
 
+// Bytes of w x h pixels in DXT5 blocks: 16 bytes per started 4 x 4 block.
+int Dxt5Bytes(int w, int h) { return ((w + 3) / 4) * ((h + 3) / 4) * 16; }
+
+// Memory recorded for a texture of a PVR pixel type; -1 keeps what it was.
+int MemoryForType(int type, int w, int h)
+{
+    const int area = w * h;
+    switch (type) {
+        case 0: return area * 4;
+        case 2:
+        case 3:
+        case 4:
+        case 8: return area * 2;
+        case 6: return area * 3;
+        case 7: return area;
+        case 13: return area;
+        default: return -1;
+    }
+}
+
 }  // namespace
 
 // ============================================================ framebuffer
@@ -209,7 +229,7 @@ bool GlTexture::Upload()
             break;
         case 13:
             renderer->CompressedTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, width, height, 0,
-                                           pixelBytes > 0 ? pixelBytes : width * height, pixels);
+                                           pixelBytes > 0 ? pixelBytes : Dxt5Bytes(width, height), pixels);
             break;
         default: break;  // no upload form: the texture keeps a name without an image
     }
@@ -252,11 +272,15 @@ bool GlTexture::LoadFromFile(const std::string& path, int, int)
     std::vector<uint8_t> data;
     const bool decompress = renderer == nullptr || !renderer->SupportsPvrtc();
     if (!ImageLib::ReadPvrFile(path + ".pvr", w, h, format, &alpha, data, decompress)) return false;
-    if (pixels != nullptr) Release();
+    // An uploaded texture gives up its name too, or the new pixels would
+    // never reach the driver.
+    if (pixels != nullptr || name != 0) Release();
     width = w;
     height = h;
     hasAlpha = alpha;
     type = PvrTypeFor(format);
+    const int memory = MemoryForType(type, w, h);
+    if (memory >= 0) memorySize = memory;
     pixels = new uint8_t[data.size() > 0 ? data.size() : 1];
     if (!data.empty()) std::memcpy(pixels, data.data(), data.size());
     pixelBytes = static_cast<int>(data.size());
@@ -345,26 +369,22 @@ bool GlTexture::ReadRect(int x, int y, int w, int h, uint32_t* out)
             }
             return true;
         }
-        if (type >= 9 && type <= 13) {
-            const ImageLib::BlockRect aligned = ImageLib::AlignRectToBlocks(x, y, w, h);
-            ImageLib::BlockRect wanted{x, y, w, h};
-            const size_t offset = static_cast<size_t>(aligned.y) * width + static_cast<size_t>(aligned.x) * 4;
-            return ImageLib::CopyPixelRect(pixels + offset, type, width * 4, wanted, aligned, out);
-        }
+        if (type >= 9 && type <= 13) return CopyBlockRect(pixels, x, y, w, h, out);
         return false;
     }
-    if (renderer == nullptr) return false;
+    // Reading an uploaded texture needs the GL context: on any other thread
+    // nothing could be read.
+    if (renderer == nullptr || !renderer->HasCurrentContext()) return false;
     if (type >= 9 && type <= 13) {
-        std::vector<uint8_t> blocks(static_cast<size_t>(width) * static_cast<size_t>(height));
+        // Room for whole blocks, also for sides below one block.
+        std::vector<uint8_t> blocks(std::max(static_cast<size_t>(width) * static_cast<size_t>(height),
+                                             static_cast<size_t>(Dxt5Bytes(width, height))));
         renderer->CheckGlError();
         renderer->BindTextureRef(self);
         renderer->GetCompressedTexImage(GL_TEXTURE_2D, 0, blocks.data());
         renderer->BindTextureRef(std::weak_ptr<GlTexture>());
         if (!renderer->CheckGlError()) return false;
-        const ImageLib::BlockRect aligned = ImageLib::AlignRectToBlocks(x, y, w, h);
-        ImageLib::BlockRect wanted{x, y, w, h};
-        const size_t offset = static_cast<size_t>(aligned.y) * width + static_cast<size_t>(aligned.x) * 4;
-        return ImageLib::CopyPixelRect(blocks.data() + offset, type, width * 4, wanted, aligned, out);
+        return CopyBlockRect(blocks.data(), x, y, w, h, out);
     }
     // Every other uploaded texture is read through the renderer's own frame
     // buffer object.
@@ -383,6 +403,19 @@ bool GlTexture::ReadRect(int x, int y, int w, int h, uint32_t* out)
     if (restoreTarget) previous->Bind();
     for (int i = 0; i < w * h; ++i) out[i] = SwapRedBlue(out[i]);
     return ok;
+}
+
+// Decodes a rectangle of block-compressed pixels, the rectangle widened to
+// whole blocks. Block rows lie 16 bytes per started block apart (width x 4
+// for sides that are whole blocks).
+bool GlTexture::CopyBlockRect(const uint8_t* blocks, int x, int y, int w, int h, uint32_t* out) const
+{
+    const ImageLib::BlockRect aligned = ImageLib::AlignRectToBlocks(x, y, w, h);
+    const ImageLib::BlockRect wanted{x, y, w, h};
+    const int pitch = (width + 3) / 4 * 16;
+    const size_t offset = static_cast<size_t>(aligned.y / 4) * static_cast<size_t>(pitch) +
+                          static_cast<size_t>(aligned.x) * 4;
+    return ImageLib::CopyPixelRect(blocks + offset, type, pitch, wanted, aligned, out);
 }
 
 void GlTexture::Release()
@@ -646,6 +679,7 @@ bool GlCombiner::ApplyToStage(int stage)
     if (rgb >= 0) glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, rgb);
     glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, alphaOp);
     if (renderer != nullptr) {
+        renderer->ForgetCombinerCache();
         renderer->SetBlendFunc(4, 5);
         renderer->SetBlendEnabled(true);
     }

@@ -88,6 +88,7 @@ public:
 
 private:
     bool CheckSize(int w, int h, bool pow2Required);
+    bool CopyBlockRect(const uint8_t* blocks, int x, int y, int w, int h, uint32_t* out) const;
     void FreePixels();
 
     GlRenderer* renderer;

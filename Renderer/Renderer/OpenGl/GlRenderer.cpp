@@ -233,6 +233,7 @@ bool GlRenderer::EndFrame()
     for (unsigned name : deferredDeletes) {
         glDeleteTextures(1, &name);
         glGetError();
+        ForgetBoundName(name);
     }
     deferredDeletes.clear();
     Unlock();
@@ -507,6 +508,12 @@ void GlRenderer::SetTexture(Material* material)
     }
 }
 
+void GlRenderer::ForgetCombinerCache()
+{
+    units[activeUnit].colourOp = -1;
+    units[activeUnit].alphaOp = -1;
+}
+
 void GlRenderer::CountFrameTexture(int memory, bool atlas)
 {
     frameCounter1 += memory;
@@ -634,15 +641,26 @@ void GlRenderer::ReleaseTextureName(GlTexture* texture)
     if (name != 0) {
         if (HasCurrentContext()) {
             glDeleteTextures(1, &name);
-            for (Unit& u : units) {
-                if (u.bound == name) u.bound = 0;  // the name may be reused
-            }
+            ForgetBoundName(name);
         } else {
             deferredDeletes.push_back(name);
         }
     }
     texture->SetName(0);
     Unlock();
+}
+
+// A deleted name is no longer bound anywhere, and the driver may hand it out
+// again: no unit may keep it, or the next frame would bind it back as an
+// empty texture object.
+void GlRenderer::ForgetBoundName(unsigned name)
+{
+    for (Unit& u : units) {
+        if (u.bound == name) {
+            u.bound = 0;
+            u.texture.reset();
+        }
+    }
 }
 
 void GlRenderer::CancelTextureUpload(GlTexture* texture)
@@ -940,6 +958,14 @@ void GlRenderer::DrawDirect(int stages)
     for (int i = 0; i < n; ++i) SetTexCoordPointer(i, &drawScratch[0].u, sizeof(RenderVertex));
     glDrawArrays(GL_TRIANGLES, 0, 6);
     ++drawCalls;
+    // The arrays of the higher units point into the scratch vertices, which
+    // the next list may move or outgrow: they end with this draw.
+    for (int i = 1; i < n; ++i) {
+        ClientActiveTexture(GL_TEXTURE0 + static_cast<unsigned>(i));
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        units[i].texCoordPointer = nullptr;
+    }
+    if (n > 1) ClientActiveTexture(GL_TEXTURE0);
 }
 
 void GlRenderer::EmitQuadDirect(float x, float y, float w, float h, uint32_t colour, const Quad* uv,
@@ -1151,7 +1177,7 @@ std::shared_ptr<ImageTexture> GlRenderer::CreateTexture()
 bool GlRenderer::ReadScreenPixels(int x, int y, int w, int h, uint32_t* out)
 {
     if (!glReady || out == nullptr || w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > viewportW ||
-        y + h > viewportH) {
+        y + h > viewportH || !HasCurrentContext()) {
         return false;
     }
     Lock();

@@ -167,6 +167,10 @@ public:
     bool SupportsPvrtc() const { return pvrtc; }
     int GetFrameCount() const { return frameCount; }
     void CountFrameTexture(int memory, bool atlas);
+    // The texture environment of the active unit was set outside the
+    // combiner cache (an image combiner): the next colour and alpha
+    // operation is sent again whatever the cache holds.
+    void ForgetCombinerCache();
     static void LockCurrentRenderer();
     static void UnlockCurrentRenderer();
 
@@ -233,6 +237,7 @@ private:
     };
 
     void ApplySamplerState();
+    void ForgetBoundName(unsigned name);
     void SetupCombiner(bool alpha, int op);
     void RebuildModelView();
     void SetClientArrays(bool vertex, bool colour, bool texCoord);
