@@ -698,3 +698,43 @@ TEST_F(GlFileTest, PvrLoadedIntoAnUploadedTextureReplacesItsPixels)
     ASSERT_TRUE(texture->ReadRect(0, 0, 4, 2, px));
     for (uint32_t p : px) EXPECT_EQ(p, 0xFFC04020u);
 }
+
+TEST_F(GlTest, TargetMadeInTheMiddleOfAFrameLeavesTheFrameOnItsTarget)
+{
+    auto target = renderer->CreateTargetImage();
+    images.push_back(target);
+    ASSERT_TRUE(target->Create(16, 16));
+    ASSERT_TRUE(renderer->SetRenderTarget(target.get()));
+    renderer->SetClearColor(0xFF000000u);
+    ASSERT_TRUE(renderer->BeginFrame());
+    auto other = renderer->CreateTargetImage();
+    images.push_back(other);
+    ASSERT_TRUE(other->Create(8, 8));
+    renderer->FillRect(0, 0, 16, 16, 0xFFFF0000u);
+    ASSERT_TRUE(renderer->EndFrame());
+    ASSERT_TRUE(renderer->SetRenderTarget(nullptr));
+    std::vector<uint32_t> pixels(16 * 16);
+    ASSERT_TRUE(target->ReadPixels(pixels.data(), static_cast<int>(pixels.size() * 4)));
+    EXPECT_TRUE(Near(pixels[0], 0xFFFF0000u));
+    EXPECT_TRUE(Near(pixels[16 * 16 - 1], 0xFFFF0000u));
+}
+
+TEST_F(GlTest, DirectQuadOnTwoUnitsLeavesNoArrayOnTheSecond)
+{
+    if (renderer->GetUnitCount() < 2) GTEST_SKIP() << "one texture unit";
+    ASSERT_TRUE(renderer->BeginFrame());
+    renderer->EmitQuadDirect(0, 0, 4, 4, 0xFFFFFFFFu, nullptr, 2);
+    renderer->ClientActiveTexture(GL_TEXTURE0 + 1);
+    const bool secondArray = glIsEnabled(GL_TEXTURE_COORD_ARRAY);
+    renderer->ClientActiveTexture(GL_TEXTURE0);
+    ASSERT_TRUE(renderer->EndFrame());
+    EXPECT_FALSE(secondArray);
+}
+
+TEST_F(GlTest, ViewportRebuildsBothProjectionPresets)
+{
+    renderer->SetViewport(0, 0, 100, 50);
+    const float* m = renderer->GetPerspectivePreset().GetData();
+    EXPECT_NEAR(m[5] / m[0], 2.0f, 1e-4f);
+    renderer->SetViewport(0, 0, kW, kH);
+}

@@ -72,6 +72,26 @@ uint8_t* MakeSubstitute(int& w, int& h)
     return bytes;
 }
 
+// Sets aside the frame buffer bound when it was made (a render target in
+// the middle of its frame) and binds it again when it goes, so that work on
+// other frame buffers leaves the frame's drawing where it was.
+class SetAsideBoundFramebuffer {
+public:
+    SetAsideBoundFramebuffer() : previous(g_boundFramebuffer)
+    {
+        if (previous != nullptr) previous->Unbind();
+    }
+    ~SetAsideBoundFramebuffer()
+    {
+        if (previous != nullptr && g_boundFramebuffer == nullptr) previous->Bind();
+    }
+    SetAsideBoundFramebuffer(const SetAsideBoundFramebuffer&) = delete;
+    SetAsideBoundFramebuffer& operator=(const SetAsideBoundFramebuffer&) = delete;
+
+private:
+    GlFramebuffer* previous;
+};
+
 // Bytes of w x h pixels in DXT5 blocks: 16 bytes per started 4 x 4 block.
 int Dxt5Bytes(int w, int h) { return ((w + 3) / 4) * ((h + 3) / 4) * 16; }
 
@@ -325,8 +345,12 @@ bool GlTexture::CreateRenderTarget(int w, int h)
 {
     if (renderer == nullptr) return false;
     Locked lock(renderer);
+    if (!CheckSize(w, h, true) || !renderer->HasCurrentContext()) {
+        Release();
+        return false;
+    }
+    SetAsideBoundFramebuffer setAside;
     Release();
-    if (!CheckSize(w, h, true) || !renderer->HasCurrentContext()) return false;
     if (!framebuffer.Create(renderer) || !framebuffer.Bind()) {
         Release();
         return false;
@@ -390,9 +414,7 @@ bool GlTexture::ReadRect(int x, int y, int w, int h, uint32_t* out)
     // buffer object.
     GlFramebuffer* fb = renderer->GetFramebuffer();
     if (fb == nullptr) return false;
-    const bool restoreTarget = g_boundFramebuffer != nullptr && g_boundFramebuffer != fb;
-    GlFramebuffer* previous = g_boundFramebuffer;
-    if (restoreTarget) previous->Unbind();
+    SetAsideBoundFramebuffer setAside;
     bool ok = fb->Bind();
     ok = ok && fb->AttachTexture(this);
     ok = ok && fb->ReadPixels(x, y, w, h, out);
@@ -400,7 +422,6 @@ bool GlTexture::ReadRect(int x, int y, int w, int h, uint32_t* out)
         fb->AttachTexture(nullptr);
         fb->Unbind();
     }
-    if (restoreTarget) previous->Bind();
     for (int i = 0; i < w * h; ++i) out[i] = SwapRedBlue(out[i]);
     return ok;
 }

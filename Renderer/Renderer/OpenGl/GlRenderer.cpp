@@ -720,6 +720,8 @@ void GlRenderer::SetViewport(int x, int y, int w, int h)
     viewportH = h;
     if (glReady) glViewport(x, y, w, h);
     BuildOrthoPreset(static_cast<float>(w), static_cast<float>(h));
+    // The 3D lines keep the window's aspect too.
+    if (h > 0) BuildPerspectivePreset(45.0f, static_cast<float>(w) / static_cast<float>(h));
     SetScreenRotation(rotation);
     RebuildModelView();
     const Matrix4 preset = GetOrthoPreset();
