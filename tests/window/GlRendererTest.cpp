@@ -738,3 +738,21 @@ TEST_F(GlTest, ViewportRebuildsBothProjectionPresets)
     EXPECT_NEAR(m[5] / m[0], 2.0f, 1e-4f);
     renderer->SetViewport(0, 0, kW, kH);
 }
+
+TEST_F(GlTest, TargetGoneDuringItsFrameGivesTheWindowItsViewportBack)
+{
+    auto target = renderer->CreateTargetImage();
+    ASSERT_TRUE(target->Create(16, 16));
+    ASSERT_TRUE(renderer->SetRenderTarget(target.get()));
+    ASSERT_TRUE(renderer->BeginFrame());
+    target.reset();
+    ASSERT_TRUE(renderer->EndFrame());
+    ASSERT_TRUE(renderer->SetRenderTarget(nullptr));
+    renderer->SetClearColor(0xFF000000u);
+    ASSERT_TRUE(renderer->BeginFrame());
+    renderer->FillRect(0, 0, kW, kH, 0xFF00FF00u);
+    const auto p = Screen();
+    ASSERT_TRUE(renderer->EndFrame());
+    EXPECT_TRUE(Near(At(p, 0, 0), 0xFF00FF00u));
+    EXPECT_TRUE(Near(At(p, kW - 1, kH - 1), 0xFF00FF00u));
+}

@@ -275,6 +275,8 @@ bool GlTexture::DumpToBmp(const std::string& path)
 bool GlTexture::Resize(int w, int h)
 {
     if (!CheckSize(w, h, false)) return false;
+    // The pending buffer may be uploading on the main thread.
+    Locked lock(renderer);
     FreePixels();
     if (IsUploaded() || name != 0) Release();
     width = w;
@@ -292,6 +294,7 @@ bool GlTexture::LoadFromFile(const std::string& path, int, int)
     std::vector<uint8_t> data;
     const bool decompress = renderer == nullptr || !renderer->SupportsPvrtc();
     if (!ImageLib::ReadPvrFile(path + ".pvr", w, h, format, &alpha, data, decompress)) return false;
+    Locked lock(renderer);
     // An uploaded texture gives up its name too, or the new pixels would
     // never reach the driver.
     if (pixels != nullptr || name != 0) Release();
@@ -311,11 +314,14 @@ bool GlTexture::LoadFromFile(const std::string& path, int, int)
 bool GlTexture::CreateFromData(const std::string& path, int w, int h)
 {
     if (!CheckSize(w, h, false)) return false;
-    FreePixels();
-    if (name != 0) Release();
+    // Decoded before the lock: the frame goes on meanwhile.
     std::unique_ptr<uint32_t[]> loaded;
     int lw = 0, lh = 0;
-    if (!ImageLib::LoadImagePixels(path, loaded, lw, lh, true) || !loaded) return false;
+    const bool read = ImageLib::LoadImagePixels(path, loaded, lw, lh, true) && loaded;
+    Locked lock(renderer);
+    FreePixels();
+    if (name != 0) Release();
+    if (!read) return false;
     const size_t bytes = static_cast<size_t>(lw) * static_cast<size_t>(lh) * 4;
     pixels = new uint8_t[bytes];
     std::memcpy(pixels, loaded.get(), bytes);
@@ -330,6 +336,7 @@ bool GlTexture::CreateFromData(const std::string& path, int w, int h)
 bool GlTexture::SetPixels(uint8_t** buffer, int w, int h)
 {
     if (buffer == nullptr || *buffer == nullptr || !CheckSize(w, h, false)) return false;
+    Locked lock(renderer);
     FreePixels();
     if (name != 0) Release();
     pixels = *buffer;

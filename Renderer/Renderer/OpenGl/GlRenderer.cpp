@@ -199,7 +199,8 @@ bool GlRenderer::BeginFrame()
     if (inFrame || !glReady) return false;
     Lock();
     GlImage* t = CurrentTargetImage();
-    if (t != nullptr && t->GetGlTexture() != nullptr) {
+    targetViewport = t != nullptr && t->GetGlTexture() != nullptr;
+    if (targetViewport) {
         t->GetGlTexture()->GetEmbeddedFramebuffer().Bind();
         glViewport(0, 0, t->GetWidthInt(), t->GetHeightInt());
     } else {
@@ -219,10 +220,13 @@ bool GlRenderer::EndFrame()
     GlImage* t = CurrentTargetImage();
     if (t != nullptr && t->GetGlTexture() != nullptr) {
         t->GetGlTexture()->GetEmbeddedFramebuffer().Unbind();
-        glViewport(viewportX, viewportY, viewportW, viewportH);
     } else {
         PresentFrame();
     }
+    // Also when the target went away during its frame: the window's
+    // viewport comes back.
+    if (targetViewport) glViewport(viewportX, viewportY, viewportW, viewportH);
+    targetViewport = false;
     inFrame = 0;
     Lock();
     std::vector<std::weak_ptr<GlTexture>> queue;

@@ -296,6 +296,7 @@ private:
     Matrix4 rotationMatrix;
     const Matrix4* extraMatrix = nullptr;
     int rotation = 0;
+    bool targetViewport = false;  // the frame set the viewport of a target
     std::vector<std::weak_ptr<GlTexture>> uploadQueue;
     std::vector<unsigned> deferredDeletes;
     int unpackAlignment = 4;
