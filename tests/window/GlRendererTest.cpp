@@ -756,3 +756,22 @@ TEST_F(GlTest, TargetGoneDuringItsFrameGivesTheWindowItsViewportBack)
     EXPECT_TRUE(Near(At(p, 0, 0), 0xFF00FF00u));
     EXPECT_TRUE(Near(At(p, kW - 1, kH - 1), 0xFF00FF00u));
 }
+
+TEST_F(GlTest, ErrorLeftByEarlierCallsDoesNotFailTargets)
+{
+    auto target = renderer->CreateTargetImage();
+    images.push_back(target);
+    glEnable(0x7FFF);  // not a capability: leaves an error behind
+    ASSERT_TRUE(target->Create(8, 8));
+    ASSERT_TRUE(renderer->SetRenderTarget(target.get()));
+    renderer->SetClearColor(0xFF000000u);
+    glEnable(0x7FFF);
+    ASSERT_TRUE(renderer->BeginFrame());
+    renderer->FillRect(0, 0, 8, 8, 0xFF0000FFu);
+    ASSERT_TRUE(renderer->EndFrame());
+    ASSERT_TRUE(renderer->SetRenderTarget(nullptr));
+    uint32_t px[64] = {};
+    ASSERT_TRUE(target->ReadPixels(px, sizeof px));
+    EXPECT_TRUE(Near(px[0], 0xFF0000FFu));
+    EXPECT_TRUE(Near(px[63], 0xFF0000FFu));
+}

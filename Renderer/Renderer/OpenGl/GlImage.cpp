@@ -128,6 +128,8 @@ bool GlFramebuffer::Create(GlRenderer* owner)
     Release();
     renderer = owner;
     if (renderer == nullptr) return false;
+    // An error left by earlier drawing is not this call's failure.
+    renderer->CheckGlError();
     renderer->GenFramebuffers(1, &name);
     return renderer->CheckGlError();
 }
@@ -136,6 +138,7 @@ bool GlFramebuffer::Bind()
 {
     if (renderer == nullptr || IsBound()) return false;
     if (name != 0) {
+        renderer->CheckGlError();
         renderer->BindFramebuffer(renderer->FramebufferTarget(), name);
         if (!renderer->CheckGlError()) return false;
     }
