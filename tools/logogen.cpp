@@ -9,7 +9,7 @@
 // rounded button). Shapes are drawn from signed distances, so edges are
 // smooth; the output depends only on this program.
 
-#include <png.h>
+#include "common/PngWriter.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -150,39 +150,7 @@ Canvas DrawButton(const Rgba& top, const Rgba& bottom, float lift) {
 }
 
 bool WritePng(const std::filesystem::path& path, const Canvas& canvas) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "logogen: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    std::vector<uint8_t> rgba = canvas.Bytes();
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        std::fprintf(stderr, "logogen: cannot write %s\n", path.c_str());
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(canvas.width), png_uint_32(canvas.height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < canvas.height; ++y)
-        png_write_row(png, rgba.data() + size_t(y) * size_t(canvas.width) * 4);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) {
-        std::fprintf(stderr, "logogen: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    return WriteRgbaPng("logogen", path.string(), canvas.width, canvas.height, canvas.Bytes());
 }
 
 }  // namespace
