@@ -23,6 +23,7 @@
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/Platform.h"
+#include "common/SystemReset.h"
 
 namespace apptest {
 
@@ -122,19 +123,7 @@ protected:
     }
 
     void TearDown() override {
-        Lark::WaitForResourceLoader();
-        Lark::System* system = Lark::GetSystem();
-        system->application.reset();
-        app.reset();
-        system->osServices.reset();
-        system->inputManager.reset();
-        system->musicInterface.reset();
-        system->soundManager.reset();
-        system->zoomManager.reset();
-        system->renderer.reset();
-        system->resourceManager.reset();
-        system->profileManager.reset();
-        Lark::SharedResourceManager.reset();
+        testsupport::ReleaseSystemManagers(app);
         profiles.reset();
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);

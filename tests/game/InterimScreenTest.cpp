@@ -27,6 +27,7 @@
 #include "game/app/InterimScreen.h"
 #include "game/app/TApplication.h"
 #include "platform/Platform.h"
+#include "common/SystemReset.h"
 
 namespace fs = std::filesystem;
 
@@ -84,19 +85,7 @@ protected:
     void TearDown() override {
         screen.reset();
         if (app) app->Shutdown();
-        Lark::WaitForResourceLoader();
-        Lark::System* system = Lark::GetSystem();
-        system->application.reset();
-        app.reset();
-        system->osServices.reset();
-        system->inputManager.reset();
-        system->musicInterface.reset();
-        system->soundManager.reset();
-        system->zoomManager.reset();
-        system->renderer.reset();
-        system->resourceManager.reset();
-        system->profileManager.reset();
-        Lark::SharedResourceManager.reset();
+        testsupport::ReleaseSystemManagers(app);
         input.reset();
         recorder.reset();
         DeinitFileSystem();
