@@ -10,15 +10,22 @@ jobs=$(nproc)
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-test -j "$jobs"
 
-# A private X server for the tests that open a window.
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# A private X server for the tests that open a window; Xvfb picks a free
+# display number and writes it to the file.
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-export DISPLAY="$display"
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$display_file"' EXIT
+for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+if [ -s "$display_file" ]; then
+  export DISPLAY=":$(head -n1 "$display_file")"
+fi
 
 status=0
+if [ -z "${DISPLAY:-}" ] || [ ! -s "$display_file" ]; then
+  echo "Xvfb did not start: the window and OpenGL tests cannot run"
+  status=1
+fi
 (cd build-test && ctest --output-on-failure -j "$jobs") || status=1
 
 # Fuzz targets: a short run over the seed corpus of each.
