@@ -92,6 +92,18 @@ private:
     GlFramebuffer* previous;
 };
 
+// The texture size for an image of w x h pixels: rounded up to powers of
+// two where the driver needs them.
+void TextureSizeFor(GlRenderer* renderer, int w, int h, int& tw, int& th)
+{
+    tw = w;
+    th = h;
+    if (renderer != nullptr && !renderer->SupportsNonPow2()) {
+        tw = NextPowerOfTwo(w);
+        th = NextPowerOfTwo(h);
+    }
+}
+
 // Bytes of w x h pixels in DXT5 blocks: 16 bytes per started 4 x 4 block.
 int Dxt5Bytes(int w, int h) { return ((w + 3) / 4) * ((h + 3) / 4) * 16; }
 
@@ -562,12 +574,9 @@ bool GlImage::LoadFromFile(const std::string& path, const std::string& alphaPath
             delete[] bytes;
             return false;
         }
-        int tw = w;
-        int th = h;
-        if (renderer != nullptr && !renderer->SupportsNonPow2()) {
-            tw = NextPowerOfTwo(w);
-            th = NextPowerOfTwo(h);
-        }
+        int tw = 0;
+        int th = 0;
+        TextureSizeFor(renderer, w, h, tw, th);
         if (tw == w && th == h) {
             if (!texture->SetPixels(&bytes, w, h)) {
                 delete[] bytes;
@@ -623,12 +632,9 @@ bool GlImage::CreateFromPixels(int w, int h, const uint32_t* source)
 {
     if (source == nullptr) return false;
     Reset();
-    int tw = w;
-    int th = h;
-    if (renderer != nullptr && !renderer->SupportsNonPow2()) {
-        tw = NextPowerOfTwo(w);
-        th = NextPowerOfTwo(h);
-    }
+    int tw = 0;
+    int th = 0;
+    TextureSizeFor(renderer, w, h, tw, th);
     if (w <= 0 || h <= 0 || !AllocateTexture(tw, th)) return false;
     // The caller's pixels are 0xAARRGGBB; the texture keeps bytes R, G, B, A.
     std::vector<uint32_t> converted(source, source + static_cast<size_t>(w) * static_cast<size_t>(h));
