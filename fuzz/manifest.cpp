@@ -1,0 +1,63 @@
+// Resource manifests: each input is written as a file in a private temporary
+// folder (after a fixed XML declaration unless it brings its own) and read by a
+// fresh resource manager, twice, so that the second reading meets every id
+// already defined. Only definitions are read: no image, font or sound loads.
+#include <physfs.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "framework/data/FileSystem.h"
+#include "framework/resources/ResourceManager.h"
+
+namespace {
+
+constexpr const char* kHeader = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+
+std::string& Folder() {
+  static std::string folder;
+  return folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  char pattern[] = "/tmp/lark_fuzz_manifest_XXXXXX";
+  if (!mkdtemp(pattern)) abort();
+  Folder() = pattern;
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(Folder(), ec);
+  });
+  if (!Lark::InitFileSystem(nullptr) || !Lark::MountArchive(pattern, nullptr, false)) abort();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  {
+    std::ofstream out(Folder() + "/manifest.xml", std::ios::binary | std::ios::trunc);
+    if (size < 5 || std::memcmp(data, "<?xml", 5) != 0) out << kHeader;
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  Lark::ResourceManager manager;
+  for (int pass = 0; pass < 2; ++pass) {
+    manager.LoadResourceManifest("manifest.xml");
+    manager.HasError();
+    manager.GetLastError();
+  }
+  for (const char* name : {"Init", "init", "", "Game"}) {
+    manager.IsGroupDefined(name);
+    manager.CountGroupResources(name);
+  }
+  manager.IsImageDefined("IMAGE_EMBLEM");
+  manager.GetMusicPath("MUSIC");
+  return 0;
+}
