@@ -1,6 +1,7 @@
 #include "framework/resources/ResourceManager.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <thread>
 
@@ -34,8 +35,11 @@ void AnimInfo::Compute(int cells, int beginDelay, int endDelay, int pongDelay) {
         if (endDelay > 0) perFrameDelay.back() = endDelay;
         if (pongDelay > 0 && type == 2) perFrameDelay[static_cast<size_t>(frameCount - 1) % frames] = pongDelay;
     }
-    totalTime = 0;
-    for (int d : perFrameDelay) totalTime += std::max(d, 1);
+    // Delays come from data files: the sum stops at the largest int rather
+    // than wrapping round.
+    long long total = 0;
+    for (int d : perFrameDelay) total = std::min<long long>(total + std::max(d, 1), INT_MAX);
+    totalTime = static_cast<int>(total);
 }
 
 int AnimInfo::GetCell(int time) const {
@@ -130,6 +134,10 @@ std::string cResInstance::GetName() const { return group ? group->GetName() : st
 // --------------------------------------------------------- ResourceManager
 
 namespace {
+
+// Most cells an animated image may have: far more than any strip holds, and
+// small enough that the per-frame tables stay small.
+constexpr long long kMaxAnimCells = 65536;
 
 ResourceManager::ImageFactory g_imageFactory = nullptr;
 
@@ -314,10 +322,15 @@ bool ResourceManager::LoadResourceManifest(const std::string& path) {
                 return FailLoading("Invalid animation type. (" + path + ")");
             }
             if (image->anim.type != 0) {
+                const long long cells = static_cast<long long>(image->rows) * image->cols;
+                if (cells > kMaxAnimCells) {
+                    delete image;
+                    return FailLoading("Too many animation cells. (" + path + ")");
+                }
                 image->anim.frameDelay = IntAttribute(element, "framedelay", 1);
                 image->anim.perFrameDelay = IntListAttribute(element, "perframedelay");
                 image->anim.frameMap = IntListAttribute(element, "framemap");
-                image->anim.Compute(image->rows * image->cols, IntAttribute(element, "begindelay", 0),
+                image->anim.Compute(static_cast<int>(cells), IntAttribute(element, "begindelay", 0),
                                     IntAttribute(element, "enddelay", 0),
                                     IntAttribute(element, "pongdelay", 0));
             }

@@ -5,6 +5,7 @@
 #include <physfs.h>
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <future>
 
@@ -90,6 +91,14 @@ TEST_F(ResourceManagerTest, BrokenManifestsFailWithAMessageNamingTheFile) {
          "Invalid animation type."},
         {"<ResourceManifest><Resources id='G'><Image path='a'/><Image path='b/a.png'/></Resources></ResourceManifest>",
          "already defined"},
+        // A cell count past int (or just absurdly large) would wrap or ask for
+        // gigabytes of frame tables.
+        {"<ResourceManifest><Resources id='G'><Image path='a' rows='65536' cols='65536' anim='loop'/>"
+         "</Resources></ResourceManifest>",
+         "Too many animation cells."},
+        {"<ResourceManifest><Resources id='G'><Image path='a' rows='40000' cols='40000' anim='once'/>"
+         "</Resources></ResourceManifest>",
+         "Too many animation cells."},
         {"<ResourceManifest><Resources id='G'><Image path='a'", "broken.xml"},
         {"", "broken.xml"},
     };
@@ -224,6 +233,15 @@ TEST(AnimInfoTest, CellsFollowTheAnimationType) {
 
     Lark::AnimInfo none;
     EXPECT_EQ(none.GetCell(50), 0);
+
+    // Huge delays from a data file add up to the largest int, not a wrapped
+    // negative total that would stop the animation.
+    Lark::AnimInfo slow;
+    slow.type = 3;
+    slow.perFrameDelay = {INT_MAX, INT_MAX, 5};
+    slow.Compute(3, 0, 0, 0);
+    EXPECT_EQ(slow.totalTime, INT_MAX);
+    EXPECT_EQ(slow.GetCell(10), 0);
 }
 
 }  // namespace
