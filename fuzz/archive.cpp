@@ -54,6 +54,8 @@ void ReadFile(const std::string& path, Walk& walk) {
   // compressed entries.
   if (FsSeek(file, 0, 2)) {
     FsTell(file);
+    if (FsSeek(file, -3, 2)) FsRead(buffer, 1, sizeof buffer, file);
+    FsSeek(file, -1000000, 1);
     FsSeek(file, 0, 0);
   }
   FsSeek(file, 0, 7);

@@ -15,11 +15,16 @@ printf 'nested\n' > data/properties/deep/deeper/leaf.txt
 i=0; while [ $i -lt 200 ]; do printf 'line %d of a compressible text\n' $i; i=$((i+1)); done > data/images/long.txt
 printf '\000\001\002\003\377\376' > data/images/raw.bin
 
+# A path longer than the file layer's path buffer.
+long=$(printf 'a%.0s' $(seq 1 120))/$(printf 'B%.0s' $(seq 1 120))/$(printf 'c%.0s' $(seq 1 120))
+mkdir -p "long/$long"
+printf 'deep\n' > "long/$long/File.TXT"
+
 mkdir -p UPPER/Sub
 printf 'UPPER CASE\n' > UPPER/Sub/NAME.TXT
 printf 'Mixed\n' > UPPER/MixedCase.Xml
 # Fixed times keep the archives the same from run to run.
-find data UPPER -exec touch -t 202001010000 {} +
+find data UPPER long -exec touch -t 202001010000 {} +
 
 rm -f "$out"/*.pak
 zip -q -X -0 -r "$out/stored.pak" data
@@ -28,6 +33,7 @@ zip -q -X -r "$out/mixed.pak" data/readme.txt data/images
 zip -q -X -0 "$out/mixed.pak" data/properties/table.xml
 
 zip -q -X -r "$out/upper.pak" UPPER
+zip -q -X -r "$out/long.pak" long
 
 # An archive with no entries: just the end-of-central-directory record.
 printf 'PK\005\006\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000' > "$out/empty.pak"
