@@ -20,11 +20,15 @@ long=$(printf 'a%.0s' $(seq 1 120))/$(printf 'B%.0s' $(seq 1 120))/$(printf 'c%.
 mkdir -p "long/$long"
 printf 'deep\n' > "long/$long/File.TXT"
 
+# Compresses far beyond the target's read budget.
+mkdir -p big
+head -c 8388608 /dev/zero > big/zeros.bin
+
 mkdir -p UPPER/Sub
 printf 'UPPER CASE\n' > UPPER/Sub/NAME.TXT
 printf 'Mixed\n' > UPPER/MixedCase.Xml
 # Fixed times keep the archives the same from run to run.
-find data UPPER long -exec touch -t 202001010000 {} +
+find data UPPER long big -exec touch -t 202001010000 {} +
 
 rm -f "$out"/*.pak
 zip -q -X -0 -r "$out/stored.pak" data
@@ -34,6 +38,7 @@ zip -q -X -0 "$out/mixed.pak" data/properties/table.xml
 
 zip -q -X -r "$out/upper.pak" UPPER
 zip -q -X -r "$out/long.pak" long
+zip -q -X -9 -r "$out/zeros.pak" big
 
 # An archive with no entries: just the end-of-central-directory record.
 printf 'PK\005\006\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000' > "$out/empty.pak"
