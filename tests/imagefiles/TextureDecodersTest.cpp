@@ -363,4 +363,7 @@ TEST(Dxt, RegionsAndRectangles)
     EXPECT_FALSE(ImageLib::CopyPixelRect(two.data(), 5, 16, {0, 0, 4, 4}, {0, 0, 4, 4}, rect.data()));
     // A wanted rectangle outside the aligned one is refused.
     EXPECT_FALSE(ImageLib::CopyPixelRect(two.data(), 0, 32, {6, 0, 4, 1}, {0, 0, 8, 4}, rect.data()));
+    // An empty rectangle copies nothing, even with no source data.
+    EXPECT_TRUE(ImageLib::CopyPixelRect(nullptr, ImageLib::kTextureDxt1, 0, {0, 0, 0, 0}, {0, 0, 0, 0}, rect.data()));
+    EXPECT_TRUE(ImageLib::CopyPixelRect(nullptr, 0, 0, {0, 0, 0, 3}, {0, 0, 0, 4}, rect.data()));
 }

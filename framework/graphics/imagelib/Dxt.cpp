@@ -131,6 +131,9 @@ bool CopyPixelRect(const uint8_t* source, int type, int sourcePitch, const Block
     if (wanted.width < 0 || wanted.height < 0 || offsetX < 0 || offsetY < 0 ||
         offsetX + wanted.width > aligned.width || offsetY + wanted.height > aligned.height)
         return false;
+    // An empty rectangle copies nothing (and may come with no source at all).
+    if ((wanted.width == 0 || wanted.height == 0) && (type == 0 || (type >= 9 && type <= 13)))
+        return true;
 
     if (type >= 9 && type <= 13) {
         if (wanted == aligned)
