@@ -39,8 +39,9 @@ for target in build-fuzz/fuzz/fuzz_*; do
   corpus=fuzz/corpus/$name
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
+  mkdir -p build-fuzz/artifacts
   if "$target" -max_total_time="${FUZZ_SECONDS:-10}" -timeout=10 -rss_limit_mb=2048 \
-       -print_final_stats=0 "$work" >"$work.log" 2>&1; then
+       -artifact_prefix=build-fuzz/artifacts/"$name"- -print_final_stats=0 "$work" >"$work.log" 2>&1; then
     fuzz_pass=$((fuzz_pass + 1))
     echo "fuzz $name: ok"
   else
