@@ -6,4 +6,6 @@ cd "$(dirname "$0")"
 bash tools/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLARK_TESTS=OFF -DLARK_BENCH=OFF
 cmake --build build --target medvale
-exec build/bin/medvale "$@"
+# The game reads game.ini from the folder it starts in.
+cd build/bin
+exec ./medvale "$@"
