@@ -563,12 +563,11 @@ struct SourceUV {
 
 }  // namespace
 
-void RendererCommon::BatchImageItems(const Quad& imageUV, const ImageBatchItem* items, int count,
-                                     int field)
+template <class Item, class Build>
+void RendererCommon::BatchQuads(const Item* items, int count, Build build)
 {
     if (!items || count <= 0) return;
     EnsureBatchBuffer();
-    SourceUV source;
     RenderVertex* buffer = batchBuffer.data();
     int written = 0;
     for (int i = 0; i < count; ++i) {
@@ -576,33 +575,30 @@ void RendererCommon::BatchImageItems(const Quad& imageUV, const ImageBatchItem* 
             SubmitTriangles(buffer, written);
             written = 0;
         }
-        const ImageBatchItem& it = items[i];
-        const Quad& uv = source.For(imageUV, it.srcX, it.srcY, it.srcW, it.srcH);
-        BuildTransformedQuad(buffer + written, it.matrix, it.width, it.height, it.colour, uv, field);
+        build(buffer + written, items[i]);
         written += 6;
     }
     if (written > 0) SubmitTriangles(buffer, written);
 }
 
+void RendererCommon::BatchImageItems(const Quad& imageUV, const ImageBatchItem* items, int count,
+                                     int field)
+{
+    SourceUV source;
+    BatchQuads(items, count, [&](RenderVertex* out, const ImageBatchItem& it) {
+        const Quad& uv = source.For(imageUV, it.srcX, it.srcY, it.srcW, it.srcH);
+        BuildTransformedQuad(out, it.matrix, it.width, it.height, it.colour, uv, field);
+    });
+}
+
 void RendererCommon::BatchImageQuads(const Quad& imageUV, const ImageQuadItem* items, int count,
                                      int field)
 {
-    if (!items || count <= 0) return;
-    EnsureBatchBuffer();
     SourceUV source;
-    RenderVertex* buffer = batchBuffer.data();
-    int written = 0;
-    for (int i = 0; i < count; ++i) {
-        if (written + 6 >= batchCapacity && written > 0) {
-            SubmitTriangles(buffer, written);
-            written = 0;
-        }
-        const ImageQuadItem& it = items[i];
+    BatchQuads(items, count, [&](RenderVertex* out, const ImageQuadItem& it) {
         const Quad& uv = source.For(imageUV, it.srcX, it.srcY, it.srcW, it.srcH);
-        BuildQuad(buffer + written, it.x, it.y, it.width, it.height, it.colour, uv, field);
-        written += 6;
-    }
-    if (written > 0) SubmitTriangles(buffer, written);
+        BuildQuad(out, it.x, it.y, it.width, it.height, it.colour, uv, field);
+    });
 }
 
 }  // namespace Lark

@@ -162,6 +162,9 @@ protected:
 private:
     void PrepareImageDraw(Image* image, bool blend);
     void EnsureBatchBuffer();
+    // Writes one quad per item into the batch buffer, submitting whenever it fills.
+    template <class Item, class Build>
+    void BatchQuads(const Item* items, int count, Build build);
 };
 
 }  // namespace Lark
