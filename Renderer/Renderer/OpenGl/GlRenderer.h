@@ -7,6 +7,17 @@
 //   GlRendererDesktop  the desktop OpenGL entries and calls
 //   GlWinRenderer      the binding to the main window's GL context and the
 //                      extension entry points
+//
+// Its code is split by concern:
+//   GlRenderer.cpp          construction, start-up, frames, view, matrices,
+//                           viewport and read-back
+//   GlRendererState.cpp     the state cache: blending, alpha test, sampler
+//                           wishes, combiners, client arrays
+//   GlRendererQuads.cpp     lines, quad emitters, pixel snapping, triangle
+//                           lists and the streamed quad buffers
+//   GlRendererTextures.cpp  texture binding and housekeeping, render
+//                           targets, the objects the renderer makes
+//   GlWinRenderer.cpp       GlRendererDesktop and GlWinRenderer
 
 #include <cstddef>
 #include <cstdint>
