@@ -128,6 +128,14 @@ void XMLElement::InsertAttribute(const char* attrName, const char* value) {
   }
 }
 
+std::vector<std::pair<const char*, const char*>> XMLElement::GetAttributesByName() const {
+  auto sorted = attrs_;
+  const Less less{ignoreCase_};
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [&less](const auto& a, const auto& b) { return less(a.first, b.first); });
+  return sorted;
+}
+
 void XMLElement::SetAttribute(const char* attrName, const char* value) {
   if (!attrName) return;
   const std::size_t i = Find(attrName);

@@ -55,6 +55,9 @@ class XMLElement {
   // Adds an entry unless one with the same name exists already.
   void InsertAttribute(const char* attrName, const char* value);
   std::size_t GetAttributeCount() const { return attrs_.size(); }
+  // The (name, value) pairs ordered by name, compared as the element
+  // compares attribute names.
+  std::vector<std::pair<const char*, const char*>> GetAttributesByName() const;
 
   // Name inside the parser's buffer; null for text.
   const char* name = nullptr;
