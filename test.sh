@@ -28,28 +28,77 @@ if [ -z "${DISPLAY:-}" ] || [ ! -s "$display_file" ]; then
 fi
 (cd build-test && ctest --output-on-failure -j "$jobs") || status=1
 
-# Fuzz targets: a short run over the seed corpus of each.
+# The data targets once more with CMake's default generator (Unix Makefiles),
+# which needs every cross-folder dependency spelled out as a target dependency.
+mkdir -p build-make
+if cmake -S . -B build-make -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug \
+     -DLARK_TESTS=OFF -DLARK_BENCH=OFF >build-make/make.log 2>&1 \
+   && cmake --build build-make --target game_data -j "$jobs" >>build-make/make.log 2>&1; then
+  echo "data with Unix Makefiles: ok"
+else
+  echo "data with Unix Makefiles: FAILED"
+  tail -n 40 build-make/make.log
+  status=1
+fi
+
+# Fuzz targets: short runs over their seed corpora, as many at once as there
+# are cores, all within one budget of FUZZ_BUDGET seconds of wall time (each
+# target gets its share, at most FUZZ_SECONDS).
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARK_FUZZ=ON
 cmake --build build-fuzz -j "$jobs"
+mkdir -p build-fuzz/artifacts
+fuzz_logs=$(mktemp -d)
+trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$display_file" "$fuzz_logs"' EXIT
+targets=()
+for target in build-fuzz/fuzz/fuzz_*; do
+  [ -x "$target" ] && targets+=("$target")
+done
+budget=${FUZZ_BUDGET:-60}
+waves=$(( (${#targets[@]} + jobs - 1) / jobs ))
+per_target=$(( budget / (waves > 0 ? waves : 1) ))
+[ "$per_target" -le "${FUZZ_SECONDS:-10}" ] || per_target=${FUZZ_SECONDS:-10}
+[ "$per_target" -ge 1 ] || per_target=1
+echo "fuzz: ${#targets[@]} targets, $per_target s each, $jobs at a time"
+
+run_fuzz() {
+  local target=$1 name work
+  name=$(basename "$target"); name=${name#fuzz_}
+  work="$fuzz_logs/$name.corpus"
+  mkdir -p "$work"
+  [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name"/. "$work"/ 2>/dev/null || true
+  if "$target" -max_total_time="$per_target" -timeout=20 -rss_limit_mb=2048 \
+       -artifact_prefix=build-fuzz/artifacts/"$name"- -print_final_stats=0 "$work" \
+       >"$fuzz_logs/$name.log" 2>&1; then
+    touch "$fuzz_logs/$name.ok"
+  fi
+  rm -rf "$work"
+}
+
+running=()
+for target in "${targets[@]}"; do
+  while [ "${#running[@]}" -ge "$jobs" ]; do
+    wait -n "${running[@]}" || true
+    alive=()
+    for pid in "${running[@]}"; do kill -0 "$pid" 2>/dev/null && alive+=("$pid"); done
+    running=("${alive[@]}")
+  done
+  run_fuzz "$target" &
+  running+=($!)
+done
+[ "${#running[@]}" -eq 0 ] || wait "${running[@]}" || true
+
 fuzz_pass=0
 fuzz_fail=0
-for target in build-fuzz/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
+for target in "${targets[@]}"; do
   name=$(basename "$target"); name=${name#fuzz_}
-  corpus=fuzz/corpus/$name
-  work=$(mktemp -d)
-  [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
-  mkdir -p build-fuzz/artifacts
-  if "$target" -max_total_time="${FUZZ_SECONDS:-10}" -timeout=10 -rss_limit_mb=2048 \
-       -artifact_prefix=build-fuzz/artifacts/"$name"- -print_final_stats=0 "$work" >"$work.log" 2>&1; then
+  if [ -e "$fuzz_logs/$name.ok" ]; then
     fuzz_pass=$((fuzz_pass + 1))
     echo "fuzz $name: ok"
   else
     fuzz_fail=$((fuzz_fail + 1))
     echo "fuzz $name: FAILED"
-    tail -n 40 "$work.log"
+    tail -n 40 "$fuzz_logs/$name.log"
   fi
-  rm -rf "$work" "$work.log"
 done
 echo "fuzz: $fuzz_pass passed, $fuzz_fail failed"
 [ "$fuzz_fail" -eq 0 ] || status=1

@@ -6,6 +6,16 @@ target_link_libraries(logogen PRIVATE PNG::PNG)
 
 set(LARK_DEJAVU_DIR /usr/share/fonts/truetype/dejavu CACHE PATH "Folder of the DejaVu TrueType fonts")
 
+# lark_data_generator(TARGET FILE...): FILE... are made under
+# ${LARK_GENERATED_DATA} by the custom commands of TARGET and go into the
+# game's archives. data/ packs them after TARGET is built: a file made in
+# another folder needs that target-level dependency, or generators such as
+# Unix Makefiles find no rule for it.
+function(lark_data_generator target)
+  set_property(GLOBAL APPEND PROPERTY LARK_DATA_GENERATORS ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY LARK_DATA_GENERATOR_TARGETS ${target})
+endfunction()
+
 # lark_generate_font(OUT_SCRIPT TTF SIZE LAYER): DIR/SCRIPT.txt and DIR/_LAYER.png.
 function(lark_generate_font script ttf size layer)
   get_filename_component(dir ${script} DIRECTORY)
@@ -22,7 +32,7 @@ endfunction()
 set(game_fonts ${LARK_GENERATED_DATA}/Game/fonts)
 lark_generate_font(${game_fonts}/sans16.txt DejaVuSans.ttf 16 sans16)
 lark_generate_font(${game_fonts}/sansbold22.txt DejaVuSans-Bold.ttf 22 sansbold22)
-set_property(GLOBAL APPEND PROPERTY LARK_DATA_GENERATORS
+lark_data_generator(image_fonts
   ${game_fonts}/sans16.txt ${game_fonts}/_sans16.png
   ${game_fonts}/sansbold22.txt ${game_fonts}/_sansbold22.png)
 
@@ -40,7 +50,7 @@ add_custom_command(
   COMMENT "Drawing the first screen's pictures"
   VERBATIM)
 add_custom_target(game_images ALL DEPENDS ${game_image_files})
-set_property(GLOBAL APPEND PROPERTY LARK_DATA_GENERATORS ${game_image_files})
+lark_data_generator(game_images ${game_image_files})
 
 # The copy the tests load: ${LARK_TEST_BIN_DIR}/testdata/fonts/sans16.txt.
 set(test_fonts ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/testdata/fonts)
