@@ -19,6 +19,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "framework/data/StringUtils.h"
 #include "platform/Platform.h"
 
 namespace Lark {
@@ -37,12 +38,6 @@ ProfileServices& Services() {
 std::shared_ptr<PlayerProfile>& ActiveProfile() {
   static std::shared_ptr<PlayerProfile> active;
   return active;
-}
-
-std::wstring WidenBytes(const std::string& s) {
-  std::wstring w;
-  for (unsigned char c : s) w.push_back(static_cast<wchar_t>(c));
-  return w;
 }
 
 void SyncPath(const std::filesystem::path& path, bool directory) {
@@ -344,7 +339,7 @@ bool ProfileManager::ReadProfileName(const std::string& xmlFileName, std::wstrin
   });
   if (stage == 0) {
     // Not an archive of this kind: listed under its file name.
-    out = WidenBytes(xmlFileName);
+    out = ToWideString(xmlFileName);
     return true;
   }
   isArchive = true;

@@ -162,20 +162,13 @@ XMLParser::~XMLParser() {
 
 bool XMLParser::OpenFile(const std::string& fileName, std::int32_t encoding, bool force) {
   // Each byte of the name becomes the character of the same value.
-  std::wstring wide;
-  wide.reserve(fileName.size());
-  for (unsigned char c : fileName) wide.push_back(static_cast<wchar_t>(c));
-  FsHandle file = FsOpenWide(wide.c_str(), L"rb");
+  FsHandle file = FsOpenWide(ToWideString(fileName).c_str(), L"rb");
   return OpenHandle(fileName, file, encoding, force);
 }
 
 bool XMLParser::OpenFile(const std::wstring& fileName, std::int32_t encoding, bool force) {
   FsHandle file = FsOpenWide(fileName.c_str(), L"rb");
-  std::string narrow;
-  if (file) {
-    for (wchar_t c : fileName) narrow.push_back(static_cast<char>(c));
-  }
-  return OpenHandle(narrow, file, encoding, force);
+  return OpenHandle(file ? ToNarrowString(fileName) : std::string(), file, encoding, force);
 }
 
 bool XMLParser::OpenHandle(const std::string& name, FsHandle file, std::int32_t encoding, bool force) {

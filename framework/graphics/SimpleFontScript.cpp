@@ -7,6 +7,7 @@
 
 #include "framework/app/LarkAppBase.h"
 #include "framework/data/FileSystem.h"
+#include "framework/data/StringUtils.h"
 #include "framework/data/UTFReader.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/SimpleFont.h"
@@ -18,51 +19,17 @@ namespace {
 
 constexpr std::int32_t kScriptEncoding = 2;  // UTF-8 unless a byte-order mark says otherwise
 
-// A list entry: "0x" hexadecimal, else decimal after optional blanks, with an
-// optional sign; no digits gives 0. False when the value does not fit an int.
+// A list entry or layer value, narrowed byte-wise and read with StringToInt.
 bool ScriptInt(const std::wstring& token, int& out)
 {
-    size_t i = 0;
-    while (i < token.size() && (token[i] == L' ' || token[i] == L'\t' || token[i] == L'\r' ||
-                                token[i] == L'\n'))
-        ++i;
-    bool negative = false;
-    if (i < token.size() && (token[i] == L'-' || token[i] == L'+')) {
-        negative = token[i] == L'-';
-        ++i;
-    }
-    int base = 10;
-    if (i + 1 < token.size() && token[i] == L'0' && (token[i + 1] == L'x' || token[i + 1] == L'X')) {
-        base = 16;
-        i += 2;
-    }
-    long long value = 0;
-    for (; i < token.size(); ++i) {
-        const wchar_t c = token[i];
-        int digit;
-        if (c >= L'0' && c <= L'9') digit = c - L'0';
-        else if (base == 16 && c >= L'a' && c <= L'f') digit = c - L'a' + 10;
-        else if (base == 16 && c >= L'A' && c <= L'F') digit = c - L'A' + 10;
-        else break;
-        value = value * base + digit;
-        if (value > static_cast<long long>(INT_MAX) + 1) return false;
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX || value < INT_MIN) return false;
-    out = static_cast<int>(value);
-    return true;
+    return StringToInt(ToNarrowString(token), out);
 }
 
 }  // namespace
 
 std::string SimpleFont::ImageIdFor(const std::string& scriptPath, const std::string& layer)
 {
-    std::string path = scriptPath;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    const size_t slash = path.find_last_of('\\');
-    std::string id = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    return id + "_" + layer;
+    return GetPathFrom("_" + layer, GetFileDir(scriptPath));
 }
 
 bool SimpleFont::Load(const std::string& /*resourceId*/, const std::string& path)
@@ -263,8 +230,7 @@ bool SimpleFont::ParseMainLayer()
     std::wstring name;
     wchar_t end = 0;
     if (!reader->ReadToAnyOf(name, end, L"'")) return false;
-    layerName.clear();
-    for (wchar_t c : name) layerName.push_back(static_cast<char>(c));
+    layerName = ToNarrowString(name);
     if (!ParseLayerValue(L"LayerSetAscent", ascent)) return false;
     if (!ParseLayerValue(L"LayerSetAscentPadding", ascentPadding)) return false;
     if (!ParseLayerValue(L"LineSpacingOffset", lineSpacingOffset)) return false;

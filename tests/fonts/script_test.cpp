@@ -109,11 +109,42 @@ TEST(FontScript, AcceptsAndRefusesScripts)
 TEST(FontScript, FirstGlyphOfACharacterWinsAndHexWidths)
 {
     SimpleFont font;
-    ASSERT_TRUE(Parse(font, Script("'A', 'B', 'A'", "5, 0x10, 7", "(0,0,1,1),(0,0,1,1),(0,0,1,1)",
+    ASSERT_TRUE(Parse(font, Script("'A', 'B', 'A'", "5,0x10,7", "(0,0,1,1),(0,0,1,1),(0,0,1,1)",
                                    "(0,0),(0,0),(0,0)")));
     EXPECT_EQ(font.GetGlyphCount(), 2u);
     EXPECT_EQ(font.CharWidth(L'A'), 5.0f);
     EXPECT_EQ(font.CharWidth(L'B'), 16.0f);
+}
+
+TEST(FontScript, NumbersAreReadLikeTheStringUtilitiesRead)
+{
+    // Only a token that starts with a lower-case "0x" is hexadecimal (and
+    // wraps); anything else is C decimal conversion, no digits giving 0.
+    struct Case {
+        const char* width;
+        bool loads;
+        float value;
+    };
+    const Case cases[] = {
+        {"0x10", true, 16.0f},
+        {"0xFFFFFFFF", true, -1.0f},
+        {"0X10", true, 0.0f},
+        {" 0x10", true, 0.0f},
+        {" 12", true, 12.0f},
+        {"-7", true, -7.0f},
+        {"12abc", true, 12.0f},
+        {"abc", true, 0.0f},
+        {"2147483647", true, 2147483647.0f},
+        {"2147483648", false, 0.0f},
+        {"99999999999", false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SimpleFont font;
+        EXPECT_EQ(Parse(font, Script("'A'", c.width, "(0,0,1,1)", "(0,0)")), c.loads) << c.width;
+        if (c.loads) {
+            EXPECT_EQ(font.CharWidth(L'A'), c.value) << c.width;
+        }
+    }
 }
 
 TEST(FontScript, QuotesParenthesesAndCommasAreCharacters)
@@ -230,5 +261,9 @@ TEST(FontScript, ImageIdIsTheScriptsFolderAndLayerName)
 {
     EXPECT_EQ(SimpleFont::ImageIdFor("fonts/arial.txt", "Arial"), "fonts\\_Arial");
     EXPECT_EQ(SimpleFont::ImageIdFor("data/fonts/big.txt", "Big"), "data\\fonts\\_Big");
-    EXPECT_EQ(SimpleFont::ImageIdFor("arial.txt", "Arial"), "_Arial");
+    // A script without a folder and one with ".." go through the same path
+    // joining as every other relative path.
+    EXPECT_EQ(SimpleFont::ImageIdFor("arial.txt", "Arial"), "\\_Arial");
+    EXPECT_EQ(SimpleFont::ImageIdFor("data/fonts/../ui/small.txt", "Small"), "data\\ui\\_Small");
+    EXPECT_EQ(SimpleFont::ImageIdFor("fonts\\.\\small.txt", "Small"), "fonts\\_Small");
 }
