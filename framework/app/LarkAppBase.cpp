@@ -173,7 +173,7 @@ void LarkAppBase::Shutdown() {
     WaitForResourceLoader();
     backRenderTarget.reset();
     EmptyHook1();
-    if (std::shared_ptr<MusicInterface> music = GetMusicInterface()) music->StopAll();
+    if (std::shared_ptr<MusicInterface> music = GetMusicInterface()) music->StopAllMusic();
     SaveSettings();
     RunDeferredDeletes();
     SharedResourceManager.reset();
@@ -393,7 +393,7 @@ void LarkAppBase::SetMasterVolume(float value) {
     masterVolume = value;
     float effective = muteCount < 1 ? masterVolume : 0.0f;
     if (std::shared_ptr<SoundManager> sounds = GetSoundManager()) sounds->SetMasterVolume(effective);
-    if (std::shared_ptr<MusicInterface> music = GetMusicInterface()) music->SetVolume(effective);
+    if (std::shared_ptr<MusicInterface> music = GetMusicInterface()) music->SetMasterVolume(effective);
 }
 
 void LarkAppBase::SetMusicVolume(float value) {
@@ -410,7 +410,7 @@ void LarkAppBase::Mute(bool automatic) {
     ++muteCount;
     if (automatic) ++autoMuteCount;
     SetMasterVolume(masterVolume);
-    if (std::shared_ptr<MusicInterface> music = GetMusicInterface()) music->PauseAll();
+    if (std::shared_ptr<MusicInterface> music = GetMusicInterface()) music->PauseAllMusic();
 }
 
 void LarkAppBase::Unmute(bool automatic) {
@@ -419,7 +419,7 @@ void LarkAppBase::Unmute(bool automatic) {
         if (automatic) --autoMuteCount;
     }
     SetMasterVolume(masterVolume);
-    if (std::shared_ptr<MusicInterface> music = GetMusicInterface()) music->ResumeAll();
+    if (std::shared_ptr<MusicInterface> music = GetMusicInterface()) music->ResumeAllMusic();
 }
 
 std::shared_ptr<SoundInstance> LarkAppBase::PlaySoundEx(int soundId, int pan, float volume, bool loop) {

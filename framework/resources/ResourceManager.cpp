@@ -203,13 +203,6 @@ std::string FileTitle(const std::string& path) {
     return name;
 }
 
-bool AnyFileExists(const std::string& path, const std::vector<const char*>& extensions) {
-    if (FsExists(path.c_str())) return true;
-    for (const char* ext : extensions)
-        if (FsExists((path + ext).c_str())) return true;
-    return false;
-}
-
 }  // namespace
 
 void ResourceManager::SetImageFactory(ImageFactory factory) { g_imageFactory = factory; }
@@ -528,9 +521,8 @@ bool ResourceManager::LoadSound(SoundRes* res) {
         if (res->soundId >= 0) return true;
         path = res->path;
     }
-    static const std::vector<const char*> kExtensions = {".ogg", ".wav"};
-    if (!AnyFileExists(path, kExtensions)) return Fail("Failed to load sound: " + path);
-    int id = manager->LoadSound(path);
+    int id = manager->GetFreeSoundId();
+    if (id < 0 || !manager->LoadSound(id, path)) return Fail("Failed to load sound: " + path);
     std::lock_guard<std::recursive_mutex> guard(lock);
     if (res->soundId < 0)
         res->soundId = id;

@@ -5,7 +5,12 @@
 #include <fstream>
 #include <thread>
 
+#include <physfs.h>
+
 #include "framework/app/CursorManager.h"
+#include "framework/data/FileSystem.h"
+#include "tools/common/SoundWriters.h"
+#include "common/FakeMusicSource.h"
 #include "tests/app/AppFixture.h"
 
 using apptest::AppFixture;
@@ -44,11 +49,15 @@ TEST_F(AppBaseTest, FrameTimeStartsAtZeroClampsStallsAndCountsSeconds) {
 TEST_F(AppBaseTest, OutOfForegroundOnlyTheScreenStackUpdatesAndSoundIsMuted) {
     auto screen = std::make_shared<ProbeScreen>();
     app->AddScreen(screen, true);
-    music->Play("menu");
+    auto song = std::make_shared<testsupport::FakeMusicSource>();
+    ASSERT_TRUE(music->AddSong(1, song, 44100));
+    music->PlayMusic(1, 0, false);
     app->SetMinimised(true);
     EXPECT_FALSE(app->IsForeground());
     EXPECT_TRUE(app->IsMuted());
-    EXPECT_TRUE(music->IsPaused());
+    EXPECT_FALSE(song->playing);
+    EXPECT_TRUE(music->FindSong(1)->paused);
+    EXPECT_FLOAT_EQ(song->volume, 0.0f);
     EXPECT_FLOAT_EQ(sounds->GetMasterVolume(), 0.0f);
     // The deferred add still happens while minimised.
     app->Update(0.01f);
@@ -60,7 +69,8 @@ TEST_F(AppBaseTest, OutOfForegroundOnlyTheScreenStackUpdatesAndSoundIsMuted) {
     app->SetMinimised(false);
     EXPECT_TRUE(app->IsForeground());
     EXPECT_FALSE(app->IsMuted());
-    EXPECT_TRUE(music->IsPlaying());
+    EXPECT_TRUE(music->IsPlaying(1));
+    EXPECT_FLOAT_EQ(song->volume, music->GetMusicVolume() * music->GetMasterVolume());
     EXPECT_EQ(app->GetMuteCount(), 0);
     EXPECT_EQ(app->GetAutoMuteCount(), 0);
     EXPECT_FLOAT_EQ(sounds->GetMasterVolume(), app->GetMasterVolume());
@@ -88,25 +98,40 @@ TEST_F(AppBaseTest, DeferredDeletesRunAfterTheDrawnFrame) {
 }
 
 TEST_F(AppBaseTest, PlayedSoundsGetPanAndVolumeAndReleaseThemselves) {
-    int id = sounds->LoadSound("click.ogg");
-    std::shared_ptr<Lark::SoundInstance> full = app->PlaySoundEx(id, -20, 1.5f, true);
+    // A sound of 0.1 s in a mounted folder, played on the headless output.
+    if (PHYSFS_isInit()) Lark::DeinitFileSystem();
+    ASSERT_TRUE(Lark::InitFileSystem("tests_app"));
+    ASSERT_EQ(Lark::MountArchive(folder.string().c_str(), nullptr, false), 1);
+    std::ofstream(folder / "click.wav", std::ios::binary)
+        << soundfiles::PcmWave(1, 22050, std::vector<int16_t>(2205, 1000));
+    sounds->Init();
+    ASSERT_TRUE(sounds->LoadSound(0, "click"));
+    auto pan = [](const std::shared_ptr<Lark::SoundInstance>& i) {
+        return static_cast<Lark::DSoundInstance*>(i.get())->GetOutputPan();
+    };
+    std::shared_ptr<Lark::SoundInstance> full = app->PlaySoundEx(0, -20, 1.5f, true);
     ASSERT_NE(full, nullptr);
-    EXPECT_EQ(full->GetPan(), -20);
+    EXPECT_EQ(pan(full), -20);
     EXPECT_FLOAT_EQ(full->GetVolume(), 1.0f);
     EXPECT_TRUE(full->IsPlaying());
-    EXPECT_TRUE(full->IsLooping());
-    EXPECT_TRUE(full->IsAutoRelease());
-    std::shared_ptr<Lark::SoundInstance> panned = app->PlaySoundPan(id, 30, false);
+    std::shared_ptr<Lark::SoundInstance> panned = app->PlaySoundPan(0, 30, false);
     ASSERT_NE(panned, nullptr);
-    EXPECT_EQ(panned->GetPan(), 30);
-    EXPECT_FALSE(panned->IsLooping());
-    std::shared_ptr<Lark::SoundInstance> plain = app->PlaySoundId(id, false);
+    EXPECT_EQ(pan(panned), 30);
+    std::shared_ptr<Lark::SoundInstance> plain = app->PlaySoundId(0, false);
     ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(plain->GetPan(), 0);
+    EXPECT_EQ(pan(plain), 0);
     EXPECT_TRUE(plain->IsPlaying());
-    EXPECT_EQ(app->PlaySoundId(id + 1, false), nullptr);
+    EXPECT_EQ(app->PlaySoundId(1, false), nullptr);
+    // Past the sound's end the looping one plays on; the others released
+    // themselves.
+    Platform::Headless::AdvanceClock(300);
+    EXPECT_TRUE(full->IsPlaying());
+    EXPECT_TRUE(panned->IsReleased());
+    EXPECT_TRUE(plain->IsReleased());
     app->ReleaseSoundInstance(full.get());
     EXPECT_TRUE(full->IsReleased());
+    EXPECT_FALSE(full->IsPlaying());
+    Lark::DeinitFileSystem();
 }
 
 TEST_F(AppBaseTest, QuitFromAnotherThreadOnlyAbortsLoading) {

@@ -1,0 +1,57 @@
+#pragma once
+
+// Inside of the sound output: the mixer shared by every backend.
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "platform/audio/Audio.h"
+
+namespace Platform::Audio {
+
+struct SampleData {
+    PcmFormat format;
+    std::vector<uint8_t> bytes;
+    size_t frames = 0;
+};
+
+class Mixer {
+public:
+    explicit Mixer(DeviceKind kind);
+    ~Mixer();
+
+    DeviceKind kind;
+    // Held by every call that touches voices or streams, and while mixing.
+    std::mutex lock;
+    std::vector<Voice*> voices;
+    std::vector<Stream*> streams;
+
+    // Mixes frames into out (stereo), under the lock.
+    void MixLocked(int16_t* out, int frames);
+    // Headless: mixes up to the fake clock's time (under the lock).
+    void CatchUpLocked();
+    // Takes the lock and, headless, catches up.
+    std::unique_lock<std::mutex> Enter();
+
+    // Headless state.
+    bool clockStarted = false;
+    uint32_t lastClock = 0;
+    uint64_t frameRemainder = 0;  // output frames x 1000 not yet mixed
+    bool recording = false;
+    std::vector<int16_t> recorded;
+
+    // SDL2 state.
+    uint32_t sdlDevice = 0;
+
+private:
+    std::vector<float> accumulator_;
+    std::vector<int16_t> scratch_;
+};
+
+// SDL2 backend (SdlAudio.cpp): opens the output and starts the callback;
+// false when no device opens.
+bool StartSdlOutput(Mixer& mixer);
+void StopSdlOutput(Mixer& mixer);
+
+}  // namespace Platform::Audio

@@ -1,0 +1,248 @@
+// The sound output's mixer on the headless device: voices end and say so,
+// volume, pan and frequency reach the output samples, streams loop without a
+// gap and a device that is asked for none gives no output.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/Platform.h"
+#include "platform/audio/Audio.h"
+
+namespace {
+
+using namespace Platform::Audio;
+
+class MixerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::SetBackend(Platform::Backend::Headless);
+        ForceDeviceKind(DeviceKind::Headless);
+        CloseDevice();
+        device = OpenDevice();
+        ASSERT_NE(device, nullptr);
+        Headless::StartRecording();
+        Headless::TakeRecording();
+    }
+    void TearDown() override {
+        Headless::StopRecording();
+        device.reset();
+        CloseDevice();
+        ClearForcedDeviceKind();
+    }
+    // A buffer of frames frames of a constant 16-bit value (every channel).
+    std::shared_ptr<SoundBuffer> Constant(int channels, uint32_t rate, size_t frames, int16_t value) {
+        PcmFormat format{channels, rate, 16};
+        auto buffer = device->CreateBuffer(format, frames * static_cast<size_t>(format.BlockAlign()));
+        uint8_t* bytes = buffer->Lock();
+        for (size_t i = 0; i < frames * static_cast<size_t>(channels); ++i) std::memcpy(bytes + 2 * i, &value, 2);
+        buffer->Unlock();
+        return buffer;
+    }
+    // Output of the next milliseconds of the clock.
+    std::vector<int16_t> Play(uint32_t ms) {
+        Platform::Headless::AdvanceClock(ms);
+        return Headless::TakeRecording();
+    }
+    std::shared_ptr<Device> device;
+};
+
+TEST_F(MixerTest, AVoiceEndsAtItsLastSampleAndSaysSo) {
+    auto buffer = Constant(1, 44100, 441, 1000);  // 10 ms
+    auto voice = device->Duplicate(*buffer);
+    voice->Play(false);
+    std::vector<int16_t> out = Play(20);
+    ASSERT_EQ(out.size(), 882u * 2);
+    EXPECT_EQ(out[0], 1000);
+    EXPECT_EQ(out[2 * 440 + 1], 1000);
+    EXPECT_EQ(out[2 * 441], 0);
+    EXPECT_FALSE(voice->IsPlaying());
+    EXPECT_EQ(voice->GetPosition(), 0u);
+
+    // Looping, it is still playing after many lengths.
+    voice->Play(true);
+    out = Play(100);
+    EXPECT_TRUE(voice->IsPlaying());
+    EXPECT_EQ(out.back(), 1000);
+}
+
+TEST_F(MixerTest, VolumeAndPanReachTheOutput) {
+    auto buffer = Constant(1, 44100, 44100, 10000);
+    struct Case {
+        int volume, pan;
+        int left, right;
+    };
+    const Case cases[] = {
+        {0, 0, 10000, 10000},
+        {-600, 0, 5011, 5011},        // 10^(-600/2000) = 0.501
+        {-10000, 0, 0, 0},
+        {0, 2000, 1000, 10000},       // positive pan attenuates the left
+        {0, -2000, 10000, 1000},
+        {0, 10000, 0, 10000},
+        {-2000, 20000, 0, 1000},      // pan clamped to 10000
+        {500, 0, 10000, 10000},       // no gain above full volume
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.volume << " " << c.pan);
+        auto voice = device->Duplicate(*buffer);
+        voice->SetVolume(c.volume);
+        voice->SetPan(c.pan);
+        voice->Play(false);
+        std::vector<int16_t> out = Play(10);
+        ASSERT_GE(out.size(), 2u);
+        EXPECT_NEAR(out[0], c.left, 1);
+        EXPECT_NEAR(out[1], c.right, 1);
+    }
+}
+
+TEST_F(MixerTest, VoicesAddUpAndClipAndShareTheirSamples) {
+    auto buffer = Constant(2, 44100, 4410, 20000);
+    auto a = device->Duplicate(*buffer);
+    auto b = device->Duplicate(*buffer);
+    a->Play(false);
+    b->Play(false);
+    // The buffer goes; its voices play on.
+    buffer.reset();
+    std::vector<int16_t> out = Play(5);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0], 32767);
+    b->SetVolume(-10000);
+    out = Play(5);
+    EXPECT_EQ(out[0], 20000);
+}
+
+TEST_F(MixerTest, FrequencyAndFormatsDecideTheLengthAndLevel) {
+    struct Case {
+        int channels, bits;
+        uint32_t rate, frequency;
+        size_t frames;
+        int expectMs;  // time until the voice stops
+    };
+    const Case cases[] = {
+        {1, 16, 22050, 0, 2205, 100},     // half rate: 0.1 s of 22050 Hz
+        {2, 16, 44100, 88200, 4410, 50},  // twice as fast
+        {1, 8, 11025, 0, 1103, 100},
+        {2, 8, 44100, 0, 4410, 100},
+        {1, 16, 44100, 50, 441, 100},     // 50 Hz is raised to 100 Hz: 4.41 s
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << "ch " << c.bits << " bit " << c.rate);
+        PcmFormat format{c.channels, c.rate, c.bits};
+        auto buffer = device->CreateBuffer(format, c.frames * static_cast<size_t>(format.BlockAlign()));
+        ASSERT_NE(buffer, nullptr);
+        uint8_t* bytes = buffer->Lock();
+        for (size_t i = 0; i < c.frames * static_cast<size_t>(c.channels); ++i) {
+            if (c.bits == 8)
+                bytes[i] = 0x80 + 0x40;
+            else
+                bytes[2 * i] = 0x00, bytes[2 * i + 1] = 0x40;  // 16384
+        }
+        buffer->Unlock();
+        auto voice = device->Duplicate(*buffer);
+        if (c.frequency) voice->SetFrequency(c.frequency);
+        voice->Play(false);
+        int expectMs = c.frequency == 50 ? 4410 : c.expectMs;
+        std::vector<int16_t> out = Play(static_cast<uint32_t>(expectMs - 5));
+        EXPECT_TRUE(voice->IsPlaying());
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out[0], 16384);
+        EXPECT_EQ(out[1], 16384);
+        Play(10);
+        EXPECT_FALSE(voice->IsPlaying());
+    }
+}
+
+// A source of a known ramp: frame i holds i % 30000.
+class RampSource : public SampleSource {
+public:
+    explicit RampSource(int64_t frames) : frames_(frames) {}
+    int GetChannels() const override { return 1; }
+    uint32_t GetSampleRate() const override { return 44100; }
+    int Read(int16_t* out, int frames) override {
+        int n = static_cast<int>(std::min<int64_t>(frames, frames_ - pos_));
+        for (int i = 0; i < n; ++i) out[i] = static_cast<int16_t>((pos_ + i) % 30000 + 1);
+        pos_ += n;
+        return n;
+    }
+    bool SetPosition(int64_t frame) override {
+        pos_ = frame;
+        return true;
+    }
+    int64_t GetPosition() override { return pos_; }
+    int64_t GetLength() override { return frames_; }
+
+private:
+    int64_t frames_;
+    int64_t pos_ = 0;
+};
+
+TEST_F(MixerTest, ARepeatingStreamWrapsWithoutAGap) {
+    auto stream = device->OpenStream(std::make_unique<RampSource>(5000));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->GetLength(), 5000);
+    stream->SetRepeat(true);
+    stream->Play();
+    std::vector<int16_t> out = Play(300);  // 13230 frames: more than two lengths
+    ASSERT_EQ(out.size(), 13230u * 2);
+    // Output frame k + 1 is source frame k % 5000 (one frame of interpolation
+    // delay), on both channels.
+    for (size_t k = 0; k + 1 < 13230; ++k) {
+        ASSERT_EQ(out[2 * (k + 1)], static_cast<int16_t>(k % 5000 + 1)) << k;
+        ASSERT_EQ(out[2 * (k + 1) + 1], out[2 * (k + 1)]);
+    }
+    EXPECT_TRUE(stream->IsPlaying());
+
+    // Without repeat it stops at the end, ready to play from the start.
+    stream->SetRepeat(false);
+    Play(200);
+    EXPECT_FALSE(stream->IsPlaying());
+    EXPECT_EQ(stream->GetPosition(), 0);
+}
+
+TEST_F(MixerTest, StreamVolumeSeekAndStop) {
+    auto stream = device->OpenStream(std::make_unique<RampSource>(100000));
+    stream->SetVolume(2.0f);  // clamped to 1
+    EXPECT_FLOAT_EQ(stream->GetVolume(), 1.0f);
+    stream->SetVolume(0.5f);
+    stream->SetPosition(20000);
+    stream->Play();
+    std::vector<int16_t> out = Play(10);
+    ASSERT_GT(out.size(), 8u);
+    EXPECT_NEAR(out[4], (20001 + 1) / 2, 1);
+    stream->Stop();
+    int64_t at = stream->GetPosition();
+    EXPECT_GT(at, 20000);
+    out = Play(10);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(stream->GetPosition(), at);
+}
+
+TEST_F(MixerTest, NoDeviceWhenNoneIsAskedFor) {
+    device.reset();
+    ForceDeviceKind(DeviceKind::None);
+    CloseDevice();
+    EXPECT_EQ(OpenDevice(), nullptr);
+    EXPECT_TRUE(Headless::TakeRecording().empty());
+}
+
+TEST(AudioFormats, InvalidBuffersAreRefused) {
+    Platform::SetBackend(Platform::Backend::Headless);
+    ForceDeviceKind(DeviceKind::Headless);
+    CloseDevice();
+    auto device = OpenDevice();
+    ASSERT_NE(device, nullptr);
+    const PcmFormat bad[] = {{3, 22050, 16}, {1, 22050, 24}, {1, 0, 16}, {0, 22050, 8}, {2, 200000, 16}};
+    for (const PcmFormat& f : bad) EXPECT_EQ(device->CreateBuffer(f, 64), nullptr);
+    EXPECT_EQ(device->CreateBuffer(PcmFormat{1, 22050, 16}, 0), nullptr);
+    auto eight = device->CreateBuffer(PcmFormat{1, 8000, 8}, 3);
+    ASSERT_NE(eight, nullptr);
+    EXPECT_EQ(eight->Lock()[2], 0x80);  // 8-bit silence
+    EXPECT_EQ(eight->Lock(), nullptr);  // already locked
+    eight->Unlock();
+    device.reset();
+    CloseDevice();
+    ClearForcedDeviceKind();
+}
+
+}  // namespace
