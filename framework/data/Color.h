@@ -44,4 +44,10 @@ struct Color {
 // True when any of the four channels differ.
 inline bool ColorNotEquals(const Color& a, const Color& b) { return a != b; }
 
+// Channel by channel a x b: trunc((a x k) x (b x k) x 255) in extended
+// precision, k being 1/255 rounded to a float. (255, 255) gives 255,
+// (128, 255) gives 128, (0, x) gives 0. out may be a or b.
+Color& MultiplyColors(Color& out, const Color& a, const Color& b);
+Color MultiplyColors(const Color& a, const Color& b);
+
 }  // namespace Lark

@@ -218,6 +218,8 @@ int Image::GetAnimCell(int time) const
     return resource->anim.GetCell(time);
 }
 
+AnimInfo* Image::GetAnimInfo() const { return resource ? &resource->anim : nullptr; }
+
 int Image::GetHotSpotX() const { return resource ? resource->HotSpotX : 0; }
 int Image::GetHotSpotY() const { return resource ? resource->HotSpotY : 0; }
 

@@ -74,6 +74,8 @@ public:
     float GetCellWidth() const;
     float GetCellHeight() const;
     int GetAnimCell(int time) const;
+    // The animation of the owning resource; null without one.
+    AnimInfo* GetAnimInfo() const;
     int GetHotSpotX() const;
     int GetHotSpotY() const;
 

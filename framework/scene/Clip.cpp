@@ -1,0 +1,487 @@
+#include "framework/scene/Clip.h"
+
+#include "framework/app/System.h"
+#include "framework/app/ZoomManager.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/GuiGraphics.h"
+#include "framework/scene/ImageExRenderable.h"
+#include "framework/scene/Scene.h"
+
+namespace Lark {
+
+int SplitDottedPath(std::string& path, std::vector<const char*>& parts)
+{
+    parts.clear();
+    if (path.empty()) return 0;
+    parts.push_back(path.data());
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != '.') continue;
+        path[i] = '\0';
+        if (i + 1 < path.size()) parts.push_back(path.data() + i + 1);
+    }
+    return static_cast<int>(parts.size());
+}
+
+ClipPtr CreateSceneClip(const std::string& name, const std::shared_ptr<Scene>& scene)
+{
+    auto clip = std::make_shared<Clip>(name, scene);
+    clip->SetSelf(clip);
+    return clip;
+}
+
+ClipPtr CreateClip(const std::string& name) { return CreateSceneClip(name, nullptr); }
+
+// ------------------------------------------------------------------ life
+
+Clip::Clip(const std::string& clipName, std::weak_ptr<Scene> owner) : name(clipName), scene(std::move(owner)) {}
+
+Clip::Clip(const Clip& other)
+    : ClipBase(other),
+      name(other.name),
+      inheritedColor(other.inheritedColor),
+      ownColor(other.ownColor),
+      scene(other.scene),
+      visible(other.visible),
+      centerMark(other.centerMark),
+      centerMarkColor(other.centerMarkColor),
+      group(other.group),
+      drawAbsolute(other.drawAbsolute),
+      absoluteSize(other.absoluteSize)
+{
+}
+
+Clip::~Clip() { Clip::Clear(); }
+
+ClipPtr Clip::CloneTree() const
+{
+    auto copy = std::make_shared<Clip>(*this);
+    copy->SetSelf(copy);
+    if (transModifier) copy->transModifier = transModifier->Clone();
+    if (renderModifier) copy->renderModifier = renderModifier->Clone();
+    if (content) {
+        if (std::shared_ptr<TClipContent> copied = content->Clone()) copy->SetContent(std::move(copied));
+    }
+    copy->children.reserve(children.size());
+    for (const ClipPtr& child : children) {
+        ClipPtr childCopy = child->CloneTree();
+        childCopy->SetParent(copy);
+        copy->children.push_back(std::move(childCopy));
+    }
+    return copy;
+}
+
+// ------------------------------------------------- transform and colour
+
+void Clip::TransformChanged()
+{
+    const LarkMatrix3 world = GetWorldTransform();
+    if (content) content->SetWorldTransform(world);
+    for (const ClipPtr& child : children) child->SetParentTransform(world);
+}
+
+void Clip::SetParentColor(const Color& colour)
+{
+    inheritedColor = colour;
+    SetColor(ownColor);
+}
+
+void Clip::SetColor(int argb) { SetColor(Color(static_cast<uint32_t>(argb))); }
+
+void Clip::SetColor(const Color& colour)
+{
+    ownColor = colour;
+    const Color effective = MultiplyColors(ownColor, inheritedColor);
+    for (const ClipPtr& child : children) child->SetParentColor(effective);
+    if (content) content->SetParentColor(effective);
+}
+
+void Clip::SetContent(std::shared_ptr<TClipContent> newContent)
+{
+    content = std::move(newContent);
+    if (content) content->SetWorldTransform(GetWorldTransform());
+}
+
+void Clip::ApplyTransModifier()
+{
+    if (!transModifier) return;
+    LarkMatrix3 baked;
+    localTransform.Multiply(transModifier->GetTransform(), baked);
+    SetLocalTransform(baked);
+}
+
+// ---------------------------------------------------- draw and update
+
+bool Clip::IsMasked() const
+{
+    const std::shared_ptr<Scene> owner = scene.lock();
+    return owner && (owner->GetGroupMask() & group) == 0;
+}
+
+void Clip::DrawWith(Graphics* g, const LarkMatrix3& outer)
+{
+    if (!g || !visible || IsMasked()) return;
+    LarkMatrix3 m;
+    if (transModifier) {
+        // The content and the children take the modified transform; the
+        // clip's own local transform comes back unchanged.
+        const LarkMatrix3 saved = localTransform;
+        LarkMatrix3 modified;
+        transModifier->GetTransform().Multiply(saved, modified);
+        SetLocalTransform(modified);
+        m = GetWorldTransform();
+        localTransform = saved;
+    } else {
+        m = GetWorldTransform();
+    }
+    LarkMatrix3 placed;
+    m.Multiply(outer, placed);
+    Graphics* target = drawAbsolute ? GetGuiGraphics(*g) : g;
+    if (renderModifier) renderModifier->BeginDraw(this, target);
+    if (content) {
+        // Held: a callback run by the draw may replace the content.
+        const std::shared_ptr<TClipContent> held = content;
+        held->Draw(target, placed);
+    }
+    // Children carry this clip's transform in their own world transforms.
+    for (size_t i = 0; i < children.size(); ++i) {
+        const ClipPtr child = children[i];
+        child->DrawWith(target, outer);
+    }
+    if (renderModifier) renderModifier->EndDraw(this, target);
+}
+
+void Clip::DrawAt(Graphics* g, float x, float y) { DrawWith(g, MakeTranslationLarkMatrix3(x, y)); }
+
+void Clip::Draw(Graphics* g) { DrawAt(g, 0.0f, 0.0f); }
+
+void Clip::UpdateTree(float dt)
+{
+    if (IsMasked()) return;
+    if (content) {
+        const std::shared_ptr<TClipContent> held = content;
+        held->Update(dt);
+    }
+    for (size_t i = 0; i < children.size(); ++i) {
+        const ClipPtr child = children[i];
+        child->UpdateTree(dt);
+    }
+    if (transModifier) transModifier->Update(dt);
+    if (absoluteSize) {
+        if (std::shared_ptr<IZoomManager> zoom = GetZoomManager()) {
+            const LarkVector2 s = zoom->GetTransformMatrix().GetScale();
+            SetScale(s.x, s.x);
+        }
+    }
+}
+
+// --------------------------------------------------------------- lookup
+
+ClipPtr Clip::FindChildByParts(const char* const* parts, int count)
+{
+    if (count <= 0 || !parts || !parts[0]) return nullptr;
+    for (const ClipPtr& child : children) {
+        if (child->GetName() != parts[0]) continue;
+        if (count == 1) return child;
+        return child->FindChildByParts(parts + 1, count - 1);
+    }
+    return nullptr;
+}
+
+ClipPtr Clip::FindChild(const std::string& path)
+{
+    if (path.empty()) return nullptr;
+    std::string copy = path;
+    std::vector<const char*> parts;
+    const int count = SplitDottedPath(copy, parts);
+    if (count > kMaxPathComponents) return nullptr;
+    return FindChildByParts(parts.data(), count);
+}
+
+std::shared_ptr<TRenderable> Clip::GetRenderable() const { return std::dynamic_pointer_cast<TRenderable>(content); }
+
+std::shared_ptr<TTransform> Clip::GetTransform()
+{
+    if (std::shared_ptr<Clip> self = selfLink.lock()) return self;
+    return std::make_shared<TTransform>();
+}
+
+ClipPtr Clip::GetChild(int index) const
+{
+    if (index < 0 || index >= GetChildCount()) return nullptr;
+    return children[static_cast<size_t>(index)];
+}
+
+std::string Clip::GetFullName() const
+{
+    const ClipPtr up = parent.lock();
+    return up ? up->GetFullName() + "." + name : name;
+}
+
+int Clip::IndexOfChild(const std::string& childName) const
+{
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (children[i]->GetName() == childName) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int Clip::IndexOfChild(const ClipBase* child) const
+{
+    if (!child) return -1;
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (children[i].get() == child) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool Clip::IsWithin(const ClipBase* other) const
+{
+    ClipPtr holder;
+    const ClipBase* at = this;
+    while (at) {
+        if (at == other) return true;
+        holder = at->GetParent();
+        at = holder.get();
+    }
+    return false;
+}
+
+// ------------------------------------------------------ hits and picking
+
+bool Clip::HitTestLocal(float x, float y)
+{
+    auto* image = dynamic_cast<TImageExRenderable*>(content.get());
+    return image && image->HitTest(x, y);
+}
+
+bool Clip::HitTest(float x, float y)
+{
+    LarkMatrix3 inverse = GetWorldTransform();
+    inverse.Invert();
+    const LarkVector2 p = inverse.TransformPoint(x, y);
+    return HitTestLocal(p.x, p.y);
+}
+
+ClipPtr Clip::FindClipAtLocal(float x, float y)
+{
+    const LarkVector2 p = GetWorldTransform().TransformPoint(x, y);
+    return FindClipAt(p.x, p.y);
+}
+
+ClipPtr Clip::FindClipAt(float x, float y)
+{
+    if (HitTest(x, y)) return Self();
+    for (size_t i = 0; i < children.size(); ++i) {
+        const ClipPtr child = children[i];
+        if (ClipPtr found = child->FindClipAt(x, y)) return found;
+    }
+    return nullptr;
+}
+
+// ----------------------------------------------------------- reordering
+
+void Clip::BringChildToFront(const ClipPtr& child)
+{
+    const int at = IndexOfChild(child.get());
+    if (at < 0) return;
+    const ClipPtr held = child;
+    children.erase(children.begin() + at);
+    children.push_back(held);
+}
+
+void Clip::SendChildToBack(const ClipPtr& child)
+{
+    const int at = IndexOfChild(child.get());
+    if (at < 0) return;
+    const ClipPtr held = child;
+    children.erase(children.begin() + at);
+    children.insert(children.begin(), held);
+}
+
+void Clip::MoveChildAbove(const ClipPtr& child, const ClipPtr& sibling)
+{
+    const int at = IndexOfChild(child.get());
+    if (at < 0) return;
+    const ClipPtr held = child;
+    children.erase(children.begin() + at);
+    const int above = IndexOfChild(sibling.get());
+    if (above < 0) {
+        children.push_back(held);
+    } else {
+        children.insert(children.begin() + above + 1, held);
+    }
+}
+
+// ----------------------------------------------------------- child family
+
+void Clip::SetParent(const ClipPtr& newParent)
+{
+    if (newParent && newParent->IsWithin(this)) return;
+    parent = newParent;
+}
+
+void Clip::Adopt(const ClipPtr& child)
+{
+    child->SetParent(Self());
+    child->SetParentTransform(GetWorldTransform());
+}
+
+ClipPtr Clip::MakeChild(std::shared_ptr<TClipContent> newContent, const std::string& childName) const
+{
+    ClipPtr child = CreateSceneClip(childName, scene.lock());
+    child->SetContent(std::move(newContent));
+    return child;
+}
+
+bool Clip::CanTake(const ClipPtr& child, bool anyName) const
+{
+    if (!child || IsWithin(child.get())) return false;
+    if (anyName) return IndexOfChild(child->GetName()) < 0;
+    return !NameTaken(child->GetName());
+}
+
+void Clip::Detach(const ClipPtr& child)
+{
+    if (ClipPtr old = child->GetParent()) old->RemoveChild(child);
+}
+
+void Clip::InsertAt(size_t index, const ClipPtr& child)
+{
+    Adopt(child);
+    if (index >= children.size()) {
+        children.push_back(child);
+    } else {
+        children.insert(children.begin() + static_cast<std::ptrdiff_t>(index), child);
+    }
+}
+
+ClipPtr Clip::CreateChild(std::shared_ptr<TClipContent> newContent, const std::string& childName)
+{
+    if (NameTaken(childName)) return nullptr;
+    ClipPtr child = MakeChild(std::move(newContent), childName);
+    InsertAt(children.size(), child);
+    return child;
+}
+
+ClipPtr Clip::CreateChildAfter(const ClipPtr& sibling, std::shared_ptr<TClipContent> newContent,
+                               const std::string& childName)
+{
+    if (NameTaken(childName)) return nullptr;
+    ClipPtr child = MakeChild(std::move(newContent), childName);
+    const int at = IndexOfChild(sibling.get());
+    InsertAt(at < 0 ? children.size() : static_cast<size_t>(at) + 1, child);
+    return child;
+}
+
+ClipPtr Clip::AddChildCopy(const ClipPtr& source)
+{
+    if (!source || NameTaken(source->GetName())) return nullptr;
+    ClipPtr copy = source->CloneTree();
+    InsertAt(children.size(), copy);
+    return copy;
+}
+
+ClipPtr Clip::AddChildCopyAfter(const ClipPtr& sibling, const ClipPtr& source)
+{
+    if (!source || NameTaken(source->GetName())) return nullptr;
+    ClipPtr copy = source->CloneTree();
+    const int at = IndexOfChild(sibling.get());
+    InsertAt(at < 0 ? children.size() : static_cast<size_t>(at) + 1, copy);
+    return copy;
+}
+
+ClipPtr Clip::Replace(const ClipPtr& replacement, const std::string& childName, bool keepTransform)
+{
+    const int at = IndexOfChild(childName);
+    if (at < 0) return nullptr;
+    const ClipPtr old = children[static_cast<size_t>(at)];
+    Adopt(replacement);
+    if (keepTransform) {
+        if (auto* clip = dynamic_cast<Clip*>(replacement.get())) clip->TakeTransformOf(*old);
+    }
+    old->SetParent(nullptr);
+    children[static_cast<size_t>(at)] = replacement;
+    return replacement;
+}
+
+ClipPtr Clip::ReplaceChildWithCopy(const ClipPtr& source, const std::string& childName, bool keepTransform)
+{
+    if (!source || source->GetName().empty() || IndexOfChild(childName) < 0) return nullptr;
+    ClipPtr copy = source->CloneTree();
+    copy->SetName(childName);
+    return Replace(copy, childName, keepTransform);
+}
+
+ClipPtr Clip::ReplaceChild(std::shared_ptr<TClipContent> newContent, const std::string& childName,
+                           bool keepTransform)
+{
+    if (childName.empty() || IndexOfChild(childName) < 0) return nullptr;
+    return Replace(MakeChild(std::move(newContent), childName), childName, keepTransform);
+}
+
+bool Clip::AddChild(const ClipPtr& child)
+{
+    if (!CanTake(child, false)) return false;
+    Detach(child);
+    InsertAt(children.size(), child);
+    return true;
+}
+
+bool Clip::InsertChildBefore(const ClipPtr& sibling, const ClipPtr& child)
+{
+    if (IndexOfChild(sibling.get()) < 0 || !CanTake(child, true)) return false;
+    Detach(child);
+    InsertAt(static_cast<size_t>(IndexOfChild(sibling.get())), child);
+    return true;
+}
+
+bool Clip::InsertChildAfter(const ClipPtr& sibling, const ClipPtr& child)
+{
+    if (IndexOfChild(sibling.get()) < 0 || !CanTake(child, true)) return false;
+    Detach(child);
+    InsertAt(static_cast<size_t>(IndexOfChild(sibling.get())) + 1, child);
+    return true;
+}
+
+bool Clip::RemoveChild(const std::string& childName)
+{
+    if (childName.empty()) return false;
+    const int at = IndexOfChild(childName);
+    if (at < 0) return false;
+    const ClipPtr held = children[static_cast<size_t>(at)];
+    held->SetParent(nullptr);
+    children.erase(children.begin() + at);
+    return true;
+}
+
+bool Clip::RemoveChild(const ClipPtr& child)
+{
+    const int at = IndexOfChild(child.get());
+    if (at < 0) return false;
+    const ClipPtr held = child;
+    held->SetParent(nullptr);
+    children.erase(children.begin() + at);
+    return true;
+}
+
+bool Clip::RemoveChildByRenderable(const std::shared_ptr<TRenderable>& renderable)
+{
+    if (!renderable) return false;
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (children[i]->GetRenderable() != renderable) continue;
+        const ClipPtr held = children[i];
+        held->SetParent(nullptr);
+        children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+    }
+    return false;
+}
+
+void Clip::Clear()
+{
+    for (const ClipPtr& child : children) child->SetParent(nullptr);
+    children.clear();
+    content.reset();
+}
+
+}  // namespace Lark

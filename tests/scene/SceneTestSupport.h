@@ -1,0 +1,105 @@
+#pragma once
+// Shared pieces of the clip tree tests: a recording renderer behind the
+// drawing context, a content that counts what the clip asks of it, a font of
+// fixed metrics, and images made from pixels.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/graphics/Font.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/GraphicsHost.h"
+#include "framework/graphics/HeadlessImage.h"
+#include "framework/graphics/RecordingRenderer.h"
+#include "framework/scene/Clip.h"
+
+namespace scenetest {
+
+struct Drawing {
+    Lark::RecordingRenderer renderer;
+    Lark::ScopedGraphicsHost host{&renderer};
+    Lark::Graphics g;
+
+    // The image draws that reached the renderer, in order.
+    std::vector<const Lark::RecordedCall*> ImageDraws() const { return renderer.CallsNamed("DrawImageTransformed"); }
+    std::vector<const Lark::RecordedCall*> Fills() const { return renderer.CallsNamed("FillRectTransformed"); }
+};
+
+// Remembers the calls a clip makes on its content.
+class Probe : public Lark::TRenderable {
+public:
+    std::shared_ptr<Lark::TClipContent> Clone() const override { return std::make_shared<Probe>(*this); }
+    void Draw(Lark::Graphics* /*g*/, const Lark::LarkMatrix3& world) override
+    {
+        ++draws;
+        drawnWith = world;
+        if (log) log->push_back(name);
+    }
+    void SetParentColor(const Lark::Color& c) override { colour = c; }
+    void Update(float dt) override
+    {
+        ++updates;
+        elapsed += dt;
+    }
+    void SetWorldTransform(const Lark::LarkMatrix3& world) override { this->world = world; }
+
+    std::string name;
+    std::vector<std::string>* log = nullptr;
+    int draws = 0;
+    int updates = 0;
+    float elapsed = 0.0f;
+    Lark::Color colour{255, 255, 255, 255};
+    Lark::LarkMatrix3 world;
+    Lark::LarkMatrix3 drawnWith;
+};
+
+// Ascent 10, line spacing 20, every character 10 wide.
+class FixedFont : public Lark::Font {
+public:
+    struct Drawn {
+        float x, y;
+        std::wstring text;
+        Lark::Color colour;
+        Lark::LarkMatrix3 transform;
+    };
+    bool Load(const std::string&, const std::string&) override { return true; }
+    float GetAscent() override { return 10.0f; }
+    float GetLineSpacing() override { return 20.0f; }
+    float StringWidth(const std::wstring& text) override { return 10.0f * static_cast<float>(text.size()); }
+    float CharWidth(wchar_t) override { return 10.0f; }
+    float CharWidthKern(wchar_t, wchar_t) override { return 10.0f; }
+    void DrawGlyphs(Lark::Graphics&, float x, float y, const Lark::LarkMatrix3& transform, std::wstring& text,
+                    const Lark::Color& colour) override
+    {
+        drawn.push_back({x, y, text, colour, transform});
+    }
+    std::vector<Drawn> drawn;
+};
+
+// A w x h image of one colour; with a resource the image takes its cell grid
+// and animation from it.
+inline std::shared_ptr<Lark::Image> MakeImage(int w, int h, uint32_t colour = 0xFFFFFFFFu)
+{
+    auto image = std::make_shared<Lark::HeadlessImage>();
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), colour);
+    EXPECT_TRUE(image->CreateFromPixels(w, h, pixels.data()));
+    return image;
+}
+
+// A mask of w x h with the pixels inside the rectangle set.
+inline void SetMaskRect(Lark::Image& image, int w, int h, int x0, int y0, int x1, int y1)
+{
+    std::vector<uint32_t> bits((static_cast<size_t>(w) * h + 31) / 32, 0u);
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            bits[i / 32] |= 1u << (i % 32);
+        }
+    }
+    image.SetHitMask(w, h, std::move(bits));
+}
+
+}  // namespace scenetest
