@@ -9,19 +9,6 @@
 
 namespace Lark {
 
-int SplitDottedPath(std::string& path, std::vector<const char*>& parts)
-{
-    parts.clear();
-    if (path.empty()) return 0;
-    parts.push_back(path.data());
-    for (size_t i = 0; i < path.size(); ++i) {
-        if (path[i] != '.') continue;
-        path[i] = '\0';
-        if (i + 1 < path.size()) parts.push_back(path.data() + i + 1);
-    }
-    return static_cast<int>(parts.size());
-}
-
 ClipPtr CreateSceneClip(const std::string& name, const std::shared_ptr<Scene>& scene)
 {
     auto clip = std::make_shared<Clip>(name, scene);
@@ -176,9 +163,9 @@ void Clip::UpdateTree(float dt)
 
 // --------------------------------------------------------------- lookup
 
-ClipPtr Clip::FindChildByParts(const char* const* parts, int count)
+ClipPtr Clip::FindChildByParts(const std::string_view* parts, int count)
 {
-    if (count <= 0 || !parts || !parts[0]) return nullptr;
+    if (count <= 0 || !parts) return nullptr;
     for (const ClipPtr& child : children) {
         if (child->GetName() != parts[0]) continue;
         if (count == 1) return child;
@@ -189,12 +176,9 @@ ClipPtr Clip::FindChildByParts(const char* const* parts, int count)
 
 ClipPtr Clip::FindChild(const std::string& path)
 {
-    if (path.empty()) return nullptr;
-    std::string copy = path;
-    std::vector<const char*> parts;
-    const int count = SplitDottedPath(copy, parts);
-    if (count > kMaxPathComponents) return nullptr;
-    return FindChildByParts(parts.data(), count);
+    std::vector<std::string_view> parts;
+    if (!SplitDottedPath(path, parts)) return nullptr;
+    return FindChildByParts(parts.data(), static_cast<int>(parts.size()));
 }
 
 std::shared_ptr<TRenderable> Clip::GetRenderable() const { return std::dynamic_pointer_cast<TRenderable>(content); }

@@ -12,11 +12,13 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/data/Color.h"
 #include "framework/data/Maths.h"
 #include "framework/scene/ClipContent.h"
+#include "framework/scene/ClipPath.h"
 #include "framework/scene/Transform.h"
 
 namespace Lark {
@@ -36,15 +38,6 @@ public:
     virtual std::shared_ptr<TRenderModifer> Clone() const = 0;
 };
 
-// The most components a dotted path may have.
-constexpr int kMaxPathComponents = 100;
-
-// Splits path in place at every '.': each '.' becomes a terminator and parts
-// receives a pointer to every component, valid as long as path is unchanged.
-// A trailing '.' adds no component, two dots in a row give an empty one, an
-// empty path none. Returns the number of components.
-int SplitDottedPath(std::string& path, std::vector<const char*>& parts);
-
 class ClipBase : public TTransform {
 public:
     // Drawing and updating.
@@ -59,7 +52,7 @@ public:
     virtual bool IsVisible() const = 0;
 
     // Lookup: the first child named by each part in turn.
-    virtual ClipPtr FindChildByParts(const char* const* parts, int count) = 0;
+    virtual ClipPtr FindChildByParts(const std::string_view* parts, int count) = 0;
     // A path relative to this clip ("Panel.Title"); empty when any part is
     // missing or the path has more than kMaxPathComponents parts.
     virtual ClipPtr FindChild(const std::string& path) = 0;
@@ -172,7 +165,7 @@ public:
     void SetVisible(bool value) override { visible = value; }
     void SetShown(bool value) override { SetVisible(value); }
     bool IsVisible() const override { return visible; }
-    ClipPtr FindChildByParts(const char* const* parts, int count) override;
+    ClipPtr FindChildByParts(const std::string_view* parts, int count) override;
     ClipPtr FindChild(const std::string& path) override;
     std::shared_ptr<TRenderable> GetRenderable() const override;
     std::shared_ptr<TClipContent> GetContent() const override { return content; }

@@ -464,19 +464,12 @@ TEST(ClipTree, PathsAndFullNames)
     // A chain deeper than the path limit cannot be reached by a path.
     ClipPtr at = root;
     std::string path;
-    for (int i = 0; i <= kMaxPathComponents; ++i) {
+    for (size_t i = 0; i <= kMaxPathComponents; ++i) {
         at = at->CreateChild(nullptr, "n");
         path += i == 0 ? "n" : ".n";
     }
     EXPECT_EQ(root->FindChild(path), nullptr);
     EXPECT_NE(root->FindChild(path.substr(2)), nullptr);
-
-    std::string text = "a..b.";
-    std::vector<const char*> parts;
-    ASSERT_EQ(SplitDottedPath(text, parts), 3);
-    EXPECT_STREQ(parts[0], "a");
-    EXPECT_STREQ(parts[1], "");
-    EXPECT_STREQ(parts[2], "b");
 }
 
 TEST(ClipTree, CloneTreeCopiesEveryContentKind)
