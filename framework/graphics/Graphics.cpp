@@ -1,7 +1,7 @@
 #include "framework/graphics/Graphics.h"
 
 #include "framework/graphics/Font.h"
-#include "framework/graphics/GfxMath.h"
+#include "framework/data/Maths.h"
 #include "framework/graphics/GraphicsHost.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/Renderer.h"
@@ -181,8 +181,9 @@ namespace {
 // The transform's matrix (the identity without one) followed by a translation.
 Matrix3x3 Placed(const LarkMatrix3* m, float tx, float ty)
 {
-    const Matrix3x3 base = m ? m->GetMatrix() : Matrix3x3{};
-    return gfx::Mul3(base, gfx::Translation3(tx, ty));
+    Matrix3x3 placed = m ? m->GetMatrix() : Matrix3x3{};
+    placed.Translate(tx, ty);
+    return placed;
 }
 
 }  // namespace
@@ -268,8 +269,8 @@ void Graphics::DrawImageQuads(Image* image, ImageQuadItem* items, int count)
 void Graphics::DrawImageBatch(Image* image, ImageBatchItem* items, int count)
 {
     if (items && (state.transX != 0.0f || state.transY != 0.0f)) {
-        const Matrix3x3 t = gfx::Translation3(state.transX, state.transY);
-        for (int i = 0; i < count; ++i) items[i].matrix = gfx::Mul3(items[i].matrix, t);
+        const Matrix3x3 t = MakeTranslationMatrix3(state.transX, state.transY);
+        for (int i = 0; i < count; ++i) items[i].matrix.MultiplyInPlace(t);
     }
     SubmitImageBatch(image, items, count);
 }

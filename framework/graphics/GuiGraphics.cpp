@@ -1,6 +1,6 @@
 #include "framework/graphics/GuiGraphics.h"
 
-#include "framework/graphics/GfxMath.h"
+#include "framework/data/Maths.h"
 #include "framework/graphics/Renderer.h"
 
 namespace Lark {
@@ -123,7 +123,7 @@ void GuiGraphics::SubmitImageQuads(Image* image, const ImageQuadItem* items, int
         for (int i = 0; i < count; ++i) {
             const ImageQuadItem& q = items[i];
             ImageBatchItem& b = cmd.items[static_cast<size_t>(i)];
-            b.matrix = gfx::Translation3(q.x + q.width * 0.5f, q.y + q.height * 0.5f);
+            b.matrix = MakeTranslationMatrix3(q.x + q.width * 0.5f, q.y + q.height * 0.5f);
             b.width = q.width;
             b.height = q.height;
             b.srcX = q.srcX;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "framework/graphics/GfxMath.h"
+#include "framework/data/Maths.h"
 #include "framework/graphics/GraphicsHost.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/TextureSize.h"
@@ -193,7 +193,7 @@ bool HeadlessImage::Create(int w, int h)
     if (!texture->Resize(tw, th)) return false;
     const float u = maxSize >= w ? static_cast<float>(w) / static_cast<float>(tw) : 1.0f;
     const float v = maxSize >= h ? static_cast<float>(h) / static_cast<float>(th) : 1.0f;
-    texCoords = gfx::RectQuad(0.0f, 0.0f, u, v);
+    texCoords = Quad::QuadFromRect(0.0f, 0.0f, u, v);
     width = w;
     height = h;
     fileName.clear();

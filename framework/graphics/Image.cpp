@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "framework/data/FileSystem.h"
-#include "framework/graphics/GfxMath.h"
+#include "framework/data/Maths.h"
 #include "framework/graphics/TextureSize.h"
 #include "framework/graphics/imagelib/ImageLib.h"
 
@@ -75,11 +75,11 @@ void Image::UpdateTexCoords()
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
     if (!rotated) {
-        texCoords = gfx::RectQuad(x / tw, y / th, w / tw, h / th);
+        texCoords = Quad::QuadFromRect(x / tw, y / th, w / tw, h / th);
     } else {
         // The cell holds the image turned a quarter clockwise: the image's
         // top-left corner lies at the cell's top-right corner.
-        texCoords = gfx::RectQuad(x / tw, y / th, h / tw, w / th);
+        texCoords = Quad::QuadFromRect(x / tw, y / th, h / tw, w / th);
         for (int i = 0; i < 3; ++i) texCoords.RotateCorners();
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/data/ByteOrder.h"
 #include "framework/data/Maths.h"
 #include "framework/graphics/FloatRect.h"
 #include "framework/graphics/RenderTypes.h"
@@ -124,9 +125,7 @@ public:
     virtual void Unlock() = 0;
 
     // Exchanges the red and blue bytes of a 0xAARRGGBB colour.
-    static uint32_t ArgbToGlColor(uint32_t colour) {
-        return (colour & 0xFF00FF00u) | ((colour >> 16) & 0xFFu) | ((colour & 0xFFu) << 16);
-    }
+    static uint32_t ArgbToGlColor(uint32_t colour) { return SwapRedBlue(colour); }
 };
 
 // Scoped lock of a renderer; nothing when the renderer is null.

@@ -3,20 +3,19 @@
 #include <cmath>
 #include <cstring>
 
-#include "framework/graphics/GfxMath.h"
+#include "framework/data/Maths.h"
 #include "framework/graphics/GraphicsHost.h"
 #include "framework/graphics/Image.h"
 
 namespace Lark {
 
-using gfx::Corner;
 
 RendererCommon::RendererCommon()
 {
-    orthoPreset = gfx::Identity4();
-    perspectivePreset = gfx::Identity4();
-    projection = gfx::Identity4();
-    defaultUV = gfx::RectQuad(0.0f, 0.0f, 1.0f, 1.0f);
+    orthoPreset = Matrix4{};
+    perspectivePreset = Matrix4{};
+    projection = Matrix4{};
+    defaultUV = Quad::QuadFromRect(0.0f, 0.0f, 1.0f, 1.0f);
     batchBuffer.assign(static_cast<size_t>(batchCapacity), RenderVertex{});
 }
 
@@ -48,7 +47,7 @@ void RendererCommon::ResetClipRect()
 
 void RendererCommon::DrawLine(float x1, float y1, float x2, float y2, uint32_t colour)
 {
-    DrawLineVec(gfx::Vec2(x1, y1), gfx::Vec2(x2, y2), colour);
+    DrawLineVec(LarkVector2(x1, y1), LarkVector2(x2, y2), colour);
 }
 
 void RendererCommon::DrawLineVec(const LarkVector2& a, const LarkVector2& b, uint32_t colour)
@@ -128,8 +127,8 @@ void RendererCommon::DrawRectTransformed(const Matrix3x3* m, float w, float h, u
     float cx[4];
     float cy[4];
     for (int i = 0; i < 4; ++i) {
-        cx[i] = lx[i] * gfx::At(*m, 0, 0) + ly[i] * gfx::At(*m, 1, 0) + gfx::At(*m, 2, 0);
-        cy[i] = lx[i] * gfx::At(*m, 0, 1) + ly[i] * gfx::At(*m, 1, 1) + gfx::At(*m, 2, 1);
+        cx[i] = lx[i] * m->At(0, 0) + ly[i] * m->At(1, 0) + m->At(2, 0);
+        cy[i] = lx[i] * m->At(0, 1) + ly[i] * m->At(1, 1) + m->At(2, 1);
     }
     LineVertex v[8];
     OutlineVertices(v, cx, cy, colour);
@@ -202,7 +201,7 @@ ImageDraw ResolveParams(Image* image, const ImageDrawParams* params)
         d.uv = RendererCommon::SourceRectToUV(imageUV, params->srcX / iw, params->srcY / ih,
                                               params->srcW / iw, params->srcH / ih);
     } else if (flags & kDrawSrcTexture) {
-        d.uv = gfx::RectQuad(params->srcX, params->srcY, params->srcW, params->srcH);
+        d.uv = Quad::QuadFromRect(params->srcX, params->srcY, params->srcW, params->srcH);
     } else {
         d.uv = imageUV;
     }
@@ -295,7 +294,7 @@ void RendererCommon::DrawImageDirect(Image* image, float x, float y, uint32_t co
 void RendererCommon::DrawTestCube()
 {
     PushWorldMatrix();
-    const Matrix4 identity = gfx::Identity4();
+    const Matrix4 identity = Matrix4{};
     SetWorld(&identity);
 
     const float s = 512.0f;
@@ -369,16 +368,16 @@ void RendererCommon::BuildOrthoPreset(float w, float h)
     if (!(w > 0.0f) || !(h > 0.0f)) return;
     const float nearZ = 0.0f;
     const float farZ = 1.0f;
-    Matrix4 m = gfx::Identity4();
+    Matrix4 m = Matrix4{};
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) gfx::At(m, r, c) = 0.0f;
-    gfx::At(m, 0, 0) = 2.0f / w;
-    gfx::At(m, 1, 1) = -2.0f / h;
-    gfx::At(m, 2, 2) = 1.0f / (nearZ - farZ);
-    gfx::At(m, 3, 0) = -1.0f;
-    gfx::At(m, 3, 1) = 1.0f;
-    gfx::At(m, 3, 2) = nearZ / (nearZ - farZ);
-    gfx::At(m, 3, 3) = 1.0f;
+        for (int c = 0; c < 4; ++c) m.At(r, c) = 0.0f;
+    m.At(0, 0) = 2.0f / w;
+    m.At(1, 1) = -2.0f / h;
+    m.At(2, 2) = 1.0f / (nearZ - farZ);
+    m.At(3, 0) = -1.0f;
+    m.At(3, 1) = 1.0f;
+    m.At(3, 2) = nearZ / (nearZ - farZ);
+    m.At(3, 3) = 1.0f;
     orthoPreset = m;
 }
 
@@ -391,14 +390,14 @@ void RendererCommon::BuildPerspectivePreset(float fov, float aspect)
     if (std::fabs(s) < 0.001f || farZ == nearZ || aspect == 0.0f) return;
     const float k = c / s;
     const float d = farZ / (farZ - nearZ);
-    Matrix4 m = gfx::Identity4();
+    Matrix4 m = Matrix4{};
     for (int r = 0; r < 4; ++r)
-        for (int col = 0; col < 4; ++col) gfx::At(m, r, col) = 0.0f;
-    gfx::At(m, 0, 0) = k / aspect;
-    gfx::At(m, 1, 1) = k;
-    gfx::At(m, 2, 2) = d;
-    gfx::At(m, 2, 3) = 1.0f;
-    gfx::At(m, 3, 2) = -nearZ * d;
+        for (int col = 0; col < 4; ++col) m.At(r, col) = 0.0f;
+    m.At(0, 0) = k / aspect;
+    m.At(1, 1) = k;
+    m.At(2, 2) = d;
+    m.At(2, 3) = 1.0f;
+    m.At(3, 2) = -nearZ * d;
     perspectivePreset = m;
 }
 
@@ -446,9 +445,9 @@ void RendererCommon::BuildTransformedQuad(RenderVertex* out, const Matrix3x3& m,
                                           uint32_t colour, const Quad& uv, int field)
 {
     BuildQuad(out, -w * 0.5f, -h * 0.5f, w, h, colour, uv, field);
-    const float m00 = gfx::At(m, 0, 0), m01 = gfx::At(m, 0, 1);
-    const float m10 = gfx::At(m, 1, 0), m11 = gfx::At(m, 1, 1);
-    const float m20 = gfx::At(m, 2, 0), m21 = gfx::At(m, 2, 1);
+    const float m00 = m.At(0, 0), m01 = m.At(0, 1);
+    const float m10 = m.At(1, 0), m11 = m.At(1, 1);
+    const float m20 = m.At(2, 0), m21 = m.At(2, 1);
     for (int i = 0; i < 6; ++i) {
         const float x = out[i].x;
         const float y = out[i].y;
@@ -459,7 +458,9 @@ void RendererCommon::BuildTransformedQuad(RenderVertex* out, const Matrix3x3& m,
 
 Quad RendererCommon::SourceRectToUV(const Quad& imageUV, float x, float y, float w, float h)
 {
-    return gfx::MapUnit(imageUV, gfx::RectQuad(x, y, w, h));
+    Quad uv;
+    imageUV.MapUnitQuad(Quad::QuadFromRect(x, y, w, h), uv);
+    return uv;
 }
 
 Matrix4 RendererCommon::BuildLookAt(const Vector3& eye, const Vector3& target, const Vector3& up)
@@ -484,31 +485,31 @@ Matrix4 RendererCommon::BuildLookAt(const Vector3& eye, const Vector3& target, c
     const float yy = zz * xx - zx * xz;
     const float yz = zx * xy - zy * xx;
 
-    Matrix4 m = gfx::Identity4();
-    gfx::At(m, 0, 0) = xx;
-    gfx::At(m, 0, 1) = yx;
-    gfx::At(m, 0, 2) = zx;
-    gfx::At(m, 0, 3) = 0.0f;
-    gfx::At(m, 1, 0) = xy;
-    gfx::At(m, 1, 1) = yy;
-    gfx::At(m, 1, 2) = zy;
-    gfx::At(m, 1, 3) = 0.0f;
-    gfx::At(m, 2, 0) = xz;
-    gfx::At(m, 2, 1) = yz;
-    gfx::At(m, 2, 2) = zz;
-    gfx::At(m, 2, 3) = 0.0f;
-    gfx::At(m, 3, 0) = -(xx * eye.x + xy * eye.y + xz * eye.z);
-    gfx::At(m, 3, 1) = -(yx * eye.x + yy * eye.y + yz * eye.z);
-    gfx::At(m, 3, 2) = -(zx * eye.x + zy * eye.y + zz * eye.z);
-    gfx::At(m, 3, 3) = 1.0f;
+    Matrix4 m = Matrix4{};
+    m.At(0, 0) = xx;
+    m.At(0, 1) = yx;
+    m.At(0, 2) = zx;
+    m.At(0, 3) = 0.0f;
+    m.At(1, 0) = xy;
+    m.At(1, 1) = yy;
+    m.At(1, 2) = zy;
+    m.At(1, 3) = 0.0f;
+    m.At(2, 0) = xz;
+    m.At(2, 1) = yz;
+    m.At(2, 2) = zz;
+    m.At(2, 3) = 0.0f;
+    m.At(3, 0) = -(xx * eye.x + xy * eye.y + xz * eye.z);
+    m.At(3, 1) = -(yx * eye.x + yy * eye.y + yz * eye.z);
+    m.At(3, 2) = -(zx * eye.x + zy * eye.y + zz * eye.z);
+    m.At(3, 3) = 1.0f;
     return m;
 }
 
 bool RendererCommon::IsTranslationOnly(const Matrix3x3& m)
 {
-    return gfx::At(m, 0, 0) == 1.0f && gfx::At(m, 0, 1) == 0.0f && gfx::At(m, 1, 0) == 0.0f &&
-           gfx::At(m, 1, 1) == 1.0f && gfx::At(m, 0, 2) == 0.0f && gfx::At(m, 1, 2) == 0.0f &&
-           gfx::At(m, 2, 2) == 1.0f;
+    return m.At(0, 0) == 1.0f && m.At(0, 1) == 0.0f && m.At(1, 0) == 0.0f &&
+           m.At(1, 1) == 1.0f && m.At(0, 2) == 0.0f && m.At(1, 2) == 0.0f &&
+           m.At(2, 2) == 1.0f;
 }
 
 void RendererCommon::ArgbToFloats(uint32_t colour, float out[4])

@@ -16,11 +16,6 @@ namespace {
 
 const Color kDefaultColor;
 
-int Trunc(float v)
-{
-    return static_cast<int>(v);
-}
-
 }  // namespace
 
 Widget::~Widget()

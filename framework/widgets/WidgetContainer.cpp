@@ -12,11 +12,6 @@ namespace Lark {
 
 namespace {
 
-int Trunc(float v)
-{
-    return static_cast<int>(v);
-}
-
 // Clears the manager links of a whole subtree without calling anyone.
 void ForgetManager(Widget* w)
 {

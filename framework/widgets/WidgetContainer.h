@@ -94,6 +94,10 @@ public:
     WidgetContainer* GetParent() const { return parent; }
     int GetUpdateCount() const { return updateCount; }
 
+    // A widget coordinate as the whole pixels the tree works in: truncated
+    // toward zero.
+    static int Trunc(float v) { return static_cast<int>(v); }
+
     std::list<Widget*> children;
     WidgetManager* manager = nullptr;
     WidgetContainer* parent = nullptr;

@@ -12,11 +12,6 @@ namespace Lark {
 
 namespace {
 
-int Trunc(float v)
-{
-    return static_cast<int>(v);
-}
-
 // The manager's bit of a button code: 1 left, 2 right, 4 middle.
 int ButtonBit(int code)
 {

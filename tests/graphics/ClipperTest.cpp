@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "framework/graphics/GfxMath.h"
+#include "framework/data/Maths.h"
 #include "framework/graphics/RecordingRenderer.h"
 
 using namespace Lark;
@@ -23,7 +23,7 @@ std::vector<RenderVertex> QuadVerts(Rect r)
 {
     RenderVertex v[6];
     RendererCommon::BuildQuad(v, r.x, r.y, r.w, r.h, 0xFF000000u,
-                              gfx::RectQuad(0.0f, 0.0f, 1.0f, 1.0f), RendererCommon::kColourBoth);
+                              Quad::QuadFromRect(0.0f, 0.0f, 1.0f, 1.0f), RendererCommon::kColourBoth);
     for (RenderVertex& p : v) {
         const bool right = p.x > r.x;
         p.colour = right ? 0xFFFFFFFFu : 0xFF000000u;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/graphics/Font.h"
-#include "framework/graphics/GfxMath.h"
+#include "framework/data/Maths.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/GraphicsHost.h"
 #include "framework/graphics/GuiGraphics.h"
@@ -160,7 +160,7 @@ TEST(Graphics, ListsAreMovedInPlace)
     EXPECT_EQ(q[0].y, 5);
     EXPECT_EQ(q[1].x, 13);
     ImageBatchItem b[1];
-    b[0].matrix = gfx::Translation3(1, 1);
+    b[0].matrix = MakeTranslationMatrix3(1, 1);
     g.DrawImageBatch(&img, b, 1);
     EXPECT_EQ(b[0].matrix.m[2][0], 11);
     EXPECT_EQ(b[0].matrix.m[2][1], 6);

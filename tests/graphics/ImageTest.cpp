@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "framework/data/FileSystem.h"
-#include "framework/graphics/GfxMath.h"
+#include "framework/data/Maths.h"
 #include "framework/graphics/GraphicsHost.h"
 #include "framework/graphics/HeadlessImage.h"
 #include "framework/graphics/RecordingRenderer.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "framework/graphics/GfxMath.h"
+#include "framework/data/Maths.h"
 #include "framework/graphics/GraphicsHost.h"
 #include "framework/graphics/HeadlessImage.h"
 #include "framework/graphics/RecordingRenderer.h"
@@ -27,7 +27,7 @@ std::shared_ptr<HeadlessImage> SolidImage(int w, int h, uint32_t colour = 0xFF33
 TEST(RendererCommon, QuadVertexOrderAndColourFields)
 {
     RenderVertex v[6];
-    const Quad uv = gfx::RectQuad(0.25f, 0.5f, 0.5f, 0.25f);
+    const Quad uv = Quad::QuadFromRect(0.25f, 0.5f, 0.5f, 0.25f);
     RendererCommon::BuildQuad(v, 10, 20, 30, 40, 0xFF112233u, uv, RendererCommon::kColourD3D);
     const float ex[6] = {10, 40, 10, 40, 40, 10};
     const float ey[6] = {20, 20, 60, 20, 60, 60};
@@ -44,7 +44,7 @@ TEST(RendererCommon, QuadVertexOrderAndColourFields)
     EXPECT_EQ(v[0].colour2, 0xFF332211u);
 
     // Transformed: centred on the origin, then moved by the matrix.
-    const Matrix3x3 m = gfx::Translation3(100, 50);
+    const Matrix3x3 m = MakeTranslationMatrix3(100, 50);
     RendererCommon::BuildTransformedQuad(v, m, 20, 10, 0, uv, RendererCommon::kColourD3D);
     EXPECT_EQ(v[0].x, 90);
     EXPECT_EQ(v[0].y, 45);
@@ -102,7 +102,7 @@ TEST(RendererCommon, BatchesHoldAtMost191Quads)
         std::vector<ImageBatchItem> items(static_cast<size_t>(c.items));
         std::vector<ImageQuadItem> quads(static_cast<size_t>(c.items));
         for (int i = 0; i < c.items; ++i) {
-            items[i].matrix = gfx::Translation3(static_cast<float>(i), 0);
+            items[i].matrix = MakeTranslationMatrix3(static_cast<float>(i), 0);
             items[i].width = 4;
             items[i].height = 4;
             quads[i].x = static_cast<float>(i);
@@ -356,7 +356,7 @@ TEST(RendererCommon, HelperMaths)
 
     Matrix3x3 m;
     EXPECT_TRUE(RendererCommon::IsTranslationOnly(m));
-    m = gfx::Translation3(5, 6);
+    m = MakeTranslationMatrix3(5, 6);
     EXPECT_TRUE(RendererCommon::IsTranslationOnly(m));
     m.m[0][1] = 0.5f;
     EXPECT_FALSE(RendererCommon::IsTranslationOnly(m));

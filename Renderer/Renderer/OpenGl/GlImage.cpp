@@ -9,7 +9,7 @@
 
 #include "Renderer/Renderer/OpenGl/GlRenderer.h"
 #include "framework/data/ByteOrder.h"
-#include "framework/graphics/GfxMath.h"
+#include "framework/data/Maths.h"
 #include "framework/graphics/TextureSize.h"
 #include "framework/graphics/imagelib/ImageLib.h"
 #include "framework/graphics/imagelib/TextureDecoders.h"
@@ -582,7 +582,7 @@ bool GlImage::LoadFromFile(const std::string& path, const std::string& alphaPath
                 delete[] bytes;
                 return false;
             }
-            texCoords = gfx::RectQuad(0, 0, 1, 1);
+            texCoords = Quad::QuadFromRect(0, 0, 1, 1);
         } else {
             if (!texture->Resize(tw, th)) {
                 delete[] bytes;
@@ -617,10 +617,10 @@ bool GlImage::Create(int w, int h)
     const float v = h > maxSize ? 1.0f : static_cast<float>(h) / static_cast<float>(th);
     // The picture lies upside down in the texture (frame buffers start at
     // the bottom row), so its quad runs from v down to 0.
-    gfx::SetCorner(texCoords, 0, 0, v);
-    gfx::SetCorner(texCoords, 1, u, v);
-    gfx::SetCorner(texCoords, 2, u, 0);
-    gfx::SetCorner(texCoords, 3, 0, 0);
+    texCoords.corners[0] = LarkVector2(0, v);
+    texCoords.corners[1] = LarkVector2(u, v);
+    texCoords.corners[2] = LarkVector2(u, 0);
+    texCoords.corners[3] = LarkVector2(0, 0);
     width = w;
     height = h;
     yOffset = th - h;

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "Renderer/Renderer/OpenGl/GlImage.h"
-#include "framework/graphics/GfxMath.h"
+#include "framework/data/Maths.h"
 
 namespace Lark {
 

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "framework/graphics/GfxMath.h"
+#include "framework/data/Maths.h"
 #include "framework/graphics/Image.h"
 
 namespace Lark {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include "framework/data/ByteOrder.h"
 #include "framework/graphics/imagelib/ByteSource.h"
 #include "framework/graphics/imagelib/FileSource.h"
 #include "framework/graphics/imagelib/ImageLib.h"
@@ -100,10 +101,7 @@ Image::~Image() = default;
 
 void ToRgbaOrder(uint32_t* pixels, size_t count)
 {
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t p = pixels[i];
-        pixels[i] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-    }
+    for (size_t i = 0; i < count; ++i) pixels[i] = SwapRedBlue(pixels[i]);
 }
 
 std::unique_ptr<Image> DecodeImageMemory(ImageFormat format, const void* data, size_t size,
