@@ -527,7 +527,7 @@ void RendererCommon::SubmitTriangles(const RenderVertex* vertices, int count)
     if (!vertices || count <= 0) return;
     if (clipActive) {
         if (count % 3 != 0) return;
-        ClipTriangles(vertices, count / 3, clipOutput);
+        if (ClipTriangles(vertices, count / 3, clipOutput)) ClipperCutTriangles();
         if (!clipOutput.empty()) DrawTriangles(clipOutput.data(), static_cast<int>(clipOutput.size()));
     } else {
         DrawTriangles(vertices, count);

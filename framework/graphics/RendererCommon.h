@@ -115,6 +115,9 @@ public:
     void SubmitTriangles(const RenderVertex* vertices, int count);
     // Draws a triangle list as it is. Devices that use SubmitTriangles supply it.
     virtual void DrawTriangles(const RenderVertex* /*vertices*/, int /*count*/) {}
+    // SubmitTriangles tells the device that the clipper cut the list it is
+    // about to draw (a list the clip rectangle holds whole is not cut).
+    virtual void ClipperCutTriangles() {}
 
     // Batches of image lists through BuildQuad/BuildTransformedQuad and
     // SubmitTriangles, at most (batchCapacity / 6 - 1) quads each.

@@ -254,7 +254,10 @@ void EditWidget::ProcessKey(int key, wchar_t ch)
         ++cursor;
         anchor = -1;
         EnsureCursorVisible(false);
-    } else if (key == 0) {
+    } else {
+        // A character that is not typed and a key the field has no use for
+        // (arrows up and down, Tab, 'Z' of Ctrl+Z, function keys) leave the
+        // selection as it is.
         clearSelection = false;
     }
 

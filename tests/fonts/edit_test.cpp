@@ -158,6 +158,16 @@ TEST_F(EditField, KeySequences)
         {"ctrl+left over punctuation", {Type(L"ab, cd"), Key(kLeft), Key(kLeft), Hold(kControl), Key(kLeft), Let(kControl)},
          L"ab, cd", 0, L""},
         {"key 90 reaches the field and changes nothing", {Type(L"abc"), Key(90)}, L"abc", 3, L""},
+        {"keys of no use keep the selection",
+         {Type(L"hello"), Hold(kShift), Key(kLeft), Key(kLeft), Let(kShift), Key(38), Key(9), Key(112), Key(90)},
+         L"hello", 3, L"lo"},
+        {"ctrl+z's key leaves the selection for the undo to keep",
+         {Type(L"abc"), Hold(kShift), Key(kLeft), Let(kShift), Hold(kControl), Key(90), Ctrl(kUndo), Key(90),
+          Ctrl(kUndo), Let(kControl)},
+         L"abc", 2, L"c"},
+        {"ctrl+right passes the word, what follows it, then one more",
+         {Type(L"ab, cd ef"), Key(kHome), Hold(kControl), Key(kRight), Key(kRight), Let(kControl)},
+         L"ab, cd ef", 8, L""},
         {"refused characters are not typed", {Type(L"a#b")}, L"ab", 2, L""},
         {"end and home", {Type(L"abc"), Key(kHome), Type(L"x"), Key(kEnd), Type(L"y")}, L"xabcy", 5, L""},
     };
@@ -180,10 +190,10 @@ TEST_F(EditField, LetterKeysAreLeftToCharactersAndSelectionSurvivesThem)
     edit.KeyDown(65);  // 'A' arrives as a character, not as a key
     EXPECT_EQ(Selected(), L"abc");
     EXPECT_TRUE(listener.keysAsked.empty());
-    edit.KeyDown(90);  // 'Z' is processed: it changes no text but drops the selection
+    edit.KeyDown(90);  // 'Z' is processed: it changes nothing
     EXPECT_EQ(listener.keysAsked, std::vector<int>{90});
     EXPECT_EQ(edit.GetText(), L"abc");
-    EXPECT_FALSE(edit.HasSelection());
+    EXPECT_EQ(Selected(), L"abc");
 }
 
 TEST_F(EditField, ClipboardCopyCutPaste)

@@ -431,22 +431,56 @@ TEST_F(GlTest, TargetOfOddSizeUsesAPowerOfTwoTextureAddressedUpsideDown)
 TEST_F(GlTest, PixelSnapKeepsScaledImagesOnWholePixels)
 {
     auto image = MakeImage(100, 50, std::vector<uint32_t>(100 * 50, 0xFFFFFFFFu));
-    for (bool snapOn : {false, true}) {
-        renderer->SetPixelSnap(snapOn);
-        renderer->SetViewScale(1.005f, 1.005f);
-        renderer->SetClearColor(0xFF000000u);
-        ASSERT_TRUE(renderer->BeginFrame());
-        renderer->DrawImage(image.get(), 10, 10, nullptr);
-        const auto p = Screen();
-        renderer->EndFrame();
-        renderer->SetViewScale(1, 1);
-        // Unsnapped the quad reaches 110.55 and covers pixel 110; snapped it
-        // starts at (10, 10) with the image's own size.
-        EXPECT_TRUE(Near(At(p, 10, 10), 0xFFFFFFFFu));
-        EXPECT_TRUE(Near(At(p, 109, 59), 0xFFFFFFFFu));
-        EXPECT_EQ(Near(At(p, 110, 30), 0xFF000000u), snapOn) << snapOn;
+    // A clip rectangle that holds the quad whole leaves its snap in place.
+    for (bool clipped : {false, true}) {
+        for (bool snapOn : {false, true}) {
+            renderer->SetPixelSnap(snapOn);
+            renderer->SetViewScale(1.005f, 1.005f);
+            renderer->SetClearColor(0xFF000000u);
+            ASSERT_TRUE(renderer->BeginFrame());
+            if (clipped) renderer->SetClipRect(0, 0, 120, 90);
+            renderer->DrawImage(image.get(), 10, 10, nullptr);
+            const auto p = Screen();
+            renderer->EndFrame();
+            renderer->SetViewScale(1, 1);
+            // Unsnapped the quad reaches 110.55 and covers pixel 110; snapped
+            // it starts at (10, 10) with the image's own size.
+            const std::string name = std::string(clipped ? "clipped" : "whole") + (snapOn ? ", snap" : "");
+            EXPECT_TRUE(Near(At(p, 10, 10), 0xFFFFFFFFu)) << name;
+            EXPECT_TRUE(Near(At(p, 109, 59), 0xFFFFFFFFu)) << name;
+            EXPECT_EQ(Near(At(p, 110, 30), 0xFF000000u), snapOn) << name;
+        }
     }
     renderer->SetPixelSnap(false);
+}
+
+TEST_F(GlTest, FrameStatisticsCountOnlySharedTexturesAsAtlasPages)
+{
+    auto plain = MakeImage(4, 4, Pattern4());
+    auto cellA = MakeImage(4, 4, Pattern4());
+    auto cellB = renderer->CreateImage();
+    images.push_back(cellB);
+    ASSERT_TRUE(cellB->SetTexture(cellA->GetTexture()));
+    const int bytes = plain->GetTextureMemory();
+    ASSERT_GT(bytes, 0);
+    struct Case {
+        const char* name;
+        std::vector<Image*> drawn;
+        int memory;
+        int atlasPages;
+    } cases[] = {
+        {"a plain image", {plain.get()}, bytes, 0},
+        {"two cells of one page, counted once", {cellA.get(), cellB.get()}, bytes, 1},
+        {"a plain image and a page", {plain.get(), cellB.get()}, 2 * bytes, 1},
+    };
+    for (const Case& c : cases) {
+        renderer->ResetFrameStats();
+        ASSERT_TRUE(renderer->BeginFrame());
+        for (Image* image : c.drawn) renderer->DrawImage(image, 0, 0, nullptr);
+        renderer->EndFrame();
+        EXPECT_EQ(renderer->GetFrameTextureMemory(), c.memory) << c.name;
+        EXPECT_EQ(renderer->GetFrameAtlasTextures(), c.atlasPages) << c.name;
+    }
 }
 
 TEST_F(GlTest, TexturesLeftOnAThreadWithoutContextWaitForTheFrameEnd)

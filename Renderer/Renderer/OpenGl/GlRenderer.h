@@ -125,6 +125,8 @@ public:
     void EmitQuadDirectTransformed(const Matrix3x3* m, float w, float h, uint32_t colour,
                                    const Quad* uv, int n) override;
     void DrawTriangles(const RenderVertex* vertices, int count) override;
+    // A quad the clipper cut is no longer the rectangle its snap was made for.
+    void ClipperCutTriangles() override { snap = false; }
 
     // ------------------------------------------- texture housekeeping
     virtual void QueueTextureUpload(const std::weak_ptr<GlTexture>& texture);

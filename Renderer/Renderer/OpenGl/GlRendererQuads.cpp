@@ -300,8 +300,9 @@ void GlRenderer::DrawTriangles(const RenderVertex* vertices, int count)
 {
     if (!glReady || vertices == nullptr || count <= 0) return;
     SetClientArrays(true, true, true);
-    // A quad that went through the clipper may have been cut: no snapping.
-    const bool snapped = snap && count == 6 && vertices == scratchQuad;
+    // The snap belongs to the emitted quad, passed on as it is or whole
+    // through the clipper (a cut clears the snap).
+    const bool snapped = snap && count == 6 && (vertices == scratchQuad || vertices == clipOutput.data());
     if (!snapped && DrawQuadList(vertices, count)) return;
     if (!snapped && !scaleNotOne) {
         // Drawn from the caller's buffer as it is: consecutive batches from

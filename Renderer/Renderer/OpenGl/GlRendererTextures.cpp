@@ -20,11 +20,13 @@ void GlRenderer::SetTexture(Material* material)
         auto* image = dynamic_cast<GlImage*>(material);
         std::shared_ptr<GlTexture> own = image != nullptr ? image->GetGlTextureShared() : nullptr;
         if (own && own->Upload()) {
-            texture = own;
             if (own->GetCountedFrame() != frameCount) {
                 own->SetCountedFrame(frameCount);
+                // Held by the image and by own alone unless another image
+                // shares it (an atlas page).
                 CountFrameTexture(own->GetMemorySize(), own.use_count() > 2);
             }
+            texture = own;
         } else {
             texture = defaultTexture;
         }
