@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,33 @@ TEST_F(Buttons, ReportsPressesAndClicksToTheListener)
     manager.OnMouseUp(150, 70, 1);
     manager.GotAppFocus();
     EXPECT_EQ(listener.log, (Log{"enter", "down 5 0 1", "pressed 5"}));
+}
+
+TEST_F(Buttons, EnteringAndLeavingRedrawOnlyAButtonThatLooksDifferent)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Lark::ButtonWidget&)> look;
+        bool redraw;
+    } cases[] = {
+        {"same look either way", [](Lark::ButtonWidget&) {}, false},
+        {"over image", [](Lark::ButtonWidget& b) { b.overImage = "over.png"; }, true},
+        {"over rectangle", [](Lark::ButtonWidget& b) { b.overRect = Lark::IntRect(0, 0, 8, 8); }, true},
+        {"over label colour",
+         [](Lark::ButtonWidget& b) { b.SetColor(Lark::ButtonWidget::kColorLabelOver, Lark::Color(200, 0, 0)); },
+         true},
+        {"held down", [](Lark::ButtonWidget& b) { b.isDown = true; }, true},
+    };
+    for (const Case& c : cases) {
+        Lark::ButtonWidget b{6, &listener};
+        c.look(b);
+        for (bool enter : {true, false}) {
+            b.dirty = false;
+            if (enter) b.MouseEnter();
+            else b.MouseLeave();
+            EXPECT_EQ(b.dirty, c.redraw) << c.name << (enter ? " enter" : " leave");
+        }
+    }
 }
 
 TEST_F(Buttons, TicksWhileHeldDownUnderThePointer)

@@ -194,14 +194,26 @@ TEST(WidgetInput, ListenerOfAGoneManagerDropsEvents)
 {
     auto input = std::make_shared<InputManager>();
     input->Init(input, true, false);
+    Log log;
+    LogWidget a{&log, "A", 0, 0, 100, 100};
+    a.SetWantsFocus(true);
+    std::weak_ptr<WidgetManager> gone;
     {
         auto manager = std::make_shared<WidgetManager>();
+        manager->AddWidget(&a);
+        manager->SetFocus(&a);
+        gone = manager;
         input->AddListener(std::make_shared<WidgManInputListener>(manager));
     }
+    // The listener does not keep the manager alive, and the widget it held
+    // hears nothing more.
+    EXPECT_TRUE(gone.expired());
+    log.clear();
     input->MouseMove(10, 10);
     input->MouseDown(10, 10, 1);
     input->KeyDown(65);
-    SUCCEED();
+    input->KeyChar(L'a');
+    EXPECT_EQ(log, Log{});
 }
 
 }  // namespace

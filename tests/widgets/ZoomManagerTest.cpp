@@ -87,14 +87,6 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"NearlySame1030x768", 1030, 768, false, {0, 0, 1024, 768}, {3, 0, 1024, 768}, false, 515, 384, 512, 384}),
     [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 
-TEST(ZoomManager, NearlySameAspectGetsCentredBars)
-{
-    WinZoomManager zoom;
-    StartUp(zoom, 1030, 768, false);
-    // 1030/768 is within the fitting tolerance of 4:3 but not within 0.001.
-    ExpectRect(zoom.GetTargetRect(), 3, 0, 1024, 768, "target");
-}
-
 TEST(ZoomManager, ZoomIsClampedAndInterpolates)
 {
     WinZoomManager zoom;
