@@ -59,10 +59,13 @@ lark_generate_font(${test_fonts}/sans16.txt DejaVuSans.ttf 16 sans16)
 get_property(font_outputs GLOBAL PROPERTY LARK_FONT_OUTPUTS)
 add_custom_target(image_fonts ALL DEPENDS ${font_outputs})
 
-# The font tests need the test copy before they run.
+# The font and scene tests and the clip tree benchmark need the test copy
+# before they run.
 function(lark_fonts_test_dependency)
-  if(TARGET tests_fonts)
-    add_dependencies(tests_fonts image_fonts)
-  endif()
+  foreach(user tests_fonts tests_scene bench_clip_tree)
+    if(TARGET ${user})
+      add_dependencies(${user} image_fonts)
+    endif()
+  endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL lark_fonts_test_dependency)
