@@ -8,6 +8,8 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
 #include "framework/resources/ResourceManager.h"
+#include "framework/scene/ImageExRenderable.h"
+#include "framework/scene/RenderableString2.h"
 
 namespace {
 
@@ -20,6 +22,8 @@ constexpr int kButtonHeight = 52;
 // Vertical gaps: emblem to title, title to button.
 constexpr int kTitleGap = 28;
 constexpr int kButtonGap = 44;
+// The panel reaches this far beyond the button on every side.
+constexpr int kPanelMargin = 18;
 
 std::shared_ptr<Lark::Image> DefinedImage(Lark::ResourceManager* resources, const char* id) {
     if (!resources || !resources->IsImageDefined(id)) return nullptr;
@@ -58,7 +62,33 @@ InterimScreen::InterimScreen(Lark::ScreenManager* screens) : screens(screens) {
     }
     quitButton->SetHandCursorOnHover(true);
     AddWidget(quitButton.get());
+    BuildTree();
     Layout();
+}
+
+void InterimScreen::BuildTree() {
+    using namespace Lark;
+    root = CreateClip("_root");
+    root->CreateChild(std::make_shared<TRectRenderable>(0.0f, 0.0f), "Background");
+    root->CreateChild(std::make_shared<TFrameRenderable>(0.0f, 0.0f, kFrameBorderImage, kFrameCornerImage), "Panel");
+    if (emblem) {
+        ClipPtr clip = root->CreateChild(std::make_shared<TImageExRenderable>(kEmblemImage), "Emblem");
+        // A slow sway that never dies out.
+        auto waver = std::make_shared<TWaver>();
+        waver->SetRotAmplitude(4.0f);
+        waver->SetRotSpeed(1.3f);
+        waver->SetXAmplitude(6.0f);
+        waver->SetXSpeed(0.9f);
+        waver->SetYAmplitude(3.0f);
+        waver->SetYSpeed(1.7f);
+        clip->SetTransModifier(waver);
+    }
+    if (titleFont) {
+        auto text = std::make_shared<TRenderableString2>("COMMON_TITLE", titleFont);
+        text->SetHAlign(TRenderableString2::kAlignCenter);
+        text->SetVAlign(TRenderableString2::kAlignTop);
+        root->CreateChild(text, "Title");
+    }
 }
 
 InterimScreen::~InterimScreen() {
@@ -88,22 +118,37 @@ void InterimScreen::Layout() {
     titleBaseline = static_cast<float>(top + emblemHeight + kTitleGap + titleHeight);
     const int buttonTop = top + emblemHeight + kTitleGap + titleHeight + kButtonGap;
     quitButton->SetButtonRect((w - kButtonWidth) / 2, buttonTop, kButtonWidth, kButtonHeight);
+
+    // The clips stand at the centres of what they show.
+    if (!root) return;
+    if (Lark::ClipPtr background = root->FindChild("Background")) {
+        background->SetPosition(w / 2.0f, h / 2.0f);
+        if (auto rect = Lark::ClipContentAs<Lark::TRectRenderable>(background)) {
+            rect->SetSize(static_cast<float>(w), static_cast<float>(h));
+            rect->SetColor(Lark::Color(24, 40, 56));
+        }
+    }
+    if (Lark::ClipPtr panel = root->FindChild("Panel")) {
+        panel->SetPosition(w / 2.0f, buttonTop + kButtonHeight / 2.0f);
+        if (auto frame = Lark::ClipContentAs<Lark::TFrameRenderable>(panel)) {
+            frame->SetSize(static_cast<float>(kButtonWidth + 2 * kPanelMargin),
+                           static_cast<float>(kButtonHeight + 2 * kPanelMargin));
+            frame->SetColor(Lark::Color(10, 20, 32, 200));
+        }
+    }
+    if (Lark::ClipPtr clip = root->FindChild("Emblem")) {
+        clip->SetPosition(emblemRect.x + emblemWidth / 2.0f, emblemRect.y + emblemHeight / 2.0f);
+    }
+    if (Lark::ClipPtr clip = root->FindChild("Title")) {
+        // The text's first baseline lies its ascent below the clip.
+        clip->SetPosition(titleX, titleBaseline - static_cast<float>(titleHeight));
+    }
 }
 
 void InterimScreen::Draw(Lark::Graphics* g) {
     if (!g) return;
     Lark::Widget::Draw(g);
-    g->SetColor(Lark::Color(24, 40, 56));
-    g->FillRect(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
-    if (emblem) {
-        g->SetColor(Lark::Color(255, 255, 255));
-        g->DrawImage(emblem.get(), static_cast<float>(emblemRect.x), static_cast<float>(emblemRect.y));
-    }
-    if (titleFont) {
-        g->SetFont(titleFont);
-        g->SetColor(Lark::Color(255, 255, 255));
-        g->DrawString(title, titleX, titleBaseline, 0, nullptr);
-    }
+    if (root) root->Draw(g);
 }
 
 void InterimScreen::KeyDown(int vk) {
@@ -122,5 +167,6 @@ void InterimScreen::Close() {
 
 void InterimScreen::UpdateElapsed(float seconds) {
     ++updates;
+    if (root) root->UpdateTree(seconds);
     Lark::Widget::UpdateElapsed(seconds);
 }

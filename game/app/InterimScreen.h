@@ -1,12 +1,15 @@
 #pragma once
-// The first screen until the game's menus exist: the game's emblem, its
-// title and a button that ends the program, centred on a plain background.
+// The first screen until the game's menus exist: the game's emblem swaying
+// gently, its title and a button that ends the program on a framed panel,
+// centred on a plain background. Everything but the button is a small clip
+// tree built here and drawn in one go.
 // The button and Escape both take the screen off the stack; with the stack
 // empty the program ends.
 
 #include <memory>
 #include <string>
 
+#include "framework/scene/Clip.h"
 #include "framework/widgets/ButtonListener.h"
 #include "framework/widgets/ButtonWidget.h"
 #include "framework/widgets/Widget.h"
@@ -27,6 +30,8 @@ public:
     static constexpr const char* kButtonOverImage = "IMAGE_BUTTON_OVER";
     static constexpr const char* kButtonDownImage = "IMAGE_BUTTON_DOWN";
     static constexpr const char* kTitleFont = "FONT_TITLE";
+    static constexpr const char* kFrameBorderImage = "IMAGE_FRAME_BORDER";
+    static constexpr const char* kFrameCornerImage = "IMAGE_FRAME_CORNER";
 
     explicit InterimScreen(Lark::ScreenManager* screens);
     ~InterimScreen() override;
@@ -51,8 +56,12 @@ public:
     Lark::IntRect GetEmblemRect() const { return emblemRect; }
     float GetTitleX() const { return titleX; }
     float GetTitleBaseline() const { return titleBaseline; }
+    // The screen's clip tree: "Background", "Panel" (behind the button),
+    // "Emblem" (on a waver), "Title".
+    const Lark::ClipPtr& GetRoot() const { return root; }
 
 private:
+    void BuildTree();
     void Layout();
 
     Lark::ScreenManager* screens;
@@ -60,6 +69,7 @@ private:
     std::shared_ptr<Lark::Image> emblem;
     Lark::Font* titleFont = nullptr;
     std::wstring title;
+    Lark::ClipPtr root;
     Lark::IntRect emblemRect;
     float titleX = 0.0f;
     float titleBaseline = 0.0f;

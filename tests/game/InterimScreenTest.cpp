@@ -24,6 +24,8 @@
 #include "framework/graphics/RecordingRenderer.h"
 #include "framework/graphics/SimpleFont.h"
 #include "framework/resources/ResourceManager.h"
+#include "framework/scene/Clip.h"
+#include "framework/scene/ImageExRenderable.h"
 #include "game/app/InterimScreen.h"
 #include "game/app/TApplication.h"
 #include "platform/Platform.h"
@@ -223,6 +225,56 @@ TEST_F(InterimScreenTest, ClicksThatAreNotOnTheButtonKeepTheScreen) {
     EXPECT_EQ(app->GetTopScreen(), screen);
     EXPECT_FALSE(app->IsQuitting());
     EXPECT_FALSE(button->IsOver());
+}
+
+TEST_F(InterimScreenTest, DrawsThroughItsClipTreeWithTheEmblemSwaying) {
+    const Lark::ClipPtr& root = screen->GetRoot();
+    ASSERT_NE(root, nullptr);
+    Lark::ClipPtr emblemClip = root->FindChild("Emblem");
+    ASSERT_NE(emblemClip, nullptr);
+    ASSERT_NE(emblemClip->GetTransModifier(), nullptr);
+    EXPECT_EQ(Lark::ClipContentAs<Lark::TImageExRenderable>(emblemClip)->GetImage(), screen->GetEmblem());
+    ASSERT_NE(root->FindChild("Title"), nullptr);
+    Lark::ClipPtr panel = root->FindChild("Panel");
+    ASSERT_NE(panel, nullptr);
+    // The panel surrounds the button.
+    const Lark::IntRect b = screen->GetQuitButton()->GetRect();
+    EXPECT_EQ(panel->GetPosition(), Lark::LarkVector2(b.x + b.width / 2.0f, b.y + b.height / 2.0f));
+
+    // The emblem is drawn where its clip stands, moved a little further by
+    // the sway from frame to frame, and the panel before the button.
+    auto emblemDraws = [&] {
+        std::vector<Lark::LarkVector2> at;
+        for (const Lark::RecordedCall& call : recorder->calls)
+            if (call.image == screen->GetEmblem()) at.emplace_back(call.matrix.m[2][0], call.matrix.m[2][1]);
+        return at;
+    };
+    std::vector<Lark::LarkVector2> places;
+    for (int i = 0; i < 30; ++i) {
+        Frame();
+        auto at = emblemDraws();
+        ASSERT_EQ(at.size(), 1u);
+        places.push_back(at[0]);
+    }
+    const Lark::LarkVector2 centre = emblemClip->GetWorldPosition();
+    bool moved = false;
+    for (const Lark::LarkVector2& p : places) {
+        EXPECT_NEAR(p.x, centre.x, 8.0f);
+        EXPECT_NEAR(p.y, centre.y, 8.0f);
+        moved = moved || p != places.front();
+    }
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(emblemClip->GetPosition(), centre);  // the sway leaves the clip's place alone
+
+    size_t panelFill = 0, button = 0;
+    for (size_t i = 0; i < recorder->calls.size(); ++i) {
+        const Lark::RecordedCall& call = recorder->calls[i];
+        if (call.op == "FillRectTransformed" && call.args.size() == 2 && call.args[0] == b.width + 36.0f)
+            panelFill = i + 1;
+        if (call.image == ImageNamed(InterimScreen::kButtonNormalImage)) button = i + 1;
+    }
+    EXPECT_GT(panelFill, 0u);
+    EXPECT_GT(button, panelFill);
 }
 
 TEST_F(InterimScreenTest, EscapeQuitsToo) {
