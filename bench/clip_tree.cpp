@@ -22,7 +22,6 @@
 // frame rates vary from run to run far more than that). Build it optimised (CMAKE_BUILD_TYPE=Release).
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,10 +29,10 @@
 #include <string>
 #include <vector>
 
-#include <ctime>
 #include <unistd.h>
 
 #include "Renderer/Renderer/OpenGl/GlRenderer.h"
+#include "bench/FrameTiming.h"
 #include "framework/app/IMainLoop.h"
 #include "framework/app/LarkAppBase.h"
 #include "framework/data/FileSystem.h"
@@ -54,32 +53,9 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kPictures = 4;
 constexpr int kSize = 16;
-constexpr double kWarmUpSeconds = 1.0;
 
-using Clock = std::chrono::steady_clock;
 using namespace Lark;
-
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-// Processor time of the whole process (the driver's threads included).
-double CpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-struct Rate {
-    double fps = 0;    // frames per second of wall-clock time
-    double cpuMs = 0;  // processor milliseconds per frame, all threads
-};
-
-double Median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using namespace benchtiming;
 
 // Where the project's build put the test font: bin/testdata beside bench/.
 std::string TestDataFolder()
@@ -286,23 +262,6 @@ struct Bench {
         renderer->EndFrame();
     }
 
-    template <class Frame>
-    Rate Time(double seconds, Frame frame)
-    {
-        const auto warm = Clock::now();
-        while (Seconds(warm, Clock::now()) < kWarmUpSeconds) frame();
-        const auto start = Clock::now();
-        const double cpuStart = CpuSeconds();
-        int frames = 0;
-        double elapsed = 0;
-        do {
-            frame();
-            ++frames;
-            elapsed = Seconds(start, Clock::now());
-        } while (elapsed < seconds);
-        return Rate{frames / elapsed, (CpuSeconds() - cpuStart) * 1000.0 / frames};
-    }
-
     ~Bench()
     {
         root.reset();
@@ -343,11 +302,11 @@ int main(int argc, char** argv)
         for (int side = 0; side < 2; ++side) {
             const bool treeNow = (side == 0) == (r % 2 == 0);
             if (treeNow && doTree) {
-                const Rate rate = bench.Time(seconds, [&] { bench.TreeFrame(); });
+                const Rate rate = TimeFrames(seconds, [&] { bench.TreeFrame(); });
                 tree.push_back(rate.fps);
                 treeCpu.push_back(rate.cpuMs);
             } else if (!treeNow && doDirect) {
-                const Rate rate = bench.Time(seconds, [&] { bench.DirectFrame(); });
+                const Rate rate = TimeFrames(seconds, [&] { bench.DirectFrame(); });
                 direct.push_back(rate.fps);
                 directCpu.push_back(rate.cpuMs);
             }

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "Renderer/Renderer/OpenGl/GlRenderer.h"
+#include "bench/FrameTiming.h"
 #include "framework/app/IMainLoop.h"
 #include "framework/graphics/GraphicsHost.h"
 #include "framework/graphics/Image.h"
@@ -51,11 +52,9 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kImages = 4;
 constexpr uint8_t kAlpha = 0xC0;
-constexpr int kWarmUpFrames = 30;
-constexpr double kWarmUpSeconds = 1.0;
 int g_spriteSize = 32;
 
-using Clock = std::chrono::steady_clock;
+using namespace benchtiming;
 
 struct Sprite {
     int image;
@@ -117,8 +116,6 @@ void Move(std::vector<Sprite>& sprites)
     }
 }
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
 void SetWindowAttributes()
 {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -128,45 +125,6 @@ void SetWindowAttributes()
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-}
-
-// Processor time of the whole process (every driver thread included).
-double CpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-struct Rate {
-    double fps = -1;         // timed frames per second of wall-clock time
-    double cpuMs = 0;        // processor milliseconds per frame, all threads
-};
-
-// Runs frames until the warm-up is over, then until at least `seconds` of
-// timed frames have passed.
-template <typename DrawFrame>
-Rate TimeFrames(double seconds, DrawFrame&& frame)
-{
-    const auto warmStart = Clock::now();
-    int warm = 0;
-    while (warm < kWarmUpFrames || Seconds(warmStart, Clock::now()) < kWarmUpSeconds) {
-        frame();
-        ++warm;
-    }
-    const auto start = Clock::now();
-    const double cpuStart = CpuSeconds();
-    int frames = 0;
-    double elapsed = 0;
-    do {
-        frame();
-        ++frames;
-        elapsed = Seconds(start, Clock::now());
-    } while (elapsed < seconds);
-    Rate r;
-    r.fps = frames / elapsed;
-    r.cpuMs = (CpuSeconds() - cpuStart) * 1000.0 / frames;
-    return r;
 }
 
 // ------------------------------------------------------------------ ours
@@ -347,13 +305,6 @@ Rate RunSdl(int count, double seconds, std::vector<uint32_t>* capture)
         if (!sdl.Capture(sprites, *capture)) capture->clear();
     }
     return TimeFrames(seconds, [&] { sdl.Frame(sprites); });
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // Compares the two first frames channel by channel.

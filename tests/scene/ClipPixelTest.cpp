@@ -55,18 +55,8 @@ protected:
     void SetUp() override
     {
         if (!WindowTests::HasDisplay()) GTEST_SKIP() << "no display";
-        Platform::SetBackend(Platform::Backend::SDL2);
-        Platform::WindowTest::Reset();
-        window = Platform::CreateMainWindow("clips", Platform::WindowStyle::Windowed, 0, 0, kW, kH,
-                                            Platform::DefWindowProc);
-        ASSERT_NE(window, nullptr);
-        Platform::ShowWindow(window, true);
-        renderer = std::make_shared<GlWinRenderer>();
-        OsWinData data;
-        data.window = window;
-        ASSERT_TRUE(renderer->Init(&data, kW, kH));
-        renderer->SetViewport(0, 0, kW, kH);
-        host = std::make_unique<ScopedGraphicsHost>(renderer.get(), kW, kH);
+        ASSERT_TRUE(gl.Open("clips", kW, kH));
+        renderer = gl.renderer;
 
         currentRenderer = renderer.get();
         ResourceManager::SetImageFactory(RendererImage);
@@ -88,11 +78,8 @@ protected:
         resources.reset();
         ResourceManager::SetImageFactory(nullptr);
         currentRenderer = nullptr;
-        host.reset();
-        renderer->Shutdown();
         renderer.reset();
-        Platform::WindowTest::Reset();
-        Platform::SetBackend(Platform::Backend::Headless);
+        gl.Close();
     }
 
     // An image of the resource id, made from a pixel function.
@@ -111,9 +98,8 @@ protected:
         images.push_back(image);
     }
 
-    Platform::Window* window = nullptr;
+    WindowTests::GlWindow gl;
     std::shared_ptr<GlWinRenderer> renderer;
-    std::unique_ptr<ScopedGraphicsHost> host;
     std::shared_ptr<ResourceManager> resources = std::make_shared<ResourceManager>();
     std::shared_ptr<ResourceManager> previousShared;
     std::shared_ptr<ResourceManager> previousSystem;
@@ -168,18 +154,8 @@ TEST_F(ClipPixelTest, SmallTreeMatchesItsReferencePicture)
     renderer->EndFrame();
 
     const std::string reference = std::string(LARK_TEST_FIXTURES) + "/scene/clip_tree.png";
-    if (std::getenv("LARK_UPDATE_REFERENCES") != nullptr) {
-        ASSERT_TRUE(WindowTests::WritePng(reference, kW, kH, pixels));
-    }
-    int w = 0, h = 0;
-    std::vector<uint32_t> expected;
-    ASSERT_TRUE(WindowTests::ReadPng(reference, w, h, expected)) << reference;
-    ASSERT_EQ(w, kW);
-    ASSERT_EQ(h, kH);
-    int differing = 0;
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        if (!Near(pixels[i], expected[i])) ++differing;
-    }
+    const int differing = WindowTests::CountDifferingPixels(reference, kW, kH, pixels, kTolerance);
+    ASSERT_GE(differing, 0) << reference;
     // Edges of the turned picture may fall on the other side of a pixel
     // centre on another rasteriser.
     EXPECT_LE(differing, 24);

@@ -54,28 +54,16 @@ protected:
     void SetUp() override
     {
         if (!WindowTests::HasDisplay()) GTEST_SKIP() << "no display";
-        Platform::SetBackend(Platform::Backend::SDL2);
-        Platform::WindowTest::Reset();
-        window = Platform::CreateMainWindow("gl", Platform::WindowStyle::Windowed, 0, 0, kW, kH,
-                                            Platform::DefWindowProc);
-        ASSERT_NE(window, nullptr);
-        Platform::ShowWindow(window, true);
-        renderer = std::make_shared<GlWinRenderer>();
-        OsWinData data;
-        data.window = window;
-        ASSERT_TRUE(renderer->Init(&data, kW, kH));
-        renderer->SetViewport(0, 0, kW, kH);
-        host = std::make_unique<ScopedGraphicsHost>(renderer.get(), kW, kH);
+        ASSERT_TRUE(gl.Open("gl", kW, kH));
+        window = gl.window;
+        renderer = gl.renderer;
     }
 
     void TearDown() override
     {
         images.clear();
-        host.reset();
-        if (renderer) renderer->Shutdown();
         renderer.reset();
-        Platform::WindowTest::Reset();
-        Platform::SetBackend(Platform::Backend::Headless);
+        gl.Close();
     }
 
     std::vector<uint32_t> Screen()
@@ -96,9 +84,9 @@ protected:
         return image;
     }
 
+    WindowTests::GlWindow gl;
     Platform::Window* window = nullptr;
     std::shared_ptr<GlWinRenderer> renderer;
-    std::unique_ptr<ScopedGraphicsHost> host;
     std::vector<std::shared_ptr<Image>> images;
 };
 
@@ -394,18 +382,8 @@ TEST_F(GlTest, SceneMatchesTheReferencePicture)
     renderer->EndFrame();
 
     const std::string reference = std::string(LARK_TEST_FIXTURES) + "/window/scene.png";
-    if (std::getenv("LARK_UPDATE_REFERENCES") != nullptr) {
-        ASSERT_TRUE(WindowTests::WritePng(reference, kW, kH, p));
-    }
-    int w = 0, h = 0;
-    std::vector<uint32_t> expected;
-    ASSERT_TRUE(WindowTests::ReadPng(reference, w, h, expected)) << reference;
-    ASSERT_EQ(w, kW);
-    ASSERT_EQ(h, kH);
-    int differing = 0;
-    for (int i = 0; i < kW * kH; ++i) {
-        if (!Near(p[i], expected[i])) ++differing;
-    }
+    const int differing = WindowTests::CountDifferingPixels(reference, kW, kH, p, kTolerance);
+    ASSERT_GE(differing, 0) << reference;
     // Edges of the rotated image and of the slanted line may fall on the
     // other side of a pixel centre on another rasteriser.
     EXPECT_LE(differing, 24);

@@ -3,6 +3,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+
+#include "Renderer/Renderer/OpenGl/GlRenderer.h"
+#include "framework/app/IMainLoop.h"
+#include "framework/graphics/GraphicsHost.h"
+#include "platform/Platform.h"
+#include "platform/window/Window.h"
 
 namespace WindowTests {
 
@@ -12,6 +19,41 @@ inline bool HasDisplay()
     const char* display = std::getenv("DISPLAY");
     return display != nullptr && std::strlen(display) > 0;
 }
+
+// A real window of the test display (SDL2 backend) with the OpenGL renderer
+// on it and a graphics host over it; Close gives the headless backend back.
+struct GlWindow {
+    Platform::Window* window = nullptr;
+    std::shared_ptr<Lark::GlWinRenderer> renderer;
+    std::unique_ptr<Lark::ScopedGraphicsHost> host;
+
+    // False when the window or the renderer cannot be made.
+    bool Open(const char* title, int w, int h)
+    {
+        Platform::SetBackend(Platform::Backend::SDL2);
+        Platform::WindowTest::Reset();
+        window = Platform::CreateMainWindow(title, Platform::WindowStyle::Windowed, 0, 0, w, h,
+                                            Platform::DefWindowProc);
+        if (window == nullptr) return false;
+        Platform::ShowWindow(window, true);
+        renderer = std::make_shared<Lark::GlWinRenderer>();
+        Lark::OsWinData data;
+        data.window = window;
+        if (!renderer->Init(&data, w, h)) return false;
+        renderer->SetViewport(0, 0, w, h);
+        host = std::make_unique<Lark::ScopedGraphicsHost>(renderer.get(), w, h);
+        return true;
+    }
+
+    void Close()
+    {
+        host.reset();
+        if (renderer) renderer->Shutdown();
+        renderer.reset();
+        Platform::WindowTest::Reset();
+        Platform::SetBackend(Platform::Backend::Headless);
+    }
+};
 
 }  // namespace WindowTests
 
@@ -70,6 +112,31 @@ inline bool ReadPng(const std::string& path, int& w, int& h, std::vector<uint32_
     const bool ok = png_image_finish_read(&image, nullptr, argb.data(), 0, nullptr) != 0;
     png_image_free(&image);
     return ok;
+}
+
+// The number of pixels of a w x h picture (0xAARRGGBB, top row first) whose
+// red, green or blue differs by more than tolerance from the reference PNG;
+// -1 when the reference cannot be read or has another size. With
+// LARK_UPDATE_REFERENCES set, the picture first becomes the reference.
+inline int CountDifferingPixels(const std::string& reference, int w, int h, const std::vector<uint32_t>& argb,
+                                int tolerance)
+{
+    if (std::getenv("LARK_UPDATE_REFERENCES") != nullptr && !WritePng(reference, w, h, argb)) return -1;
+    int rw = 0, rh = 0;
+    std::vector<uint32_t> expected;
+    if (!ReadPng(reference, rw, rh, expected) || rw != w || rh != h) return -1;
+    int differing = 0;
+    for (size_t i = 0; i < argb.size(); ++i) {
+        for (int shift : {16, 8, 0}) {
+            const int a = static_cast<int>((argb[i] >> shift) & 0xFFu);
+            const int b = static_cast<int>((expected[i] >> shift) & 0xFFu);
+            if (std::abs(a - b) > tolerance) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    return differing;
 }
 
 }  // namespace WindowTests
