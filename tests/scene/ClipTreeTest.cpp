@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/System.h"
+#include "framework/app/ZoomManager.h"
+#include "framework/graphics/GuiGraphics.h"
 #include "framework/scene/Clip.h"
 #include "framework/scene/ImageExRenderable.h"
 #include "framework/scene/RenderableString2.h"
@@ -245,6 +248,43 @@ TEST(ClipTree, DrawOrderAndRenderModifier)
     root->BringChildToFront(a);
     root->Draw(&d.g);
     EXPECT_EQ(log, (std::vector<std::string>{"begin _root", "root", "b", "a", "a1", "end _root"}));
+}
+
+TEST(ClipTree, AbsoluteDrawingAndSizing)
+{
+    // Drawn absolute: through the shared GUI context, children too.
+    Drawing d;
+    ClipPtr root = CreateClip("_root");
+    auto plain = AddProbe(root);
+    ClipPtr absolute = root->CreateChild(nullptr, "absolute");
+    absolute->SetDrawAbsolute(true);
+    auto probe = AddProbe(absolute);
+    auto below = AddProbe(absolute->CreateChild(nullptr, "below"));
+    root->Draw(&d.g);
+    EXPECT_EQ(plain->drawnOn, &d.g);
+    EXPECT_EQ(probe->drawnOn, GetGuiGraphics(d.g));
+    EXPECT_EQ(below->drawnOn, GetGuiGraphics(d.g));
+
+    // Absolute size: the zoom's horizontal factor on both axes, at every update.
+    struct FixedZoom : IZoomManager {
+        FixedZoom() { transform = MakeScaleLarkMatrix3(2.0f, 1.5f); }
+        void GetLogicalSize(int& w, int& h) override
+        {
+            w = 1024;
+            h = 768;
+        }
+        ZoomTransform GetDefaultTransform() override { return {}; }
+    };
+    const std::shared_ptr<IZoomManager> previous = GetSystem()->zoomManager;
+    GetSystem()->zoomManager = std::make_shared<FixedZoom>();
+    ClipPtr sized = CreateClip("sized");
+    sized->SetScale(1.0f, 3.0f);
+    sized->UpdateTree(0.0f);
+    EXPECT_EQ(sized->GetScale(), LarkVector2(1.0f, 3.0f));
+    sized->SetAbsoluteSize(true);
+    sized->UpdateTree(0.0f);
+    EXPECT_EQ(sized->GetScale(), LarkVector2(2.0f, 2.0f));
+    GetSystem()->zoomManager = previous;
 }
 
 TEST(ClipTree, ReorderingOperations)

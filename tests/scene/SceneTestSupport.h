@@ -32,9 +32,10 @@ struct Drawing {
 class Probe : public Lark::TRenderable {
 public:
     std::shared_ptr<Lark::TClipContent> Clone() const override { return std::make_shared<Probe>(*this); }
-    void Draw(Lark::Graphics* /*g*/, const Lark::LarkMatrix3& world) override
+    void Draw(Lark::Graphics* g, const Lark::LarkMatrix3& world) override
     {
         ++draws;
+        drawnOn = g;
         drawnWith = world;
         if (log) log->push_back(name);
     }
@@ -49,6 +50,7 @@ public:
     std::string name;
     std::vector<std::string>* log = nullptr;
     int draws = 0;
+    Lark::Graphics* drawnOn = nullptr;
     int updates = 0;
     float elapsed = 0.0f;
     Lark::Color colour{255, 255, 255, 255};
