@@ -16,7 +16,8 @@
 // - a warm-up of at least one second and 30 frames before timing, then
 //   at least `seconds` of timed frames.
 // The runs alternate which side goes first, and the reported rate of each
-// side is the median of its runs. Before timing, the first frame of both is
+// side is the median of its runs; the ratio is the median of the ratios of
+// the pairs of runs (one of each side, run back to back). Before timing, the first frame of both is
 // read back and compared, so that a faster side cannot be drawing less.
 // Besides frames per second it prints the processor time per frame of the
 // whole process (driver threads included): with a software rasteriser on a
@@ -388,8 +389,14 @@ int main(int argc, char** argv)
     if (doOurs) list("our OpenGL renderer:", ours, oursCpu);
     if (doSdl) list("SDL_Renderer:", sdl, sdlCpu);
     if (doOurs && doSdl) {
-        std::printf("ratio (ours / SDL):  %8.2f frames/s, %.2f processor time per frame\n", Median(ours) / Median(sdl),
-                    Median(sdlCpu) / Median(oursCpu));
+        // Each pair ran close together in time, under the same machine load.
+        std::vector<double> rateRatios, cpuRatios;
+        for (size_t r = 0; r < ours.size() && r < sdl.size(); ++r) {
+            rateRatios.push_back(ours[r] / sdl[r]);
+            cpuRatios.push_back(sdlCpu[r] / oursCpu[r]);
+        }
+        std::printf("ratio (ours / SDL), median of the pairs: %8.2f frames/s, %.2f processor time per frame\n",
+                    Median(rateRatios), Median(cpuRatios));
     }
     return 0;
 }
