@@ -6,6 +6,7 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <cwchar>
 
 namespace Lark {
 
@@ -13,11 +14,18 @@ namespace {
 
 constexpr std::size_t kIndexThreshold = 16;
 
-const UTFReader::ByteSet kNameEnd("/> \t\r\n");
-const UTFReader::ByteSet kTagSpace(" \t\r\n");
-const UTFReader::ByteSet kSlashOrClose("/>");
-const UTFReader::ByteSet kAttrNameEnd("= \r\n");
-const UTFReader::ByteSet kAttrSpace(" \r\n");
+// The sets of bytes the scanners stop at (SkipToAnyByteOf) or pass
+// (SkipBytesInSet). The buffer always ends in a zero byte after its data, so
+// the scanners stop at zero too and only then look at the end.
+constexpr UTFReader::ByteSet WithZero(UTFReader::ByteSet set) {
+  set.Add(0);
+  return set;
+}
+constexpr UTFReader::ByteSet kNameEnd = WithZero(UTFReader::ByteSet("/> \t\r\n"));
+constexpr UTFReader::ByteSet kSlashOrClose = WithZero(UTFReader::ByteSet("/>"));
+constexpr UTFReader::ByteSet kAttrNameEnd = WithZero(UTFReader::ByteSet("= \r\n"));
+constexpr UTFReader::ByteSet kTagSpace(" \t\r\n");
+constexpr UTFReader::ByteSet kAttrSpace(" \r\n");
 
 constexpr unsigned char AsciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
@@ -30,6 +38,14 @@ int CompareNoCase(const char* a, const char* b) {
     ++y;
   }
   return static_cast<int>(AsciiLower(*x)) - static_cast<int>(AsciiLower(*y));
+}
+
+// A bit chosen by the first two letters of a name, ignoring their case: names
+// that compare equal (with or without case) share it.
+inline std::uint64_t NameKey(const char* name) {
+  const unsigned char a = AsciiLower(static_cast<unsigned char>(name[0]));
+  const unsigned char b = a ? AsciiLower(static_cast<unsigned char>(name[1])) : 0;
+  return std::uint64_t{1} << ((a * 7u + b) & 63u);
 }
 
 }  // namespace
@@ -45,7 +61,12 @@ XMLElement::XMLElement(bool ignoreCase) : ignoreCase_(ignoreCase) {}
 XMLElement::~XMLElement() = default;
 
 XMLElement::XMLElement(const XMLElement& other)
-    : name(other.name), text(other.text), type(other.type), ignoreCase_(other.ignoreCase_), attrs_(other.attrs_) {
+    : name(other.name),
+      text(other.text),
+      type(other.type),
+      ignoreCase_(other.ignoreCase_),
+      attrs_(other.attrs_),
+      nameKeys_(other.nameKeys_) {
   if (other.index_) BuildIndex();
 }
 
@@ -56,6 +77,7 @@ XMLElement& XMLElement::operator=(const XMLElement& other) {
   type = other.type;
   ignoreCase_ = other.ignoreCase_;
   attrs_ = other.attrs_;
+  nameKeys_ = other.nameKeys_;
   index_.reset();
   if (other.index_) BuildIndex();
   return *this;
@@ -76,6 +98,7 @@ void XMLElement::Clear() {
   text.clear();
   type = kNone;
   attrs_.clear();
+  nameKeys_ = 0;
   index_.reset();
 }
 
@@ -84,6 +107,7 @@ bool XMLElement::NameEquals(const char* other) const {
 }
 
 std::size_t XMLElement::Find(const char* attrName) const {
+  if (!(nameKeys_ & NameKey(attrName))) return attrs_.size();
   if (index_) {
     auto it = index_->find(attrName);
     return it == index_->end() ? attrs_.size() : it->second;
@@ -119,8 +143,10 @@ bool XMLElement::GetAttributeString(const char* attrName, std::string& out) cons
 
 void XMLElement::InsertAttribute(const char* attrName, const char* value) {
   if (!attrName) return;
-  if (Find(attrName) != attrs_.size()) return;
+  const std::uint64_t key = NameKey(attrName);
+  if ((nameKeys_ & key) && Find(attrName) != attrs_.size()) return;
   attrs_.emplace_back(attrName, value);
+  nameKeys_ |= key;
   if (index_) {
     index_->emplace(attrName, attrs_.size() - 1);
   } else if (attrs_.size() > kIndexThreshold) {
@@ -149,6 +175,7 @@ void XMLElement::SetAttribute(const char* attrName, const char* value) {
     index_->emplace(attrName, i);
   }
   attrs_[i] = {attrName, value};
+  nameKeys_ |= NameKey(attrName);
 }
 
 // ----------------------------------------------------------------- XMLParser
@@ -213,6 +240,23 @@ std::int32_t XMLParser::GetCurrentLineNum() const {
 bool XMLParser::NextElement(XMLElement& element) {
   element.Clear();
   if (!reader_.GetBuffer()) return false;
+  if (reader_.AtStart()) {
+    // The first scan skips a byte-order mark, as every scanner of the
+    // reader does first; a set that holds no byte stops at once.
+    unsigned char first;
+    if (reader_.SkipBytesInSet(UTFReader::ByteSet(), first)) reader_.Seek(-1, 1);
+  }
+  buf_ = reader_.GetBuffer();
+  size_ = reader_.GetSize();
+  pos_ = reader_.GetPosition();
+  const std::int32_t enc = reader_.GetEncoding();
+  bytewise_ = enc == UTFReader::kDefault || enc == UTFReader::kUtf8 || enc == UTFReader::kSingleByte;
+  const bool ok = Dispatch(element);
+  reader_.Seek(pos_, 0);
+  return ok;
+}
+
+bool XMLParser::Dispatch(XMLElement& element) {
   switch (state_) {
     case 1:
       return ReadEndTag(element);
@@ -231,24 +275,120 @@ bool XMLParser::SkipToEndElement(const char* name) {
   return false;
 }
 
+inline bool XMLParser::SkipToByte(unsigned char b) {
+  if (pos_ >= size_) return false;
+  // Most runs in markup are short: look at a few bytes before memchr.
+  const std::int32_t nearEnd = std::min(size_, pos_ + 16);
+  for (std::int32_t i = pos_; i < nearEnd; ++i) {
+    if (static_cast<unsigned char>(buf_[i]) == b) {
+      pos_ = i + 1;
+      return true;
+    }
+  }
+  if (nearEnd == size_) {
+    pos_ = size_;
+    return false;
+  }
+  pos_ = nearEnd;
+  const void* hit = std::memchr(buf_ + pos_, b, static_cast<std::size_t>(size_ - pos_));
+  if (!hit) {
+    pos_ = size_;
+    return false;
+  }
+  pos_ = static_cast<std::int32_t>(static_cast<const char*>(hit) - buf_) + 1;
+  return true;
+}
+
+inline bool XMLParser::ReadByte(unsigned char& out) {
+  if (pos_ >= size_) {
+    out = 0;
+    return false;
+  }
+  out = static_cast<unsigned char>(buf_[pos_++]);
+  return true;
+}
+
+// stop holds the bytes looked for and zero; a zero byte inside the data is
+// passed over.
+inline bool XMLParser::SkipToAnyByteOf(const UTFReader::ByteSet& stop, unsigned char& out) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(buf_);
+  std::int32_t i = pos_;
+  if (i >= size_) return false;
+  for (;;) {
+    while (!stop.Has(p[i])) ++i;
+    if (p[i] != 0 || i >= size_) break;
+    ++i;
+  }
+  if (i >= size_) {
+    pos_ = size_;
+    return false;
+  }
+  out = p[i];
+  pos_ = i + 1;
+  return true;
+}
+
+// set does not hold zero.
+inline bool XMLParser::SkipBytesInSet(const UTFReader::ByteSet& set, unsigned char& out) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(buf_);
+  std::int32_t i = pos_;
+  if (i >= size_) return false;
+  while (set.Has(p[i])) ++i;
+  if (i >= size_) {
+    if (i > pos_) out = p[i - 1];
+    pos_ = size_;
+    return false;
+  }
+  out = p[i];
+  pos_ = i + 1;
+  return true;
+}
+
+bool XMLParser::SkipToByteString(const char* text) {
+  reader_.Seek(pos_, 0);
+  const bool found = reader_.SkipToByteString(text);
+  pos_ = reader_.GetPosition();
+  return found;
+}
+
+inline bool XMLParser::ReadChar(wchar_t& out) {
+  if (bytewise_ && pos_ < size_ && static_cast<unsigned char>(buf_[pos_]) < 0x80) {
+    out = static_cast<wchar_t>(buf_[pos_++]);
+    return true;
+  }
+  reader_.Seek(pos_, 0);
+  bool malformed;
+  const bool ok = reader_.ReadChar(out, malformed);
+  pos_ = reader_.GetPosition();
+  return ok;
+}
+
+bool XMLParser::SkipCharsInSet(const wchar_t* set, wchar_t& out) {
+  wchar_t c;
+  while (ReadChar(c)) {
+    out = c;
+    if (!std::wcschr(set, c) || c == L'\0') return true;
+  }
+  return false;
+}
+
 bool XMLParser::ReadTag(XMLElement& element) {
   state_ = 0;
-  if (!reader_.SkipToByte('<')) return false;
+  if (!SkipToByte('<')) return false;
   for (;;) {
     unsigned char b;
-    bool malformed;
-    if (!reader_.ReadByte(b, malformed)) return false;
+    if (!ReadByte(b)) return false;
     if (b == '?') {
-      if (!reader_.SkipToByte('>')) return false;
-      if (!reader_.SkipToByte('<')) return false;
+      if (!SkipToByte('>')) return false;
+      if (!SkipToByte('<')) return false;
       continue;
     }
     if (b == '!') {
-      if (!reader_.SkipToByteString("-->")) {
+      if (!SkipToByteString("-->")) {
         failed_ = true;
         return false;
       }
-      if (!reader_.SkipToByte('<')) return false;
+      if (!SkipToByte('<')) return false;
       continue;
     }
     if (b == '/') return ReadEndTag(element);
@@ -257,15 +397,14 @@ bool XMLParser::ReadTag(XMLElement& element) {
 }
 
 bool XMLParser::ReadStartTag(XMLElement& element) {
-  char* buf = reader_.GetBuffer();
   element.type = XMLElement::kStart;
-  element.name = buf + reader_.GetPosition() - 1;
+  element.name = buf_ + pos_ - 1;
   unsigned char t;
-  if (!reader_.SkipToAnyByteOf(kNameEnd, t)) {
+  if (!SkipToAnyByteOf(kNameEnd, t)) {
     failed_ = true;
     return false;
   }
-  reader_.PutByteAt(reader_.GetPosition() - 1, '\0');
+  PutByteAt(pos_ - 1, '\0');
   for (;;) {
     if (t == '>') {
       state_ = 2;
@@ -278,31 +417,30 @@ bool XMLParser::ReadStartTag(XMLElement& element) {
     }
     // White space after the name or an attribute: find what decides next.
     if (!skipAttributes_) {
-      if (!reader_.SkipBytesInSet(kTagSpace, t)) {
+      if (!SkipBytesInSet(kTagSpace, t)) {
         failed_ = true;
         return false;
       }
     } else {
       for (;;) {
-        if (!reader_.SkipToAnyByteOf(kSlashOrClose, t)) {
+        if (!SkipToAnyByteOf(kSlashOrClose, t)) {
           failed_ = true;
           return false;
         }
         if (t == '>') break;
         unsigned char next;
-        bool malformed;
-        if (!reader_.ReadByte(next, malformed)) {
+        if (!ReadByte(next)) {
           failed_ = true;
           return false;
         }
         if (next == '>') {
-          reader_.Seek(-1, 1);
+          StepBack();
           break;
         }
       }
     }
     if (t == '>' || t == '/') continue;
-    reader_.Seek(-1, 1);
+    StepBack();
     if (!ReadAttribute(element)) {
       failed_ = true;
       return false;
@@ -312,30 +450,28 @@ bool XMLParser::ReadStartTag(XMLElement& element) {
 }
 
 bool XMLParser::ReadAttribute(XMLElement& element) {
-  char* buf = reader_.GetBuffer();
-  const char* attrName = buf + reader_.GetPosition();
+  const char* attrName = buf_ + pos_;
   unsigned char t;
-  if (!reader_.SkipToAnyByteOf(kAttrNameEnd, t)) return false;
-  reader_.PutByteAt(reader_.GetPosition() - 1, '\0');
+  if (!SkipToAnyByteOf(kAttrNameEnd, t)) return false;
+  PutByteAt(pos_ - 1, '\0');
   if (t != '=') {
-    if (!reader_.SkipBytesInSet(kAttrSpace, t) || t != '=') return false;
+    if (!SkipBytesInSet(kAttrSpace, t) || t != '=') return false;
   }
-  if (!reader_.SkipBytesInSet(kAttrSpace, t) || (t != '"' && t != '\'')) return false;
-  const char* value = buf + reader_.GetPosition();
-  if (!reader_.SkipToByte(t)) return false;
-  reader_.PutByteAt(reader_.GetPosition() - 1, '\0');
+  if (!SkipBytesInSet(kAttrSpace, t) || (t != '"' && t != '\'')) return false;
+  const char* value = buf_ + pos_;
+  if (!SkipToByte(t)) return false;
+  PutByteAt(pos_ - 1, '\0');
   if (!skipAttributes_) element.InsertAttribute(attrName, value);
   return true;
 }
 
 bool XMLParser::ReadEndTag(XMLElement& element) {
-  char* buf = reader_.GetBuffer();
-  char* name = buf + reader_.GetPosition();
-  if (!reader_.SkipToByte('>')) {
+  char* name = buf_ + pos_;
+  if (!SkipToByte('>')) {
     failed_ = true;
     return false;
   }
-  reader_.PutByteAt(reader_.GetPosition() - 1, '\0');
+  PutByteAt(pos_ - 1, '\0');
   element.type = XMLElement::kEnd;
   state_ = 0;
   element.name = (*name == '\0' && pendingName_) ? pendingName_ : name;
@@ -362,26 +498,21 @@ void XMLParser::AppendEntity(XMLElement& element, const char* entity) {
 }
 
 bool XMLParser::ReadText(XMLElement& element) {
-  const char* buf = reader_.GetBuffer();
-  const std::int32_t size = reader_.GetSize();
-  const std::int32_t enc = reader_.GetEncoding();
-  const bool bytewise = enc == UTFReader::kDefault || enc == UTFReader::kUtf8 || enc == UTFReader::kSingleByte;
-  if (bytewise && !reader_.AtStart()) {
+  if (bytewise_) {
     // White space between tags is skipped byte by byte.
-    std::int32_t p = reader_.GetPosition();
-    while (p < size && (buf[p] == ' ' || buf[p] == '\n' || buf[p] == '\t' || buf[p] == '\r')) ++p;
-    reader_.Seek(p, 0);
+    while (pos_ < size_ && (buf_[pos_] == ' ' || buf_[pos_] == '\n' || buf_[pos_] == '\t' || buf_[pos_] == '\r'))
+      ++pos_;
   }
   wchar_t c = 0;
-  if (!reader_.SkipCharsInSet(L" \n\t\r", c)) {
+  if (!SkipCharsInSet(L" \n\t\r", c)) {
     state_ = 0;
-    if (reader_.GetPosition() >= reader_.GetSize()) return false;
+    if (pos_ >= size_) return false;
     // A byte that is no character ends the text at once.
     element.type = XMLElement::kText;
     return true;
   }
   if (c == L'<') {
-    reader_.Seek(-1, 1);
+    StepBack();
     return ReadTag(element);
   }
   element.type = XMLElement::kText;
@@ -390,37 +521,36 @@ bool XMLParser::ReadText(XMLElement& element) {
   std::int32_t entityStart = 0;
   for (;;) {
     if (c == L'<') {
-      reader_.Seek(-1, 1);
+      StepBack();
       return true;
     }
     if (!inEntity) {
       if (c == L'&') {
         inEntity = true;
-        entityStart = reader_.GetPosition();
+        entityStart = pos_;
       } else {
         element.text.push_back(c);
       }
     } else if (c == L';') {
-      reader_.PutByteAt(reader_.GetPosition() - 1, '\0');
-      AppendEntity(element, buf + entityStart);
+      PutByteAt(pos_ - 1, '\0');
+      AppendEntity(element, buf_ + entityStart);
       inEntity = false;
     }
-    if (bytewise && !inEntity) {
+    if (bytewise_ && !inEntity) {
       // Plain ASCII runs are copied straight from the buffer.
-      std::int32_t p = reader_.GetPosition();
+      std::int32_t p = pos_;
       const std::int32_t start = p;
-      while (p < size) {
-        const unsigned char b = static_cast<unsigned char>(buf[p]);
+      while (p < size_) {
+        const unsigned char b = static_cast<unsigned char>(buf_[p]);
         if (b >= 0x80 || b == '<' || b == '&') break;
         ++p;
       }
       if (p > start) {
-        element.text.append(buf + start, buf + p);
-        reader_.Seek(p, 0);
+        element.text.append(buf_ + start, buf_ + p);
+        pos_ = p;
       }
     }
-    bool malformed;
-    if (!reader_.ReadChar(c, malformed)) {
+    if (!ReadChar(c)) {
       // The text ends with the data (or at a byte that is no character).
       return true;
     }

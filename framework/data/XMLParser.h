@@ -78,6 +78,9 @@ class XMLElement {
   // are many of them.
   std::vector<std::pair<const char*, const char*>> attrs_;
   std::unique_ptr<std::map<const char*, std::size_t, Less>> index_;
+  // One bit per name key (NameKey) of the entries: a name whose key bit is
+  // clear is not among them.
+  std::uint64_t nameKeys_ = 0;
 };
 
 class XMLParser {
@@ -115,6 +118,23 @@ class XMLParser {
 
  private:
   bool OpenHandle(const std::string& name, FsHandle file, std::int32_t encoding, bool force);
+  bool Dispatch(XMLElement& element);
+  // The scanners work on the loaded buffer through pos_, which NextElement
+  // takes from the reader and gives back to it; they leave the position
+  // where the reader's scanners of the same name would.
+  bool SkipToByte(unsigned char b);
+  bool ReadByte(unsigned char& out);
+  bool SkipToAnyByteOf(const UTFReader::ByteSet& set, unsigned char& out);
+  bool SkipBytesInSet(const UTFReader::ByteSet& set, unsigned char& out);
+  bool SkipToByteString(const char* text);
+  bool ReadChar(wchar_t& out);
+  bool SkipCharsInSet(const wchar_t* set, wchar_t& out);
+  void StepBack() {
+    if (pos_ > 0) --pos_;
+  }
+  void PutByteAt(std::int32_t index, char byte) {
+    if (index >= 0 && index < size_) buf_[index] = byte;
+  }
   bool ReadTag(XMLElement& element);
   bool ReadStartTag(XMLElement& element);
   bool ReadEndTag(XMLElement& element);
@@ -129,6 +149,12 @@ class XMLParser {
   const char* pendingName_ = nullptr;
   std::int32_t skipAttributes_ = 0;
   std::int32_t state_ = 0;
+  // Scanner state while NextElement runs.
+  char* buf_ = nullptr;
+  std::int32_t size_ = 0;
+  std::int32_t pos_ = 0;
+  // Text is read byte by byte (UTF-8 or single-byte), not as UTF-16.
+  bool bytewise_ = true;
 };
 
 }  // namespace Lark
