@@ -171,16 +171,8 @@ bool UTFReader::ReadByte(unsigned char& out, bool& malformed) {
 
 bool UTFReader::SkipToByte(unsigned char b) {
   SkipBomIfAtStart();
-  if (buffer_ || !file_) {
-    if (position_ >= size_) return false;
-    const void* hit = std::memchr(buffer_.get() + position_, b, static_cast<std::size_t>(size_ - position_));
-    if (!hit) {
-      position_ = size_;
-      return false;
-    }
-    position_ = static_cast<std::int32_t>(static_cast<const char*>(hit) - buffer_.get()) + 1;
-    return true;
-  }
+  if (buffer_) return ScanToByte(buffer_.get(), size_, position_, b);
+  if (!file_) return false;
   unsigned char c;
   while (RawGet(c)) {
     if (c == b) return true;
@@ -194,19 +186,8 @@ bool UTFReader::SkipToAnyByteOf(const char* set, unsigned char& out) {
 
 bool UTFReader::SkipToAnyByteOf(const ByteSet& set, unsigned char& out) {
   SkipBomIfAtStart();
-  if (buffer_ || !file_) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(buffer_.get());
-    std::int32_t i = position_;
-    const std::int32_t n = size_;
-    while (i < n && !set.Has(p[i])) ++i;
-    if (i >= n) {
-      position_ = n;
-      return false;
-    }
-    out = p[i];
-    position_ = i + 1;
-    return true;
-  }
+  if (buffer_) return ScanToAnyByteOf(buffer_.get(), size_, position_, set, out);
+  if (!file_) return false;
   unsigned char c;
   while (RawGet(c)) {
     if (set.Has(c)) {
@@ -223,20 +204,8 @@ bool UTFReader::SkipBytesInSet(const char* set, unsigned char& out) {
 
 bool UTFReader::SkipBytesInSet(const ByteSet& set, unsigned char& out) {
   SkipBomIfAtStart();
-  if (buffer_ || !file_) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(buffer_.get());
-    std::int32_t i = position_;
-    const std::int32_t n = size_;
-    while (i < n && set.Has(p[i])) ++i;
-    if (i >= n) {
-      if (i > position_) out = p[i - 1];
-      position_ = n;
-      return false;
-    }
-    out = p[i];
-    position_ = i + 1;
-    return true;
-  }
+  if (buffer_) return ScanBytesInSet(buffer_.get(), size_, position_, set, out);
+  if (!file_) return false;
   unsigned char c;
   while (RawGet(c)) {
     out = c;

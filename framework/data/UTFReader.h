@@ -11,6 +11,7 @@
 // UTF-8 sequences up to U+10FFFF and UTF-16 surrogate pairs decode whole.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -33,16 +34,83 @@ class UTFReader {
   // A set of bytes, for the byte-level scanners.
   class ByteSet {
    public:
-    constexpr ByteSet() = default;
-    constexpr explicit ByteSet(const char* bytes) {
+    constexpr ByteSet() { stops_[0] = true; }
+    constexpr explicit ByteSet(const char* bytes) : ByteSet() {
       for (; bytes && *bytes; ++bytes) Add(static_cast<unsigned char>(*bytes));
     }
-    constexpr void Add(unsigned char b) { has_[b] = true; }
+    constexpr void Add(unsigned char b) {
+      has_[b] = true;
+      stops_[b] = true;
+    }
     constexpr bool Has(unsigned char b) const { return has_[b]; }
+    // A member or zero: a scan through a text in memory, which always ends
+    // in a zero byte, stops there and only then looks at the end.
+    constexpr bool Stops(unsigned char b) const { return stops_[b]; }
 
    private:
     bool has_[256] = {};
+    bool stops_[256] = {};
   };
+
+  // The byte scanners over a text in memory: text[size] must be zero and
+  // 0 <= pos <= size. Each moves pos and returns what the reader's scanner of
+  // the same name does; the reader uses them once past the byte-order mark,
+  // and the XML parser runs them on its own position.
+  static bool ScanToByte(const char* text, std::int32_t size, std::int32_t& pos, unsigned char b) {
+    if (pos >= size) return false;
+    // Most runs in markup are short: a few bytes are looked at here, the
+    // rest by memchr.
+    const std::int32_t nearEnd = size - pos > 16 ? pos + 16 : size;
+    for (std::int32_t i = pos; i < nearEnd; ++i) {
+      if (static_cast<unsigned char>(text[i]) == b) {
+        pos = i + 1;
+        return true;
+      }
+    }
+    const void* hit = nearEnd < size ? std::memchr(text + nearEnd, b, static_cast<std::size_t>(size - nearEnd)) : nullptr;
+    if (!hit) {
+      pos = size;
+      return false;
+    }
+    pos = static_cast<std::int32_t>(static_cast<const char*>(hit) - text) + 1;
+    return true;
+  }
+  static bool ScanToAnyByteOf(const char* text, std::int32_t size, std::int32_t& pos, const ByteSet& set,
+                              unsigned char& out) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    std::int32_t i = pos;
+    for (;;) {
+      while (!set.Stops(p[i])) ++i;
+      if (i >= size || set.Has(p[i])) break;
+      ++i;  // a zero byte of the data that is no member
+    }
+    if (i >= size) {
+      pos = size;
+      return false;
+    }
+    out = p[i];
+    pos = i + 1;
+    return true;
+  }
+  // Reads while bytes belong to the set; see SkipBytesInSet.
+  static bool ScanBytesInSet(const char* text, std::int32_t size, std::int32_t& pos, const ByteSet& set,
+                             unsigned char& out) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    std::int32_t i = pos;
+    if (set.Has(0)) {
+      while (i < size && set.Has(p[i])) ++i;
+    } else {
+      while (set.Has(p[i])) ++i;  // the closing zero ends the run
+    }
+    if (i >= size) {
+      if (i > pos) out = p[i - 1];
+      pos = size;
+      return false;
+    }
+    out = p[i];
+    pos = i + 1;
+    return true;
+  }
 
   UTFReader();
   UTFReader(FsHandle file, std::int32_t encoding);
@@ -123,6 +191,7 @@ class UTFReader {
 
   FsHandle file_ = nullptr;
   std::int32_t size_ = 0;
+  // The text in memory, followed by a zero byte (buffer_[size_] == 0).
   std::unique_ptr<char[]> buffer_;
   std::int32_t position_ = 0;
   bool atStart_ = false;

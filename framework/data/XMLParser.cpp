@@ -14,16 +14,9 @@ namespace {
 
 constexpr std::size_t kIndexThreshold = 16;
 
-// The sets of bytes the scanners stop at (SkipToAnyByteOf) or pass
-// (SkipBytesInSet). The buffer always ends in a zero byte after its data, so
-// the scanners stop at zero too and only then look at the end.
-constexpr UTFReader::ByteSet WithZero(UTFReader::ByteSet set) {
-  set.Add(0);
-  return set;
-}
-constexpr UTFReader::ByteSet kNameEnd = WithZero(UTFReader::ByteSet("/> \t\r\n"));
-constexpr UTFReader::ByteSet kSlashOrClose = WithZero(UTFReader::ByteSet("/>"));
-constexpr UTFReader::ByteSet kAttrNameEnd = WithZero(UTFReader::ByteSet("= \r\n"));
+constexpr UTFReader::ByteSet kNameEnd("/> \t\r\n");
+constexpr UTFReader::ByteSet kSlashOrClose("/>");
+constexpr UTFReader::ByteSet kAttrNameEnd("= \r\n");
 constexpr UTFReader::ByteSet kTagSpace(" \t\r\n");
 constexpr UTFReader::ByteSet kAttrSpace(" \r\n");
 
@@ -275,29 +268,7 @@ bool XMLParser::SkipToEndElement(const char* name) {
   return false;
 }
 
-inline bool XMLParser::SkipToByte(unsigned char b) {
-  if (pos_ >= size_) return false;
-  // Most runs in markup are short: look at a few bytes before memchr.
-  const std::int32_t nearEnd = std::min(size_, pos_ + 16);
-  for (std::int32_t i = pos_; i < nearEnd; ++i) {
-    if (static_cast<unsigned char>(buf_[i]) == b) {
-      pos_ = i + 1;
-      return true;
-    }
-  }
-  if (nearEnd == size_) {
-    pos_ = size_;
-    return false;
-  }
-  pos_ = nearEnd;
-  const void* hit = std::memchr(buf_ + pos_, b, static_cast<std::size_t>(size_ - pos_));
-  if (!hit) {
-    pos_ = size_;
-    return false;
-  }
-  pos_ = static_cast<std::int32_t>(static_cast<const char*>(hit) - buf_) + 1;
-  return true;
-}
+inline bool XMLParser::SkipToByte(unsigned char b) { return UTFReader::ScanToByte(buf_, size_, pos_, b); }
 
 inline bool XMLParser::ReadByte(unsigned char& out) {
   if (pos_ >= size_) {
@@ -308,40 +279,12 @@ inline bool XMLParser::ReadByte(unsigned char& out) {
   return true;
 }
 
-// stop holds the bytes looked for and zero; a zero byte inside the data is
-// passed over.
-inline bool XMLParser::SkipToAnyByteOf(const UTFReader::ByteSet& stop, unsigned char& out) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(buf_);
-  std::int32_t i = pos_;
-  if (i >= size_) return false;
-  for (;;) {
-    while (!stop.Has(p[i])) ++i;
-    if (p[i] != 0 || i >= size_) break;
-    ++i;
-  }
-  if (i >= size_) {
-    pos_ = size_;
-    return false;
-  }
-  out = p[i];
-  pos_ = i + 1;
-  return true;
+inline bool XMLParser::SkipToAnyByteOf(const UTFReader::ByteSet& set, unsigned char& out) {
+  return UTFReader::ScanToAnyByteOf(buf_, size_, pos_, set, out);
 }
 
-// set does not hold zero.
 inline bool XMLParser::SkipBytesInSet(const UTFReader::ByteSet& set, unsigned char& out) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(buf_);
-  std::int32_t i = pos_;
-  if (i >= size_) return false;
-  while (set.Has(p[i])) ++i;
-  if (i >= size_) {
-    if (i > pos_) out = p[i - 1];
-    pos_ = size_;
-    return false;
-  }
-  out = p[i];
-  pos_ = i + 1;
-  return true;
+  return UTFReader::ScanBytesInSet(buf_, size_, pos_, set, out);
 }
 
 bool XMLParser::SkipToByteString(const char* text) {
@@ -502,6 +445,8 @@ bool XMLParser::ReadText(XMLElement& element) {
     // White space between tags is skipped byte by byte.
     while (pos_ < size_ && (buf_[pos_] == ' ' || buf_[pos_] == '\n' || buf_[pos_] == '\t' || buf_[pos_] == '\r'))
       ++pos_;
+    // Most often the next tag follows at once.
+    if (pos_ < size_ && buf_[pos_] == '<') return ReadTag(element);
   }
   wchar_t c = 0;
   if (!SkipCharsInSet(L" \n\t\r", c)) {
