@@ -22,7 +22,10 @@ void ReportDataProblem(const char* format, ...)
     va_start(args, format);
     const std::string message = VFormatToString(format, args);
     va_end(args);
-    if (Hook()) Hook()(message);
+    if (Hook()) {
+        Hook()(message);
+        return;
+    }
     std::fprintf(stderr, "Data problem: %s\n", message.c_str());
 }
 

@@ -15,8 +15,9 @@ namespace Lark {
 // writes "Data problem: <message>" to standard error.
 void ReportDataProblem(const char* format, ...) LARK_PRINTF_FORMAT(1, 2);
 
-// Tests watch the reports through a hook, called with each message before
-// it is written; an empty hook removes it. Returns the previous hook.
+// A hook takes the reports in place of standard error (tests watch them, the
+// fuzz targets silence them); an empty hook restores standard error.
+// Returns the previous hook.
 using DataProblemHook = std::function<void(const std::string& message)>;
 DataProblemHook SetDataProblemHook(DataProblemHook hook);
 

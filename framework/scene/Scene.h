@@ -1,22 +1,159 @@
 #pragma once
-// A scene: the owner of a clip tree. This form holds the group mask that
-// hides and freezes the clips of other groups.
 
+// A scene: one loaded scene file. The root clip "_root" is updated and
+// drawn; the library clip "_library" holds templates; variables and graphs
+// come from the file too, and a group mask hides and freezes the clips of
+// other groups. Clips are found by dotted paths that start with "_root" or
+// "_library".
+
+#include <exception>
+#include <list>
+#include <map>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/data/StringUtils.h"
+#include "framework/data/XMLParser.h"
+#include "framework/scene/Clip.h"
+#include "framework/scene/Graph.h"
+#include "framework/scene/SceneVar.h"
 
 namespace Lark {
 
+class Graphics;
+class TTimeAnimation;
+struct TClipAttributes;
+struct TNamedFrame;
+struct TKeyframeAttributes;
+struct TKeyframeTrack;
+struct TGraphNode;
+
 class Scene {
 public:
-    static std::shared_ptr<Scene> Create() { return std::make_shared<Scene>(); }
+    // What the loader throws inside; LoadFromFile catches it and returns false.
+    class xSceneException : public std::exception {
+    public:
+        explicit xSceneException(const char* text);
+        const char* what() const noexcept override { return message; }
+
+    private:
+        // At most 255 characters.
+        char message[256];
+    };
+
+    using VariableMap = std::map<std::string, std::shared_ptr<sVar>>;
+    using VariableList = std::vector<std::shared_ptr<sVar>>;
+
+    // An empty scene that hands itself to the clips it creates.
+    static std::shared_ptr<Scene> Create();
+    std::shared_ptr<Scene> SharedFromThis() const { return self_.lock(); }
+
+    Scene();
+    virtual ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // Replaces root and library with what the file holds; variables and
+    // graphs of an earlier load stay. On failure: false, with the library
+    // kept and an empty root after a format error, or the root kept and an
+    // empty library after any other error.
+    bool LoadFromFile(const std::string& path);
+    bool IsLoaded() const { return loaded_; }
+    // The message of the last failed load.
+    const std::string& GetLastError() const { return lastError_; }
+
+    void Update(float dt);
+    void Draw(Graphics* g);
+
+    ClipPtr GetRoot() const { return root_; }
+    ClipPtr GetLibrary() const { return library_; }
+    // "_root" or "_library", then child names: empty when any part is
+    // missing or the path has more than kMaxPathComponents parts.
+    ClipPtr FindClip(const std::string& path) const;
+    ClipPtr FindClipByParts(const std::string_view* parts, int count) const;
+    std::shared_ptr<TClipContent> GetClipContent(const std::string& path) const;
+    // Empty when the content is missing or of another class.
+    template <class T>
+    std::shared_ptr<T> GetClipContentCast(const std::string& path) const
+    {
+        return std::dynamic_pointer_cast<T>(GetClipContent(path));
+    }
 
     // Clips whose group bits share no bit with the mask are neither drawn
     // nor updated. All bits by default.
-    int GetGroupMask() const { return groupMask; }
-    void SetGroupMask(int mask) { groupMask = mask; }
+    int GetGroupMask() const { return groupMask_; }
+    void SetGroupMask(int mask) { groupMask_ = mask; }
+
+    const VariableMap& GetVariableMap() const { return variables_; }
+    const VariableList& GetVariableList() const { return variableList_; }
+    // The graphs of the file in reading order.
+    const std::list<TGraph>& GetGraphs() const { return graphs_; }
+    const TGraph* FindGraph(const std::string& name) const;
+
+    // Releases root and library and empties the variables.
+    void Clear();
 
 private:
-    int groupMask = -1;
+    [[noreturn]] static void ThrowError(const char* format, ...) LARK_PRINTF_FORMAT(1, 2);
+
+    bool ReadNext(XMLElement& element);
+    void ExpectEndElement();
+    void SkipElement();
+    void ParseSceneBody();
+    void ParseObjects(const ClipPtr& parent);
+    void ParseObject(XMLElement& element, const ClipPtr& parent);
+    void CountClips(size_t count);
+    // A new clip of this scene, counted.
+    ClipPtr NewClip(const std::string& name);
+    ClipPtr CreateClipFromElement(XMLElement& element, const ClipPtr& parent, bool isRoot);
+    void ParseModifierClip(const XMLElement& element, const ClipPtr& parent);
+    void ParseText(const XMLElement& element, const ClipPtr& parent);
+    void ParseImage(const XMLElement& element, const ClipPtr& parent);
+    void ParseRect(const XMLElement& element, const ClipPtr& parent, bool frame);
+    void ParseClipVar(const XMLElement& element, const ClipPtr& parent);
+    void ParseImport(const XMLElement& element, const ClipPtr& parent);
+    void ParseAnimation(const XMLElement& element, const ClipPtr& parent);
+    void ParseMerge(const XMLElement& element, const ClipPtr& parent);
+    void ParseSound(const XMLElement& element, const ClipPtr& parent);
+    void ParseVariables();
+    void MergeVariables(const XMLElement& element);
+    bool LoadLibraryFile(const std::string& path);
+    void ParseTimelines(const ClipPtr& clip);
+    void ParseTimeline(const XMLElement& element, TKeyframeTrack& track);
+    void ParseKeyFrames(TKeyframeAttributes& keyframe);
+    void ParseNamedFrames(const std::shared_ptr<TTimeAnimation>& animation);
+    void ParseGraph(const XMLElement& element);
+    void ParseGraphNodes(const XMLElement& element, TGraphNode& node);
+    // The second scene of a merge, sharing this one's chain of open files;
+    // empty when the file cannot be read or is already open on the chain.
+    std::shared_ptr<Scene> LoadMergedScene(const std::string& path);
+    bool IsOnChain(const std::string& path) const;
+
+    std::list<TGraph> graphs_;
+    ClipPtr root_;
+    ClipPtr library_;
+    std::weak_ptr<Scene> self_;
+    VariableMap variables_;
+    VariableList variableList_;
+    std::shared_ptr<XMLParser> reader_;
+    int groupMask_ = -1;
+    // 0 root, 1 library, 2 variables, 3 none.
+    int section_ = 3;
+    // How deep the objects being read are nested.
+    int depth_ = 0;
+    static constexpr int kMaxSceneDepth = 200;
+    // Clips made by one load; a file asking for more fails.
+    size_t clipCount_ = 0;
+    static constexpr size_t kMaxSceneClips = 250000;
+    bool loaded_ = false;
+    std::string lastError_;
+    // The scene and library files being read, outermost first: a file that
+    // includes or merges one of them would read itself without end.
+    std::vector<std::string> openFiles_;
 };
+
+void ApplyClipAttributes(TTransform& transform, const TClipAttributes& attributes);
 
 }  // namespace Lark

@@ -1,0 +1,385 @@
+// Scene files: sections and their errors, the elements that build clips (or
+// add none), imports, included libraries and merged scenes, what a failed
+// load leaves behind, variables, graphs and clip paths.
+
+#include <gtest/gtest.h>
+#include <physfs.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "datafiles/TestFiles.h"
+#include "framework/app/System.h"
+#include "framework/data/DataProblems.h"
+#include "framework/data/FileSystem.h"
+#include "framework/graphics/HeadlessImage.h"
+#include "framework/resources/ResourceManager.h"
+#include "framework/scene/ClipVar.h"
+#include "framework/scene/ImageExRenderable.h"
+#include "framework/scene/RenderableString2.h"
+#include "framework/scene/Scene.h"
+#include "framework/scene/TimeAnimation.h"
+
+using Lark::ClipPtr;
+using Lark::Scene;
+
+namespace {
+
+std::shared_ptr<Lark::Image> MakeHeadlessImage() { return std::make_shared<Lark::HeadlessImage>(); }
+
+// An 8 x 4 uncompressed, top-left TGA.
+std::string SmallTga()
+{
+    std::vector<uint32_t> pixels(8 * 4, 0xFF00FF00u);
+    std::string tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = 8;
+    tga[14] = 4;
+    tga[16] = 32;
+    tga[17] = 0x28;
+    tga.append(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 4);
+    return tga;
+}
+
+std::string Names(const ClipPtr& clip)
+{
+    std::string out;
+    if (!clip) return "(none)";
+    for (const ClipPtr& child : clip->GetChildren()) out += (out.empty() ? "" : ",") + child->GetName();
+    return out;
+}
+
+class SceneLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = lark_test::MakeTempDir("scene");
+        if (PHYSFS_isInit()) Lark::DeinitFileSystem();
+        ASSERT_TRUE(Lark::InitFileSystem("tests_scene"));
+        ASSERT_EQ(Lark::MountArchive(dir.c_str(), nullptr, false), 1);
+        Lark::ResourceManager::SetImageFactory(&MakeHeadlessImage);
+        Lark::GetSystem()->resourceManager = std::make_shared<Lark::ResourceManager>();
+        lark_test::WriteBytes(dir / "dot.tga", SmallTga());
+        oldHook = Lark::SetDataProblemHook([this](const std::string& m) { problems.push_back(m); });
+    }
+    void TearDown() override
+    {
+        Lark::SetDataProblemHook(oldHook);
+        Lark::GetSystem()->resourceManager.reset();
+        Lark::ResourceManager::SetImageFactory(nullptr);
+        Lark::DeinitFileSystem();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    void Write(const std::string& name, const std::string& xml) { lark_test::WriteBytes(dir / name, xml); }
+    std::shared_ptr<Scene> Load(const std::string& xml, bool expected = true)
+    {
+        Write("scene.xml", xml);
+        auto scene = Scene::Create();
+        EXPECT_EQ(scene->LoadFromFile("scene.xml"), expected) << scene->GetLastError() << "\n" << xml;
+        return scene;
+    }
+
+    std::filesystem::path dir;
+    std::vector<std::string> problems;
+    Lark::DataProblemHook oldHook;
+};
+
+}  // namespace
+
+TEST_F(SceneLoaderTest, MalformedScenesEndInFalseWithTheirMessage) {
+    const struct {
+        const char* xml;
+        const char* message;
+    } cases[] = {
+        {"<library/>", "Oczekiwalem sekcji 'scene'a dostalem 'library'"},
+        {"<scene><library/></scene>", "Brak sekcji 'root' w scenie !"},
+        {"<scene><root/><root/></scene>", "Nieoczekiwana sekcja 'root' "},
+        {"<scene><stage/><root/></scene>", "Nieoczekiwana sekcja 'stage' "},
+        {"<scene><root><text sFont='NOFONT'><clip/></text></root></scene>", "Brak zamkniecia elementu"},
+        {"<scene><root><clip name='a'>", "Brak zamkniecia elementu"},
+        {"<scene><variables><foo/></variables><root/></scene>", "Nieoczekiwany obiekt 'foo' "},
+        {"<scene><variables><var name='a'><x/></var></variables><root/></scene>", "Brak zamkniecia elementu"},
+        {"<scene><root><Animation><Timelines><Timeline/></Timelines></Animation></root></scene>",
+         "Brak atrybutu 'Id' w sekcji 'Timeline'"},
+        {"", "empty scene file"},
+    };
+    for (const auto& c : cases) {
+        auto scene = Load(c.xml, false);
+        EXPECT_EQ(scene->GetLastError().rfind(c.message, 0), 0u) << c.xml << " gave " << scene->GetLastError();
+        EXPECT_FALSE(scene->IsLoaded());
+    }
+    // Trees deeper than the loader takes.
+    std::string deep = "<scene><root>";
+    for (int i = 0; i < 250; ++i) deep += "<clip>";
+    auto tooDeep = Load(deep, false);
+    EXPECT_EQ(tooDeep->GetLastError(), "Elements nested deeper than 200");
+
+    auto missing = Scene::Create();
+    EXPECT_FALSE(missing->LoadFromFile("nothing/here.xml"));
+    EXPECT_EQ(missing->GetLastError(), "Nie mogê otworzyæ pliku nothing/here.xml");
+
+    // Properties are passed over, whatever they hold.
+    auto fine = Load("<?xml version='1.0'?><scene><properties><a><b/></a></properties><root name='x'/></scene>");
+    EXPECT_TRUE(fine->IsLoaded());
+    EXPECT_EQ(fine->GetRoot()->GetName(), "_root");
+}
+
+TEST_F(SceneLoaderTest, ElementsAndWhatTheyBuild) {
+    auto scene = Load(R"(<scene><root>
+        <clip name='Flip' scale='2' ScaleX='3' bFlipH='true' rotate='90' transx='5' ScreenAlign='right'/>
+        <Image name='NoPath'/>
+        <Image name='Unknown' Path='missing.tga'><clip name='Lost'/></Image>
+        <Image name='Dot' Path='dot.tga' align='left' color='0x80FFFFFF'><clip name='Child'/></Image>
+        <text name='NoFont' sFont='NOFONT'/>
+        <SoundXAudio name='Sound' path='sfx'/>
+        <particle name='Sparks' Path='FX'/>
+        <clip name='Mac' platform='mac'><clip name='Inner'/></clip>
+        <Image name='MacImage' platform='!pc'><clip/></Image>
+        <FilledRect name='Rect' width='10' height='4' valign='top' color='0xFF112233'/>
+        <Frame name='Panel' width='20' height='8'/>
+        <float name='F' value='2.75'/>
+        <string name='S' value='12'/>
+        <int name='I' value='0x10'/>
+        <bool name='B' value='TRUE'/>
+        <Wobble name='W'><clip name='InsideUnknown'/></Wobble>
+        <scaler name='Pulse' fScaleX='0.1'/>
+        <waver name='Sway'><clip name='Sign'/></waver>
+        <rotator name='Spin'/>
+        <clip name='Last' group='101' color='0x80FFFFFF'><clip name='Tinted'/></clip>
+    </root></scene>)");
+    const ClipPtr root = scene->GetRoot();
+    EXPECT_EQ(Names(root), "Flip,Dot,Rect,Panel,F,S,I,B,Pulse,Sway,Spin,Last");
+    // The unknown element is skipped whole, with a report.
+    bool reported = false;
+    for (const auto& p : problems) reported |= p.find("'Wobble'") != std::string::npos;
+    EXPECT_TRUE(reported);
+
+    const ClipPtr flip = scene->FindClip("_root.Flip");
+    EXPECT_FLOAT_EQ(flip->GetScale().x, -3.0f);
+    EXPECT_FLOAT_EQ(flip->GetScale().y, 2.0f);
+    EXPECT_NEAR(flip->GetRotation(), 1.5707964f, 1e-5f);
+    EXPECT_FLOAT_EQ(flip->GetPosition().x, 1029.0f);
+
+    const ClipPtr dot = scene->FindClip("_root.Dot");
+    auto image = Lark::ClipContentAs<Lark::TImageExRenderable>(dot);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(Names(dot), "Child");
+    // Left alignment puts the left edge on the position.
+    EXPECT_FLOAT_EQ(dot->GetPosition().x, 4.0f);
+    EXPECT_EQ(image->GetColor().alpha, 0x80);
+    EXPECT_FALSE(Lark::ClipContentAs<Lark::TRenderableString2>(dot));
+    EXPECT_FALSE(Lark::ClipContentAs<Lark::TRenderableString2>(ClipPtr()));
+
+    EXPECT_FLOAT_EQ(scene->FindClip("_root.Rect")->GetPosition().y, 2.0f);
+    EXPECT_TRUE(scene->GetClipContentCast<Lark::TFrameRenderable>("_root.Panel"));
+    EXPECT_FALSE(scene->GetClipContentCast<Lark::TFrameRenderable>("_root.Rect"));
+
+    const struct {
+        const char* path;
+        const char* text;
+        int i;
+        float f;
+    } vars[] = {{"_root.F", "2.750000", 2, 2.75f}, {"_root.S", "12", 0, 0.0f}, {"_root.I", "16", 16, 16.0f},
+                {"_root.B", "true", 1, 1.0f}};
+    for (const auto& v : vars) {
+        auto var = scene->GetClipContentCast<Lark::TClipVar>(v.path);
+        ASSERT_TRUE(var) << v.path;
+        EXPECT_EQ(var->GetText(), v.text);
+        EXPECT_EQ(var->GetInt(), v.i);
+        EXPECT_FLOAT_EQ(var->GetFloat(), v.f);
+        EXPECT_FALSE(scene->FindClip(v.path)->IsVisible());
+    }
+
+    EXPECT_TRUE(scene->FindClip("_root.Pulse")->GetTransModifier());
+    EXPECT_EQ(Names(scene->FindClip("_root.Sway")), "Sign");
+    const ClipPtr last = scene->FindClip("_root.Last");
+    EXPECT_EQ(last->GetGroup(), 0b101);
+    // The colour reaches the children at once.
+    EXPECT_NEAR(scene->FindClip("_root.Last.Tinted")->GetColor().alpha, 0x80, 1);
+}
+
+TEST_F(SceneLoaderTest, ImportsIncludesAndMerges) {
+    Write("lib.xml", R"(<library>
+        <clip name='Badge' transx='10'><clip name='Face'/></clip>
+        <include name='lib.xml'/>
+        <include name='./sub/../more.xml'/>
+        <include name='absent.xml'/>
+    </library>)");
+    Write("more.xml", "<library><clip name='Extra'/></library><library><clip name='Ignored'/></library>");
+    Write("other.xml", R"(<scene><library><clip name='Spare'/></library>
+        <root><clip name='Taken'/><clip name='New' transx='3'/><merge scene='scene.xml'/></root></scene>)");
+    auto scene = Load(R"(<scene>
+        <root><import id='Badge' name='Early'/></root>
+        <library><include name='lib.xml'/><clip name='Own'/><merge scene='other.xml'/></library>
+    </scene>)");
+    // The root came before the library: its import found no template.
+    EXPECT_EQ(Names(scene->GetRoot()), "");
+    EXPECT_EQ(Names(scene->GetLibrary()), "Badge,Extra,Own,Spare");
+    // The self-inclusion was refused with a report.
+    bool reported = false;
+    for (const auto& p : problems) reported |= p.find("includes itself") != std::string::npos;
+    EXPECT_TRUE(reported);
+
+    auto second = Load(R"(<scene>
+        <library><clip name='Badge' transx='10' scale='2'><clip name='Face'/></clip></library>
+        <root>
+            <clip name='Taken'/>
+            <import id='Badge' name='One' transx='5' scale='3'/>
+            <import id='Badge' name='One'/>
+            <import id='Badge'/>
+            <import id='Badge.Face' name='JustFace'/>
+            <import id='Nothing' name='Two'/>
+            <merge scene='other.xml'/>
+            <merge scene='absent.xml'/>
+        </root></scene>)");
+    EXPECT_EQ(Names(second->GetRoot()), "Taken,One,,JustFace,New");
+    const ClipPtr one = second->FindClip("_root.One");
+    EXPECT_EQ(Names(one), "Face");
+    // The placement composes with the template's.
+    EXPECT_FLOAT_EQ(one->GetPosition().x, 15.0f);
+    EXPECT_FLOAT_EQ(one->GetScale().x, 6.0f);
+    EXPECT_FLOAT_EQ(second->FindClip("_root.New")->GetWorldPosition().x, 3.0f);
+    // The template is untouched.
+    EXPECT_FLOAT_EQ(second->FindClip("_library.Badge")->GetPosition().x, 10.0f);
+
+    // Two scenes merging each other: each file is read once on the chain.
+    Write("ping.xml", "<scene><root><clip name='Ping'/><merge scene='pong.xml'/></root></scene>");
+    Write("pong.xml", "<scene><root><clip name='Pong'/><merge scene='ping.xml'/></root></scene>");
+    auto ping = Scene::Create();
+    ASSERT_TRUE(ping->LoadFromFile("ping.xml"));
+    EXPECT_EQ(Names(ping->GetRoot()), "Ping,Pong");
+}
+
+TEST_F(SceneLoaderTest, WhatAFailedLoadLeaves) {
+    // A format error keeps the library read so far and gives an empty root.
+    auto scene = Load(R"(<scene><library><clip name='T'/></library>
+        <variables><var name='v' value='1'/></variables>
+        <root><clip name='A'/></root><bad/></scene>)",
+                      false);
+    EXPECT_EQ(Names(scene->GetLibrary()), "T");
+    ASSERT_TRUE(scene->GetRoot());
+    EXPECT_EQ(Names(scene->GetRoot()), "");
+    EXPECT_EQ(scene->GetVariableList().size(), 1u);
+
+    // A second load adds to the variables of the first.
+    Write("again.xml", "<scene><variables><var name='w' value='2'/></variables><root/></scene>");
+    EXPECT_TRUE(scene->LoadFromFile("again.xml"));
+    EXPECT_EQ(scene->GetVariableList().size(), 2u);
+    EXPECT_EQ(Names(scene->GetLibrary()), "");
+
+    // A root left out by its platform leaves the scene without one.
+    auto noRoot = Load("<scene><library><clip name='T'/></library><root platform='mac'/></scene>");
+    EXPECT_FALSE(noRoot->FindClip("_root"));
+    EXPECT_TRUE(noRoot->FindClip("_library.T"));
+}
+
+TEST_F(SceneLoaderTest, Variables) {
+    Write("vars.xml", R"(<scene><root/><variables>
+        <var name='shared' value='theirs'/><var name='extra' value='x'/></variables></scene>)");
+    auto scene = Load(R"(<scene><root/>
+        <variables>
+            <var name='shared' value='first'/>
+            <var name='shared' value='second'/>
+            <var value='nameless'/>
+            <var name='empty'/>
+            <struct name='Level1Cfg' Time='L#TIME_KEY' count='3' label='L#'/>
+            <merge scene='vars.xml'/>
+            <merge scene='absent.xml'/>
+        </variables></scene>)");
+    const auto& map = scene->GetVariableMap();
+    const auto& list = scene->GetVariableList();
+    ASSERT_EQ(list.size(), 6u);
+    EXPECT_EQ(map.at("shared")->value, "first");
+    EXPECT_EQ(list[1]->value, "second");
+    EXPECT_EQ(map.at("empty")->value, "");
+    EXPECT_EQ(map.at("extra")->value, "x");
+    EXPECT_EQ(list[4]->value, "x");
+    EXPECT_EQ(map.count("nameless"), 0u);
+
+    const auto& cfg = map.at("Level1Cfg");
+    ASSERT_TRUE(cfg->fields);
+    std::vector<std::string> order;
+    for (const auto& field : *cfg->fields) order.push_back(field.first + "=" + field.second);
+    EXPECT_EQ(order, (std::vector<std::string>{"count=3", "label=L#", "name=Level1Cfg", "Time=TIME_KEY"}));
+    int n = 0;
+    EXPECT_FALSE(cfg->GetInt("time", n, 9));
+    EXPECT_EQ(n, 9);
+}
+
+TEST_F(SceneLoaderTest, GraphsAndTimelinesFromTheFile) {
+    auto scene = Load(R"(<scene><root>
+        <graph name='walk'>
+            <node name='A' id='door'><neighbour name='B' weight='2'/><neighbour weight='1'/></node>
+            <node name='B' id='bed' transx='30' group='10'><neighbour name='A' weight='-1'/></node>
+            <node name='A' transx='99'/>
+            <node id='nameless'/>
+        </graph>
+        <Animation name='Anim' jumpto='Start'>
+            <clip name='PIVOT_Logo'><clip name='Logo'/></clip>
+            <Timelines>
+                <Timeline Id='Logo'>
+                    <KeyFrame><Time value='0'/><Position x='0' y='0'/><Opacity value='0'/></KeyFrame>
+                    <KeyFrame><Time value='10'/><Interpolation value='2'/><Position x='90'/><Opacity/>
+                        <State value='3'/><Unknown/></KeyFrame>
+                </Timeline>
+                <NamedFrames>
+                    <NamedFrame Name='Start' Time='0' Command='stop'/>
+                    <NamedFrame Name='End' Time='10'/>
+                </NamedFrames>
+            </Timelines>
+        </Animation>
+    </root></scene>)");
+    ASSERT_EQ(scene->GetGraphs().size(), 1u);
+    const Lark::TGraph* graph = scene->FindGraph("walk");
+    ASSERT_TRUE(graph);
+    ASSERT_EQ(graph->GetNodes().size(), 2u);
+    const auto a = graph->FindNode("A");
+    EXPECT_FLOAT_EQ(a->x, 0.0f);
+    ASSERT_EQ(a->neighbours.size(), 1u);
+    EXPECT_FLOAT_EQ(a->neighbours[0]->weight, 60.0f);
+    EXPECT_EQ(graph->FindNode("B")->group, 0b10);
+    EXPECT_FLOAT_EQ(graph->FindNode("B")->neighbours[0]->weight, 0.0f);
+    EXPECT_EQ(problems.size(), 1u);
+
+    auto animation = scene->GetClipContentCast<Lark::TTimeAnimation>("_root.Anim");
+    ASSERT_TRUE(animation);
+    // Jumped to "Start" while loading, and stopped there.
+    EXPECT_FALSE(animation->IsPlaying());
+    EXPECT_EQ(animation->GetCurrentFrame(), 0);
+    ASSERT_EQ(animation->GetTracks().size(), 1u);
+    const auto& keys = animation->GetTracks()[0].keyframes;
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[1].interpolation, 2);
+    EXPECT_FLOAT_EQ(keys[1].position->y, 0.0f);
+    EXPECT_FLOAT_EQ(*keys[1].opacity, 1.0f);
+    EXPECT_FALSE(keys[1].state);
+    animation->Play();
+    animation->GotoFrame(10);
+    EXPECT_FLOAT_EQ(scene->FindClip("_root.Anim.PIVOT_Logo")->GetPosition().x, 90.0f);
+    EXPECT_EQ(scene->FindClip("_root.Anim.PIVOT_Logo")->GetColor().alpha, 255);
+}
+
+TEST_F(SceneLoaderTest, ClipPaths) {
+    auto scene = Load("<scene><library><clip name='T'><clip name='U'/></clip></library>"
+                      "<root><clip name='A'><clip name='B'/></clip><clip><clip name='C'/></clip></root></scene>");
+    const struct {
+        const char* path;
+        const char* found;
+    } cases[] = {
+        {"_root", "_root"}, {"_library", "_library"}, {"_root.", "_root"}, {"_root.A.B", "B"},
+        {"_library.T.U", "U"}, {"_root..C", "C"}, {"_root.A.X", nullptr}, {"_Root", nullptr},
+        {"root", nullptr}, {"", nullptr}, {".A", nullptr},
+    };
+    for (const auto& c : cases) {
+        const ClipPtr clip = scene->FindClip(c.path);
+        if (c.found) {
+            ASSERT_TRUE(clip) << c.path;
+            EXPECT_EQ(clip->GetName(), c.found) << c.path;
+        } else {
+            EXPECT_FALSE(clip) << c.path;
+        }
+    }
+    EXPECT_FALSE(scene->GetClipContent("_root.Missing"));
+}
