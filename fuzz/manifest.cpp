@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/common/TempFolder.h"
 #include "framework/data/FileSystem.h"
 #include "framework/resources/ResourceManager.h"
 
@@ -22,28 +23,16 @@ namespace {
 
 constexpr const char* kHeader = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
 
-std::string& Folder() {
-  static std::string folder;
-  return folder;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  char pattern[] = "/tmp/lark_fuzz_manifest_XXXXXX";
-  if (!mkdtemp(pattern)) abort();
-  Folder() = pattern;
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(Folder(), ec);
-  });
-  if (!Lark::InitFileSystem(nullptr) || !Lark::MountArchive(pattern, nullptr, false)) abort();
+  fuzz_support::MountTempFolder("manifest");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   {
-    std::ofstream out(Folder() + "/manifest.xml", std::ios::binary | std::ios::trunc);
+    std::ofstream out(fuzz_support::Folder() + "/manifest.xml", std::ios::binary | std::ios::trunc);
     if (size < 5 || std::memcmp(data, "<?xml", 5) != 0) out << kHeader;
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/common/TempFolder.h"
 #include "framework/app/System.h"
 #include "framework/data/DataProblems.h"
 #include "framework/data/FileSystem.h"
@@ -32,15 +33,10 @@ constexpr const char* kWrapper =
     "<root><merge scene='scene.xml'/></root>"
     "<variables><merge scene='scene.xml'/></variables></scene>";
 
-std::string& Folder() {
-  static std::string folder;
-  return folder;
-}
-
 std::shared_ptr<Lark::Image> MakeHeadlessImage() { return std::make_shared<Lark::HeadlessImage>(); }
 
 void Write(const std::string& name, const char* data, std::size_t size) {
-  std::ofstream out(Folder() + "/" + name, std::ios::binary | std::ios::trunc);
+  std::ofstream out(fuzz_support::Folder() + "/" + name, std::ios::binary | std::ios::trunc);
   out.write(data, static_cast<std::streamsize>(size));
 }
 
@@ -83,14 +79,7 @@ void Exercise(Lark::Scene& scene) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  char pattern[] = "/tmp/lark_fuzz_scene_XXXXXX";
-  if (!mkdtemp(pattern)) abort();
-  Folder() = pattern;
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(Folder(), ec);
-  });
-  if (!Lark::InitFileSystem(nullptr) || !Lark::MountArchive(pattern, nullptr, false)) abort();
+  fuzz_support::MountTempFolder("scene");
   Lark::ResourceManager::SetImageFactory(&MakeHeadlessImage);
   Lark::GetSystem()->resourceManager = std::make_shared<Lark::ResourceManager>();
   // Thousands of loads would fill the output with their reports.

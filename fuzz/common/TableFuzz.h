@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/common/TempFolder.h"
 #include "framework/data/FileSystem.h"
 #include "framework/data/PropertiesParser.h"
 
@@ -23,22 +24,10 @@ struct Sink : Lark::IStringSink {
   std::size_t total = 0;
 };
 
-inline std::string& Folder() {
-  static std::string folder;
-  return folder;
-}
+using fuzz_support::Folder;
 
 // Makes the temporary folder (removed at exit) and mounts it.
-inline void Initialize() {
-  char pattern[] = "/tmp/lark_fuzz_table_XXXXXX";
-  if (!mkdtemp(pattern)) abort();
-  Folder() = pattern;
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(Folder(), ec);
-  });
-  if (!Lark::InitFileSystem(nullptr) || !Lark::MountArchive(pattern, nullptr, false)) abort();
-}
+inline void Initialize() { fuzz_support::MountTempFolder("table"); }
 
 inline int ParseWithHeader(const char* header, const std::uint8_t* data, std::size_t size) {
   {

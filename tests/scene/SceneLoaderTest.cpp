@@ -20,6 +20,7 @@
 #include "framework/scene/RenderableString2.h"
 #include "framework/scene/Scene.h"
 #include "framework/scene/TimeAnimation.h"
+#include "imagefiles/FixtureWriters.h"
 
 using Lark::ClipPtr;
 using Lark::Scene;
@@ -28,18 +29,11 @@ namespace {
 
 std::shared_ptr<Lark::Image> MakeHeadlessImage() { return std::make_shared<Lark::HeadlessImage>(); }
 
-// An 8 x 4 uncompressed, top-left TGA.
+// An 8 x 4 picture.
 std::string SmallTga()
 {
-    std::vector<uint32_t> pixels(8 * 4, 0xFF00FF00u);
-    std::string tga(18, '\0');
-    tga[2] = 2;
-    tga[12] = 8;
-    tga[14] = 4;
-    tga[16] = 32;
-    tga[17] = 0x28;
-    tga.append(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 4);
-    return tga;
+    const fixtures::Bytes tga = fixtures::Tga(8, 4, std::vector<uint32_t>(8 * 4, 0xFF00FF00u));
+    return std::string(tga.begin(), tga.end());
 }
 
 std::string Names(const ClipPtr& clip)
