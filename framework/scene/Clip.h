@@ -40,6 +40,8 @@ public:
 
 class ClipBase : public TTransform {
 public:
+    // The content interface's draw stays empty for clips.
+    using TTransform::Draw;
     // Drawing and updating.
     virtual void DrawWith(Graphics* g, const LarkMatrix3& outer) = 0;
     virtual void DrawAt(Graphics* g, float x, float y) = 0;
@@ -158,6 +160,7 @@ public:
     void SetParentColor(const Color& colour) override;
     void TransformChanged() override;
 
+    using ClipBase::Draw;
     void DrawWith(Graphics* g, const LarkMatrix3& outer) override;
     void DrawAt(Graphics* g, float x, float y) override;
     void Draw(Graphics* g) override;
