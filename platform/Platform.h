@@ -35,6 +35,31 @@ void Sleep(uint32_t milliseconds);
 void TimeBeginPeriod(uint32_t milliseconds);
 void TimeEndPeriod(uint32_t milliseconds);
 
+// Whether the clocks above follow the fake clock: the headless backend's
+// until a program run asks for the real one (see Headless::UseRealClock).
+bool UsesFakeClock();
+
+// Keeps a loop from running more often than a display shows frames: Wait,
+// called once per frame, sleeps out what is left of 1/60 s since the end of
+// the previous wait. A frame that already took that long (a swap that waited
+// for the display, or a slow frame) is not slowed further. On the fake clock
+// it returns at once. The clock and the sleep can be replaced (tests).
+class FramePacer {
+public:
+    using Clock = int64_t (*)();           // nanoseconds, monotonic
+    using Sleeper = void (*)(int64_t ns);  // sleeps that long
+    static constexpr int64_t kFrameNs = 1000000000LL / 60;
+
+    FramePacer() = default;
+    FramePacer(Clock clock, Sleeper sleeper) : clock_(clock), sleeper_(sleeper) {}
+    void Wait();
+
+private:
+    Clock clock_ = nullptr;
+    Sleeper sleeper_ = nullptr;
+    int64_t frameStart_ = -1;
+};
+
 // --------------------------------------------------------------- threads
 
 // Thread priorities as the framework numbers them.
@@ -150,11 +175,25 @@ std::string GetUserLocaleName();
 // Process id.
 uint32_t GetProcessId();
 
+// ------------------------------------------------------- close requests
+
+// SIGTERM, SIGINT and SIGHUP become close requests: the message pump posts
+// WM_CLOSE to every window once one exists (a request made before any
+// window waits for the first), whatever state the windows are in.
+void InstallCloseSignalHandlers();
+// What the handlers do; safe to call from a signal handler.
+void RequestCloseFromOutside();
+// Takes a waiting close request (true once per request).
+bool TakeCloseRequest();
+
 // ------------------------------------------------------- user interaction
+
+enum class MessageBoxIcon { Information, Error };
 
 // Modal message box with an OK button. SDL2: SDL's simple message box.
 // Headless: caption and text written to standard error and recorded.
-void ShowMessageBox(const std::string& caption, const std::string& text);
+void ShowMessageBox(const std::string& caption, const std::string& text,
+                    MessageBoxIcon icon = MessageBoxIcon::Information);
 
 // Opens a link with the desktop (xdg-open, run with an argument vector).
 // Only targets starting with "http://", "https://" or "mailto:" (any letter
@@ -183,10 +222,14 @@ namespace Headless {
 // Fake clock. Starts at 0.
 void SetClock(uint32_t milliseconds);
 void AdvanceClock(uint32_t milliseconds);
+// A headless program run keeps the real time (the clocks, the timers and
+// the frame pacing); tests keep the fake clock.
+void UseRealClock(bool real);
 
 struct MessageBoxRecord {
     std::string caption;
     std::string text;
+    MessageBoxIcon icon = MessageBoxIcon::Information;
 };
 std::vector<MessageBoxRecord> TakeMessageBoxes();
 std::vector<std::string> TakeOpenedUrls();

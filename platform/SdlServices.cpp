@@ -4,26 +4,37 @@
 
 namespace Platform::Sdl {
 
-namespace {
+bool IsInvisibleVideoDriver(const char* name)
+{
+    return name != nullptr && (SDL_strcasecmp(name, "offscreen") == 0 || SDL_strcasecmp(name, "dummy") == 0);
+}
 
-bool EnsureVideo()
+bool StartVideo()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
         return true;
     }
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return false;
+    }
+    if (IsInvisibleVideoDriver(SDL_GetCurrentVideoDriver())) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
 }
 
-}  // namespace
-
-bool ShowMessageBox(const std::string& caption, const std::string& text)
+bool ShowMessageBox(const std::string& caption, const std::string& text, bool error)
 {
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), nullptr) == 0;
+    const Uint32 flags = error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+    return SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), nullptr) == 0;
 }
 
 std::string GetClipboardText()
 {
-    if (!EnsureVideo() || SDL_HasClipboardText() != SDL_TRUE) {
+    if (!StartVideo() || SDL_HasClipboardText() != SDL_TRUE) {
         return {};
     }
     char* raw = SDL_GetClipboardText();
@@ -37,7 +48,7 @@ std::string GetClipboardText()
 
 bool SetClipboardText(const std::string& text)
 {
-    return EnsureVideo() && SDL_SetClipboardText(text.c_str()) == 0;
+    return StartVideo() && SDL_SetClipboardText(text.c_str()) == 0;
 }
 
 }  // namespace Platform::Sdl

@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/wait.h>
@@ -23,7 +24,32 @@ std::vector<Headless::MessageBoxRecord> g_messageBoxes;
 std::vector<std::string> g_openedUrls;
 std::string g_headlessClipboard;
 
+volatile sig_atomic_t g_closeRequested = 0;
+
+extern "C" void OnCloseSignal(int) { RequestCloseFromOutside(); }
+
 }  // namespace
+
+void InstallCloseSignalHandlers()
+{
+    struct sigaction action {};
+    action.sa_handler = OnCloseSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+void RequestCloseFromOutside() { g_closeRequested = 1; }
+
+bool TakeCloseRequest()
+{
+    if (g_closeRequested == 0) {
+        return false;
+    }
+    g_closeRequested = 0;
+    return true;
+}
 
 std::optional<std::string> GetEnv(const std::string& name)
 {
@@ -56,15 +82,15 @@ std::string GetUserLocaleName()
 
 uint32_t GetProcessId() { return static_cast<uint32_t>(::getpid()); }
 
-void ShowMessageBox(const std::string& caption, const std::string& text)
+void ShowMessageBox(const std::string& caption, const std::string& text, MessageBoxIcon icon)
 {
-    if (!IsHeadless() && Sdl::ShowMessageBox(caption, text)) {
+    if (!IsHeadless() && Sdl::ShowMessageBox(caption, text, icon == MessageBoxIcon::Error)) {
         return;
     }
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     if (IsHeadless()) {
         std::lock_guard<std::mutex> lock(g_recordMutex);
-        g_messageBoxes.push_back({caption, text});
+        g_messageBoxes.push_back({caption, text, icon});
     }
 }
 

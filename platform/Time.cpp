@@ -10,6 +10,7 @@ namespace Platform {
 namespace {
 
 std::atomic<uint32_t> g_fakeClockMs{0};
+std::atomic<bool> g_realHeadlessClock{false};
 
 int64_t MonotonicNanoseconds()
 {
@@ -20,9 +21,11 @@ int64_t MonotonicNanoseconds()
 
 }  // namespace
 
+bool UsesFakeClock() { return IsHeadless() && !g_realHeadlessClock.load(); }
+
 uint32_t TimeGetTime()
 {
-    if (IsHeadless()) {
+    if (UsesFakeClock()) {
         return g_fakeClockMs.load();
     }
     return static_cast<uint32_t>(static_cast<uint64_t>(MonotonicNanoseconds() / 1000000LL));
@@ -30,23 +33,43 @@ uint32_t TimeGetTime()
 
 int64_t QueryPerformanceCounter()
 {
-    if (IsHeadless()) {
+    if (UsesFakeClock()) {
         return static_cast<int64_t>(g_fakeClockMs.load()) * 1000;
     }
     return MonotonicNanoseconds();
 }
 
-int64_t QueryPerformanceFrequency() { return IsHeadless() ? 1000000LL : 1000000000LL; }
+int64_t QueryPerformanceFrequency() { return UsesFakeClock() ? 1000000LL : 1000000000LL; }
 
 void Sleep(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 void TimeBeginPeriod(uint32_t) {}
 void TimeEndPeriod(uint32_t) {}
 
+void FramePacer::Wait()
+{
+    if (clock_ == nullptr && UsesFakeClock()) {
+        return;
+    }
+    auto now = [this] { return clock_ != nullptr ? clock_() : MonotonicNanoseconds(); };
+    const int64_t rest = frameStart_ < 0 ? 0 : frameStart_ + kFrameNs - now();
+    if (rest > 0) {
+        if (sleeper_ != nullptr) {
+            sleeper_(rest);
+        } else {
+            std::this_thread::sleep_for(std::chrono::nanoseconds(rest));
+        }
+    }
+    // The next frame counts from when this one really starts, so that a
+    // display slightly faster than 1/60 s never makes the waits add up.
+    frameStart_ = now();
+}
+
 namespace Headless {
 
 void SetClock(uint32_t milliseconds) { g_fakeClockMs.store(milliseconds); }
 void AdvanceClock(uint32_t milliseconds) { g_fakeClockMs.fetch_add(milliseconds); }
+void UseRealClock(bool real) { g_realHeadlessClock.store(real); }
 
 }  // namespace Headless
 

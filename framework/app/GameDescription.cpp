@@ -1,5 +1,6 @@
 #include "framework/app/GameDescription.h"
 #include "platform/Backend.h"
+#include "platform/Platform.h"
 
 #include "framework/app/OSServices.h"
 #include "framework/app/System.h"
@@ -80,14 +81,16 @@ bool ReadFirstLineOfFile(std::string& out, const char* path) {
 namespace Lark {
 
 static int ShowCorruptedDataBox() {
-    ShowMessageBox(nullptr, "Game data files were corrupted. Please reinstall the game.", "Pelmont",
-                   kMessageBoxOk | kMessageBoxIconError);
+    ShowMessageBox(nullptr, kCorruptedDataText, kCorruptedDataCaption, kMessageBoxOk | kMessageBoxIconError);
     return 1;
 }
 
 int WinMain(int argc, char** argv) {
     // Headless or SDL2 services, from "-platform=" or LARK_PLATFORM.
     Platform::SelectBackendFromStartup(argc, argv);
+    // A run of the program keeps the real time even without a display; the
+    // fake clock is for tests.
+    Platform::Headless::UseRealClock(true);
     InitFileSystem(argc > 0 ? argv[0] : nullptr);
     std::string title;
     if (!ReadFirstLineOfFile(title, "game.ini")) return ShowCorruptedDataBox();

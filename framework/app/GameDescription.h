@@ -81,4 +81,8 @@ namespace Lark {
 // The program entry: reads "game.ini", selects its game description and runs
 // the system. Returns the exit code.
 int WinMain(int argc, char** argv);
+
+// The error box of a start whose data files are missing or damaged.
+inline constexpr char kCorruptedDataText[] = "Game data files were corrupted. Please reinstall the game.";
+inline constexpr char kCorruptedDataCaption[] = "Pelmont";
 }  // namespace Lark

@@ -56,11 +56,6 @@ std::unique_ptr<AppGraphicsHost>& Host() {
     return host;
 }
 
-unsigned int NowMs() {
-    std::shared_ptr<OSServices> os = GetOSServices();
-    return os ? os->GetTime() : Platform::TimeGetTime();
-}
-
 // Shows the source rectangle S of the logical area in the destination
 // rectangle D of the window: view scale and a whole-pixel world translation.
 void SetZoomedView(Renderer* renderer, const ZoomRect& S, const ZoomRect& D) {
@@ -130,9 +125,7 @@ void LarkAppBase::Init() {
         if (!target || !target->Create(logicalWidth, logicalHeight)) {
             // The program must not go on without the back render target once
             // the renderer claimed to support it.
-            ShowMessage("create back render target failed");
-            StartUpFailed();
-            RequestQuit();
+            FailStartUp("create back render target failed");
             return;
         }
         backRenderTarget = target;

@@ -181,6 +181,9 @@ public:
     bool TakeScreenshot();
     void UpdateForegroundState();
     void StartUpFailed() { startUpFailed = true; }
+    // A start that cannot go on: the message in an error box, the start
+    // marked as failed and the program asked to quit.
+    void FailStartUp(const std::string& message, const std::string& caption = "2D Game Message");
     bool HasStartUpFailed() const { return startUpFailed; }
     bool HaveSettingsBeenLoaded() const { return settingsLoaded; }
 
@@ -253,5 +256,9 @@ protected:
 
 // Whether the application's input listener is in debug mode (never here).
 bool IsDebugModeEnabled();
+
+// What "-lang=" accepts: up to this many letters, digits, '-' and '_'.
+constexpr size_t kMaxLanguageCodeLength = 16;
+bool IsLanguageCode(const std::string& code);
 
 }  // namespace Lark

@@ -1,9 +1,12 @@
 // The application base's settings, command line, text table, data archives,
 // resource manifests and resource-group loading.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "framework/app/CursorManager.h"
+#include "framework/app/GameDescription.h"
 #include "framework/app/IMainLoop.h"
 #include "framework/app/LarkAppBase.h"
 #include "framework/app/OSServices.h"
@@ -43,8 +46,28 @@ void LarkAppBase::HandleArgument(const std::string& argument) {
         atlasOnly = true;
     else if (argument == "-native_only" || argument == "-dds_only")
         nativeOnly = true;
-    else if (argument.rfind("-lang=", 0) == 0)
-        language = argument.substr(6);
+    else if (argument.rfind("-lang=", 0) == 0) {
+        // The code becomes part of an archive name: anything but a short
+        // code of letters, digits, '-' and '_' could name a file elsewhere.
+        const std::string code = argument.substr(6);
+        if (IsLanguageCode(code))
+            language = code;
+        else
+            std::fprintf(stderr,
+                         "The -lang switch takes a language code (up to %zu letters, digits, '-' or "
+                         "'_'); this one is ignored.\n",
+                         kMaxLanguageCodeLength);
+    }
+}
+
+bool IsLanguageCode(const std::string& code) {
+    if (code.size() > kMaxLanguageCodeLength) return false;
+    for (char c : code) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !digit && c != '-' && c != '_') return false;
+    }
+    return true;
 }
 
 void LarkAppBase::ReadCommandLine() {
@@ -119,15 +142,17 @@ bool LarkAppBase::ConsumeSecondLaunchWord(const std::string& text) {
 void LarkAppBase::LoadSettings() {
     std::shared_ptr<ProfileManager> settings = GetProfileManager();
     if (!settings) return;
+    // Hand-edited values are brought into range: volumes 0 to 100, muting
+    // on or off (a count beyond that would overflow as it goes up and down).
     int value = 0;
     settings->GetConfigInt("MasterVolume", value, 100);
-    masterVolume = static_cast<float>(value) / 100.0f;
+    masterVolume = static_cast<float>(std::clamp(value, 0, 100)) / 100.0f;
     settings->GetConfigInt("MusicVolume", value, 100);
-    musicVolume = static_cast<float>(value) / 100.0f;
+    musicVolume = static_cast<float>(std::clamp(value, 0, 100)) / 100.0f;
     settings->GetConfigInt("SfxVolume", value, 100);
-    sfxVolume = static_cast<float>(value) / 100.0f;
+    sfxVolume = static_cast<float>(std::clamp(value, 0, 100)) / 100.0f;
     settings->GetConfigInt("Muted", value, 0);
-    muteCount = value;
+    muteCount = std::clamp(value, 0, 1);
     settings->GetConfigInt("CustomCursors", value, 1);
     if (std::shared_ptr<ICursorManager> cursors = GetCursorManager()) cursors->SetCustomCursors(value != 0);
     settings->SetConfigInt("InProgress", 1);
@@ -157,6 +182,12 @@ void LarkAppBase::SaveSettings() {
     settings->SetConfigInt("CustomCursors", cursors && cursors->UsesCustomCursors() ? 1 : 0);
     settings->SetConfigInt("InProgress", 0);
     settings->SaveGlobalProfile();
+}
+
+void LarkAppBase::FailStartUp(const std::string& message, const std::string& caption) {
+    ShowMessageBox(nullptr, message, caption, kMessageBoxOk | kMessageBoxIconError);
+    StartUpFailed();
+    RequestQuit();
 }
 
 void LarkAppBase::ShowMessage(const std::string& text) {
@@ -242,7 +273,11 @@ void LarkAppBase::PrepareData() {
 
 bool LarkAppBase::MountDataPaks() {
     const std::string word = "Game";
-    auto mountFront = [](const std::string& path) { return MountArchive(path.c_str(), nullptr, false) != 0; };
+    // Packs are files: a folder or a FIFO of that name is no pack.
+    auto mount = [](const std::string& path, bool append) {
+        return Platform::FileExists(path) && MountArchive(path.c_str(), nullptr, append) != 0;
+    };
+    auto mountFront = [&](const std::string& path) { return mount(path, false); };
     bool mounted = mountFront(word + ".pak") || mountFront("../Resources/" + word + ".pak");
     std::shared_ptr<OSServices> os = GetOSServices();
     if (mounted) {
@@ -257,10 +292,16 @@ bool LarkAppBase::MountDataPaks() {
                 break;
             }
         }
-        if (chosen.empty()) {
-            if (!mountFront(word + "_en.pak")) mountFront("../Resources/" + word + "_en.pak");
-            chosen = "en";
+        // English is the fallback of every language: behind another
+        // language's pack, or in its place. Without it the texts would show
+        // as their keys, so the start fails as with a damaged main pack.
+        const bool front = chosen.empty();
+        const std::string english = word + "_en.pak";
+        if (chosen != "en" && !mount(english, !front) && !mount("../Resources/" + english, !front)) {
+            FailStartUp(kCorruptedDataText, kCorruptedDataCaption);
+            return mounted;
         }
+        if (front) chosen = "en";
         if (os) os->SetLanguageOverride(chosen);
     } else {
         std::string code = os ? os->GetLanguage() : std::string("en");
@@ -283,9 +324,7 @@ bool LarkAppBase::LoadResourceManifest(const std::string& path) {
     std::string message = "Failed to load resource manifest \"";
     message.append(path).append("\".");
     if (resourceManager) message.append("\n").append(resourceManager->GetLastError());
-    ShowMessage(message);
-    StartUpFailed();
-    RequestQuit();
+    FailStartUp(message);
     return false;
 }
 

@@ -143,6 +143,11 @@ std::wstring WinServices::GetModulePath() {
 
 // ------------------------------------------------------------ free functions
 
+uint32_t NowMs() {
+    std::shared_ptr<OSServices> os = GetOSServices();
+    return os ? os->GetTime() : Platform::TimeGetTime();
+}
+
 void SleepMilliseconds(unsigned int milliseconds) { Platform::Sleep(milliseconds); }
 
 static size_t CopyToBuffer(const std::wstring& text, wchar_t* buffer, size_t length) {
@@ -168,8 +173,10 @@ bool MakeDirectoryWide(const std::wstring& path) { return Platform::MakeFolder(T
 bool DeleteFileWide(const std::wstring& path) { return Platform::DeleteFile(ToUtf8(path)); }
 
 int ShowMessageBox(Platform::Window* /*owner*/, const std::string& text, const std::string& caption,
-                   unsigned int /*type*/) {
-    Platform::ShowMessageBox(caption, text);
+                   unsigned int type) {
+    const bool error = (type & kMessageBoxIconError) != 0;
+    Platform::ShowMessageBox(caption, text,
+                             error ? Platform::MessageBoxIcon::Error : Platform::MessageBoxIcon::Information);
     return 1;
 }
 

@@ -82,6 +82,8 @@ private:
 };
 
 // Free functions.
+// The OS services' millisecond clock; the platform's before they exist.
+uint32_t NowMs();
 void SleepMilliseconds(unsigned int milliseconds);
 // Characters written (without terminator); 0 on failure.
 size_t GetWorkingDirectoryWide(wchar_t* buffer, size_t length);

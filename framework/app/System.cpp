@@ -79,18 +79,9 @@ void InstallProfileServices() {
 System* GetSystem() { return g_system; }
 
 System::~System() {
-    // After a normal run everything was released by Shutdown. Still-held
-    // managers mean the process is ending early (no application, or an
-    // exit from outside the run): running the shutdown now, from a static destructor,
-    // would save settings a run never read and reach into objects the
-    // process has already destroyed. The managers are left to the process
-    // exit instead.
-    if (application || mainLoop || renderer || osServices) {
-        auto* left = new std::vector<std::shared_ptr<void>>{
-            application, osServices,   inputManager, cursorManager,  mainLoop,    musicInterface,
-            soundManager, zoomManager, renderer,     resourceManager, profileManager, debugConsole};
-        (void)left;
-    }
+    // A run that ended early (no application) left its managers to the
+    // process exit: they are shut down here, then released.
+    if (mainLoop) Shutdown();
     application.reset();
     osServices.reset();
     inputManager.reset();
@@ -155,8 +146,11 @@ int System::Run(int count, char** vector, int keyPrefix) {
 }
 
 void System::Shutdown() {
-    if (application) application->Shutdown();
-    WaitForResourceLoader();
+    if (application) {
+        application->Shutdown();
+        // Only an application starts the resource loader.
+        WaitForResourceLoader();
+    }
     if (mainLoop) mainLoop->Shutdown();
     if (zoomManager) zoomManager->Shutdown();
     if (cursorManager) cursorManager->DestroyBuiltinCursors();

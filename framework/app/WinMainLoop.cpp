@@ -10,14 +10,11 @@
 #include "framework/app/System.h"
 #include "framework/app/ZoomManager.h"
 #include "framework/audio/SoundManager.h"
+#include "framework/data/ProfileManager.h"
 #include "framework/graphics/Renderer.h"
 #include "Renderer/Renderer/OpenGl/GlRenderer.h"
 #include "platform/Platform.h"
 
-#if __has_include("framework/data/ProfileManager.h")
-#include "framework/data/ProfileManager.h"
-#define LARK_HAVE_PROFILE_MANAGER 1
-#endif
 
 namespace Lark {
 
@@ -27,6 +24,9 @@ WinMainLoop* g_mainLoop = nullptr;
 
 constexpr uintptr_t kTimerId = 100;
 constexpr uint32_t kTimerPeriod = 1000;
+// The largest window corner kept from the settings, either way.
+constexpr int kMaxCorner = 0x7FFF;
+constexpr char kWindowFailedText[] = "The game window could not be opened.";
 
 void LogicalSize(int& w, int& h)
 {
@@ -44,7 +44,6 @@ void StoreWindowInServices(Platform::Window* window)
 
 // ------------------------------------------------------------- settings
 
-#ifdef LARK_HAVE_PROFILE_MANAGER
 bool MainLoopSettings::ReadInt(const std::string& key, int& value, int defaultValue)
 {
     auto profiles = GetProfileManager();
@@ -66,16 +65,6 @@ void MainLoopSettings::Save()
 }
 
 bool MainLoopSettings::Available() { return GetProfileManager() != nullptr; }
-#else
-bool MainLoopSettings::ReadInt(const std::string&, int& value, int defaultValue)
-{
-    value = defaultValue;
-    return false;
-}
-void MainLoopSettings::WriteInt(const std::string&, int) {}
-void MainLoopSettings::Save() {}
-bool MainLoopSettings::Available() { return false; }
-#endif
 
 // ------------------------------------------------------------ main loop
 
@@ -114,11 +103,16 @@ bool WinMainLoop::Init()
     auto app = GetApplication();
     if (!app) return false;
 
+    // Hand-edited settings are brought into range: a screen mode other
+    // than 0 (windowed) or 1 (fullscreen) counts as missing, and a corner
+    // beyond what any screen has would overflow the placement arithmetic.
     int mode = 1;
-    if (settings->ReadInt("ScreenMode", mode, 1)) windowed = mode == 0;
+    if (settings->ReadInt("ScreenMode", mode, 1) && (mode == 0 || mode == 1)) windowed = mode == 0;
     else windowed = !app->DefaultsToFullscreen();
     settings->ReadInt("PreferredX", preferredX, -1);
     settings->ReadInt("PreferredY", preferredY, -1);
+    preferredX = std::clamp(preferredX, -kMaxCorner, kMaxCorner);
+    preferredY = std::clamp(preferredY, -kMaxCorner, kMaxCorner);
     settingsRead = true;
 
     Platform::GetScreenSize(screenWidth, screenHeight);
@@ -150,15 +144,24 @@ bool WinMainLoop::Init()
     }
 
     app->PrepareData();
+    if (app->IsQuitting()) {
+        // The data could not be made ready (the box has said so): no
+        // window, and the settings stay as they were.
+        startAborted = true;
+        return false;
+    }
     CreateOrRestyleWindow();
     if (window == nullptr) {
         // Without a window nothing can be shown and nothing can ask to
         // close: the run ends at once as a failed start, and the settings
         // stay as they were.
-        windowFailed = true;
-        Platform::ShowMessageBox("ERROR", "The game window could not be opened.");
-        if (auto* base = dynamic_cast<LarkAppBase*>(app.get())) base->StartUpFailed();
-        app->RequestQuit();
+        startAborted = true;
+        if (auto* base = dynamic_cast<LarkAppBase*>(app.get())) {
+            base->FailStartUp(kWindowFailedText, "ERROR");
+        } else {
+            ShowMessageBox(nullptr, kWindowFailedText, "ERROR", kMessageBoxOk | kMessageBoxIconError);
+            app->RequestQuit();
+        }
         return false;
     }
     AttachRenderer();
@@ -339,7 +342,7 @@ void WinMainLoop::SetWindowed(bool requested)
 void WinMainLoop::Run()
 {
     auto app = GetApplication();
-    if (!app || secondInstance || windowFailed) return;
+    if (!app || secondInstance || startAborted) return;
     while (!app->IsQuitting()) {
         if (windowed && app->WantsFullscreen()) SetWindowed(false);
         if (!windowed && !app->WantsFullscreen()) SetWindowed(true);
@@ -366,6 +369,9 @@ bool WinMainLoop::PumpMessages()
     }
     if (auto cursors = GetCursorManager()) cursors->AdvanceTime(frameTime);
     app->DrawFrame();
+    // No more frames than a display shows, also where the swap does not
+    // wait for the display (no vertical sync granted, or no display).
+    pacer.Wait();
     return true;
 }
 
@@ -459,7 +465,7 @@ void WinMainLoop::Shutdown()
     // back: a run that never started its window (refused arguments, no
     // window to be had) or a second instance would overwrite the player's
     // choice with defaults.
-    if (settingsRead && !secondInstance && !windowFailed && settings->Available()) {
+    if (settingsRead && !secondInstance && !startAborted && settings->Available()) {
         settings->WriteInt("ScreenMode", windowed ? 0 : 1);
         settings->WriteInt("PreferredX", preferredX);
         settings->WriteInt("PreferredY", preferredY);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framework/app/IMainLoop.h"
+#include "platform/Platform.h"
 #include "platform/window/Window.h"
 
 namespace Lark {
@@ -45,10 +46,10 @@ public:
     ~WinMainLoop() override;
 
     // False when this run must end at once: another instance is running
-    // (it has been asked to come to the front), or no window could be
-    // opened (a message says so and the start counts as failed). Run then
-    // returns at once and Shutdown saves nothing; neither does it when Init
-    // never ran.
+    // (it has been asked to come to the front), the application's data
+    // could not be made ready, or no window could be opened (a message says
+    // so and the start counts as failed). Run then returns at once and
+    // Shutdown saves nothing; neither does it when Init never ran.
     bool Init() override;
     void Run() override;
     void Shutdown() override;
@@ -119,7 +120,8 @@ private:
     bool minimisedNow = false;
     bool forcedFullscreen = false;
     bool secondInstance = false;
-    bool windowFailed = false;
+    // Init ended the run before the loop (no data, or no window).
+    bool startAborted = false;
     bool settingsRead = false;
     int preferredX = -1;
     int preferredY = -1;
@@ -132,6 +134,7 @@ private:
     std::shared_ptr<ICursorManager> cursorManager;
     std::shared_ptr<InputManager> inputManager;
     std::shared_ptr<MainLoopSettings> settings;
+    Platform::FramePacer pacer;
 };
 
 // The one main loop (null while none exists).

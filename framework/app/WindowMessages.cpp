@@ -30,12 +30,6 @@ bool IsModifierKey(Platform::WParam vk)
     }
 }
 
-uint32_t NowMs()
-{
-    auto services = GetOSServices();
-    return services ? services->GetTime() : Platform::TimeGetTime();
-}
-
 void ReleaseMouseCapture()
 {
     Platform::Window* main = GetMainWindow();

@@ -90,11 +90,23 @@ char* FsToPlatformPath(const char* source, char* out) {
   return out;
 }
 
+namespace {
+
+// Only regular files are opened: a FIFO or a device in a mounted folder
+// would block the reader or never end.
+PHYSFS_File* OpenRegularFile(const char* path) {
+  PHYSFS_Stat st;
+  if (!PHYSFS_stat(path, &st) || st.filetype != PHYSFS_FILETYPE_REGULAR) return nullptr;
+  return PHYSFS_openRead(path);
+}
+
+}  // namespace
+
 FsHandle FsOpen(const char* path, const char* /*mode*/) {
   if (!path || !PHYSFS_isInit()) return nullptr;
   char buf[kFsPathBufferSize];
-  if (PHYSFS_File* f = PHYSFS_openRead(FsNormalizePath(path, buf, sizeof buf))) return f;
-  return PHYSFS_openRead(FsToPlatformPath(path, buf));
+  if (PHYSFS_File* f = OpenRegularFile(FsNormalizePath(path, buf, sizeof buf))) return f;
+  return OpenRegularFile(FsToPlatformPath(path, buf));
 }
 
 FsHandle FsOpenWide(const wchar_t* path, const wchar_t* /*mode*/) {

@@ -285,7 +285,11 @@ bool ProfileManager::DeleteProfile(const std::wstring& name, const std::string& 
 bool ProfileManager::ReadProfileFile(std::shared_ptr<PlayerProfile>& out, const std::string& fileName) {
   if (fileName.empty()) return false;
   auto profile = std::make_shared<PlayerProfile>();
-  std::wifstream in(PathOf(AppendXmlExtension(fileName)));
+  const auto path = PathOf(AppendXmlExtension(fileName));
+  // Only a regular file is read: opening a FIFO would wait for a writer.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  std::wifstream in(path);
   if (!in.is_open()) return false;
   const int stage = ReadArchive(in, [&](boost::archive::xml_wiarchive& ar) {
     std::wstring name;
@@ -331,6 +335,8 @@ bool ProfileManager::ReadProfileName(const std::string& xmlFileName, std::wstrin
 
 bool ProfileManager::ReadProfileName(const std::string& xmlFileName, std::wstring& out, bool& isArchive) {
   isArchive = false;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(PathOf(xmlFileName), ec)) return false;
   std::wifstream in(PathOf(xmlFileName));
   if (!in.is_open()) return false;
   std::wstring name;

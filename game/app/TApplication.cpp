@@ -6,7 +6,6 @@
 #include "framework/app/System.h"
 #include "framework/data/FileSystem.h"
 #include "game/app/InterimScreen.h"
-#include "game/app/Termination.h"
 
 TApplication::TApplication() = default;
 
@@ -33,10 +32,7 @@ void TApplication::Init() { LarkAppBase::Init(); }
 
 void TApplication::Shutdown() { LarkAppBase::Shutdown(); }
 
-void TApplication::Update(float seconds) {
-    if (TerminationRequested() && !IsQuitting()) OnCloseRequest();
-    LarkAppBase::Update(seconds);
-}
+void TApplication::Update(float seconds) { LarkAppBase::Update(seconds); }
 
 void TApplication::RequestQuit() { LarkAppBase::RequestQuit(); }
 

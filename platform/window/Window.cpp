@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "platform/Platform.h"
+#include "platform/SdlServices.h"
 
 namespace Platform {
 
@@ -80,14 +81,6 @@ bool Alive(Window* window)
 {
     auto& w = S().windows;
     return window != nullptr && std::find(w.begin(), w.end(), window) != w.end();
-}
-
-bool EnsureVideo()
-{
-    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
 Window* FromSdlId(uint32_t id)
@@ -495,6 +488,11 @@ void PollChannels()
 
 void PumpSources()
 {
+    // A close request from outside (a signal) reaches every window, whether
+    // or not it has the focus; one made before any window waits for it.
+    if (!S().windows.empty() && TakeCloseRequest()) {
+        for (Window* w : S().windows) PostMessage(w, WM_CLOSE, 0, 0);
+    }
     if (FirstSdlWindow() != nullptr) {
         SDL_Event e;
         while (SDL_PollEvent(&e) != 0) TranslateSdlEvent(e);
@@ -509,10 +507,12 @@ void PumpSources()
 
 namespace {
 uint32_t g_extraInfo = 0;
+size_t g_defaultHandlings = 0;
 }
 
 LParam DefWindowProc(Window* window, uint32_t message, WParam wParam, LParam lParam)
 {
+    ++g_defaultHandlings;
     // Alt+F4 asks the window to close, as the system menu would; a held
     // key does not ask again.
     const auto flags = static_cast<uint32_t>(lParam);
@@ -609,7 +609,7 @@ Window* CreateMainWindow(const std::string& titleUtf8, WindowStyle style, int x,
     window->style = style;
     window->normal = Rect{x, y, x + width, y + height};
     if (!IsHeadless()) {
-        if (!EnsureVideo()) return nullptr;
+        if (!Sdl::StartVideo()) return nullptr;
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -817,7 +817,7 @@ Placement GetWindowPlacement(Window* window)
 void GetScreenSize(int& width, int& height)
 {
     State& s = S();
-    if (!IsHeadless() && EnsureVideo()) {
+    if (!IsHeadless() && Sdl::StartVideo()) {
         SDL_DisplayMode mode;
         if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
             width = mode.w;
@@ -831,7 +831,7 @@ void GetScreenSize(int& width, int& height)
 
 Rect GetWorkArea()
 {
-    if (!IsHeadless() && EnsureVideo()) {
+    if (!IsHeadless() && Sdl::StartVideo()) {
         SDL_Rect r;
         if (SDL_GetDisplayUsableBounds(0, &r) == 0) return Rect{r.x, r.y, r.x + r.w, r.y + r.h};
     }
@@ -1044,6 +1044,8 @@ void SetPointer(int screenX, int screenY)
 void SetActiveWindow(Window* window) { S().active = window; }
 
 size_t PendingMessages() { return S().queue.size(); }
+
+size_t DefaultHandlings() { return g_defaultHandlings; }
 
 void Reset()
 {

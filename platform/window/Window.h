@@ -315,6 +315,8 @@ void SetPointer(int screenX, int screenY);
 void SetActiveWindow(Window* window);
 // Number of messages waiting.
 size_t PendingMessages();
+// How many messages DefWindowProc has been given so far.
+size_t DefaultHandlings();
 // Drops every window, timer and message (between tests).
 void Reset();
 

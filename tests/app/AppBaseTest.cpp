@@ -2,6 +2,9 @@
 // muting, deferred deletion, quitting from another thread, the text table,
 // the command line, settings in the user data folder and start-up failures.
 
+#include <sys/stat.h>
+
+#include <climits>
 #include <fstream>
 #include <thread>
 
@@ -197,13 +200,13 @@ int StoredInt(Lark::ProfileManager& profiles, const std::string& key) {
     return value;
 }
 
-TEST_F(AppBaseTest, SettingsAreReadUnclampedAndWrittenBackAtShutdown) {
+TEST_F(AppBaseTest, SettingsAreBroughtIntoRangeAndWrittenBackAtShutdown) {
     profiles->SetConfigInt("MasterVolume", 150);
     profiles->SetConfigInt("MusicVolume", 40);
     profiles->SetConfigInt("Muted", 1);
     profiles->SaveGlobalProfile();
     app->StartUp();
-    EXPECT_FLOAT_EQ(app->GetMasterVolume(), 1.5f);
+    EXPECT_FLOAT_EQ(app->GetMasterVolume(), 1.0f);
     EXPECT_FLOAT_EQ(app->GetMusicVolume(), 0.4f);
     EXPECT_FLOAT_EQ(app->GetSfxVolume(), 1.0f);
     EXPECT_TRUE(app->IsMuted());
@@ -217,20 +220,67 @@ TEST_F(AppBaseTest, SettingsAreReadUnclampedAndWrittenBackAtShutdown) {
     app->Shutdown();
     Lark::ProfileManager reread(1, folder);
     reread.LoadGlobalProfile();
-    EXPECT_EQ(StoredInt(reread, "MasterVolume"), 150);
+    EXPECT_EQ(StoredInt(reread, "MasterVolume"), 100);
     EXPECT_EQ(StoredInt(reread, "SfxVolume"), 33);
     EXPECT_EQ(StoredInt(reread, "Muted"), 0);
     EXPECT_EQ(StoredInt(reread, "InProgress"), 0);
     EXPECT_TRUE(std::filesystem::exists(folder / "globalcfg.xml"));
 }
 
+TEST_F(AppBaseTest, ExtremeHandEditedSettingsStayInRangeThroughMutingAndSaving) {
+    // Counting mutes up and down from the extremes must not overflow.
+    struct Case {
+        int stored;
+        float volume;
+        int savedVolume;
+        bool muted;
+    };
+    const Case cases[] = {
+        {INT_MAX, 1.0f, 100, true},
+        {INT_MIN, 0.0f, 0, false},
+        {-1, 0.0f, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        for (const char* key : {"MasterVolume", "MusicVolume", "SfxVolume", "Muted"})
+            profiles->SetConfigInt(key, c.stored);
+        app->LoadSettings();
+        EXPECT_FLOAT_EQ(app->GetMasterVolume(), c.volume);
+        EXPECT_FLOAT_EQ(app->GetMusicVolume(), c.volume);
+        EXPECT_FLOAT_EQ(app->GetSfxVolume(), c.volume);
+        EXPECT_EQ(app->IsMuted(), c.muted);
+        app->Mute(false);
+        app->Unmute(false);
+        app->Unmute(false);
+        EXPECT_FALSE(app->IsMuted());
+        app->Mute(true);
+        app->SaveSettings();
+        for (const char* key : {"MasterVolume", "MusicVolume", "SfxVolume"})
+            EXPECT_EQ(StoredInt(*profiles, key), c.savedVolume) << key;
+        EXPECT_EQ(StoredInt(*profiles, "Muted"), 0);
+        app->Unmute(true);
+    }
+}
+
+TEST_F(AppBaseTest, SettingsThatAreNoRegularFileAreNotRead) {
+    // A FIFO would keep the start waiting for a writer.
+    std::filesystem::remove(folder / "globalcfg.xml");
+    ASSERT_EQ(mkfifo((folder / "globalcfg.xml").c_str(), 0600), 0);
+    Lark::ProfileManager settings(1, folder);
+    settings.LoadGlobalProfile();
+    int value = 0;
+    EXPECT_FALSE(settings.GetConfigInt("MasterVolume", value, 100));
+    EXPECT_EQ(value, 100);
+}
+
 TEST_F(AppBaseTest, StoredVolumesSurviveReadingAndWritingBack) {
+    // Values above 100 come back as 100.
     for (int stored = 0; stored <= 150; ++stored) {
         for (const char* key : {"MasterVolume", "MusicVolume", "SfxVolume"}) profiles->SetConfigInt(key, stored);
         app->LoadSettings();
         app->SaveSettings();
         for (const char* key : {"MasterVolume", "MusicVolume", "SfxVolume"})
-            ASSERT_EQ(StoredInt(*profiles, key), stored) << key;
+            ASSERT_EQ(StoredInt(*profiles, key), std::min(stored, 100)) << key;
     }
 }
 
@@ -257,6 +307,7 @@ TEST_F(AppBaseTest, FailedManifestShowsTheFileAndQuitsWithoutEndingTheProcess) {
     auto boxes = Platform::Headless::TakeMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find("properties/NoSuchManifest.xml"), std::string::npos);
+    EXPECT_EQ(boxes[0].icon, Platform::MessageBoxIcon::Error);
 }
 
 TEST_F(AppBaseTest, StartUpGroupsLoadAtOnceAndPersistentOnesAreQueued) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "datafiles/TestFiles.h"
+#include "framework/app/GameDescription.h"
 #include "framework/data/FileSystem.h"
 #include "tests/app/AppFixture.h"
 
@@ -79,6 +80,77 @@ TEST_F(DataMountTest, LanguageArchiveFollowsSwitchThenInstalledThenEnglish) {
     EXPECT_TRUE(app->MountDataPaks());
     EXPECT_EQ(ReadVirtual("lang.txt"), "en");
     EXPECT_EQ(GetOSServices()->GetLanguageOverride(), "en");
+}
+
+TEST_F(DataMountTest, LanguageSwitchTakesOnlyALanguageCode) {
+    // A pack beside the program's folder that a path in the switch could
+    // reach, with the folder the path climbs through in place.
+    const auto dir = folder / "bin";
+    std::filesystem::create_directories(dir / "Game_");
+    lark_test::WriteZip(dir / "Game.pak", {{"main.txt", "main"}});
+    lark_test::WriteZip(dir / "Game_en.pak", {{"lang.txt", "en"}});
+    lark_test::WriteZip(dir / "Game_pt-BR_2.pak", {{"lang.txt", "pt"}});
+    lark_test::WriteZip(folder / "outside.pak", {{"lang.txt", "outside"}});
+    struct Case {
+        const char* arg;
+        const char* language;
+    };
+    const Case cases[] = {
+        {"-lang=/../../outside", ""},
+        {"-lang=../outside", ""},
+        {"-lang=de.x", ""},
+        {"-lang=abcdefghijklmnopq", ""},  // one letter too long
+        {"-lang=pt-BR_2", "pt-BR_2"},
+        {"-lang=abcdefghijklmnop", "abcdefghijklmnop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        Enter(dir);
+        app->HandleArgument(c.arg);
+        EXPECT_EQ(app->GetLanguage(), c.language);
+        EXPECT_TRUE(app->MountDataPaks());
+        EXPECT_NE(ReadVirtual("lang.txt"), "outside");
+        app->HandleArgument("-lang=");
+    }
+}
+
+TEST_F(DataMountTest, PacksMustBeFilesAndEnglishMustBeThere) {
+    // A folder is no pack: with a folder named like the main pack the loose
+    // layout is used, with one named like the English pack the start fails.
+    const auto dir = folder / "bin";
+    std::filesystem::create_directories(dir / "Game.pak");
+    Enter(dir);
+    EXPECT_FALSE(app->MountDataPaks());
+    EXPECT_FALSE(app->IsQuitting());
+
+    std::filesystem::remove_all(dir / "Game.pak");
+    lark_test::WriteZip(dir / "Game.pak", {{"main.txt", "main"}});
+    lark_test::WriteZip(dir / "Game_de.pak", {{"lang.txt", "de"}});
+    for (const char* form : {"missing", "folder", "broken"}) {
+        SCOPED_TRACE(form);
+        std::filesystem::remove_all(dir / "Game_en.pak");
+        if (std::string(form) == "folder") std::filesystem::create_directories(dir / "Game_en.pak");
+        if (std::string(form) == "broken") lark_test::WriteBytes(dir / "Game_en.pak", "PK not a zip");
+        Platform::Headless::TakeMessageBoxes();
+        Enter(dir);
+        app->HandleArgument("-lang=de");
+        app->MountDataPaks();
+        EXPECT_TRUE(app->HasStartUpFailed());
+        EXPECT_TRUE(app->IsQuitting());
+        auto boxes = Platform::Headless::TakeMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, Lark::kCorruptedDataText);
+        EXPECT_EQ(boxes[0].icon, Platform::MessageBoxIcon::Error);
+    }
+
+    // With English there, the chosen language keeps its place in front and
+    // English serves behind it.
+    lark_test::WriteZip(dir / "Game_en.pak", {{"lang.txt", "en"}, {"only_en.txt", "en"}});
+    Enter(dir);
+    EXPECT_TRUE(app->MountDataPaks());
+    EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
+    EXPECT_EQ(ReadVirtual("lang.txt"), "de");
+    EXPECT_EQ(ReadVirtual("only_en.txt"), "en");
 }
 
 TEST_F(DataMountTest, LooseFoldersServeWithoutTheMainArchive) {

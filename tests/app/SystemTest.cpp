@@ -82,6 +82,43 @@ TEST_F(RendererChoiceTest, FailedInitialisationFallsBackToTheNextRenderer) {
     EXPECT_NE(dynamic_cast<FakeGl*>(system->renderer.get()), nullptr);
 }
 
+// A main loop that records its shutdown.
+class ShutdownProbe : public Lark::IMainLoop {
+public:
+    explicit ShutdownProbe(int* shutdowns) : shutdowns(shutdowns) {}
+    bool Init() override { return true; }
+    void Run() override {}
+    void Shutdown() override { ++*shutdowns; }
+    bool IsFullscreen() override { return false; }
+    void CaptureBackdrop() override {}
+
+private:
+    int* shutdowns;
+};
+
+TEST(SystemLifetime, DestructorShutsDownWhatARunLeftAndReleasesEverything) {
+    // A run that found no application leaves its managers set; the System's
+    // end shuts them down and lets every one go.
+    int shutdowns = 0;
+    std::weak_ptr<Lark::IMainLoop> loop;
+    std::weak_ptr<Lark::Renderer> renderer;
+    std::weak_ptr<Lark::OSServices> services;
+    {
+        Lark::WinSystem system;
+        system.mainLoop = std::make_shared<ShutdownProbe>(&shutdowns);
+        system.renderer = std::make_shared<Lark::NullRenderer>();
+        system.osServices = std::make_shared<Lark::WinServices>();
+        loop = system.mainLoop;
+        renderer = system.renderer;
+        services = system.osServices;
+    }
+    EXPECT_EQ(shutdowns, 1);
+    EXPECT_TRUE(loop.expired());
+    EXPECT_TRUE(renderer.expired());
+    EXPECT_TRUE(services.expired());
+    EXPECT_NE(Lark::GetSystem(), nullptr);
+}
+
 TEST(GameDescriptionRegistry, FirstExactTitleWins) {
     static TGameDescription first;
     static TGameDescription second;

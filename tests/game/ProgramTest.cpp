@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -142,12 +144,18 @@ TEST_F(ProgramTest, FirstLineOfGameIniSelectsTheGame) {
         {"letter case", "medvale brisko\n", false},
         {"empty first line", "\nMedvale Brisko\n", false},
         {"missing file", "", false},
+        {"fifo", "", false},
+        {"folder", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(folder);
         fs::create_directories(folder);
-        if (std::string(c.name) != "missing file") WriteFile(folder / "game.ini", c.content);
+        const std::string name = c.name;
+        // Only a regular file is read: a FIFO would wait for a writer.
+        if (name == "fifo") ASSERT_EQ(mkfifo((folder / "game.ini").c_str(), 0600), 0);
+        else if (name == "folder") fs::create_directories(folder / "game.ini");
+        else if (name != "missing file") WriteFile(folder / "game.ini", c.content);
         ProgramRun run(folder, kProgram);
         if (c.selects) {
             ASSERT_TRUE(WaitForText(run, SettingsFile(folder), kInProgress1)) << run.Errors();
@@ -184,6 +192,43 @@ TEST_F(ProgramTest, SettingsPersistAndASecondInstanceLeavesThemAlone) {
     std::string saved = ReadFile(SettingsFile(folder));
     EXPECT_NE(saved.find(kInProgress0), std::string::npos) << saved;
     EXPECT_NE(saved.find("<first>1.MasterVolume</first>\n\t\t\t<second>100</second>"), std::string::npos);
+}
+
+TEST_F(ProgramTest, MissingOrUnreadableEnglishPackFailsTheStart) {
+    // English is the fallback of every language: without it the texts would
+    // show as their keys.
+    fs::copy_file(kProgram, folder / "medvale");
+    fs::permissions(folder / "medvale", fs::perms::owner_all);
+    fs::copy_file(fs::path(LARK_TEST_BIN_DIR) / "Game.pak", folder / "Game.pak");
+    WriteFile(folder / "game.ini", "Medvale Brisko\n");
+    for (const char* form : {"missing", "folder", "not an archive"}) {
+        SCOPED_TRACE(form);
+        fs::remove_all(folder / "Game_en.pak");
+        if (std::string(form) == "folder") fs::create_directories(folder / "Game_en.pak" / "properties");
+        if (std::string(form) == "not an archive") WriteFile(folder / "Game_en.pak", "PK broken");
+        ProgramRun run(folder, folder / "medvale", {"-lang=de"});
+        EXPECT_EQ(run.Wait(), 1);
+        std::string errors = run.Errors();
+        EXPECT_NE(errors.find(kCorrupted), std::string::npos) << errors;
+    }
+}
+
+TEST_F(ProgramTest, DisplayWithoutAServerEndsTheStart) {
+    // SDL would fall back to a driver that draws off screen: the program
+    // would run with no window to see or close.
+    WriteFile(folder / "game.ini", "Medvale Brisko\n");
+    std::map<std::string, std::string> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (const char* v = getenv(name)) saved[name] = v;
+    setenv("DISPLAY", ":9999", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    ProgramRun run(folder, kProgram, {"-platform=sdl"});
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
+    for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+    EXPECT_EQ(run.Wait(), 1);
+    std::string errors = run.Errors();
+    EXPECT_NE(errors.find("The game window could not be opened."), std::string::npos) << errors;
 }
 
 TEST_F(ProgramTest, MissingResourceManifestIsReportedAndEndsThroughShutdown) {

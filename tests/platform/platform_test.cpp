@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/Backend.h"
 #include "platform/Platform.h"
@@ -82,6 +83,66 @@ TEST(Clock, FakeClockMovesOnlyWhenStepped)
     EXPECT_EQ(Platform::TimeGetTime(), 0x10u);  // wraps like a 32-bit clock
     Platform::TimeBeginPeriod(1);
     Platform::TimeEndPeriod(1);
+}
+
+namespace pacing {
+
+// A clock that moves only by what the pacer sleeps and what a frame takes.
+int64_t g_now = 0;
+std::vector<int64_t> g_sleeps;
+int64_t Now() { return g_now; }
+void SleepFor(int64_t ns)
+{
+    g_sleeps.push_back(ns);
+    g_now += ns;
+}
+
+}  // namespace pacing
+
+TEST(Clock, FramePacerSleepsOutTheRestOfA60thOfASecond)
+{
+    using Platform::FramePacer;
+    constexpr int64_t kMs = 1000000;
+    pacing::g_now = 5 * kMs;
+    pacing::g_sleeps.clear();
+    FramePacer pacer(&pacing::Now, &pacing::SleepFor);
+    pacer.Wait();  // the first frame has nothing to wait for
+    struct Case {
+        int64_t frame;  // how long the frame took
+        int64_t sleep;  // what the pacer sleeps after it (0: nothing)
+    } cases[] = {
+        {1 * kMs, FramePacer::kFrameNs - 1 * kMs},
+        {0, FramePacer::kFrameNs},
+        {FramePacer::kFrameNs, 0},       // a swap that waited for the display
+        {40 * kMs, 0},                   // a slow frame is not slowed further
+        {10 * kMs, FramePacer::kFrameNs - 10 * kMs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        pacing::g_sleeps.clear();
+        pacing::g_now += c.frame;
+        pacer.Wait();
+        EXPECT_EQ(pacing::g_sleeps, c.sleep ? std::vector<int64_t>{c.sleep} : std::vector<int64_t>{});
+    }
+
+    // The fake clock of tests is never slowed; a headless program run keeps
+    // the real time.
+    Platform::SetBackend(Platform::Backend::Headless);
+    EXPECT_TRUE(Platform::UsesFakeClock());
+    pacing::g_sleeps.clear();
+    FramePacer onFakeClock(nullptr, &pacing::SleepFor);
+    onFakeClock.Wait();
+    onFakeClock.Wait();
+    EXPECT_TRUE(pacing::g_sleeps.empty());
+    Platform::Headless::UseRealClock(true);
+    EXPECT_FALSE(Platform::UsesFakeClock());
+    FramePacer onRealClock(nullptr, &pacing::SleepFor);
+    onRealClock.Wait();
+    onRealClock.Wait();
+    Platform::Headless::UseRealClock(false);
+    ASSERT_EQ(pacing::g_sleeps.size(), 1u);
+    EXPECT_GT(pacing::g_sleeps[0], 0);
+    EXPECT_LE(pacing::g_sleeps[0], FramePacer::kFrameNs);
 }
 
 TEST(Clock, RealClocksAdvance)
@@ -214,10 +275,13 @@ TEST(Interaction, MessageBoxIsRecordedHeadless)
 {
     Platform::Headless::TakeMessageBoxes();
     Platform::ShowMessageBox("Caption", "Some text");
+    Platform::ShowMessageBox("Failed", "Start", Platform::MessageBoxIcon::Error);
     const auto boxes = Platform::Headless::TakeMessageBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].caption, "Caption");
     EXPECT_EQ(boxes[0].text, "Some text");
+    EXPECT_EQ(boxes[0].icon, Platform::MessageBoxIcon::Information);
+    EXPECT_EQ(boxes[1].icon, Platform::MessageBoxIcon::Error);
     EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
 }
 

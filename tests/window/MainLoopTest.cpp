@@ -2,8 +2,12 @@
 // the deferred message queue, close requests, display changes, activation,
 // input translation and the single running instance.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <climits>
+#include <csignal>
 
 #include <filesystem>
 #include <map>
@@ -295,6 +299,144 @@ TEST_F(MainLoopTest, WindowedOnAScreenThatCannotHoldTheWindowIsForcedFullscreen)
     EXPECT_FALSE(app->windowedAllowed);
     loop->Shutdown();
     EXPECT_EQ(settings->values["ScreenMode"], 1);
+
+    // The window must fit the work area with room to spare, and the screen
+    // must be larger than the logical size in both directions.
+    struct Case {
+        int screenW, screenH;
+        Rect work;
+        bool forced;
+    } cases[] = {
+        {1030, 800, {0, 0, 1030, 800}, false},
+        {1024, 900, {0, 0, 1100, 900}, true},   // screen as wide as the game
+        {1100, 768, {0, 0, 1100, 800}, true},   // screen as high as the game
+        {1920, 1080, {0, 0, 1024, 1000}, true}, // work area exactly as wide
+        {1920, 1080, {0, 0, 1920, 768}, true},  // work area exactly as high
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screenW) + "x" + std::to_string(c.screenH));
+        WindowTest::Reset();
+        WindowTest::SetScreen(c.screenW, c.screenH, c.work);
+        loop = std::make_shared<WinMainLoop>();
+        loop->SetSettings(settings);
+        loop->SetInstanceFolder(folder);
+        GetSystem()->mainLoop = loop;
+        settings->values["ScreenMode"] = 0;
+        ASSERT_TRUE(loop->Init());
+        EXPECT_EQ(loop->IsForcedFullscreen(), c.forced);
+        EXPECT_EQ(loop->IsFullscreen(), c.forced);
+        loop->Shutdown();
+    }
+}
+
+TEST_F(MainLoopTest, HandEditedWindowSettingsAreBroughtIntoRange)
+{
+    struct Case {
+        int mode, x, y;
+        bool fullscreen;
+        int savedX, savedY;
+    } cases[] = {
+        {0, INT_MAX, INT_MAX, false, 0x7FFF, 0x7FFF},
+        {0, INT_MIN, INT_MIN, false, -0x7FFF, -0x7FFF},
+        {7, 100, 50, true, 100, 50},   // no such mode: the default, fullscreen
+        {-1, 100, 50, true, 100, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.x));
+        WindowTest::Reset();
+        settings->values = {{"ScreenMode", c.mode}, {"PreferredX", c.x}, {"PreferredY", c.y}};
+        StartLoop();
+        EXPECT_EQ(loop->IsFullscreen(), c.fullscreen);
+        if (!c.fullscreen) {
+            // Placed inside the work area (1920 x 1040), 4 pixels from its edge.
+            const Rect r = GetWindowRect(loop->GetWindow());
+            EXPECT_GE(r.left, 4);
+            EXPECT_LE(r.right, 1920 - 4);
+            EXPECT_GE(r.top, 4);
+            EXPECT_LE(r.bottom, 1040 - 4);
+        }
+        loop->Shutdown();
+        EXPECT_EQ(settings->values["ScreenMode"], c.fullscreen ? 1 : 0);
+        EXPECT_EQ(settings->values["PreferredX"], c.savedX);
+        EXPECT_EQ(settings->values["PreferredY"], c.savedY);
+    }
+}
+
+namespace {
+
+// The close signals' handlers for the length of a test.
+struct CloseSignals {
+    CloseSignals()
+    {
+        TakeCloseRequest();
+        InstallCloseSignalHandlers();
+    }
+    ~CloseSignals()
+    {
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
+        TakeCloseRequest();
+    }
+};
+
+}  // namespace
+
+TEST_F(MainLoopTest, CloseSignalsReachTheLoopInactiveMinimisedAndBeforeTheWindow)
+{
+    CloseSignals handlers;
+    // Before the window exists the request waits for it.
+    std::raise(SIGTERM);
+    settings->values["ScreenMode"] = 0;
+    StartLoop();
+    loop->PumpMessages();
+    EXPECT_EQ(app->closeRequests, 1);
+
+    Headless::AdvanceClock(100);
+    Post(WM_ACTIVATEAPP, 0);
+    loop->PumpMessages();
+    ASSERT_FALSE(loop->IsActive());
+    std::raise(SIGINT);
+    loop->PumpMessages();
+    EXPECT_EQ(app->closeRequests, 2);
+
+    MinimiseWindow(loop->GetWindow());
+    loop->PumpMessages();
+    ASSERT_TRUE(loop->IsMinimisedNow());
+    std::raise(SIGHUP);
+    loop->PumpMessages();
+    EXPECT_EQ(app->closeRequests, 3);
+    loop->PumpMessages();
+    EXPECT_EQ(app->closeRequests, 3);
+}
+
+TEST_F(MainLoopTest, CloseSignalReachesARealWindowWhileAnotherHasTheFocus)
+{
+    if (!WindowTests::HasDisplay()) GTEST_SKIP() << "no display";
+    CloseSignals handlers;
+    SetBackend(Backend::SDL2);
+    settings->values["ScreenMode"] = 0;
+    StartLoop();
+    Window* w = loop->GetWindow();
+    loop->PumpMessages();
+    // Another window takes the focus; where the display reports no focus
+    // change in time, the loss is pushed as the display would report it.
+    SDL_Window* other = SDL_CreateWindow("other", 0, 0, 64, 64, SDL_WINDOW_SHOWN);
+    ASSERT_NE(other, nullptr);
+    SDL_RaiseWindow(other);
+    SDL_SetWindowInputFocus(other);
+    for (int i = 0; i < 50 && loop->IsActive(); ++i) {
+        loop->PumpMessages();
+        SDL_Delay(10);
+    }
+    if (loop->IsActive()) {
+        WindowTest::PushFocus(w, false);
+        loop->PumpMessages();
+    }
+    ASSERT_FALSE(loop->IsActive());
+    std::raise(SIGTERM);
+    loop->PumpMessages();
+    EXPECT_EQ(app->closeRequests, 1);
+    SDL_DestroyWindow(other);
+    loop->Shutdown();
 }
 
 TEST_F(MainLoopTest, WindowedStartPlacesTheWindowAndRecordsWhereItIsDragged)
@@ -323,6 +465,16 @@ TEST_F(MainLoopTest, WindowedStartPlacesTheWindowAndRecordsWhereItIsDragged)
     Post(WM_MOVE);
     loop->PumpMessages();
     EXPECT_EQ(loop->GetPreferredX(), 200);
+
+    // Nor in fullscreen.
+    RestoreWindow(loop->GetWindow());
+    loop->SetWindowed(false);
+    loop->PumpMessages();
+    MoveWindow(loop->GetWindow(), 300, 150, 1024, 768);
+    Post(WM_MOVE);
+    loop->PumpMessages();
+    EXPECT_EQ(loop->GetPreferredX(), 200);
+    EXPECT_EQ(loop->GetPreferredY(), 100);
 }
 
 TEST(WindowPlacement, CentredOrClampedInsideTheWorkArea)
@@ -447,11 +599,20 @@ TEST_F(MainLoopTest, DisplayChangeWhileFullscreenSwitchesToWindowedUntilTheNextP
     loop->PumpMessages();
     EXPECT_FALSE(loop->IsFullscreen());
     EXPECT_EQ(loop->GetScreenWidth(), 1600);
+    EXPECT_FALSE(loop->IsForcedFullscreen());
     EXPECT_TRUE(app->fullscreenRequested);
     // The application still wants fullscreen: the next pass switches back.
     app->quitAfterFrames = app->frames + 1;
     loop->Run();
     EXPECT_TRUE(loop->IsFullscreen());
+
+    // The new screen is looked at again: one that cannot hold the window
+    // forces fullscreen.
+    WindowTest::SetScreen(1024, 768, Rect{0, 0, 1024, 768});
+    Post(WM_DISPLAYCHANGE, 32, MakeLParam(1024, 768));
+    loop->PumpMessages();
+    EXPECT_TRUE(loop->IsForcedFullscreen());
+    EXPECT_EQ(loop->GetScreenHeight(), 768);
 }
 
 TEST_F(MainLoopTest, KeysCharactersAndMouseReachTheListeners)
@@ -472,9 +633,13 @@ TEST_F(MainLoopTest, KeysCharactersAndMouseReachTheListeners)
     EXPECT_EQ(keys->log, (std::vector<std::string>{"down 65", "char 3", "up 65", "press 10,20 -1",
                                                    "move 65535,5", "release -1"}));
 
-    // Alt+Enter and Alt+R: the system character ends in the procedure.
-    EXPECT_EQ(SendMessage(w, WM_SYSCHAR, '\r', 0), 0);
-    EXPECT_EQ(SendMessage(w, WM_SYSCHAR, 'R', 0), 0);
+    // Alt+Enter and Alt+R: the system character ends in the procedure;
+    // others go on to the default handling.
+    for (WParam ch : {WParam('\r'), WParam('R'), WParam('r'), WParam('x')}) {
+        const size_t before = WindowTest::DefaultHandlings();
+        EXPECT_EQ(SendMessage(w, WM_SYSCHAR, ch, 0), 0);
+        EXPECT_EQ(WindowTest::DefaultHandlings() - before, ch == 'x' ? 1u : 0u) << ch;
+    }
     EXPECT_EQ(SendMessage(w, WM_CLOSE, 0, 0), -1);
     EXPECT_EQ(SendMessage(w, WM_SETCURSOR, 0, 0), 1);
 }
@@ -552,8 +717,13 @@ TEST_F(MainLoopTest, RealWindowTurnsDisplayEventsIntoInputAndCloseRequests)
     WindowTest::PushMouseWheel(w, 1);
     WindowTest::PushClose(w);
     loop->PumpMessages();
-    EXPECT_EQ(keys->log, (std::vector<std::string>{"down 17", "down 67", "char 3", "up 67", "up 17",
-                                                   "press 30,40 1", "release 1"}));
+    // The display's own pointer may cross the new window at any moment and
+    // report a move of its own; only the pushed events are checked.
+    std::vector<std::string> pushed;
+    for (const std::string& entry : keys->log)
+        if (entry.rfind("move ", 0) != 0) pushed.push_back(entry);
+    EXPECT_EQ(pushed, (std::vector<std::string>{"down 17", "down 67", "char 3", "up 67", "up 17",
+                                                "press 30,40 1", "release 1"}));
     EXPECT_EQ(app->closeRequests, 1);
     EXPECT_TRUE(IsWindow(w));
     loop->Shutdown();

@@ -339,3 +339,26 @@ TEST_F(SdlWindowTest, MouseButtonsWheelFocusAndClose)
     }
     EXPECT_EQ(codes, (std::vector<uint32_t>{WM_ACTIVATEAPP, WM_KILLFOCUS, WM_CLOSE}));
 }
+
+TEST(SdlVideoTest, DisplayThatShowsNothingIsNoDisplay)
+{
+    // With DISPLAY naming no server SDL would fall back to a driver that
+    // draws off screen; no window is made there. Video starts once per
+    // process, so this runs in a fresh one (7 when all is well).
+    auto run = [] {
+        SetEnv("DISPLAY", ":9999");
+        UnsetEnv("WAYLAND_DISPLAY");
+        UnsetEnv("SDL_VIDEODRIVER");
+        SetBackend(Backend::SDL2);
+        if (CreateMainWindow("t", WindowStyle::Windowed, 0, 0, 100, 100, RecordingProc) != nullptr) return 2;
+        for (const char* driver : {"offscreen", "dummy", "OFFSCREEN"}) {
+            SetEnv("SDL_VIDEODRIVER", driver);
+            if (CreateMainWindow("t", WindowStyle::Windowed, 0, 0, 100, 100, RecordingProc) != nullptr) return 3;
+        }
+        return 7;
+    };
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(run()), ::testing::ExitedWithCode(7), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
