@@ -28,6 +28,11 @@ bool StartVideo()
 
 bool ShowMessageBox(const std::string& caption, const std::string& text, bool error)
 {
+    // Only on a display the program would use: a box on one it refused
+    // (its driver shows nothing) could wait for ever for an answer.
+    if (!StartVideo()) {
+        return false;
+    }
     const Uint32 flags = error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
     return SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), nullptr) == 0;
 }

@@ -165,7 +165,7 @@ void LarkAppBase::Shutdown() {
     ShutdownScreens();
     WaitForResourceLoader();
     backRenderTarget.reset();
-    EmptyHook1();
+    OnShuttingDown();
     if (std::shared_ptr<MusicInterface> music = GetMusicInterface()) music->StopAllMusic();
     SaveSettings();
     RunDeferredDeletes();

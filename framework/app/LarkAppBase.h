@@ -98,20 +98,24 @@ public:
     virtual bool BeginLoadingProgress(int total);
 
     virtual void OnWindowModeChangedHook(bool /*fullscreen*/) {}
-    virtual void EmptyHook1() {}
-    virtual void EmptyHook2() {}
+    // Called by Shutdown after the back render target is released, before
+    // the music stops: a derived application's own releases go here.
+    virtual void OnShuttingDown() {}
+    // Hooks that nothing in this program calls; they stay empty.
+    virtual void UnusedHookA() {}
     virtual cResInstance AcquireResourceGroup(const std::string& name);
     virtual void SaveSettings();
     virtual void LoadSettings();
     virtual void ShowMessage(const std::string& text);
     virtual void DeferDelete(DeferredObject* object);
-    virtual void EmptyHook3() {}
+    virtual void UnusedHookB() {}
     virtual void ReadCommandLine();
     virtual void SplitCommandLine(const std::string& text);
     virtual void HandleSwitch(const std::string& key, const std::string& value);
     virtual bool ConsumeCutsceneLaunch(const std::string& text);
     virtual bool ConsumeSecondLaunchWord(const std::string& text);
-    virtual bool QueryFalse1() { return false; }
+    // Nothing in this program asks; the answer stays false.
+    virtual bool UnusedFalseQuery() { return false; }
     virtual void PlaySoundNamed(const std::string& name, int pan, float volume, bool loop);
     virtual void PlaySoundNamedOnce(const std::string& name);
     virtual std::shared_ptr<SoundInstance> PlaySoundEx(int soundId, int pan, float volume, bool loop);
@@ -131,7 +135,8 @@ public:
     virtual double GetLoadingProgress();
     virtual void OnForegroundGained();
     virtual void OnForegroundLost();
-    virtual std::string QueryEmptyString() { return std::string(); }
+    // Nothing in this program asks; the answer stays empty.
+    virtual std::string UnusedTextQuery() { return std::string(); }
     virtual void DrawScreen();
     virtual void OnCloseRequest() {}
     virtual void HandleArgument(const std::string& argument);
@@ -145,7 +150,8 @@ public:
     virtual std::string GetAtlasTextureFolder() = 0;
     virtual std::string GetAtlasFolder() = 0;
     virtual void DrawDebugInfo(Graphics* g, Font* font);
-    virtual bool QueryFalse2() { return false; }
+    // Whether debug information is drawn over the frame: never here.
+    virtual bool ShowsDebugInfo() { return false; }
 
     // Settings, text table, data.
     bool GetString(const std::string& key, std::wstring& out);

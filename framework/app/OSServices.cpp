@@ -55,6 +55,11 @@ void WinServices::SetScreenSize(int width, int height) {
     g_screenHeight = height;
 }
 
+void WinServices::ResetLanguageCache() {
+    g_languageCached = false;
+    g_localeCached = false;
+}
+
 int WinServices::GetScreenWidth() {
     if (g_screenWidth > 0) return g_screenWidth;
     int w = 0, h = 0;

@@ -30,9 +30,11 @@ public:
     virtual bool SetClipboardText(const std::string& text) = 0;
     virtual void SleepMs(unsigned int milliseconds) = 0;
     virtual void ShowMessage(const std::string& text) = 0;
+    // Takes a text for a debugger's output; there is none here.
     virtual void IgnoreText(const std::string& /*text*/) {}
     virtual void* AllocateBlock(size_t size) = 0;
-    virtual int QueryZero1() { return 0; }
+    // Queries that nothing in this program makes; the answers stay 0.
+    virtual int UnusedZeroQueryA() { return 0; }
     // Whether widgets may skip loading their first-show resource groups.
     virtual bool SkipsFirstShowGroups() { return false; }
     virtual std::string GetLanguage() = 0;
@@ -43,7 +45,7 @@ public:
     virtual bool GetEnvironmentVariable(const std::string& name, std::string& value) = 0;
     virtual unsigned int GetProcessId() = 0;
     virtual std::wstring GetModulePath() = 0;
-    virtual int QueryZero2() { return 0; }
+    virtual int UnusedZeroQueryB() { return 0; }
     // Destroys the callback without calling it.
     virtual void DropCallback(int /*kind*/, std::function<void()> callback) { callback = nullptr; }
 };
@@ -75,6 +77,9 @@ public:
 
     // Overrides the primary screen size (tests); 0 returns to the system.
     static void SetScreenSize(int width, int height);
+    // Forgets the language and locale found so far, which are otherwise
+    // looked up once per process (tests).
+    static void ResetLanguageCache();
 
 private:
     Platform::Window* mainWindow = nullptr;

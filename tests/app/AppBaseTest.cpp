@@ -11,6 +11,7 @@
 #include <physfs.h>
 
 #include "framework/app/CursorManager.h"
+#include "framework/graphics/HeadlessImage.h"
 #include "framework/data/FileSystem.h"
 #include "tools/common/SoundWriters.h"
 #include "common/FakeMusicSource.h"
@@ -148,6 +149,28 @@ TEST_F(AppBaseTest, QuitFromAnotherThreadOnlyAbortsLoading) {
     EXPECT_TRUE(app->IsQuitting());
 }
 
+std::shared_ptr<Lark::Image> MakeFileImage() { return std::make_shared<Lark::HeadlessImage>(); }
+
+TEST_F(AppBaseTest, AFailedGroupAbortsEveryLaterLoad) {
+    if (PHYSFS_isInit()) Lark::DeinitFileSystem();
+    ASSERT_TRUE(Lark::InitFileSystem("tests_app"));
+    ASSERT_EQ(Lark::MountArchive(folder.string().c_str(), nullptr, false), 1);
+    std::ofstream(folder / "m.xml") << "<ResourceManifest><Resources id='Broken'>"
+                                       "<Image id='GONE' path='gone.png'/></Resources>"
+                                       "<Resources id='Empty'></Resources></ResourceManifest>";
+    ASSERT_TRUE(app->LoadResourceManifest("m.xml"));
+    // Images that read their files, so that a missing one fails.
+    Lark::ResourceManager::SetImageFactory(&MakeFileImage);
+    EXPECT_TRUE(app->LoadResourceGroup("Empty"));
+    EXPECT_FALSE(app->IsAbortLoading());
+    EXPECT_FALSE(app->LoadResourceGroup("Broken"));
+    EXPECT_TRUE(app->IsAbortLoading());
+    EXPECT_FALSE(app->IsLoadingResources());
+    EXPECT_FALSE(app->LoadResourceGroup("Empty"));
+    Lark::ResourceManager::SetImageFactory(nullptr);
+    Lark::DeinitFileSystem();
+}
+
 TEST_F(AppBaseTest, TextTableExpandsOnFirstLookup) {
     std::wstring text;
     EXPECT_FALSE(app->GetString("MISSING", text));
@@ -192,6 +215,18 @@ TEST_F(AppBaseTest, CommandLineSwitchesAndArguments) {
     const char* empty[] = {"/bin/medvale", "-lang="};
     recorder.ParseArguments(2, const_cast<char**>(empty));
     EXPECT_EQ(recorder.GetLanguage(), "");
+
+    // The raw command line starts with the program path in quotes, blanks
+    // and all; the switches begin after it.
+    recorder.switches.clear();
+    Lark::System* system = Lark::GetSystem();
+    const char* raw[] = {"/opt/my game=1/medvale", "-x=1"};
+    system->argv = const_cast<char**>(raw);
+    system->argc = 2;
+    recorder.ReadCommandLine();
+    system->argv = nullptr;
+    system->argc = 0;
+    EXPECT_EQ(recorder.switches, (std::vector<std::pair<std::string, std::string>>{{"-x", "1"}}));
 }
 
 int StoredInt(Lark::ProfileManager& profiles, const std::string& key) {

@@ -57,9 +57,9 @@ TEST_F(DataMountTest, LanguageArchiveFollowsSwitchThenInstalledThenEnglish) {
     // The installed language is the first non-English archive the folder
     // lists; "-lang=" puts its code first.
     Enter(dir);
-    // (Cached for the process: an earlier test may have fixed it elsewhere.)
+    Lark::WinServices::ResetLanguageCache();
     std::string installed = GetOSServices()->GetLanguage();
-    if (!std::filesystem::exists(dir / ("Game_" + installed + ".pak"))) installed = "en";
+    ASSERT_TRUE(installed == "fr" || installed == "de") << installed;
     const Case cases[] = {
         {"-lang=de", "de"}, {"-lang=fr", "fr"}, {"-lang=xx", installed.c_str()}, {"-lang=", installed.c_str()}};
     for (const Case& c : cases) {
@@ -151,6 +151,22 @@ TEST_F(DataMountTest, PacksMustBeFilesAndEnglishMustBeThere) {
     EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
     EXPECT_EQ(ReadVirtual("lang.txt"), "de");
     EXPECT_EQ(ReadVirtual("only_en.txt"), "en");
+}
+
+TEST_F(DataMountTest, InstalledLanguageIsTheFirstPackOtherThanEnglish) {
+    const auto dir = folder / "bin";
+    std::filesystem::create_directories(dir / "Game_it.pak");  // a folder is no pack
+    for (const char* pack : {"Game.pak", "Game_en.pak", "Game_eng.pak"})
+        lark_test::WriteZip(dir / pack, {{"x.txt", "x"}});
+    Enter(dir);
+    Lark::WinServices::ResetLanguageCache();
+    EXPECT_EQ(GetOSServices()->GetLanguage(), "en");
+    lark_test::WriteZip(dir / "Game_nl.pak", {{"x.txt", "x"}});
+    EXPECT_EQ(GetOSServices()->GetLanguage(), "en");  // found once per process
+    Lark::WinServices::ResetLanguageCache();
+    EXPECT_EQ(GetOSServices()->GetLanguage(), "nl");
+    EXPECT_EQ(GetOSServices()->GetLanguages(), std::vector<std::string>{"nl"});
+    Lark::WinServices::ResetLanguageCache();
 }
 
 TEST_F(DataMountTest, LooseFoldersServeWithoutTheMainArchive) {

@@ -89,6 +89,21 @@ TEST_F(DrawTest, WidgetTreeAndWidgetZoomShareTheWindowFit) {
     ASSERT_EQ(scales.size(), 1u);
     EXPECT_FLOAT_EQ(scales[0]->args[0], 1.25f);
     EXPECT_EQ(recorder->CountCalls("SetWorld"), 1u);
+
+    // A widget given its own transform is shown through it, not through the
+    // top screen's.
+    struct ZoomedWidget : Lark::Widget {
+        Lark::ZoomTransform GetZoomTransform() override {
+            Lark::ZoomTransform t;
+            t.zoomedRect = Lark::ZoomRect(100, 50, 512, 384);
+            t.fullRect = Lark::ZoomRect(0, 0, 512, 384);
+            return t;
+        }
+    } widget;
+    app->ApplyWidgetZoom(&widget);
+    EXPECT_EQ(Lark::GetZoomManager()->GetLastTransform(), widget.GetZoomTransform());
+    app->ApplyWidgetZoom(nullptr);
+    EXPECT_EQ(Lark::GetZoomManager()->GetLastTransform(), app->GetTopScreen()->GetZoomTransform());
 }
 
 }  // namespace

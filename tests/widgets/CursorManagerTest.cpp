@@ -134,6 +134,8 @@ TEST_P(CursorRules, CustomCursorsOffShowTheSlotsOwnCursor)
     cursors->SetCursorImage(1, image.get());
     cursors->SetCustomCursors(false);
     cursors->SetCurrentCursor(1);
+    ASSERT_NE(cursors->GetCustomCursor(1), nullptr);
+    EXPECT_NE(Platform::GetCursor(), cursors->GetCustomCursor(1));
     cursors->UpdateCursor(true);
     EXPECT_EQ(Platform::GetCursor(), cursors->GetPointingHand());
     EXPECT_TRUE(Visible());

@@ -177,6 +177,27 @@ TEST(WidgetInput, TrackingLetsTouchDragsThrough)
     EXPECT_EQ(tree.log, (Log{"A:Enter", "A:Move 50,20", "A:Down 50,20 b0 c1", "A:Drag 60,25"}));
 }
 
+TEST(WidgetInput, RehupWhileAWidgetIsPressedOnlyLeavesIt)
+{
+    // The pressed button hides under the pointer: it loses the hover, and
+    // nothing else gains it until the press ends.
+    InputEnvironment env;
+    Tree tree(*env.manager);
+    Play(*env.input, {{In::Move, 150, 120}, {In::Down, 150, 120, 1}});
+    tree.log.clear();
+    tree.a.SetVisible(false);
+    EXPECT_EQ(tree.log, (Log{"A:Leave"}));
+    EXPECT_STREQ(NameOf(tree, env.manager->GetOverWidget()), "");
+    EXPECT_STREQ(NameOf(tree, env.manager->GetPressedWidget()), "A");
+    // Without a press the widget under the pointer gains it.
+    Play(*env.input, {{In::Up, 150, 120, 1}});
+    tree.b.Resize(100, 100, 100, 50);
+    tree.log.clear();
+    tree.b.SetVisible(false);
+    tree.b.SetVisible(true);
+    EXPECT_STREQ(NameOf(tree, env.manager->GetOverWidget()), "B");
+}
+
 TEST(WidgetInput, PointerIsConvertedThroughTheZoomManager)
 {
     // A 2048 x 1536 window shows the logical screen at twice its size.
