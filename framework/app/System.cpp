@@ -17,7 +17,10 @@
 #include "framework/data/StringUtils.h"
 #include "framework/graphics/NullRenderer.h"
 #include "framework/graphics/Renderer.h"
+#include "Renderer/Renderer/DirectX/D3D9Renderer.h"
+#include "Renderer/Renderer/DirectX8/D3D8Renderer.h"
 #include "Renderer/Renderer/OpenGl/GlRenderer.h"
+#include "platform/d3d/D3D.h"
 #include "platform/Backend.h"
 #include "framework/resources/ResourceManager.h"
 #include "framework/app/LarkAppBase.h"
@@ -211,25 +214,33 @@ void* GetD3DLibraryHandle() { return g_d3dLibrary; }
 
 int FreeD3DLibrary() {
     if (!g_d3dLibrary) return 0;
+    Platform::D3D::FreeLibrary(static_cast<Platform::D3D::Library*>(g_d3dLibrary));
     g_d3dLibrary = nullptr;
     return 1;
 }
 
-bool IsRendererLibraryAvailable(const std::string& /*kind*/) {
-    // There is no Direct3D layer on this platform.
-    return false;
+bool LoadD3DLibrary(const std::string& fileName) {
+    FreeD3DLibrary();
+    g_d3dLibrary = Platform::D3D::LoadLibrary(fileName);
+    return g_d3dLibrary != nullptr;
+}
+
+bool IsRendererLibraryAvailable(const std::string& kind) {
+    // Our Direct3D layer draws on a GL context, which only a display gives.
+    if (kind != "d3d9" && kind != "d3d8") return false;
+    return Platform::D3D::IsRealFormAvailable();
 }
 
 std::shared_ptr<Renderer> CreateD3D9Renderer() {
     FreeD3DLibrary();
-    if (!IsRendererLibraryAvailable("d3d9")) return nullptr;
-    return nullptr;
+    if (!IsRendererLibraryAvailable("d3d9") || !LoadD3DLibrary("d3d9.dll")) return nullptr;
+    return std::make_shared<D3D9Renderer>();
 }
 
 std::shared_ptr<Renderer> CreateD3D8RendererIfAvailable() {
     FreeD3DLibrary();
-    if (!IsRendererLibraryAvailable("d3d8")) return nullptr;
-    return nullptr;
+    if (!IsRendererLibraryAvailable("d3d8") || !LoadD3DLibrary("d3d8.dll")) return nullptr;
+    return CreateD3D8Renderer();
 }
 
 void SetGlRendererFactory(RendererFactory factory) { g_glFactory = factory; }

@@ -85,6 +85,9 @@ std::shared_ptr<DebugConsole> GetDebugConsole();
 // nothing was loaded.
 void* GetD3DLibraryHandle();
 int FreeD3DLibrary();
+// Opens a Direct3D library ("d3d9.dll", "d3d8.dll") in place of the one held;
+// false when the name is none of them.
+bool LoadD3DLibrary(const std::string& fileName);
 
 // Renderer factories; empty when the device library does not load.
 std::shared_ptr<Renderer> CreateD3D9Renderer();
@@ -112,8 +115,8 @@ using RendererFactory = std::shared_ptr<Renderer> (*)();
 void SetGlRendererFactory(RendererFactory factory);
 std::shared_ptr<Renderer> CreateGlRenderer();
 
-// Test seam: whether the device library of a renderer kind loads
-// ("d3d9", "d3d8"). Our Direct3D layer does not exist, so both answer false.
+// Whether the device library of a renderer kind loads ("d3d9", "d3d8"):
+// where the platform backend can give a GL context for our Direct3D layer.
 bool IsRendererLibraryAvailable(const std::string& kind);
 
 }  // namespace Lark
