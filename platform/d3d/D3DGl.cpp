@@ -319,7 +319,7 @@ bool GlBackend::BindTarget(Surface::Impl* target)
     return true;
 }
 
-void GlBackend::ApplyTransforms(Surface::Impl* target)
+void GlBackend::ApplyTransforms(Surface::Impl* target, bool lines)
 {
     const Viewport& vp = device->viewport;
     const bool flip = !target->backBuffer;
@@ -332,11 +332,13 @@ void GlBackend::ApplyTransforms(Surface::Impl* target)
         std::memcpy(applied.viewport, viewportGl, sizeof viewportGl);
     }
     // Depth 0..1 to -1..1, pixel centres moved by half a pixel, and the
-    // picture turned upside down inside frame-buffer objects.
+    // picture turned upside down inside frame-buffer objects. Lines are
+    // not moved: a line on the edge between two pixels goes to the upper
+    // or left one in Direct3D, which is where OpenGL draws it unmoved.
     Matrix correct;
     const float s = flip ? -1.0f : 1.0f;
-    const float dx = vp.Width > 0 ? 1.0f / static_cast<float>(vp.Width) : 0.0f;
-    const float dy = vp.Height > 0 ? -1.0f / static_cast<float>(vp.Height) : 0.0f;
+    const float dx = vp.Width > 0 && !lines ? 1.0f / static_cast<float>(vp.Width) : 0.0f;
+    const float dy = vp.Height > 0 && !lines ? -1.0f / static_cast<float>(vp.Height) : 0.0f;
     correct.m[1][1] = s;
     correct.m[2][2] = 2.0f;
     correct.m[3][0] = dx;
@@ -494,7 +496,7 @@ void GlBackend::Draw(uint32_t type, uint32_t vertexCount, const void* vertices, 
     if (target == nullptr || !BindTarget(target)) return;
     const uint32_t fvf = device->fvf;
     const bool textured = (fvf & kFvfTex1) != 0;
-    ApplyTransforms(target);
+    ApplyTransforms(target, type == kPtLineList);
     ApplyStates(fvf);
     ApplyStages(textured);
 
@@ -530,7 +532,7 @@ void GlBackend::Clear(uint32_t flags, uint32_t colour, float z)
 {
     Surface::Impl* target = device->renderTarget != nullptr ? device->renderTarget->impl : nullptr;
     if (target == nullptr || !BindTarget(target)) return;
-    ApplyTransforms(target);
+    ApplyTransforms(target, false);
     GLbitfield mask = 0;
     if (flags & kClearTarget) {
         float c[4];

@@ -33,7 +33,7 @@ private:
     bool BindTarget(Surface::Impl* target);
     bool PrepareTexture(Surface::Impl* surface);
     void ApplyStates(uint32_t fvf);
-    void ApplyTransforms(Surface::Impl* target);
+    void ApplyTransforms(Surface::Impl* target, bool lines);
     void ApplyStages(bool textured);
     void SetUnit(int unit);
     int DrawableHeight(Surface::Impl* target) const;
