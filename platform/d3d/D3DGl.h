@@ -43,7 +43,6 @@ private:
     bool s3tc = false;
     bool buffers = false;
     unsigned streamBuffer = 0;
-    long streamBytes = 0;
     int drawableW = 0;
     int drawableH = 0;
 
