@@ -5,18 +5,52 @@
 
 #include <gtest/gtest.h>
 
+#include <physfs.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "framework/app/LarkAppBase.h"
 #include "framework/app/System.h"
+#include "framework/data/DataProblems.h"
 #include "framework/data/FileSystem.h"
 #include "framework/data/PropertiesParser.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/HeadlessImage.h"
 #include "framework/resources/ResourceManager.h"
+#include "framework/scene/Scene.h"
+#include "framework/scene/TimeAnimation.h"
 
 namespace {
+
+// Every file below the folder, recursively.
+void ListFiles(const std::string& folder, std::vector<std::string>& out)
+{
+    char** names = PHYSFS_enumerateFiles(folder.c_str());
+    for (char** name = names; name && *name; ++name) {
+        const std::string path = folder + "/" + *name;
+        PHYSFS_Stat stat;
+        if (PHYSFS_stat(path.c_str(), &stat) && stat.filetype == PHYSFS_FILETYPE_DIRECTORY)
+            ListFiles(path, out);
+        else
+            out.push_back(path);
+    }
+    PHYSFS_freeList(names);
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::string bytes;
+    if (PHYSFS_File* file = PHYSFS_openRead(path.c_str())) {
+        bytes.resize(static_cast<size_t>(std::max<PHYSFS_sint64>(0, PHYSFS_fileLength(file))));
+        PHYSFS_readBytes(file, bytes.data(), bytes.size());
+        PHYSFS_close(file);
+    }
+    return bytes;
+}
 
 class Table : public Lark::IStringSink {
 public:
@@ -78,6 +112,47 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     EXPECT_EQ(table.texts["COMMON_GAME_NAME"], L"Medvale Brisko");
     EXPECT_EQ(table.texts["COMMON_TITLE"], L"$(COMMON_GAME_NAME)");
     EXPECT_EQ(table.texts["INTERIM_QUIT"], L"Quit");
+
+    // Every scene file loads without a reported problem.
+    std::vector<std::string> problems;
+    auto oldHook = Lark::SetDataProblemHook([&problems](const std::string& m) { problems.push_back(m); });
+    std::vector<std::string> files;
+    ListFiles("properties", files);
+    int scenes = 0;
+    for (const std::string& path : files) {
+        if (path.size() < 4 || path.compare(path.size() - 4, 4, ".xml") != 0) continue;
+        if (ReadAll(path).find("<scene") == std::string::npos) continue;
+        ++scenes;
+        auto scene = Lark::Scene::Create();
+        EXPECT_TRUE(scene->LoadFromFile(path)) << path << ": " << scene->GetLastError();
+    }
+    Lark::SetDataProblemHook(oldHook);
+    EXPECT_GT(scenes, 0);
+    EXPECT_EQ(problems, std::vector<std::string>());
+
+    // The title scene: the emblem in its wrapper, flown in by the intro
+    // timeline, which then loops its pulse; the Quit button's place.
+    auto title = Lark::Scene::Create();
+    ASSERT_TRUE(title->LoadFromFile("properties/interim/Title.xml"));
+    for (const char* path : {"_root.Background", "_root.Intro.PIVOT_Emblem.Emblem", "_root.Title", "_root.Sign.Board",
+                             "_root.Panel", "_root.QuitButton", "_library.SignTemplate"})
+        EXPECT_TRUE(title->FindClip(path)) << path;
+    auto intro = title->GetClipContentCast<Lark::TTimeAnimation>("_root.Intro");
+    ASSERT_TRUE(intro);
+    const Lark::ClipPtr wrapper = title->FindClip("_root.Intro.PIVOT_Emblem");
+    // The flight ends a frame before its key frame.
+    intro->GotoFrame(59);
+    EXPECT_EQ(wrapper->GetColor().alpha, 255);
+    EXPECT_NEAR(wrapper->GetPosition().x, 512.0f, 0.01f);
+    for (int i = 0; i < 10; ++i) intro->Update(0.5f);
+    EXPECT_TRUE(intro->IsPlaying());
+    EXPECT_GE(intro->GetCurrentFrame(), 60);
+    EXPECT_LE(intro->GetCurrentFrame(), 121);
+    EXPECT_EQ(title->GetGraphs().size(), 1u);
+    ASSERT_EQ(title->GetVariableMap().count("TitleCfg"), 1u);
+    std::string key;
+    EXPECT_TRUE(title->GetVariableMap().at("TitleCfg")->GetString("Title", key, ""));
+    EXPECT_EQ(key, "COMMON_TITLE");
 
     Lark::ResourceManager::SetImageFactory(nullptr);
     Lark::SharedResourceManager.reset();
