@@ -1,9 +1,11 @@
 // Draws the same frames of textured, alpha-blended sprites through our
-// OpenGL renderer and through SDL2's own accelerated renderer on the same GL
-// driver, and prints the frames per second of each and their ratio.
+// OpenGL renderer, our Direct3D 9 renderer (on our Direct3D-shaped layer over
+// the same GL driver) and SDL2's own accelerated renderer, and prints the
+// frames per second of each and their ratios.
 //
-//   bench_gl_sprites [sprites] [seconds] [size] [runs] [ours|sdl|both]
+//   bench_gl_sprites [sprites] [seconds] [size] [runs] [ours|d3d9|sdl|both]
 //     defaults: 4000 sprites, 3 seconds per run, 32 x 32 pixels, 5 runs, both
+//     (both: all three)
 //
 // Needs a display (DISPLAY). What both sides share:
 // - the same 1024 x 768 window with the same visual (8-bit RGBA, 16-bit
@@ -39,9 +41,11 @@
 #include <string>
 #include <vector>
 
+#include "Renderer/Renderer/DirectX/D3D9Renderer.h"
 #include "Renderer/Renderer/OpenGl/GlRenderer.h"
 #include "bench/FrameTiming.h"
 #include "framework/app/IMainLoop.h"
+#include "framework/app/System.h"
 #include "framework/graphics/GraphicsHost.h"
 #include "framework/graphics/Image.h"
 #include "platform/Platform.h"
@@ -131,8 +135,11 @@ void SetWindowAttributes()
 // ------------------------------------------------------------------ ours
 
 struct Ours {
+    explicit Ours(bool direct3d) : direct3d(direct3d) {}
+
+    bool direct3d = false;  // our Direct3D 9 renderer instead of our OpenGL one
     Platform::Window* window = nullptr;
-    std::shared_ptr<Lark::GlWinRenderer> renderer;
+    std::shared_ptr<Lark::Renderer> renderer;
     std::unique_ptr<Lark::ScopedGraphicsHost> host;
     std::vector<std::shared_ptr<Lark::Image>> images;
     std::vector<std::vector<Lark::ImageQuadItem>> lists;
@@ -144,7 +151,12 @@ struct Ours {
                                             Platform::DefWindowProc);
         if (window == nullptr) return false;
         Platform::ShowWindow(window, true);
-        renderer = std::make_shared<Lark::GlWinRenderer>();
+        if (direct3d) {
+            if (!Lark::LoadD3DLibrary("d3d9.dll")) return false;
+            renderer = std::make_shared<Lark::D3D9Renderer>();
+        } else {
+            renderer = std::make_shared<Lark::GlWinRenderer>();
+        }
         Lark::OsWinData data;
         data.window = window;
         if (!renderer->Init(&data, kWidth, kHeight)) return false;
@@ -173,6 +185,8 @@ struct Ours {
             item.colour = (static_cast<uint32_t>(kAlpha) << 24) | 0xFFFFFFu;
             lists[static_cast<size_t>(s.image)].push_back(item);
         }
+        // As the application's frame does: the target first, then the frame.
+        renderer->SetRenderTarget(nullptr);
         renderer->BeginFrame();
         for (int i = 0; i < kImages; ++i) {
             const auto& l = lists[static_cast<size_t>(i)];
@@ -194,7 +208,11 @@ struct Ours {
     {
         out.assign(static_cast<size_t>(kWidth * kHeight), 0);
         Draw(sprites);
-        const bool ok = renderer->ReadScreenPixels(0, 0, kWidth, kHeight, out.data());
+        bool ok = false;
+        if (auto* gl = dynamic_cast<Lark::GlWinRenderer*>(renderer.get()))
+            ok = gl->ReadScreenPixels(0, 0, kWidth, kHeight, out.data());
+        if (auto* d3d = dynamic_cast<Lark::D3DRendererBase*>(renderer.get()))
+            ok = d3d->ReadScreenPixels(0, 0, kWidth, kHeight, out.data());
         renderer->EndFrame();
         return ok;
     }
@@ -205,6 +223,7 @@ struct Ours {
         host.reset();
         if (renderer) renderer->Shutdown();
         if (window != nullptr) Platform::DestroyWindow(window);
+        if (direct3d) Lark::FreeD3DLibrary();
     }
 };
 
@@ -287,9 +306,9 @@ struct Sdl {
     }
 };
 
-Rate RunOurs(int count, double seconds, std::vector<uint32_t>* capture)
+Rate RunOurs(int count, double seconds, std::vector<uint32_t>* capture, bool direct3d = false)
 {
-    Ours ours;
+    Ours ours(direct3d);
     if (!ours.Start()) return Rate{};
     auto sprites = MakeSprites(count);
     if (capture != nullptr && !ours.Capture(sprites, *capture)) capture->clear();
@@ -346,21 +365,24 @@ int main(int argc, char** argv)
     if (argc > 3) g_spriteSize = std::clamp(std::atoi(argv[3]), 2, 128);
     const int runs = argc > 4 ? std::clamp(std::atoi(argv[4]), 1, 99) : 5;
     const std::string which = argc > 5 ? argv[5] : "both";
-    const bool doOurs = which != "sdl";
-    const bool doSdl = which != "ours";
+    const bool doOurs = which == "ours" || which == "both";
+    const bool doD3D = which == "d3d9" || which == "both";
+    const bool doSdl = which == "sdl" || which == "both";
     Platform::SetBackend(Platform::Backend::SDL2);
     std::printf("%d sprites of %d x %d from %d pictures, alpha blended, %d x %d window, %d runs of %.1f s each\n",
                 count, g_spriteSize, g_spriteSize, kImages, kWidth, kHeight, runs, seconds);
 
     std::vector<double> ours, oursCpu;
+    std::vector<double> d3d, d3dCpu;
     std::vector<double> sdl, sdlCpu;
     std::vector<uint32_t> ourFrame;
+    std::vector<uint32_t> d3dFrame;
     std::vector<uint32_t> sdlFrame;
     for (int r = 0; r < runs; ++r) {
-        // Alternate the order, so that a drift in machine load favours no side.
-        for (int side = 0; side < 2; ++side) {
-            const bool oursNow = (side == 0) == (r % 2 == 0);
-            if (oursNow && doOurs) {
+        // Rotate the order, so that a drift in machine load favours no side.
+        for (int step = 0; step < 3; ++step) {
+            const int side = (step + r) % 3;
+            if (side == 0 && doOurs) {
                 const Rate rate = RunOurs(count, seconds, r == 0 ? &ourFrame : nullptr);
                 if (rate.fps <= 0) {
                     std::fprintf(stderr, "the OpenGL renderer could not start\n");
@@ -368,7 +390,15 @@ int main(int argc, char** argv)
                 }
                 ours.push_back(rate.fps);
                 oursCpu.push_back(rate.cpuMs);
-            } else if (!oursNow && doSdl) {
+            } else if (side == 1 && doD3D) {
+                const Rate rate = RunOurs(count, seconds, r == 0 ? &d3dFrame : nullptr, true);
+                if (rate.fps <= 0) {
+                    std::fprintf(stderr, "the Direct3D 9 renderer could not start\n");
+                    return 1;
+                }
+                d3d.push_back(rate.fps);
+                d3dCpu.push_back(rate.cpuMs);
+            } else if (side == 2 && doSdl) {
                 const Rate rate = RunSdl(count, seconds, r == 0 ? &sdlFrame : nullptr);
                 if (rate.fps <= 0) {
                     std::fprintf(stderr, "SDL_Renderer could not start: %s\n", SDL_GetError());
@@ -380,13 +410,18 @@ int main(int argc, char** argv)
         }
     }
     if (doOurs && doSdl) ReportPixels(ourFrame, sdlFrame);
+    if (doOurs && doD3D) {
+        std::printf("Direct3D 9 against OpenGL, ");
+        ReportPixels(d3dFrame, ourFrame);
+    }
     auto list = [](const char* name, const std::vector<double>& v, const std::vector<double>& cpu) {
-        std::printf("%-20s median %8.1f frames/s, %6.2f ms processor time per frame; runs:", name, Median(v),
+        std::printf("%-28s median %8.1f frames/s, %6.2f ms processor time per frame; runs:", name, Median(v),
                     Median(cpu));
         for (double f : v) std::printf(" %.1f", f);
         std::printf("\n");
     };
     if (doOurs) list("our OpenGL renderer:", ours, oursCpu);
+    if (doD3D) list("our Direct3D 9 renderer:", d3d, d3dCpu);
     if (doSdl) list("SDL_Renderer:", sdl, sdlCpu);
     if (doOurs && doSdl) {
         // Each pair ran close together in time, under the same machine load.
@@ -397,6 +432,10 @@ int main(int argc, char** argv)
         }
         std::printf("ratio (ours / SDL), median of the pairs: %8.2f frames/s, %.2f processor time per frame\n",
                     Median(rateRatios), Median(cpuRatios));
+    }
+    if (doOurs && doD3D) {
+        std::printf("ratio (Direct3D 9 / OpenGL):  %8.2f frames/s, %.2f processor time per frame\n",
+                    Median(d3d) / Median(ours), Median(oursCpu) / Median(d3dCpu));
     }
     return 0;
 }
