@@ -42,11 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     manager.HasError();
     manager.GetLastError();
   }
-  for (const char* name : {"Init", "init", "", "Game"}) {
-    manager.IsGroupDefined(name);
-    manager.CountGroupResources(name);
-  }
+  for (const char* name : {"Init", "init", "", "Game"}) manager.CountGroupResources(name);
   manager.IsImageDefined("IMAGE_EMBLEM");
-  manager.GetMusicPath("MUSIC");
+  manager.FindImageResByPath("images/emblem", "");
+  manager.GetDefaultFont();
+  manager.CreateParticleSystem("PARTICLE");
+  try {
+    manager.GetMusicThrow("MUSIC");
+  } catch (const Lark::ResourceManagerException&) {
+  }
   return 0;
 }

@@ -8,7 +8,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg-dev libvorbis-dev libogg-dev
   libgl-dev libgl1-mesa-dev libgl1-mesa-dri xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev
-  libfreetype-dev fonts-dejavu-core
+  libfreetype-dev fonts-dejavu-core librsvg2-dev libcairo2-dev
   libpugixml-dev libexpat1-dev
 )
 missing=()

@@ -1,184 +1,235 @@
-// logogen: draws the pictures of the first screen, so that the sample data
-// needs no painted files:
+// logogen: the picture tool. The game's art is kept as SVG files under
+// data/art; this program renders them to PNG through librsvg and cairo at
+// build time, and lays pictures out on atlas pages:
 //
-//   logogen --out DIR
+//   logogen svg SRC.svg OUT.png WIDTH HEIGHT
+//       renders the SVG scaled to WIDTH x HEIGHT pixels.
 //
-// writes DIR/emblem.png (256 x 256: a red cross on a rounded white tile
-// with a soft shadow, transparent around it) and DIR/button_normal.png,
-// DIR/button_over.png, DIR/button_down.png (220 x 52: the three looks of a
-// rounded button). Shapes are drawn from signed distances, so edges are
-// smooth; the output depends only on this program.
+//   logogen atlas OUTDIR NAME PAGE_WIDTH PAGE_HEIGHT  IMAGE SRC.svg W H ID ...
+//       renders each picture (W x H pixels) into one page, shelf by shelf
+//       with a gap of 2 pixels, and writes the page
+//       OUTDIR/properties/atlases/textures/NAME1.png and its description
+//       OUTDIR/properties/atlases/NAME.xml: one cell per picture, with the
+//       image path IMAGE (as a manifest names it) and the resource id ID
+//       ("-" for none: the cell then places every record of that path).
+//
+// The output depends only on the SVG files and the arguments.
 
 #include "common/PngWriter.h"
 
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Rgba {
-    float r = 0.0f;
-    float g = 0.0f;
-    float b = 0.0f;
-    float a = 0.0f;
-};
+constexpr const char* kTool = "logogen";
 
-// Premultiplied floating-point canvas.
-class Canvas {
-public:
-    Canvas(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h)) {}
-
-    // Paints colour (straight alpha) over the pixel with the given coverage.
-    void Blend(int x, int y, float r, float g, float b, float alpha) {
-        alpha = std::clamp(alpha, 0.0f, 1.0f);
-        if (alpha <= 0.0f) return;
-        Rgba& p = pixels[size_t(y) * size_t(width) + size_t(x)];
-        p.r = r * alpha + p.r * (1.0f - alpha);
-        p.g = g * alpha + p.g * (1.0f - alpha);
-        p.b = b * alpha + p.b * (1.0f - alpha);
-        p.a = alpha + p.a * (1.0f - alpha);
-    }
-
-    // Straight-alpha 8-bit RGBA rows.
-    std::vector<uint8_t> Bytes() const {
-        std::vector<uint8_t> out(pixels.size() * 4);
-        for (size_t i = 0; i < pixels.size(); ++i) {
-            const Rgba& p = pixels[i];
-            auto channel = [&](float premultiplied) {
-                float v = p.a > 0.0f ? premultiplied / p.a : 0.0f;
-                return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-            };
-            out[i * 4 + 0] = channel(p.r);
-            out[i * 4 + 1] = channel(p.g);
-            out[i * 4 + 2] = channel(p.b);
-            out[i * 4 + 3] = uint8_t(std::lround(std::clamp(p.a, 0.0f, 1.0f) * 255.0f));
-        }
-        return out;
-    }
-
-    int width;
-    int height;
-    std::vector<Rgba> pixels;
-};
-
-// Signed distance from (px, py) to a rounded box centred at (cx, cy) with
-// half sizes (hw, hh) and corner radius r; negative inside.
-float RoundedBox(float px, float py, float cx, float cy, float hw, float hh, float r) {
-    float qx = std::fabs(px - cx) - (hw - r);
-    float qy = std::fabs(py - cy) - (hh - r);
-    float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
-    float inside = std::min(std::max(qx, qy), 0.0f);
-    return outside + inside - r;
-}
-
-// Coverage of a pixel by a shape at signed distance d from the pixel centre.
-float Coverage(float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); }
-
-float SmoothStep(float edge0, float edge1, float x) {
-    float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-
-float Mix(float a, float b, float t) { return a + (b - a) * t; }
-
-Canvas DrawEmblem() {
-    const int size = 256;
-    Canvas canvas(size, size);
-    const float cx = 128.0f;
-    const float cy = 120.0f;
-    const float half = 100.0f;
-    const float radius = 36.0f;
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const float px = float(x) + 0.5f;
-            const float py = float(y) + 0.5f;
-            // Soft shadow below the tile.
-            float ds = RoundedBox(px, py, cx, cy + 9.0f, half - 2.0f, half - 2.0f, radius);
-            canvas.Blend(x, y, 0.0f, 0.0f, 0.0f, 0.45f * (1.0f - SmoothStep(-14.0f, 16.0f, ds)));
-            // The tile: a light grey rim around a white face that greys a
-            // little towards the bottom.
-            float dt = RoundedBox(px, py, cx, cy, half, half, radius);
-            canvas.Blend(x, y, 0.74f, 0.77f, 0.81f, Coverage(dt));
-            float df = RoundedBox(px, py, cx, cy, half - 3.0f, half - 3.0f, radius - 3.0f);
-            float t = std::clamp((py - (cy - half)) / (2.0f * half), 0.0f, 1.0f);
-            float grey = Mix(1.0f, 0.91f, t);
-            canvas.Blend(x, y, grey, grey, Mix(1.0f, 0.93f, t), Coverage(df));
-            // The red cross, darker towards the bottom, with a faint edge.
-            float dc = std::min(RoundedBox(px, py, cx, cy, 24.0f, 70.0f, 7.0f),
-                                RoundedBox(px, py, cx, cy, 70.0f, 24.0f, 7.0f));
-            canvas.Blend(x, y, 0.55f, 0.06f, 0.09f, Coverage(dc));
-            float tc = std::clamp((py - (cy - 70.0f)) / 140.0f, 0.0f, 1.0f);
-            canvas.Blend(x, y, Mix(0.91f, 0.76f, tc), Mix(0.20f, 0.09f, tc), Mix(0.22f, 0.12f, tc),
-                         Coverage(dc + 2.0f));
-        }
-    }
-    return canvas;
-}
-
-// One look of the button: face colours at the top and the bottom.
-Canvas DrawButton(const Rgba& top, const Rgba& bottom, float lift) {
-    const int w = 220;
-    const int h = 52;
-    Canvas canvas(w, h);
-    const float cx = w / 2.0f;
-    const float cy = h / 2.0f;
+// Straight-alpha RGBA bytes of a cairo ARGB32 (premultiplied) surface.
+std::vector<uint8_t> SurfaceBytes(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const int w = cairo_image_surface_get_width(surface);
+    const int h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
     for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
         for (int x = 0; x < w; ++x) {
-            const float px = float(x) + 0.5f;
-            const float py = float(y) + 0.5f;
-            float ds = RoundedBox(px, py, cx, cy + 2.0f, cx - 2.0f, cy - 3.0f, 14.0f);
-            canvas.Blend(x, y, 0.0f, 0.0f, 0.0f, 0.5f * (1.0f - SmoothStep(-2.0f, 2.5f, ds)));
-            float dr = RoundedBox(px, py, cx, cy - 1.0f, cx - 3.0f, cy - 4.0f, 13.0f);
-            canvas.Blend(x, y, top.r * 0.6f, top.g * 0.6f, top.b * 0.6f, Coverage(dr));
-            float df = dr + 2.0f;
-            float t = std::clamp((py - 3.0f) / float(h - 8), 0.0f, 1.0f);
-            canvas.Blend(x, y, Mix(top.r, bottom.r, t), Mix(top.g, bottom.g, t), Mix(top.b, bottom.b, t),
-                         Coverage(df));
-            // A light band along the upper edge of the face.
-            float band = Coverage(df) * (1.0f - SmoothStep(3.0f, 9.0f, py)) * lift;
-            canvas.Blend(x, y, 1.0f, 1.0f, 1.0f, band);
+            const uint32_t p = row[x];
+            const uint32_t a = p >> 24;
+            auto unpremultiply = [a](uint32_t c) {
+                return a == 0 ? uint8_t(0) : uint8_t(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
+            };
+            uint8_t* o = &out[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            o[0] = unpremultiply((p >> 16) & 0xFF);
+            o[1] = unpremultiply((p >> 8) & 0xFF);
+            o[2] = unpremultiply(p & 0xFF);
+            o[3] = uint8_t(a);
         }
     }
-    return canvas;
+    return out;
 }
 
-bool WritePng(const std::filesystem::path& path, const Canvas& canvas) {
-    return WriteRgbaPng("logogen", path.string(), canvas.width, canvas.height, canvas.Bytes());
+// Draws the SVG file scaled into the rectangle (x, y, w, h) of the context.
+bool RenderSvg(cairo_t* cr, const std::string& svgPath, double x, double y, double w, double h) {
+    GError* error = nullptr;
+    RsvgHandle* handle = rsvg_handle_new_from_file(svgPath.c_str(), &error);
+    if (!handle) {
+        std::fprintf(stderr, "%s: cannot read %s: %s\n", kTool, svgPath.c_str(),
+                     error ? error->message : "unknown error");
+        if (error) g_error_free(error);
+        return false;
+    }
+    RsvgRectangle viewport{x, y, w, h};
+    const bool ok = rsvg_handle_render_document(handle, cr, &viewport, &error);
+    if (!ok) {
+        std::fprintf(stderr, "%s: cannot render %s: %s\n", kTool, svgPath.c_str(),
+                     error ? error->message : "unknown error");
+        if (error) g_error_free(error);
+    }
+    g_object_unref(handle);
+    return ok;
+}
+
+bool WriteSurface(cairo_surface_t* surface, const std::filesystem::path& out) {
+    std::error_code ec;
+    if (out.has_parent_path()) std::filesystem::create_directories(out.parent_path(), ec);
+    return WriteRgbaPng(kTool, out.string(), cairo_image_surface_get_width(surface),
+                        cairo_image_surface_get_height(surface), SurfaceBytes(surface));
+}
+
+bool ParseSize(const char* text, int& out) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value <= 0 || value > 8192) {
+        std::fprintf(stderr, "%s: bad size '%s'\n", kTool, text);
+        return false;
+    }
+    out = int(value);
+    return true;
+}
+
+int RenderOne(const std::string& svg, const std::filesystem::path& out, int w, int h) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surface);
+    bool ok = RenderSvg(cr, svg, 0, 0, w, h);
+    cairo_destroy(cr);
+    ok = ok && WriteSurface(surface, out);
+    cairo_surface_destroy(surface);
+    return ok ? 0 : 1;
+}
+
+struct Cell {
+    std::string imagePath;
+    std::string svg;
+    int w = 0;
+    int h = 0;
+    std::string id;
+    int x = 0;
+    int y = 0;
+};
+
+std::string XmlEscape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+int RenderAtlas(const std::filesystem::path& outDir, const std::string& name, int pageW, int pageH,
+                std::vector<Cell> cells) {
+    constexpr int kGap = 2;
+    // Shelves from the top left, in the order given.
+    int x = kGap;
+    int y = kGap;
+    int shelf = 0;
+    for (Cell& cell : cells) {
+        if (x + cell.w + kGap > pageW) {
+            x = kGap;
+            y += shelf + kGap;
+            shelf = 0;
+        }
+        if (x + cell.w + kGap > pageW || y + cell.h + kGap > pageH) {
+            std::fprintf(stderr, "%s: %s does not fit on the %d x %d page of %s\n", kTool,
+                         cell.imagePath.c_str(), pageW, pageH, name.c_str());
+            return 1;
+        }
+        cell.x = x;
+        cell.y = y;
+        x += cell.w + kGap;
+        shelf = std::max(shelf, cell.h);
+    }
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pageW, pageH);
+    cairo_t* cr = cairo_create(surface);
+    bool ok = true;
+    for (const Cell& cell : cells) {
+        cairo_save(cr);
+        cairo_rectangle(cr, cell.x, cell.y, cell.w, cell.h);
+        cairo_clip(cr);
+        ok = RenderSvg(cr, cell.svg, cell.x, cell.y, cell.w, cell.h) && ok;
+        cairo_restore(cr);
+    }
+    cairo_destroy(cr);
+    const std::filesystem::path atlases = outDir / "properties" / "atlases";
+    ok = ok && WriteSurface(surface, atlases / "textures" / (name + "1.png"));
+    cairo_surface_destroy(surface);
+    if (!ok) return 1;
+
+    std::ofstream xml(atlases / (name + ".xml"), std::ios::binary | std::ios::trunc);
+    xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        << "<!-- Written by logogen together with textures/" << XmlEscape(name) << "1.png. -->\n"
+        << "<AtlasSet>\n"
+        << "  <Atlas width=\"" << pageW << "\" height=\"" << pageH << "\">\n";
+    for (const Cell& cell : cells) {
+        xml << "    <Image path=\"" << XmlEscape(cell.imagePath) << "\" X=\"" << cell.x << "\" Y=\""
+            << cell.y << "\" W=\"" << cell.w << "\" H=\"" << cell.h << "\"";
+        if (cell.id.empty()) {
+            xml << "/>\n";
+        } else {
+            xml << "><ID id=\"" << XmlEscape(cell.id) << "\"/></Image>\n";
+        }
+    }
+    xml << "  </Atlas>\n</AtlasSet>\n";
+    xml.close();
+    if (!xml) {
+        std::fprintf(stderr, "%s: cannot write the description of %s\n", kTool, name.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: %s svg SRC.svg OUT.png WIDTH HEIGHT\n"
+                 "       %s atlas OUTDIR NAME PAGE_WIDTH PAGE_HEIGHT [IMAGE SRC.svg W H ID]...\n",
+                 kTool, kTool);
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::filesystem::path out;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
-            out = argv[++i];
-        } else {
-            std::fprintf(stderr, "usage: logogen --out DIR\n");
-            return 2;
+    if (argc < 2) return Usage();
+    const std::string mode = argv[1];
+    if (mode == "svg") {
+        int w = 0;
+        int h = 0;
+        if (argc != 6 || !ParseSize(argv[4], w) || !ParseSize(argv[5], h)) return Usage();
+        return RenderOne(argv[2], argv[3], w, h);
+    }
+    if (mode == "atlas") {
+        int pageW = 0;
+        int pageH = 0;
+        if (argc < 6 || (argc - 6) % 5 != 0 || !ParseSize(argv[4], pageW) || !ParseSize(argv[5], pageH))
+            return Usage();
+        std::vector<Cell> cells;
+        for (int i = 6; i < argc; i += 5) {
+            Cell cell;
+            cell.imagePath = argv[i];
+            cell.svg = argv[i + 1];
+            if (!ParseSize(argv[i + 2], cell.w) || !ParseSize(argv[i + 3], cell.h)) return Usage();
+            cell.id = std::strcmp(argv[i + 4], "-") == 0 ? "" : argv[i + 4];
+            cells.push_back(cell);
         }
+        return RenderAtlas(argv[2], argv[3], pageW, pageH, std::move(cells));
     }
-    if (out.empty()) {
-        std::fprintf(stderr, "usage: logogen --out DIR\n");
-        return 2;
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(out, ec);
-    if (ec) {
-        std::fprintf(stderr, "logogen: cannot create %s: %s\n", out.c_str(), ec.message().c_str());
-        return 1;
-    }
-    auto colour = [](int r, int g, int b) { return Rgba{r / 255.0f, g / 255.0f, b / 255.0f, 1.0f}; };
-    bool ok = WritePng(out / "emblem.png", DrawEmblem());
-    ok = WritePng(out / "button_normal.png", DrawButton(colour(206, 44, 52), colour(160, 24, 34), 0.18f)) && ok;
-    ok = WritePng(out / "button_over.png", DrawButton(colour(232, 70, 76), colour(188, 36, 46), 0.26f)) && ok;
-    ok = WritePng(out / "button_down.png", DrawButton(colour(150, 22, 30), colour(176, 32, 40), 0.0f)) && ok;
-    return ok ? 0 : 1;
+    return Usage();
 }

@@ -2,7 +2,9 @@
 # renders from the Debian DejaVu package during the build.
 find_package(Freetype REQUIRED)
 target_link_libraries(fontgen PRIVATE Freetype::Freetype PNG::PNG)
-target_link_libraries(logogen PRIVATE PNG::PNG)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0 cairo)
+target_link_libraries(logogen PRIVATE PNG::PNG PkgConfig::RSVG)
 
 set(LARK_DEJAVU_DIR /usr/share/fonts/truetype/dejavu CACHE PATH "Folder of the DejaVu TrueType fonts")
 
@@ -36,21 +38,61 @@ lark_data_generator(image_fonts
   ${game_fonts}/sans16.txt ${game_fonts}/_sans16.png
   ${game_fonts}/sansbold22.txt ${game_fonts}/_sansbold22.png)
 
-# Pictures of the first screen, drawn by logogen.
+# Pictures drawn by logogen from the SVG sources in data/art.
+set(LARK_ART_DIR ${PROJECT_SOURCE_DIR}/data/art)
+
+# lark_draw_picture(SVG OUT WIDTH HEIGHT): renders data/art/SVG to OUT (a
+# path below ${LARK_GENERATED_DATA}) at WIDTH x HEIGHT pixels.
+function(lark_draw_picture svg out width height)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND logogen svg ${LARK_ART_DIR}/${svg} ${out} ${width} ${height}
+    DEPENDS logogen ${LARK_ART_DIR}/${svg}
+    COMMENT "Drawing ${svg}"
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY LARK_PICTURE_OUTPUTS ${out})
+endfunction()
+
+# lark_draw_atlas(OUTDIR NAME PAGE_WIDTH PAGE_HEIGHT IMAGE SVG W H ID ...): one
+# atlas page OUTDIR/properties/atlases/textures/NAME1.png with its description
+# OUTDIR/properties/atlases/NAME.xml (see tools/logogen.cpp).
+function(lark_draw_atlas outdir name page_width page_height)
+  set(cells ${ARGN})
+  set(args "")
+  set(depends "")
+  list(LENGTH cells count)
+  set(i 0)
+  while(i LESS count)
+    list(SUBLIST cells ${i} 5 cell)
+    list(GET cell 1 svg)
+    list(REMOVE_AT cell 1)
+    list(INSERT cell 1 ${LARK_ART_DIR}/${svg})
+    list(APPEND args ${cell})
+    list(APPEND depends ${LARK_ART_DIR}/${svg})
+    math(EXPR i "${i} + 5")
+  endwhile()
+  set(outputs ${outdir}/properties/atlases/textures/${name}1.png ${outdir}/properties/atlases/${name}.xml)
+  add_custom_command(
+    OUTPUT ${outputs}
+    COMMAND logogen atlas ${outdir} ${name} ${page_width} ${page_height} ${args}
+    DEPENDS logogen ${depends}
+    COMMENT "Drawing the atlas page ${name}"
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY LARK_PICTURE_OUTPUTS ${outputs})
+endfunction()
+
 set(game_images ${LARK_GENERATED_DATA}/Game/images)
-set(game_image_files
-  ${game_images}/emblem.png
-  ${game_images}/button_normal.png
-  ${game_images}/button_over.png
-  ${game_images}/button_down.png)
-add_custom_command(
-  OUTPUT ${game_image_files}
-  COMMAND logogen --out ${game_images}
-  DEPENDS logogen
-  COMMENT "Drawing the first screen's pictures"
-  VERBATIM)
-add_custom_target(game_images ALL DEPENDS ${game_image_files})
-lark_data_generator(game_images ${game_image_files})
+lark_draw_picture(emblem.svg ${game_images}/emblem.png 256 256)
+lark_draw_picture(pulse.svg ${game_images}/pulse.png 256 128)
+# The first screen's buttons, cut from one atlas page.
+lark_draw_atlas(${LARK_GENERATED_DATA}/Game Init 256 256
+  images/button_normal button_normal.svg 220 52 IMAGE_BUTTON_NORMAL
+  images/button_over button_over.svg 220 52 IMAGE_BUTTON_OVER
+  images/button_down button_down.svg 220 52 IMAGE_BUTTON_DOWN)
+
+get_property(picture_outputs GLOBAL PROPERTY LARK_PICTURE_OUTPUTS)
+add_custom_target(game_images ALL DEPENDS ${picture_outputs})
+lark_data_generator(game_images ${picture_outputs})
 
 # The copy the tests load: ${LARK_TEST_BIN_DIR}/testdata/fonts/sans16.txt.
 set(test_fonts ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/testdata/fonts)

@@ -4,6 +4,8 @@
 
 #include "framework/app/LarkAppBase.h"
 #include "framework/app/System.h"
+#include "framework/data/Maths.h"
+#include "framework/graphics/FloatRect.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
@@ -24,6 +26,8 @@ constexpr int kTitleGap = 28;
 constexpr int kButtonGap = 44;
 // The panel reaches this far beyond the button on every side.
 constexpr int kPanelMargin = 18;
+// Gap between the emblem's right edge and the strip's cell.
+constexpr int kPulseGap = 24;
 
 std::shared_ptr<Lark::Image> DefinedImage(Lark::ResourceManager* resources, const char* id) {
     if (!resources || !resources->IsImageDefined(id)) return nullptr;
@@ -41,6 +45,7 @@ InterimScreen::InterimScreen(Lark::ScreenManager* screens) : screens(screens) {
         titleFont = resources->FindFont(kTitleFont);
         if (!titleFont) titleFont = labelFont;
         emblem = DefinedImage(resources.get(), kEmblemImage);
+        pulse = DefinedImage(resources.get(), kPulseImage);
     }
     if (screens) title = screens->GetText("COMMON_TITLE");
 
@@ -116,6 +121,10 @@ void InterimScreen::Layout() {
     emblemRect = Lark::IntRect((w - emblemWidth) / 2, top, emblemWidth, emblemHeight);
     titleX = w / 2.0f;
     titleBaseline = static_cast<float>(top + emblemHeight + kTitleGap + titleHeight);
+    if (pulse) {
+        pulseX = static_cast<float>(emblemRect.x + emblemWidth + kPulseGap) + pulse->GetCellWidth() / 2.0f;
+        pulseY = static_cast<float>(emblemRect.y) + emblemHeight / 2.0f;
+    }
     const int buttonTop = top + emblemHeight + kTitleGap + titleHeight + kButtonGap;
     quitButton->SetButtonRect((w - kButtonWidth) / 2, buttonTop, kButtonWidth, kButtonHeight);
 
@@ -149,6 +158,18 @@ void InterimScreen::Draw(Lark::Graphics* g) {
     if (!g) return;
     Lark::Widget::Draw(g);
     if (root) root->Draw(g);
+    if (pulse) {
+        // One cell of the strip, centred on its place.
+        const int cols = pulse->GetResource() ? std::max(pulse->GetResource()->cols, 1) : 1;
+        const int cell = GetPulseCell();
+        const float cw = pulse->GetCellWidth();
+        const float ch = pulse->GetCellHeight();
+        const Lark::FloatRect source(static_cast<float>(cell % cols) * cw, static_cast<float>(cell / cols) * ch, cw,
+                                     ch);
+        Lark::LarkMatrix3 identity;
+        g->SetColor(Lark::Color(255, 255, 255));
+        g->DrawImageTransformedSrcRect(pulse.get(), &identity, source, pulseX, pulseY);
+    }
 }
 
 void InterimScreen::KeyDown(int vk) {
@@ -165,8 +186,14 @@ void InterimScreen::Close() {
     screens->RemoveScreen(this);
 }
 
+int InterimScreen::GetPulseCell() const {
+    if (!pulse) return 0;
+    return pulse->GetAnimCell(static_cast<int>(pulseTime * 100.0f));
+}
+
 void InterimScreen::UpdateElapsed(float seconds) {
     ++updates;
     if (root) root->UpdateTree(seconds);
+    pulseTime += seconds;
     Lark::Widget::UpdateElapsed(seconds);
 }

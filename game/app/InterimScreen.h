@@ -1,8 +1,9 @@
 #pragma once
 // The first screen until the game's menus exist: the game's emblem swaying
-// gently, its title and a button that ends the program on a framed panel,
-// centred on a plain background. Everything but the button is a small clip
-// tree built here and drawn in one go.
+// gently with an animated strip beside it, its title and a button that ends
+// the program on a framed panel, centred on a plain background. Everything
+// but the button and the strip is a small clip tree built here and drawn in
+// one go.
 // The button and Escape both take the screen off the stack; with the stack
 // empty the program ends.
 
@@ -26,6 +27,7 @@ public:
 
     // Resource ids of the pictures and fonts the screen shows.
     static constexpr const char* kEmblemImage = "IMAGE_EMBLEM";
+    static constexpr const char* kPulseImage = "IMAGE_PULSE";
     static constexpr const char* kButtonNormalImage = "IMAGE_BUTTON_NORMAL";
     static constexpr const char* kButtonOverImage = "IMAGE_BUTTON_OVER";
     static constexpr const char* kButtonDownImage = "IMAGE_BUTTON_DOWN";
@@ -50,6 +52,11 @@ public:
     int GetElapsedUpdates() const { return updates; }
     Lark::ButtonWidget* GetQuitButton() const { return quitButton.get(); }
     Lark::Image* GetEmblem() const { return emblem.get(); }
+    Lark::Image* GetPulse() const { return pulse.get(); }
+    // The strip's cell shown now, and where the cell's centre lies.
+    int GetPulseCell() const;
+    float GetPulseX() const { return pulseX; }
+    float GetPulseY() const { return pulseY; }
     Lark::Font* GetTitleFont() const { return titleFont; }
     const std::wstring& GetTitle() const { return title; }
     // Where the emblem's top-left corner and the title's baseline centre lie.
@@ -67,6 +74,11 @@ private:
     Lark::ScreenManager* screens;
     std::unique_ptr<Lark::ButtonWidget> quitButton;
     std::shared_ptr<Lark::Image> emblem;
+    std::shared_ptr<Lark::Image> pulse;
+    // Seconds since the screen came up: the strip's clock.
+    float pulseTime = 0.0f;
+    float pulseX = 0.0f;
+    float pulseY = 0.0f;
     Lark::Font* titleFont = nullptr;
     std::wstring title;
     Lark::ClipPtr root;

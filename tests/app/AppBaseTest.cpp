@@ -354,7 +354,7 @@ TEST_F(AppBaseTest, StartUpGroupsLoadAtOnceAndPersistentOnesAreQueued) {
     auto rm = Lark::GetResourceManager();
     EXPECT_TRUE(rm->GetResGroup("Init")->IsLoaded());
     EXPECT_FALSE(rm->GetResGroup("CommonGame")->IsLoaded());
-    EXPECT_TRUE(rm->HasQueuedGroups());
+    EXPECT_TRUE(rm->GetResGroup("CommonGame")->GetGroup()->IsQueued());
     app->Update(0.0f);
     EXPECT_EQ(app->GetScreenCount(), 1);
 }

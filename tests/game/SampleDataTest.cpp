@@ -1,7 +1,8 @@
 // The sample data beside the program: the archives mount, the three
-// resource manifests read, every resource they name loads (the drawn
-// pictures with their transparency), and the text table gives the title
-// and the quit button's label.
+// resource manifests read, the atlas description places the buttons on its
+// page, every group of the manifests loads with all its images and fonts
+// (the drawn pictures with their transparency, the animated strip), and the
+// text table gives the title and the quit button's label.
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,7 @@ public:
 };
 
 std::shared_ptr<Lark::Image> MakeHeadlessImage() { return std::make_shared<Lark::HeadlessImage>(); }
+std::shared_ptr<Lark::ImageTexture> MakeHeadlessTexture() { return std::make_shared<Lark::HeadlessTexture>(); }
 
 TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     const std::filesystem::path bin(LARK_TEST_BIN_DIR);
@@ -70,12 +72,21 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     Lark::GetSystem()->resourceManager = manager;
     Lark::SharedResourceManager = manager;
     Lark::ResourceManager::SetImageFactory(&MakeHeadlessImage);
+    Lark::ResourceManager::SetTextureFactory(&MakeHeadlessTexture);
+    manager->SetAtlasImageFolder("properties/atlases/textures");
+    manager->SetAtlasFolder("properties/atlases");
     for (const char* manifest : {"properties/ResourceManifest.xml", "properties/ResourceManifest_fonts.xml",
                                  "properties/ResourceManifest_platform_images.xml"})
         EXPECT_TRUE(manager->LoadResourceManifest(manifest)) << manager->GetLastError();
 
-    EXPECT_TRUE(manager->LoadGroup("Init"));
-    EXPECT_EQ(manager->GetLastError(), "");
+    // The start-up lists name the atlas "Init"; the other two have none.
+    EXPECT_TRUE(manager->LoadAtlasDescriptions("Init"));
+    for (const char* group : {"Init", "TitleScreen", "TitleScreenLocalized"}) {
+        EXPECT_TRUE(manager->LoadGroup(group)) << group;
+        EXPECT_EQ(manager->GetLastError(), "") << group;
+    }
+    EXPECT_EQ(manager->CountGroupResources("Init"), 6);
+    EXPECT_EQ(manager->CountGroupResources("TitleScreen"), 1);
     Lark::Font* font = manager->GetDefaultFont();
     ASSERT_NE(font, nullptr);
     EXPECT_GT(font->StringWidth(L"Medvale Brisko"), 0.0f);
@@ -104,7 +115,36 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         EXPECT_EQ(button->GetWidthInt(), 220) << id;
         EXPECT_EQ(button->GetHeightInt(), 52) << id;
         EXPECT_EQ(button->PixelAt(110, 26) >> 24, 0xFFu) << id;
+        EXPECT_TRUE(button->IsAtlasCell()) << id;
+        EXPECT_EQ(button->GetResource(), manager->FindImageRes(id)) << id;
     }
+    for (const char* font : {"FONT_DEFAULT", "FONT_TITLE"}) EXPECT_NE(manager->FindFont(font), nullptr) << font;
+    // The glyph pictures keep their coverage as alpha: smooth edges, not
+    // solid boxes.
+    auto* glyphs = dynamic_cast<Lark::HeadlessImage*>(manager->GetImagePtr("fonts/_sans16"));
+    ASSERT_NE(glyphs, nullptr);
+    int partial = 0;
+    int opaque = 0;
+    for (int y = 0; y < glyphs->GetHeightInt(); ++y)
+        for (int x = 0; x < glyphs->GetWidthInt(); ++x) {
+            const uint32_t alpha = glyphs->PixelAt(x, y) >> 24;
+            partial += alpha > 0 && alpha < 0xFF;
+            opaque += alpha == 0xFF;
+        }
+    EXPECT_GT(partial, opaque / 4);
+
+    // The animated strip: 8 cells of 64 x 64 that loop, a cross in each.
+    auto* pulse = dynamic_cast<Lark::HeadlessImage*>(manager->GetImagePtr("IMAGE_PULSE"));
+    ASSERT_NE(pulse, nullptr);
+    EXPECT_EQ(pulse->GetCellWidth(), 64.0f);
+    EXPECT_EQ(pulse->GetCellHeight(), 64.0f);
+    const Lark::AnimInfo* anim = pulse->GetAnimInfo();
+    ASSERT_NE(anim, nullptr);
+    EXPECT_EQ(anim->type, 3);
+    EXPECT_EQ(anim->frameCount, 8);
+    EXPECT_EQ(pulse->GetAnimCell(anim->totalTime + anim->frameDelay), 1);
+    for (int cell = 0; cell < 8; ++cell)
+        EXPECT_EQ(pulse->PixelAt(cell % 4 * 64 + 32, cell / 4 * 64 + 32) >> 24, 0xFFu) << cell;
 
     Table table;
     Lark::PropertiesParser parser(&table);
@@ -155,6 +195,7 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     EXPECT_EQ(key, "COMMON_TITLE");
 
     Lark::ResourceManager::SetImageFactory(nullptr);
+    Lark::ResourceManager::SetTextureFactory(nullptr);
     Lark::SharedResourceManager.reset();
     Lark::GetSystem()->resourceManager.reset();
     DeinitFileSystem();

@@ -55,7 +55,7 @@ TEST(WidgetResources, GroupsAreQueuedOnceAndReleased)
     // A group already loaded queues nothing and starts no loader.
     ScreenWidget second({"Menu"}, {});
     second.LoadResourceGroups();
-    EXPECT_FALSE(resources->HasQueuedGroups());
+    EXPECT_FALSE(resources->GetResGroup("Menu")->GetGroup()->IsQueued());
     EXPECT_FALSE(IsResourceLoaderRunning());
     EXPECT_TRUE(second.resourceGroups.at("Menu")->IsLoaded());
     // After the first show only the lasting groups are listed.

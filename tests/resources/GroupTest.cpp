@@ -1,0 +1,192 @@
+// Resource groups: users and handles, release with the last handle, loading
+// at once or on the loader thread, the queue's totals, a failing group among
+// others, and the loader meeting released handles and a shutdown.
+
+#include <condition_variable>
+#include <mutex>
+
+#include "ResourceFixture.h"
+#include "framework/graphics/Image.h"
+
+namespace {
+
+using Lark::ResourceManager;
+
+// An image load that waits, inside the loader, until the test lets it go.
+class GateManager : public ResourceManager {
+public:
+    void Open() {
+        std::lock_guard<std::mutex> guard(gateLock);
+        open = true;
+        gate.notify_all();
+    }
+    void WaitUntilLoading() {
+        std::unique_lock<std::mutex> guard(gateLock);
+        gate.wait(guard, [this] { return loading; });
+    }
+
+protected:
+    bool LoadImage(ImageRes* res, int flags) override {
+        {
+            std::unique_lock<std::mutex> guard(gateLock);
+            loading = true;
+            gate.notify_all();
+            gate.wait(guard, [this] { return open; });
+        }
+        return ResourceManager::LoadImage(res, flags);
+    }
+
+private:
+    std::mutex gateLock;
+    std::condition_variable gate;
+    bool loading = false;
+    bool open = false;
+};
+
+using GroupTest = restest::Fixture<ResourceManager>;
+using GateTest = restest::Fixture<GateManager>;
+
+const char* kTwoGroups =
+    "<ResourceManifest><Resources id='A'><Image id='A1' path='a1'/><Image id='A2' path='a2'/>"
+    "<Sound id='AS' path='as'/><Music id='AM' path='am'/></Resources>"
+    "<Resources id='B'><Image id='B1' path='b1'/><Image id='B2' path='b2'/><Image id='B3' path='b3'/>"
+    "<Font id='BF' path='bf'/><Font id='BG' path='bg'/><Particle id='BP' path='bp'/></Resources>"
+    "</ResourceManifest>";
+
+TEST_F(GroupTest, HandlesCountUsersAndTheLastOneUnloads) {
+    Write("dot.tga", restest::Tga(2, 2, 0xFFFFFFFFu));
+    ASSERT_TRUE(Load("m.xml", "<ResourceManifest><Resources id='Pics'><Image id='DOT' path='dot'/></Resources>"
+                              "</ResourceManifest>"));
+    std::shared_ptr<Lark::cResInstance> handle = rm->GetResGroup("Pics");
+    EXPECT_EQ(rm->GetResGroup("Pics"), handle);
+    std::shared_ptr<Lark::cResGroup> group = handle->GetGroup();
+    EXPECT_EQ(group->GetUsers(), 1);
+    EXPECT_FALSE(handle->IsLoaded());
+    handle->LoadNow();
+    EXPECT_TRUE(handle->IsLoaded());
+    EXPECT_EQ(rm->GetImagePtr("DOT")->GetResource(), rm->FindImageRes("DOT"));
+    {
+        Lark::cResInstance second = rm->AcquireResGroup("Pics");
+        Lark::cResInstance third = second;
+        EXPECT_EQ(group->GetUsers(), 3);
+        EXPECT_FALSE(group->TryUnload());
+    }
+    EXPECT_EQ(group->GetUsers(), 1);
+    EXPECT_NE(rm->FindImageRes("DOT")->image, nullptr);
+    handle.reset();
+    EXPECT_EQ(group->GetUsers(), 0);
+    EXPECT_FALSE(group->IsLoaded());
+    EXPECT_EQ(rm->FindImageRes("DOT")->image, nullptr);
+    // A new handle is a new user of the same group; loading again works.
+    handle = rm->GetResGroup("Pics");
+    EXPECT_EQ(handle->GetGroup(), group);
+    handle->LoadNow();
+    EXPECT_NE(rm->FindImageRes("DOT")->image, nullptr);
+    // Handles may outlive their manager.
+    rm.reset();
+    handle.reset();
+}
+
+TEST_F(GroupTest, LoadNowCountsAGroupLoadedOnlyWhenItLoaded) {
+    ASSERT_TRUE(Load("m.xml", "<ResourceManifest><Resources id='Bad'><Image id='GONE' path='gone'/></Resources>"
+                              "</ResourceManifest>"));
+    std::shared_ptr<Lark::cResInstance> bad = rm->GetResGroup("Bad");
+    testing::internal::CaptureStderr();
+    bad->LoadNow();
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(bad->IsLoaded());
+    // A group no manifest named is empty, and loads.
+    std::shared_ptr<Lark::cResInstance> empty = rm->GetResGroup("Empty");
+    empty->LoadNow();
+    EXPECT_TRUE(empty->IsLoaded());
+    EXPECT_FALSE(Lark::cResInstance().QueueLoad());
+}
+
+TEST_F(GroupTest, QueuedTotalsCountImagesSoundsAndFontsOnce) {
+    ASSERT_TRUE(Load("m.xml", kTwoGroups));
+    Lark::GetSystem()->resourceManager = rm;
+    EXPECT_EQ(Lark::StartResourceLoader(), 0);
+    EXPECT_FALSE(Lark::IsResourceLoaderRunning());
+    std::shared_ptr<Lark::cResInstance> a = rm->GetResGroup("A");
+    std::shared_ptr<Lark::cResInstance> b = rm->GetResGroup("B");
+    EXPECT_TRUE(a->QueueLoad());
+    EXPECT_TRUE(b->QueueLoad());
+    EXPECT_TRUE(a->QueueLoad());
+    EXPECT_EQ(rm->GetQueuedResourceTotal(), 8);
+    EXPECT_TRUE(a->GetGroup()->IsQueued());
+}
+
+TEST_F(GroupTest, TheLoaderGoesOnPastAFailingGroup) {
+    Write("good.tga", restest::Tga(3, 3, 0xFF00FF00u));
+    ASSERT_TRUE(Load("m.xml", "<ResourceManifest><Resources id='Bad'><Image id='GONE' path='gone'/></Resources>"
+                              "<Resources id='Good'><Image id='GOOD' path='good'/></Resources>"
+                              "</ResourceManifest>"));
+    Lark::GetSystem()->resourceManager = rm;
+    std::shared_ptr<Lark::cResInstance> bad = rm->GetResGroup("Bad");
+    std::shared_ptr<Lark::cResInstance> good = rm->GetResGroup("Good");
+    bad->QueueLoad();
+    good->QueueLoad();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Lark::StartResourceLoader(), 1);
+    Lark::WaitForResourceLoader();
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(Lark::IsResourceLoaderRunning());
+    EXPECT_FALSE(bad->IsLoaded());
+    EXPECT_FALSE(bad->GetGroup()->IsQueued());
+    EXPECT_TRUE(good->IsLoaded());
+    EXPECT_NE(rm->FindImageRes("GOOD")->image, nullptr);
+    EXPECT_NE(reported.find("Failed to load image: gone"), std::string::npos);
+    EXPECT_EQ(rm->GetQueuedResourceTotal(), 0);
+    // Loaded groups queue nothing more.
+    good->QueueLoad();
+    EXPECT_EQ(Lark::StartResourceLoader(), 0);
+}
+
+TEST_F(GateTest, AGroupReleasedWhileItLoadsStaysLoadedAndALaterOneJoinsTheRun) {
+    Write("a.tga", restest::Tga(1, 1, 0xFFFFFFFFu));
+    ASSERT_TRUE(Load("m.xml", "<ResourceManifest><Resources id='A'><Image id='IA' path='a'/></Resources>"
+                              "<Resources id='B'><Image id='IB' path='a'/></Resources></ResourceManifest>"));
+    Lark::GetSystem()->resourceManager = rm;
+    std::shared_ptr<Lark::cResInstance> a = rm->GetResGroup("A");
+    std::shared_ptr<Lark::cResGroup> groupA = a->GetGroup();
+    a->QueueLoad();
+    EXPECT_EQ(Lark::StartResourceLoader(), 1);
+    rm->WaitUntilLoading();
+    EXPECT_TRUE(Lark::IsResourceLoaderRunning());
+    // Released during its load: it stays loaded.
+    a.reset();
+    EXPECT_EQ(groupA->GetUsers(), 0);
+    // Queued during the run: it joins the run.
+    std::shared_ptr<Lark::cResInstance> b = rm->GetResGroup("B");
+    b->QueueLoad();
+    EXPECT_EQ(Lark::StartResourceLoader(), 1);
+    rm->Open();
+    Lark::WaitForResourceLoader();
+    EXPECT_TRUE(groupA->IsLoaded());
+    EXPECT_NE(rm->FindImageRes("IA")->image, nullptr);
+    EXPECT_TRUE(b->IsLoaded());
+}
+
+TEST_F(GateTest, TheManagerOutlivesALoadItsOwnersLetGoOf) {
+    Write("a.tga", restest::Tga(1, 1, 0xFFFFFFFFu));
+    ASSERT_TRUE(Load("m.xml", "<ResourceManifest><Resources id='A'><Image id='IA' path='a'/></Resources>"
+                              "</ResourceManifest>"));
+    Lark::GetSystem()->resourceManager = rm;
+    std::shared_ptr<Lark::cResInstance> a = rm->GetResGroup("A");
+    a->QueueLoad();
+    EXPECT_EQ(Lark::StartResourceLoader(), 1);
+    rm->WaitUntilLoading();
+    // Shutdown: the program lets go of the manager and the handle while the
+    // loader works; the loader finishes with its own reference.
+    std::weak_ptr<GateManager> weak = rm;
+    GateManager* gate = rm.get();
+    Lark::GetSystem()->resourceManager.reset();
+    rm.reset();
+    a.reset();
+    EXPECT_FALSE(weak.expired());
+    gate->Open();
+    Lark::WaitForResourceLoader();
+    EXPECT_TRUE(weak.expired());
+}
+
+}  // namespace
