@@ -202,15 +202,20 @@ bool ResourceManager::LoadImage(ImageRes* res, int flags) {
     std::shared_ptr<AtlasInfo> placement;
     std::string path;
     bool loaded = false;
+    bool failedBefore = false;
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
         image = res->image;
         placement = res->atlasPlacement;
         path = res->path;
         loaded = res->loaded;
+        failedBefore = res->image && res->failedImage.lock() == res->image;
     }
     if (!image) {
         loaded = LoadImageFile(image, path, flags);
+    } else if (!loaded && !placement && !failedBefore && image->IsTextureLoaded()) {
+        // An image handed to the record with its pixels already.
+        loaded = true;
     } else if (!loaded) {
         if (placement) loaded = LoadFromAtlas(res, image, placement);
         if (!loaded) loaded = LoadImageFile(image, path, flags);
@@ -221,6 +226,10 @@ bool ResourceManager::LoadImage(ImageRes* res, int flags) {
         res->image = image;
         res->atlasPlacement.reset();
         res->loaded = loaded;
+        if (loaded)
+            res->failedImage.reset();
+        else
+            res->failedImage = image;
         image->SetResource(res);
         res->cellWidth = image->GetWidth() / static_cast<float>(std::max(res->cols, 1));
         res->cellHeight = image->GetHeight() / static_cast<float>(std::max(res->rows, 1));

@@ -105,6 +105,7 @@ void ResourceManager::ImageRes::Release() {
     image.reset();
     atlasPlacement.reset();
     loaded = false;
+    failedImage.reset();
 }
 
 void ResourceManager::SoundRes::Release() {
@@ -473,6 +474,12 @@ std::shared_ptr<PFX::pfxParticleSystem> ResourceManager::CreateParticleSystem(co
     // Copies of templates come with the particle systems; no record holds
     // a template until their definitions can be read.
     return nullptr;
+}
+
+std::string ResourceManager::GetMusicPath(const std::string& id) const {
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    auto it = music.find(id);
+    return it == music.end() ? std::string() : it->second->path;
 }
 
 const ResourceManager::BaseRes* ResourceManager::FindRecord(int kind, const std::string& id) const {

@@ -206,8 +206,11 @@ public:
         bool hq = false;
         int HotSpotX = 0;
         int HotSpotY = 0;
-        // The image's pixels came from its file or its atlas.
+        // The image's pixels came from its file or its atlas, or the image
+        // was handed over with a texture; failedImage: the image object whose
+        // load failed last.
         bool loaded = false;
+        std::weak_ptr<Image> failedImage;
     };
 
     struct SoundRes : BaseRes {
@@ -260,6 +263,8 @@ public:
     int DefineSoundFromPath(const std::string& path);
     // A copy of the particle system of that id; empty without one.
     std::shared_ptr<PFX::pfxParticleSystem> CreateParticleSystem(const std::string& id);
+    // The path of the music record of that id; empty when there is none.
+    std::string GetMusicPath(const std::string& id) const;
     // The record of that kind and id, or null.
     const BaseRes* FindRecord(int kind, const std::string& id) const;
     // Image, sound and font records of the group (all of them for "").

@@ -7,6 +7,9 @@
 #include "ResourceFixture.h"
 #include "framework/audio/SoundManager.h"
 #include "framework/graphics/SimpleFont.h"
+#include "platform/Platform.h"
+#include "platform/audio/Audio.h"
+#include "tools/common/SoundWriters.h"
 
 namespace {
 
@@ -258,8 +261,12 @@ TEST_F(ManifestTest, ThrowingLookupsNameTheMissingId) {
 }
 
 TEST_F(ManifestTest, SoundsByPathLoadOnceAndAMissingFileFailsItsGroup) {
-    Lark::GetSystem()->soundManager = std::make_shared<Lark::DSoundManager>();
-    Write("sounds/beep.wav", "RIFF");
+    Platform::SetBackend(Platform::Backend::Headless);
+    Platform::Audio::ForceDeviceKind(Platform::Audio::DeviceKind::Headless);
+    auto sounds = std::make_shared<Lark::DSoundManager>();
+    ASSERT_TRUE(sounds->Init());
+    Lark::GetSystem()->soundManager = sounds;
+    Write("sounds/beep.wav", soundfiles::PcmWave(1, 8000, {0, 100, -100, 0}));
     const int id = rm->GetSoundId("sounds/beep");
     EXPECT_GE(id, 0);
     EXPECT_EQ(rm->GetSoundId("sounds/beep"), id);
@@ -281,6 +288,10 @@ TEST_F(ManifestTest, SoundsByPathLoadOnceAndAMissingFileFailsItsGroup) {
     EXPECT_EQ(rm->GetSoundId("GONE"), -1);
     rm->DeleteResources("");
     EXPECT_EQ(rm->GetSoundId("BEEP"), -1);
+    Lark::GetSystem()->soundManager.reset();
+    sounds.reset();
+    Platform::Audio::CloseDevice();
+    Platform::Audio::ClearForcedDeviceKind();
 }
 
 }  // namespace
