@@ -11,6 +11,7 @@
 #include "framework/app/ZoomManager.h"
 #include "framework/audio/SoundManager.h"
 #include "framework/data/ProfileManager.h"
+#include "framework/graphics/Image.h"
 #include "framework/graphics/Renderer.h"
 #include "Renderer/Renderer/OpenGl/GlRenderer.h"
 #include "platform/Platform.h"
@@ -27,6 +28,11 @@ constexpr uint32_t kTimerPeriod = 1000;
 // The largest window corner kept from the settings, either way.
 constexpr int kMaxCorner = 0x7FFF;
 constexpr char kWindowFailedText[] = "The game window could not be opened.";
+// A backdrop younger than this is not copied again.
+constexpr uint32_t kBackdropMaxAge = 15000;
+
+// Time of the last backdrop copy (services' clock).
+uint32_t g_lastBackdropCapture = 0;
 
 void LogicalSize(int& w, int& h)
 {
@@ -200,6 +206,10 @@ bool WinMainLoop::Init()
     application = app;
     cursorManager = GetCursorManager();
     inputManager = input;
+    // Only the Direct3D renderers lose their picture when the window is
+    // uncovered while no frame is drawn.
+    const int kind = renderer ? renderer->GetRendererKind() : kRendererNull;
+    backdropEnabled = kind == kRendererDirect3D || kind == 2;
     return true;
 }
 
@@ -438,13 +448,88 @@ bool WinMainLoop::ProcessQueuedMessages(bool onlyOne)
     return !queue.empty();
 }
 
-void WinMainLoop::CaptureBackdrop()
+std::shared_ptr<Image> WinMainLoop::BackTarget()
 {
-    // The backdrop copy serves Direct3D presentation only; the renderers of
-    // this platform keep their own picture when the window is uncovered.
+    if (backTargetSource) return backTargetSource();
+    auto* base = dynamic_cast<LarkAppBase*>(GetApplication().get());
+    return base != nullptr ? base->GetBackTarget() : nullptr;
 }
 
-void WinMainLoop::RefreshBackdropIfStale() {}
+void WinMainLoop::CaptureBackdrop()
+{
+    if (!backdropEnabled) return;
+    const uint32_t now = NowMs();
+    std::shared_ptr<Image> target = BackTarget();
+    auto renderer = GetRenderer();
+    if (!target || !renderer) return;
+    const int w = target->GetWidthInt();
+    const int h = target->GetHeightInt();
+    if (w <= 0 || h <= 0 || w % 4 != 0) return;
+    g_lastBackdropCapture = now;
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    if (!target->ReadRect(0, 0, w, h, pixels.data())) return;
+    std::shared_ptr<Image> copy = renderer->CreateImage();
+    if (!copy || !copy->CreateFromPixels(w, h, pixels.data())) return;
+    backdrop = std::move(copy);
+    backdropWidth = w;
+    backdropHeight = h;
+    PaintBackdropNow();
+}
+
+void WinMainLoop::RefreshBackdropIfStale()
+{
+    if (!backdropEnabled || !BackTarget()) return;
+    if (NowMs() - g_lastBackdropCapture >= kBackdropMaxAge) CaptureBackdrop();
+}
+
+Platform::Rect WinMainLoop::BackdropRect(int cw, int ch, int bw, int bh)
+{
+    const float sx = static_cast<float>(cw) / static_cast<float>(bw);
+    const float sy = static_cast<float>(ch) / static_cast<float>(bh);
+    if (sx > sy) {
+        const int w = static_cast<int>(static_cast<float>(bw) * sy);
+        const int x = (cw - w) / 2;
+        return Platform::Rect{x, 0, x + w, ch};
+    }
+    const int h = static_cast<int>(static_cast<float>(bh) * sx);
+    const int y = (ch - h) / 2;
+    return Platform::Rect{0, y, cw, y + h};
+}
+
+bool WinMainLoop::PaintBackdropNow()
+{
+    auto renderer = GetRenderer();
+    if (!backdropEnabled || !backdrop || windowed || window == nullptr || !renderer) return false;
+    const Platform::Rect client = Platform::GetClientRect(window);
+    const int cw = client.Width();
+    const int ch = client.Height();
+    if (cw <= 0 || ch <= 0) return false;
+    const Platform::Rect r = BackdropRect(cw, ch, backdropWidth, backdropHeight);
+    // Drawn in screen pixels on black, as a frame of its own; the zoom and
+    // the clear colour of the game are left as they were.
+    const LarkVector2 scale = renderer->GetViewScale();
+    const uint32_t clear = renderer->GetClearColor();
+    renderer->SetViewScale(1.0f, 1.0f);
+    renderer->SetClearColor(0xFF000000u);
+    bool painted = renderer->BeginFrame();
+    if (painted) {
+        ImageDrawParams params;
+        params.flags = kDrawWidth | kDrawHeight | kDrawAlphaBlend;
+        params.width = static_cast<float>(r.Width());
+        params.height = static_cast<float>(r.Height());
+        params.alphaBlend = 0;
+        renderer->DrawImage(backdrop.get(), static_cast<float>(r.left), static_cast<float>(r.top), &params);
+    }
+    painted = renderer->EndFrame() && painted;
+    renderer->SetClearColor(clear);
+    renderer->SetViewScale(scale.x, scale.y);
+    return painted;
+}
+
+void WinMainLoop::OnWindowExposed()
+{
+    if (!DrawsFrames()) PaintBackdropNow();
+}
 
 void WinMainLoop::Shutdown()
 {

@@ -5,6 +5,7 @@
 // per pass through the application.
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@ namespace Lark {
 
 class IApplication;
 class ICursorManager;
+class Image;
 class InputManager;
 
 // A window message kept for handling at the next pass.
@@ -66,8 +68,17 @@ public:
     // close request, and no second timer message behind another.
     void EnqueueMessage(const QueuedMessage& message);
     void ActivateFromOtherInstance(Platform::WParam wParam);
-    void PaintBackdropNow() {}
+    // Paints the last captured frame over the whole screen; true when it
+    // was painted (a copy exists, the backdrop is in use and the window is
+    // fullscreen).
+    bool PaintBackdropNow();
     void RefreshBackdropIfStale();
+    // The window was uncovered: the backdrop stands in for the frame when
+    // the loop draws none (inactive, minimised or powered-down window).
+    void OnWindowExposed();
+    // Where the backdrop goes on a client area of cw x ch: the whole copy of
+    // bw x bh, scaled to fit and centred.
+    static Platform::Rect BackdropRect(int cw, int ch, int bw, int bh);
 
     // Used by the window procedure.
     void SetMinimisedNow(bool value) { minimisedNow = value; }
@@ -89,12 +100,24 @@ public:
     const std::list<QueuedMessage>& GetQueue() const { return queue; }
     bool HoldsInstanceLock() const { return instanceLock != nullptr; }
     bool IsSecondInstance() const { return secondInstance; }
+    bool IsBackdropEnabled() const { return backdropEnabled; }
+    bool HasBackdrop() const { return backdrop != nullptr; }
+    int GetBackdropWidth() const { return backdropWidth; }
+    int GetBackdropHeight() const { return backdropHeight; }
+    // The loop draws frames on this pass (not idle).
+    bool DrawsFrames() const { return !monitorPowerOff && active && !minimisedNow; }
 
     // Replaces where the window-mode settings live (tests).
     void SetSettings(std::shared_ptr<MainLoopSettings> store) { settings = std::move(store); }
     // Folder of the single-instance lock; by default the user data folder
     // of the application.
     void SetInstanceFolder(const std::string& folder) { instanceFolder = folder; }
+    // Replaces where the frame to copy comes from; by default the
+    // application's back render target (tests).
+    void SetBackTargetSource(std::function<std::shared_ptr<Image>()> source)
+    {
+        backTargetSource = std::move(source);
+    }
 
     // Where the window goes in windowed mode, from the work area, the
     // outer size and the preferred corner (-1 for centred).
@@ -110,7 +133,15 @@ private:
     bool SignalOtherInstance();
     std::string InstanceFolder();
 
+    std::shared_ptr<Image> BackTarget();
+
     Platform::Window* window = nullptr;
+    // The copy of the last frame shown while no frame is drawn.
+    std::shared_ptr<Image> backdrop;
+    int backdropWidth = 1;
+    int backdropHeight = 1;
+    bool backdropEnabled = false;
+    std::function<std::shared_ptr<Image>()> backTargetSource;
     int screenWidth = 0;
     int screenHeight = 0;
     bool restyling = false;

@@ -56,7 +56,10 @@ Platform::LParam MainWindowProc(Platform::Window* window, uint32_t message, Plat
     if (!app || loop == nullptr) return DefWindowProc(window, message, wParam, lParam);
 
     switch (message) {
-        case WM_PAINT: return 0;
+        case WM_PAINT:
+            // The platform window reports itself uncovered.
+            loop->OnWindowExposed();
+            return 0;
         case WM_ERASEBKGND:
             loop->PaintBackdropNow();
             return 1;

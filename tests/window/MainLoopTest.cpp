@@ -20,6 +20,7 @@
 #include "framework/app/WinMainLoop.h"
 #include "framework/app/WindowMessages.h"
 #include "framework/app/ZoomManager.h"
+#include "framework/graphics/HeadlessImage.h"
 #include "framework/graphics/RecordingRenderer.h"
 #include "Renderer/Renderer/OpenGl/GlRenderer.h"
 #include "platform/Platform.h"
@@ -571,6 +572,145 @@ TEST_F(MainLoopTest, InactiveOrMinimisedWindowDrawsNothing)
     loop->PumpMessages();
     EXPECT_TRUE(loop->IsMinimisedNow());
     EXPECT_EQ(app->frames, 1);
+}
+
+TEST(Backdrop, ScaledToFitAndCentredOnTheClientArea)
+{
+    struct Case {
+        int cw, ch, bw, bh;
+        Rect expected;
+    } cases[] = {
+        {1920, 1080, 1024, 768, {240, 0, 1680, 1080}},  // wider screen: bars left and right
+        {1280, 1024, 1024, 768, {0, 32, 1280, 992}},    // taller screen: bars above and below
+        {1024, 768, 1024, 768, {0, 0, 1024, 768}},      // same size
+        {1600, 1200, 800, 600, {0, 0, 1600, 1200}},     // same shape, larger
+    };
+    for (const Case& c : cases) {
+        const Rect r = WinMainLoop::BackdropRect(c.cw, c.ch, c.bw, c.bh);
+        EXPECT_EQ(r.left, c.expected.left) << c.cw << "x" << c.ch;
+        EXPECT_EQ(r.top, c.expected.top) << c.cw << "x" << c.ch;
+        EXPECT_EQ(r.right, c.expected.right) << c.cw << "x" << c.ch;
+        EXPECT_EQ(r.bottom, c.expected.bottom) << c.cw << "x" << c.ch;
+    }
+}
+
+class BackdropTest : public MainLoopTest {
+protected:
+    // Starts a fullscreen loop whose renderer answers kind, with a back
+    // target of w x h.
+    void StartWith(int kind, int w = 1024, int h = 768)
+    {
+        renderer->kind = kind;
+        target = std::make_shared<HeadlessImage>();
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, 0xFF204060u);
+        ASSERT_TRUE(target->CreateFromPixels(w, h, pixels.data()));
+        StartLoop();
+        loop->SetBackTargetSource([this] { return target; });
+        loop->PumpMessages();
+        renderer->ClearRecords();
+    }
+
+    void PressControl()
+    {
+        Post(WM_KEYDOWN, VK_CONTROL);
+        loop->PumpMessages();
+    }
+
+    std::shared_ptr<HeadlessImage> target;
+};
+
+TEST_F(BackdropTest, ModifierKeyCopiesTheFrameAtMostEveryFifteenSecondsAndPaintsIt)
+{
+    StartWith(kRendererDirect3D);
+    EXPECT_TRUE(loop->IsBackdropEnabled());
+    Headless::SetClock(1000000);
+    PressControl();
+    ASSERT_TRUE(loop->HasBackdrop());
+    EXPECT_EQ(loop->GetBackdropWidth(), 1024);
+    EXPECT_EQ(loop->GetBackdropHeight(), 768);
+    // Painted at once, in its own frame, fitted to the 1920 x 1080 screen.
+    auto draws = renderer->CallsNamed("DrawImage");
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0]->args, (std::vector<float>{240.0f, 0.0f}));
+    EXPECT_FLOAT_EQ(draws[0]->params.width, 1440.0f);
+    EXPECT_FLOAT_EQ(draws[0]->params.height, 1080.0f);
+    EXPECT_EQ(renderer->CountCalls("EndFrame"), renderer->CountCalls("BeginFrame"));
+
+    // A younger copy is kept; a stale one is taken again.
+    app->frames = 0;
+    renderer->ClearRecords();
+    Headless::AdvanceClock(14999);
+    PressControl();
+    EXPECT_EQ(renderer->CountCalls("DrawImage"), 0u);
+    renderer->ClearRecords();
+    Headless::AdvanceClock(1);
+    PressControl();
+    EXPECT_EQ(renderer->CountCalls("DrawImage"), 1u);
+}
+
+TEST_F(BackdropTest, UncoveredWindowShowsTheCopyOnlyWhileNoFrameIsDrawnInFullscreen)
+{
+    StartWith(kRendererDirect3D);
+    Headless::SetClock(2000000);
+    PressControl();
+    ASSERT_TRUE(loop->HasBackdrop());
+    renderer->ClearRecords();
+
+    // Frames are drawn: the next frame covers the window anyway.
+    Post(WM_PAINT);
+    loop->PumpMessages();
+    EXPECT_EQ(renderer->CountCalls("DrawImage"), 0u);
+
+    // Inactive: no frame comes, the copy stands in for it.
+    renderer->SetClearColor(0xFF112233u);
+    renderer->SetViewScale(1.875f, 1.40625f);
+    Post(WM_ACTIVATEAPP, 0);
+    loop->PumpMessages();
+    ASSERT_FALSE(loop->DrawsFrames());
+    Post(WM_PAINT);
+    loop->PumpMessages();
+    EXPECT_EQ(renderer->CountCalls("DrawImage"), 1u);
+    // The zoom and the clear colour of the game come back.
+    EXPECT_EQ(renderer->GetClearColor(), 0xFF112233u);
+    EXPECT_FLOAT_EQ(renderer->GetViewScale().x, 1.875f);
+    EXPECT_FLOAT_EQ(renderer->GetViewScale().y, 1.40625f);
+
+    // Windowed: nothing is painted.
+    renderer->ClearRecords();
+    loop->SetWindowed(true);
+    Post(WM_ACTIVATEAPP, 0);
+    Post(WM_PAINT);
+    loop->PumpMessages();
+    EXPECT_EQ(renderer->CountCalls("DrawImage"), 0u);
+}
+
+TEST_F(BackdropTest, OnlyDirect3DKindsCopyAndOnlyWidthsInFours)
+{
+    struct Case {
+        int kind;
+        int width;
+        bool enabled;
+        bool copied;
+    } cases[] = {
+        {kRendererDirect3D, 1024, true, true},
+        {2, 1024, true, true},
+        {kRendererOpenGL, 1024, false, false},
+        {kRendererNull, 1024, false, false},
+        {kRendererDirect3D, 1022, true, false},
+    };
+    uint32_t clock = 3000000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.width));
+        StartWith(c.kind, c.width);
+        EXPECT_EQ(loop->IsBackdropEnabled(), c.enabled);
+        Headless::SetClock(clock += 100000);
+        PressControl();
+        EXPECT_EQ(loop->HasBackdrop(), c.copied);
+        EXPECT_EQ(renderer->CountCalls("DrawImage"), c.copied ? 1u : 0u);
+        loop->Shutdown();
+        loop.reset();
+        WindowTest::Reset();
+    }
 }
 
 TEST_F(MainLoopTest, QuickDeactivationCountsAsActivationAndResetsTheDevice)
