@@ -94,6 +94,24 @@ get_property(picture_outputs GLOBAL PROPERTY LARK_PICTURE_OUTPUTS)
 add_custom_target(game_images ALL DEPENDS ${picture_outputs})
 lark_data_generator(game_images ${picture_outputs})
 
+# Sounds and music of the sample data, synthesised and encoded by soundgen.
+target_link_libraries(soundgen PRIVATE Vorbis::vorbisenc)
+set(game_sound_files
+  ${LARK_GENERATED_DATA}/Game/sounds/click.ogg
+  ${LARK_GENERATED_DATA}/Game/sounds/chime.wav
+  ${LARK_GENERATED_DATA}/Game/sounds/whoosh.au
+  ${LARK_GENERATED_DATA}/Game/music/menu_a.ogg
+  ${LARK_GENERATED_DATA}/Game/music/menu_b.ogg
+  ${LARK_GENERATED_DATA}/Game/music/level.ogg)
+add_custom_command(
+  OUTPUT ${game_sound_files}
+  COMMAND soundgen --out ${LARK_GENERATED_DATA}/Game
+  DEPENDS soundgen
+  COMMENT "Synthesising the sample sounds and music"
+  VERBATIM)
+add_custom_target(game_sounds ALL DEPENDS ${game_sound_files})
+lark_data_generator(game_sounds ${game_sound_files})
+
 # The copy the tests load: ${LARK_TEST_BIN_DIR}/testdata/fonts/sans16.txt.
 set(test_fonts ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/testdata/fonts)
 lark_generate_font(${test_fonts}/sans16.txt DejaVuSans.ttf 16 sans16)

@@ -99,8 +99,12 @@ bool MusicInterface::AddSong(int songId, std::shared_ptr<MusicSource> source, in
 bool MusicInterface::LoadMusicById(int songId, const std::string& resourceId) {
     std::shared_ptr<ResourceManager> resources = GetResourceManager();
     if (!resources) return false;
-    std::string path = resources->GetMusicPath(resourceId);
-    if (path.empty()) return false;
+    std::string path;
+    try {
+        path = resources->GetMusicThrow(resourceId);
+    } catch (const ResourceManagerException&) {
+        return false;
+    }
     return LoadMusic(songId, path);
 }
 

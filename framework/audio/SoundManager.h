@@ -66,6 +66,11 @@ public:
     // Loads path + ".ogg", ".wav" or ".au" (the first that reads) into the
     // slot; false for a bad id or when none reads.
     virtual bool LoadSound(int id, const std::string& path) = 0;
+    // Loads into the lowest free id: that id, or -1.
+    int LoadSound(const std::string& path) {
+        int id = GetFreeSoundId();
+        return id >= 0 && LoadSound(id, path) ? id : -1;
+    }
     virtual void ReleaseSound(int id) = 0;
     // Sound-effects volume, clamped to 0..1.
     virtual void SetVolume(float volume) = 0;
@@ -158,6 +163,7 @@ public:
     bool IsInitialized() override;
     int FindOrLoadSound(const std::string& path) override;
     bool LoadSound(int id, const std::string& path) override;
+    using SoundManager::LoadSound;
     void ReleaseSound(int id) override;
     void SetVolume(float volume) override;
     bool SetBaseVolume(int id, float volume) override;

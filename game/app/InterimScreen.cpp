@@ -6,6 +6,7 @@
 #include "framework/app/System.h"
 #include "framework/data/Maths.h"
 #include "framework/graphics/FloatRect.h"
+#include "framework/audio/MusicInterface.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
@@ -28,6 +29,10 @@ constexpr int kButtonGap = 44;
 constexpr int kPanelMargin = 18;
 // Gap between the emblem's right edge and the strip's cell.
 constexpr int kPulseGap = 24;
+
+void PlaySoundOnce(const char* id) {
+    if (Lark::AppInstance) Lark::AppInstance->PlaySoundNamedOnce(id);
+}
 
 std::shared_ptr<Lark::Image> DefinedImage(Lark::ResourceManager* resources, const char* id) {
     if (!resources || !resources->IsImageDefined(id)) return nullptr;
@@ -69,6 +74,15 @@ InterimScreen::InterimScreen(Lark::ScreenManager* screens) : screens(screens) {
     AddWidget(quitButton.get());
     BuildTree();
     Layout();
+    // The menu music: the two menu tunes in turn, cross-fading.
+    if (std::shared_ptr<Lark::MusicInterface> music = Lark::GetMusicInterface()) {
+        int first = -1;
+        for (const char* song : kMenuSongs) {
+            int id = music->AddResourceSong(song);
+            if (first < 0) first = id;
+        }
+        music->PlayPlaylistSong(first);
+    }
 }
 
 void InterimScreen::BuildTree() {
@@ -176,6 +190,11 @@ void InterimScreen::KeyDown(int vk) {
     if (vk == kVkEscape) Close();
 }
 
+void InterimScreen::ButtonDown(int id, int button, int clicks) {
+    if (id == kQuitButtonId && button == 0) PlaySoundOnce(kClickSound);
+    Lark::ButtonListener::ButtonDown(id, button, clicks);
+}
+
 void InterimScreen::ButtonUp(int id, int button) {
     if (id == kQuitButtonId && button == 0) Close();
 }
@@ -192,6 +211,8 @@ int InterimScreen::GetPulseCell() const {
 }
 
 void InterimScreen::UpdateElapsed(float seconds) {
+    // The chime greets the emblem on the screen's first update.
+    if (updates == 0) PlaySoundOnce(kChimeSound);
     ++updates;
     if (root) root->UpdateTree(seconds);
     pulseTime += seconds;

@@ -1,9 +1,9 @@
 #pragma once
 // The first screen until the game's menus exist: the game's emblem swaying
 // gently with an animated strip beside it, its title and a button that ends
-// the program on a framed panel, centred on a plain background. Everything
-// but the button and the strip is a small clip tree built here and drawn in
-// one go.
+// the program on a framed panel, centred on a plain background, with the
+// menu music and a chime when it opens. Everything but the button and the
+// strip is a small clip tree built here and drawn in one go.
 // The button and Escape both take the screen off the stack; with the stack
 // empty the program ends.
 
@@ -34,6 +34,10 @@ public:
     static constexpr const char* kTitleFont = "FONT_TITLE";
     static constexpr const char* kFrameBorderImage = "IMAGE_FRAME_BORDER";
     static constexpr const char* kFrameCornerImage = "IMAGE_FRAME_CORNER";
+    // Its sounds and music.
+    static constexpr const char* kChimeSound = "SOUND_CHIME";
+    static constexpr const char* kClickSound = "SOUND_CLICK";
+    static constexpr const char* kMenuSongs[] = {"MUSIC_MENU_A", "MUSIC_MENU_B"};
 
     explicit InterimScreen(Lark::ScreenManager* screens);
     ~InterimScreen() override;
@@ -43,7 +47,9 @@ public:
     void UpdateElapsed(float seconds) override;
     void Resize(float newX, float newY, int newWidth, int newHeight) override;
 
-    // ButtonListener: a left click on the quit button closes the screen.
+    // ButtonListener: pressing the quit button clicks; a left click on it
+    // closes the screen.
+    void ButtonDown(int id, int button, int clicks) override;
     void ButtonUp(int id, int button) override;
 
     // Takes the screen off the stack (once).

@@ -196,7 +196,6 @@ private:
     float volume_ = 1.0f;
     bool playing_ = false;
     bool repeat_ = false;
-    bool ended_ = false;
 };
 
 class Device {

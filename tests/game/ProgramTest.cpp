@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -38,7 +39,8 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 
 class ProgramRun {
 public:
-    ProgramRun(const fs::path& folder, const fs::path& program, std::vector<std::string> args = {})
+    ProgramRun(const fs::path& folder, const fs::path& program, std::vector<std::string> args = {},
+               const std::vector<std::pair<std::string, std::string>>& environment = {})
         : folder(folder) {
         pid = fork();
         if (pid == 0) {
@@ -46,6 +48,7 @@ public:
             if (!freopen((folder / "stderr.txt").c_str(), "w", stderr)) _exit(126);
             setenv("LARK_PLATFORM", "headless", 1);
             setenv("XDG_DATA_HOME", (folder / "xdg").c_str(), 1);
+            for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
             std::vector<char*> argv;
             std::string path = program.string();
             argv.push_back(path.data());
@@ -242,6 +245,21 @@ TEST_F(ProgramTest, MissingResourceManifestIsReportedAndEndsThroughShutdown) {
     EXPECT_NE(errors.find("properties/ResourceManifest.xml"), std::string::npos) << errors;
     std::string saved = ReadFile(SettingsFile(folder));
     EXPECT_NE(saved.find(kInProgress0), std::string::npos) << saved;
+}
+
+TEST_F(ProgramTest, RunsWithSoundOnSdlsDummyDriverAndEndsCleanly) {
+    // The SDL backend on the test display with SDL's sound driver that needs
+    // no hardware: the mixer runs on SDL's audio thread while the menu music
+    // and the chime play, and the run still ends through the normal shutdown.
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "needs the test display";
+    WriteFile(folder / "game.ini", "Medvale Brisko\n");
+    ProgramRun run(folder, kProgram, {"-platform=sdl", "-null_renderer"}, {{"SDL_AUDIODRIVER", "dummy"}});
+    ASSERT_TRUE(WaitForText(run, SettingsFile(folder), kInProgress1)) << run.Errors();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(run.Running());
+    run.Terminate();
+    EXPECT_EQ(run.Wait(), 0) << run.Errors();
 }
 
 }  // namespace

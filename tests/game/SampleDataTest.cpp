@@ -1,8 +1,9 @@
 // The sample data beside the program: the archives mount, the three
 // resource manifests read, the atlas description places the buttons on its
-// page, every group of the manifests loads with all its images and fonts
-// (the drawn pictures with their transparency, the animated strip), and the
-// text table gives the title and the quit button's label.
+// page, every group of the manifests loads with all its images, fonts and
+// sounds (the drawn pictures with their transparency, the animated strip,
+// every sound decoded, every song opened), and the text table gives the
+// title and the quit button's label.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include "framework/app/LarkAppBase.h"
 #include "framework/app/System.h"
 #include "framework/data/DataProblems.h"
+#include "framework/audio/MusicInterface.h"
+#include "framework/audio/SoundManager.h"
 #include "framework/data/FileSystem.h"
 #include "framework/data/PropertiesParser.h"
 #include "framework/graphics/Font.h"
@@ -24,6 +27,7 @@
 #include "framework/resources/ResourceManager.h"
 #include "framework/scene/Scene.h"
 #include "framework/scene/TimeAnimation.h"
+#include "platform/audio/Audio.h"
 
 namespace {
 
@@ -70,6 +74,12 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
 
     auto manager = std::make_shared<Lark::ResourceManager>();
     Lark::GetSystem()->resourceManager = manager;
+    // Sounds decode into the headless output.
+    Platform::Audio::ForceDeviceKind(Platform::Audio::DeviceKind::Headless);
+    auto sounds = std::make_shared<Lark::DSoundManager>();
+    ASSERT_TRUE(sounds->Init());
+    ASSERT_TRUE(sounds->IsInitialized());
+    Lark::GetSystem()->soundManager = sounds;
     Lark::SharedResourceManager = manager;
     Lark::ResourceManager::SetImageFactory(&MakeHeadlessImage);
     Lark::ResourceManager::SetTextureFactory(&MakeHeadlessTexture);
@@ -146,6 +156,24 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     for (int cell = 0; cell < 8; ++cell)
         EXPECT_EQ(pulse->PixelAt(cell % 4 * 64 + 32, cell / 4 * 64 + 32) >> 24, 0xFFu) << cell;
 
+    // Every sound decodes, every song opens as a stream of about 30 s.
+    for (const auto& [id, seconds] : {std::pair{"SOUND_CLICK", 0.06f}, {"SOUND_CHIME", 1.4f}, {"SOUND_WHOOSH", 0.7f}}) {
+        int sound = manager->GetSoundId(id);
+        ASSERT_GE(sound, 0) << id;
+        EXPECT_NE(sounds->GetSoundBuffer(sound), nullptr) << id;
+        EXPECT_NEAR(sounds->GetSoundDuration(sound), seconds, 0.01f) << id;
+    }
+    Lark::AudiereMusicInterface music;
+    int song = 0;
+    for (const char* id : {"MUSIC_MENU_A", "MUSIC_MENU_B", "MUSIC_LEVEL"}) {
+        ++song;
+        EXPECT_TRUE(music.LoadMusicById(song, id)) << id;
+        EXPECT_NEAR(music.GetMusicLength(song), 30.0f, 1.0f) << id;
+    }
+    EXPECT_FALSE(music.LoadMusicById(9, "MUSIC_NONE"));
+    EXPECT_EQ(manager->GetLastError(), "Music resource not found: MUSIC_NONE");
+    music.UnloadAllMusic();
+
     Table table;
     Lark::PropertiesParser parser(&table);
     ASSERT_TRUE(parser.ParsePropertiesFile("properties/localized/Text.xml")) << parser.GetErrorText();
@@ -196,6 +224,8 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
 
     Lark::ResourceManager::SetImageFactory(nullptr);
     Lark::ResourceManager::SetTextureFactory(nullptr);
+    Lark::GetSystem()->soundManager.reset();
+    Platform::Audio::ClearForcedDeviceKind();
     Lark::SharedResourceManager.reset();
     Lark::GetSystem()->resourceManager.reset();
     DeinitFileSystem();

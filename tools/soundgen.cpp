@@ -1,0 +1,145 @@
+// Synthesises the game's sample sounds and music into a folder:
+//
+//   sounds/click.ogg   a short click (Ogg Vorbis)
+//   sounds/chime.wav   a bell chime (16-bit PCM WAV)
+//   sounds/whoosh.au   a breath of noise (mu-law AU)
+//   music/menu_a.ogg, music/menu_b.ogg, music/level.ogg
+//                      three tunes of about 30 s (Ogg Vorbis, low quality)
+//
+// usage: soundgen --out FOLDER
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/SoundWriters.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kRate = 22050;
+
+// A small fixed generator, so that every build makes the same files.
+struct Noise {
+    uint32_t state = 0x2545F491u;
+    double Next() {  // -1 to 1
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return static_cast<double>(state) / 2147483648.0 - 1.0;
+    }
+};
+
+std::vector<int16_t> ToPcm(const std::vector<double>& signal, double level) {
+    double peak = 1e-9;
+    for (double v : signal) peak = std::max(peak, std::fabs(v));
+    std::vector<int16_t> out(signal.size());
+    for (size_t i = 0; i < signal.size(); ++i) out[i] = static_cast<int16_t>(std::lround(signal[i] / peak * level * 32767.0));
+    return out;
+}
+
+std::vector<int16_t> Click() {
+    std::vector<double> s(static_cast<size_t>(kRate * 0.06));
+    Noise noise;
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        s[i] = (std::sin(2 * kPi * 1800 * t) + 0.3 * noise.Next()) * std::exp(-t * 90.0);
+    }
+    return ToPcm(s, 0.8);
+}
+
+std::vector<int16_t> Chime() {
+    std::vector<double> s(static_cast<size_t>(kRate * 1.4));
+    const double partials[][3] = {{880, 1.0, 3.0}, {1760, 0.5, 4.5}, {2640, 0.25, 6.0}, {1318.5, 0.4, 3.5}};
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        double v = 0;
+        for (const auto& p : partials) v += p[1] * std::sin(2 * kPi * p[0] * t) * std::exp(-t * p[2]);
+        s[i] = v * std::min(1.0, t * 400.0);
+    }
+    return ToPcm(s, 0.7);
+}
+
+std::vector<int16_t> Whoosh(int rate) {
+    std::vector<double> s(static_cast<size_t>(rate * 0.7));
+    Noise noise;
+    double low = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = static_cast<double>(i) / static_cast<double>(s.size());
+        // Noise through a one-pole filter that opens and closes.
+        double cut = 0.05 + 0.5 * std::sin(kPi * t);
+        low += cut * (noise.Next() - low);
+        s[i] = low * std::sin(kPi * t);
+    }
+    return ToPcm(s, 0.7);
+}
+
+// One tune: a melody over a bass line, notes as semitones from A4 (-99 a rest).
+std::vector<int16_t> Tune(const std::vector<int>& melody, const std::vector<int>& bass, double beat, int bars) {
+    size_t beats = melody.size();
+    double seconds = beat * static_cast<double>(beats) * bars;
+    std::vector<double> s(static_cast<size_t>(seconds * kRate));
+    auto freq = [](int semis) { return 440.0 * std::pow(2.0, semis / 12.0); };
+    size_t perBeat = static_cast<size_t>(beat * kRate);
+    for (size_t i = 0; i < s.size(); ++i) {
+        size_t n = i / perBeat;
+        double t = static_cast<double>(i % perBeat) / kRate;
+        int note = melody[n % beats];
+        int low = bass[(n / 4) % bass.size()];
+        double v = 0;
+        if (note != -99) {
+            double f = freq(note);
+            v += (std::sin(2 * kPi * f * t) + 0.3 * std::sin(4 * kPi * f * t)) * std::exp(-t * 3.0) *
+                 std::min(1.0, t * 200.0);
+        }
+        double tb = static_cast<double>(i % (perBeat * 4)) / kRate;
+        v += 0.5 * std::sin(2 * kPi * freq(low - 24) * tb) * std::exp(-tb * 1.2) * std::min(1.0, tb * 100.0);
+        s[i] = v;
+    }
+    // Fade the last half second so that a loop does not click.
+    size_t tail = static_cast<size_t>(0.5 * kRate);
+    for (size_t i = 0; i < tail && i < s.size(); ++i) s[s.size() - 1 - i] *= static_cast<double>(i) / tail;
+    return ToPcm(s, 0.6);
+}
+
+bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out || bytes.empty()) {
+        std::fprintf(stderr, "soundgen: cannot write %s\n", path.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::filesystem::path out;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--out") == 0) out = argv[i + 1];
+    }
+    if (out.empty()) {
+        std::fprintf(stderr, "usage: soundgen --out FOLDER\n");
+        return 2;
+    }
+    std::string au;
+    for (int16_t v : Whoosh(11025)) au.push_back(static_cast<char>(soundfiles::MuLawByte(v)));
+    // Eight bars of eight beats each: about 30 s per tune.
+    const std::vector<int> menuA = {3, -99, 7, 10, 12, 10, 7, -99, 5, 3, 0, -99, 3, 5, 7, -99};
+    const std::vector<int> menuB = {0, 3, 5, -99, 7, 5, 3, 0, -2, 0, 3, -99, 5, 3, 0, -99};
+    const std::vector<int> level = {7, 10, 12, 15, 12, 10, 7, 10, 5, 7, 10, 12, 10, 7, 5, 3};
+    bool ok = WriteFile(out / "sounds/click.ogg", soundfiles::OggVorbis(1, kRate, Click(), 0.3f)) &&
+              WriteFile(out / "sounds/chime.wav", soundfiles::PcmWave(1, kRate, Chime())) &&
+              WriteFile(out / "sounds/whoosh.au", soundfiles::Au(1, 11025, 1, au)) &&
+              WriteFile(out / "music/menu_a.ogg", soundfiles::OggVorbis(1, kRate, Tune(menuA, {3, 0, -2, 0}, 0.46, 4), 0.0f)) &&
+              WriteFile(out / "music/menu_b.ogg", soundfiles::OggVorbis(1, kRate, Tune(menuB, {0, -4, -2, -7}, 0.46, 4), 0.0f)) &&
+              WriteFile(out / "music/level.ogg", soundfiles::OggVorbis(1, kRate, Tune(level, {3, 5, 0, -2}, 0.24, 8), 0.0f));
+    return ok ? 0 : 1;
+}
