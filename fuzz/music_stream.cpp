@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/AudioFuzz.h"
+#include "fuzz/common/AudioFuzz.h"
 #include "framework/audio/MusicInterface.h"
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "common/AudioFuzz.h"
+#include "fuzz/common/AudioFuzz.h"
 #include "framework/audio/SoundManager.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "framework/audio/MusicInterface.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -8,6 +9,7 @@
 #include "framework/app/System.h"
 #include "framework/data/Random.h"
 #include "framework/resources/ResourceManager.h"
+#include "framework/scene/Clip.h"
 
 namespace Lark {
 
@@ -336,6 +338,40 @@ void MusicInterface::Update(float elapsed) {
 const MusicInterface::MusicPlaylist* MusicInterface::FindPlaylist(const std::string& name) const {
     auto it = playlists.find(name);
     return it == playlists.end() ? nullptr : &it->second;
+}
+
+void MusicInterface::ReadPlaylist(ClipBase* clip) {
+    if (!clip) return;
+    MusicPlaylist playlist;
+    playlist.name = clip->GetName();
+    for (const ClipPtr& child : clip->GetChildren()) {
+        if (!child) continue;
+        const std::string& name = child->GetName();
+        if (name == "InOrder" || name == "inorder" || name == "Inorder") {
+            playlist.random = false;
+        } else if (name == "NoFade" || name == "nofade" || name == "Nofade") {
+            playlist.fade = false;
+        } else if (name.size() == 9 && std::equal(name.begin(), name.end(), "makepause", [](char a, char b) {
+                       return std::tolower(static_cast<unsigned char>(a)) == b;
+                   })) {
+            playlist.pause = true;
+        } else {
+            ReadPlaylistSong(child.get(), playlist);
+        }
+    }
+    playlists[playlist.name] = std::move(playlist);
+}
+
+void MusicInterface::ReadPlaylistSong(ClipBase* clip, MusicPlaylist& playlist) {
+    const PlaylistEntry* added = AddSongToList(playlist, clip->GetName());
+    if (!added) return;
+    PlaylistEntry& entry = playlist.entries.back();
+    LarkVector2 position = clip->GetPosition();
+    // Truncated toward zero; only counts above 0 are taken.
+    if (position.x > 0.0f) entry.minRepeats = static_cast<int>(std::min(position.x, 2147483520.0f));
+    if (position.y > 0.0f) entry.maxRepeats = static_cast<int>(std::min(position.y, 2147483520.0f));
+    if (entry.minRepeats < 1) entry.minRepeats = 1;
+    if (entry.maxRepeats < entry.minRepeats) entry.maxRepeats = entry.minRepeats;
 }
 
 void MusicInterface::DefinePlaylist(const MusicPlaylist& playlist) { playlists[playlist.name] = playlist; }

@@ -16,6 +16,8 @@
 
 namespace Lark {
 
+class ClipBase;
+
 // A stream of one song.
 class MusicSource {
 public:
@@ -147,6 +149,11 @@ public:
     void SetFrameTimeSource(std::function<double()> source);
     // Adds a song without a file behind it (tests and other stream kinds).
     bool AddSong(int songId, std::shared_ptr<MusicSource> source, int sampleRate);
+    // Reads one playlist of the music set list: the clip's name names it; its
+    // children are the flags "InOrder", "NoFade" and "MakePause" and the
+    // songs, named by music resource id, their position giving the repeat
+    // counts (x the least, y the bound).
+    void ReadPlaylist(ClipBase* clip);
     // Defines (or replaces) a named playlist.
     void DefinePlaylist(const MusicPlaylist& playlist);
 
@@ -162,6 +169,7 @@ protected:
     void FadeOutTrack();
     int FindTrack(int songId) const;
     const PlaylistEntry* AddSongToList(MusicPlaylist& playlist, const std::string& resourceId);
+    void ReadPlaylistSong(ClipBase* clip, MusicPlaylist& playlist);
     double LastFrameTime() const;
 
     std::map<int, MusicSong> songs;

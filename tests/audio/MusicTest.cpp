@@ -10,15 +10,23 @@
 #include "common/FakeMusicSource.h"
 #include "framework/audio/MusicInterface.h"
 #include "framework/data/Random.h"
+#include "framework/scene/Clip.h"
 
 namespace {
 
 using testsupport::FakeMusicSource;
 
-// The interface without a device of its own: songs are fake streams.
+// The interface without a device of its own: songs are fake streams of 10 s;
+// only music resource ids starting with "MUSIC_" load.
 class TestMusic : public Lark::MusicInterface {
 public:
     bool LoadMusic(int, const std::string&) override { return false; }
+    bool LoadMusicById(int songId, const std::string& resourceId) override {
+        if (resourceId.rfind("MUSIC_", 0) != 0) return false;
+        loaded.push_back(resourceId);
+        return AddSong(songId, std::make_shared<FakeMusicSource>(10 * 44100), 44100);
+    }
+    std::vector<std::string> loaded;
 };
 
 class MusicTest : public ::testing::Test {
@@ -266,6 +274,70 @@ TEST_F(MusicTest, SwitchingPlaylistsFadesTheOldTrackFirst) {
     EXPECT_LT(Volume(2), 0.3f);
     Run(2.0);
     EXPECT_NEAR(Volume(2), 0.3f, 1e-4);
+}
+
+TEST_F(MusicTest, PlaylistsReadFromClips) {
+    // The set list's clip layout: playlists under the root, flags and songs
+    // under them.
+    auto root = Lark::CreateClip("_root");
+    auto add = [](const Lark::ClipPtr& parent, const char* name, float x = 0, float y = 0) {
+        auto clip = Lark::CreateClip(name);
+        clip->SetPosition(x, y);
+        parent->AddChild(clip);
+        return clip;
+    };
+    auto menu = add(root, "Menu");
+    add(menu, "MUSIC_A", 2, 5);
+    add(menu, "MUSIC_B", 0.5f, -3);
+    add(menu, "MISSING_SONG", 3, 3);
+    add(menu, "MUSIC_C", 4, 2);
+    auto level = add(root, "Level");
+    for (const char* flag : {"Inorder", "nofade", "MAKEPAUSE"}) add(level, flag);
+    add(level, "MUSIC_A", 3, 3);
+    auto other = add(root, "Cutscene");
+    for (const char* flag : {"INORDER", "NOFADE", "Make_Pause"}) add(other, flag);
+    for (const auto& child : root->GetChildren()) music.ReadPlaylist(child.get());
+
+    const auto* read = music.FindPlaylist("Menu");
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->random);
+    EXPECT_TRUE(read->fade);
+    EXPECT_FALSE(read->pause);
+    ASSERT_EQ(read->entries.size(), 3u);  // the missing song adds no entry
+    const int counts[][2] = {{2, 5}, {1, 1}, {4, 4}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(read->entries[i].minRepeats, counts[i][0]) << i;
+        EXPECT_EQ(read->entries[i].maxRepeats, counts[i][1]) << i;
+        EXPECT_GE(read->entries[i].songId, 100000);
+    }
+    read = music.FindPlaylist("Level");
+    ASSERT_NE(read, nullptr);
+    EXPECT_FALSE(read->random);
+    EXPECT_FALSE(read->fade);
+    EXPECT_TRUE(read->pause);
+    ASSERT_EQ(read->entries.size(), 1u);
+    // Only the exact spellings count as flags: these are songs that fail.
+    read = music.FindPlaylist("Cutscene");
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->random);
+    EXPECT_TRUE(read->fade);
+    EXPECT_FALSE(read->pause);
+    EXPECT_TRUE(read->entries.empty());
+    EXPECT_EQ(music.loaded, (std::vector<std::string>{"MUSIC_A", "MUSIC_B", "MUSIC_C", "MUSIC_A"}));
+
+    // Reading again defines the playlist anew with newly loaded songs; the
+    // first reading's songs stay loaded.
+    int first = music.FindPlaylist("Level")->entries[0].songId;
+    music.ReadPlaylist(level.get());
+    int second = music.FindPlaylist("Level")->entries[0].songId;
+    EXPECT_NE(first, second);
+    EXPECT_NE(music.FindSong(first), nullptr);
+    // A playlist whose songs all failed plays nothing.
+    music.PlayPlaylist("Cutscene");
+    EXPECT_EQ(music.GetCurrentSong(), -1);
+    music.PlayPlaylist("Level");
+    EXPECT_EQ(music.GetCurrentSong(), second);
+    EXPECT_NEAR(music.GetRemaining(), 30.0f, 1e-3);
 }
 
 // Real streams: Ogg files through the file layer on the headless output.
