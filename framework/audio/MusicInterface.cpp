@@ -10,6 +10,7 @@
 #include "framework/data/Random.h"
 #include "framework/resources/ResourceManager.h"
 #include "framework/scene/Clip.h"
+#include "framework/scene/Scene.h"
 
 namespace Lark {
 
@@ -338,6 +339,15 @@ void MusicInterface::Update(float elapsed) {
 const MusicInterface::MusicPlaylist* MusicInterface::FindPlaylist(const std::string& name) const {
     auto it = playlists.find(name);
     return it == playlists.end() ? nullptr : &it->second;
+}
+
+void MusicInterface::ReadMusicDescription(const std::string& path) {
+    std::shared_ptr<Scene> scene = Scene::Create();
+    // A file that does not load leaves an empty root: no playlists.
+    scene->LoadFromFile(path);
+    ClipPtr root = scene->FindClip("_root");
+    if (!root) return;
+    for (const ClipPtr& child : root->GetChildren()) ReadPlaylist(child.get());
 }
 
 void MusicInterface::ReadPlaylist(ClipBase* clip) {

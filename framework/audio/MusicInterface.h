@@ -133,6 +133,8 @@ public:
     virtual void PlayPlaylistSong(int songId);
     virtual void StopPlaylistTrack(bool fade);
     virtual void PlayPlaylist(const std::string& name);
+    // Reads the music set list (a scene file) into the named playlists.
+    virtual void ReadMusicDescription(const std::string& path);
     virtual void SetMasterVolume(float volume);
 
     float GetMusicVolume() const { return musicVolume; }

@@ -74,14 +74,10 @@ InterimScreen::InterimScreen(Lark::ScreenManager* screens) : screens(screens) {
     AddWidget(quitButton.get());
     BuildTree();
     Layout();
-    // The menu music: the two menu tunes in turn, cross-fading.
+    // The menu music from the set list.
     if (std::shared_ptr<Lark::MusicInterface> music = Lark::GetMusicInterface()) {
-        int first = -1;
-        for (const char* song : kMenuSongs) {
-            int id = music->AddResourceSong(song);
-            if (first < 0) first = id;
-        }
-        music->PlayPlaylistSong(first);
+        music->ReadMusicDescription(kMusicSetList);
+        music->PlayPlaylist(kMenuPlaylist);
     }
 }
 

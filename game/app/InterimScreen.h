@@ -37,7 +37,8 @@ public:
     // Its sounds and music.
     static constexpr const char* kChimeSound = "SOUND_CHIME";
     static constexpr const char* kClickSound = "SOUND_CLICK";
-    static constexpr const char* kMenuSongs[] = {"MUSIC_MENU_A", "MUSIC_MENU_B"};
+    static constexpr const char* kMusicSetList = "properties\\MusicSetList.xml";
+    static constexpr const char* kMenuPlaylist = "Menu";
 
     explicit InterimScreen(Lark::ScreenManager* screens);
     ~InterimScreen() override;

@@ -354,6 +354,11 @@ TEST_F(MusicFilesTest, OggSongsLoadPlayAndLoop) {
     EXPECT_TRUE(music.LoadMusic(1, "music/song"));
     EXPECT_FALSE(music.LoadMusic(2, "music/other"));
     EXPECT_FALSE(music.LoadMusic(3, "music/missing"));
+    // A set list that does not load defines no playlist.
+    music.ReadMusicDescription("properties/missing.xml");
+    Write("broken.xml", "<scene><root><clip name='Menu'>");
+    music.ReadMusicDescription("broken.xml");
+    EXPECT_EQ(music.FindPlaylist("Menu"), nullptr);
     EXPECT_NEAR(music.GetMusicLength(1), 1.0f, 1e-4);
     Platform::Audio::Headless::StartRecording();
     Platform::Audio::Headless::TakeRecording();

@@ -170,6 +170,20 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         EXPECT_TRUE(music.LoadMusicById(song, id)) << id;
         EXPECT_NEAR(music.GetMusicLength(song), 30.0f, 1.0f) << id;
     }
+    // The set list's playlists, every song loaded.
+    music.ReadMusicDescription("properties\\MusicSetList.xml");
+    const auto* menu = music.FindPlaylist("Menu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->entries.size(), 2u);
+    EXPECT_TRUE(menu->random && menu->fade);
+    const auto* level = music.FindPlaylist("Level_00");
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->entries.size(), 2u);
+    EXPECT_FALSE(level->random);
+    const auto* cutscene = music.FindPlaylist("Cutscene");
+    ASSERT_NE(cutscene, nullptr);
+    EXPECT_EQ(cutscene->entries.size(), 1u);
+    EXPECT_FALSE(cutscene->fade);
     EXPECT_FALSE(music.LoadMusicById(9, "MUSIC_NONE"));
     EXPECT_EQ(manager->GetLastError(), "Music resource not found: MUSIC_NONE");
     music.UnloadAllMusic();
