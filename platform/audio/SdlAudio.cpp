@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <signal.h>
 
 #include "platform/audio/Mixer.h"
 
@@ -13,10 +14,34 @@ void Callback(void* userdata, Uint8* stream, int len)
     mixer->MixLocked(reinterpret_cast<int16_t*>(stream), len / 4);
 }
 
+// Blocks the signals a process is sent from outside (termination, hang-up,
+// ...) on the calling thread while it lives, so that the threads SDL starts
+// for the output inherit the block and such signals reach the program's own
+// threads, which wait for them.
+class OutsideSignalsBlocked {
+public:
+    OutsideSignalsBlocked()
+    {
+        sigset_t set;
+        sigfillset(&set);
+        for (int kept : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) {
+            sigdelset(&set, kept);
+        }
+        pthread_sigmask(SIG_BLOCK, &set, &previous_);
+    }
+    ~OutsideSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    OutsideSignalsBlocked(const OutsideSignalsBlocked&) = delete;
+    OutsideSignalsBlocked& operator=(const OutsideSignalsBlocked&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
 }  // namespace
 
 bool StartSdlOutput(Mixer& mixer)
 {
+    OutsideSignalsBlocked blocked;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return false;
     }
