@@ -95,7 +95,8 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         EXPECT_TRUE(manager->LoadGroup(group)) << group;
         EXPECT_EQ(manager->GetLastError(), "") << group;
     }
-    EXPECT_EQ(manager->CountGroupResources("Init"), 6);
+    // Images and fonts, and the three sounds.
+    EXPECT_EQ(manager->CountGroupResources("Init"), 9);
     EXPECT_EQ(manager->CountGroupResources("TitleScreen"), 1);
     Lark::Font* font = manager->GetDefaultFont();
     ASSERT_NE(font, nullptr);
