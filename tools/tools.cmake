@@ -129,3 +129,17 @@ function(lark_fonts_test_dependency)
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL lark_fonts_test_dependency)
+
+# Particle definitions, written by pfxgen with the reader's serialize code.
+target_link_libraries(pfxgen PRIVATE Boost::serialization)
+target_include_directories(pfxgen PRIVATE ${PROJECT_SOURCE_DIR})
+set(game_particles ${LARK_GENERATED_DATA}/Game/particles)
+set(game_particle_files ${game_particles}/sparkle.xml ${game_particles}/burst.xml ${game_particles}/tap.xml)
+add_custom_command(
+  OUTPUT ${game_particle_files}
+  COMMAND pfxgen ${game_particles}
+  DEPENDS pfxgen
+  COMMENT "Writing the particle definitions"
+  VERBATIM)
+add_custom_target(particle_definitions ALL DEPENDS ${game_particle_files})
+lark_data_generator(particle_definitions ${game_particle_files})
