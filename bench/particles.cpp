@@ -1,26 +1,25 @@
 // Particle systems through our OpenGL renderer: 100 systems of 500 small
 // particles, stepped and drawn every frame, against drawing the same number
 // of precomputed quads with one image batch per system. Both sides run in
-// the same window, frames alternating side by side in one run, and the
-// program prints the frames per second of each and their ratio.
+// the same window, alternating run by run, and the program prints the
+// frames per second of each (median of the runs) and their ratio.
 //
-//   bench_particles [seconds] [runs]     defaults: 3 seconds per run, 3 runs
+//   bench_particles [seconds] [runs]     defaults: 3 seconds per run, 5 runs
 //
 // Needs a display (DISPLAY). Both sides draw through the same drawing
 // context with the same 8 x 8 texture, additive blending and the same
-// particle count in every frame. Build it optimised (Release) for figures
+// number of quads in every frame. Build it optimised (Release) for figures
 // that mean anything.
 
-#include <SDL.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "FrameTiming.h"
 #include "Renderer/Renderer/OpenGl/GlRenderer.h"
+#include "framework/app/IMainLoop.h"
 #include "framework/data/Random.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/GraphicsHost.h"
@@ -31,14 +30,13 @@
 
 namespace {
 
+using benchtiming::Median;
+using benchtiming::Rate;
+using benchtiming::TimeFrames;
+
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kSystems = 100;
-constexpr int kParticles = 500;
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 // Endless emitters that keep 500 particles alive: 1000 a second living one
 // to two seconds, drifting slowly.
@@ -68,15 +66,15 @@ PFX::TPfxParticleSystemInfo BenchInfo() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-
-    Platform::SetBackend(Platform::Backend::Sdl);
-    if (!Platform::InitDisplay()) {
-        std::fprintf(stderr, "bench_particles: no display\n");
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        std::fprintf(stderr, "bench_particles needs a display (set DISPLAY)\n");
         return 1;
     }
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    const double seconds = argc > 1 ? std::max(0.1, std::atof(argv[1])) : 3.0;
+    const int runs = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 99) : 5;
+
+    Platform::SetBackend(Platform::Backend::SDL2);
     Platform::Window* window = Platform::CreateMainWindow("particles", Platform::WindowStyle::Windowed, 0, 0, kWidth,
                                                           kHeight, Platform::DefWindowProc);
     if (window == nullptr) return 1;
@@ -84,7 +82,10 @@ int main(int argc, char** argv) {
     auto renderer = std::make_shared<Lark::GlWinRenderer>();
     Lark::OsWinData data;
     data.window = window;
-    if (!renderer->Init(&data, kWidth, kHeight)) return 1;
+    if (!renderer->Init(&data, kWidth, kHeight)) {
+        std::fprintf(stderr, "the OpenGL renderer could not start\n");
+        return 1;
+    }
     {
         Lark::ScopedGraphicsHost host(renderer.get(), kWidth, kHeight);
         renderer->SetViewport(0, 0, kWidth, kHeight);
@@ -107,10 +108,12 @@ int main(int argc, char** argv) {
         // Fill every system to its 500 particles.
         for (int i = 0; i < 45; ++i)
             for (auto& s : systems) s->Update(PFX::pfxParticleSystem::kStep);
-        // The same quads, precomputed: one batch per system.
+        // The same number of quads, precomputed: one batch per system.
         std::vector<std::vector<Lark::ImageBatchItem>> quads(kSystems);
+        int drawn = 0;
         for (int i = 0; i < kSystems; ++i) {
             const PFX::pfxParticleSystem& s = *systems[static_cast<size_t>(i)];
+            drawn += s.GetLiveCount();
             for (int p = 0; p < s.GetLiveCount(); ++p) {
                 const PFX::pfxParticle& particle = s.GetParticle(p);
                 Lark::ImageBatchItem item;
@@ -123,8 +126,6 @@ int main(int argc, char** argv) {
             }
         }
         std::vector<Lark::ImageBatchItem> scratch;
-        int drawn = 0;
-        for (auto& s : systems) drawn += s->GetLiveCount();
 
         auto pump = [] {
             Platform::Message m;
@@ -144,42 +145,27 @@ int main(int argc, char** argv) {
             renderer->BeginFrame();
             g.SetDrawMode(1);
             for (auto& list : quads) {
-                scratch = list;  // the drawing context moves the items in place
+                scratch = list;  // the drawing context may move the items in place
                 g.DrawImageBatch(texture.get(), scratch.data(), static_cast<int>(scratch.size()));
             }
             renderer->EndFrame();
         };
-        auto time = [&](auto&& frame) {
-            for (int i = 0; i < 20; ++i) frame();
-            const auto start = Clock::now();
-            int frames = 0;
-            double elapsed = 0;
-            do {
-                frame();
-                ++frames;
-                elapsed = Seconds(start, Clock::now());
-            } while (elapsed < seconds);
-            return frames / elapsed;
-        };
-        std::vector<double> particleRates;
-        std::vector<double> quadRates;
+        std::vector<double> particleRates, quadRates, particleCpu, quadCpu;
         for (int r = 0; r < runs; ++r) {
-            if (r % 2 == 0) {
-                particleRates.push_back(time(particleFrame));
-                quadRates.push_back(time(quadFrame));
-            } else {
-                quadRates.push_back(time(quadFrame));
-                particleRates.push_back(time(particleFrame));
+            for (int side = 0; side < 2; ++side) {
+                const bool particlesNow = (side == 0) == (r % 2 == 0);
+                const Rate rate = particlesNow ? TimeFrames(seconds, particleFrame) : TimeFrames(seconds, quadFrame);
+                (particlesNow ? particleRates : quadRates).push_back(rate.fps);
+                (particlesNow ? particleCpu : quadCpu).push_back(rate.cpuMs);
             }
         }
-        std::sort(particleRates.begin(), particleRates.end());
-        std::sort(quadRates.begin(), quadRates.end());
-        const double particles = particleRates[particleRates.size() / 2];
-        const double plain = quadRates[quadRates.size() / 2];
-        std::printf("%d systems, %d particles drawn per frame\n", kSystems, drawn);
-        std::printf("particle systems: %.1f frames/s\n", particles);
-        std::printf("precomputed quads: %.1f frames/s\n", plain);
-        std::printf("ratio: %.2f\n", particles / plain);
+        std::printf("%d systems, %d particles per frame, %d runs of %.1f s each\n", kSystems, drawn, runs, seconds);
+        std::printf("particle systems (step + draw): median %7.1f frames/s, %7.2f ms processor time per frame\n",
+                    Median(particleRates), Median(particleCpu));
+        std::printf("precomputed quads:              median %7.1f frames/s, %7.2f ms processor time per frame\n",
+                    Median(quadRates), Median(quadCpu));
+        std::printf("ratio (particles / quads): %.2f frames/s, %.2f processor time per frame\n",
+                    Median(particleRates) / Median(quadRates), Median(quadCpu) / Median(particleCpu));
         texture.reset();
     }
     renderer->Shutdown();
