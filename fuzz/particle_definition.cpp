@@ -2,24 +2,18 @@
 // private temporary folder and loaded like the resource manager does (XML
 // archive, else binary archive), read once more as a binary archive
 // directly, and every system that loads is copied, started and stepped.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "framework/data/FileSystem.h"
+#include "fuzz/common/TempFolder.h"
 #include "framework/particles/ParticleSystem.h"
 
 namespace {
 
-std::string& Folder() {
-  static std::string folder;
-  return folder;
-}
+using fuzz_support::Folder;
 
 void Run(const PFX::pfxParticleSystem& templ) {
   PFX::pfxParticleSystem copy(templ);
@@ -32,14 +26,8 @@ void Run(const PFX::pfxParticleSystem& templ) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  char pattern[] = "/tmp/lark_fuzz_particles_XXXXXX";
-  if (!mkdtemp(pattern)) abort();
-  Folder() = pattern;
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(Folder(), ec);
-  });
-  if (!Lark::InitFileSystem(nullptr) || !Lark::MountArchive(pattern, nullptr, false)) abort();
+  fuzz_support::MountTempFolder("particles");
+  std::filesystem::create_directories(Folder() + "/particles");
   return 0;
 }
 
@@ -47,10 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   {
     std::ofstream out(Folder() + "/particles/fx.xml", std::ios::binary | std::ios::trunc);
-    if (!out) {
-      std::filesystem::create_directories(Folder() + "/particles");
-      out.open(Folder() + "/particles/fx.xml", std::ios::binary | std::ios::trunc);
-    }
     out << bytes;
   }
   PFX::pfxParticleSystem loaded;
