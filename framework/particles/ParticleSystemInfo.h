@@ -16,6 +16,9 @@
 #include <boost/serialization/version.hpp>
 
 #include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -23,6 +26,30 @@
 #include "framework/graphics/TPoint.h"
 
 namespace PFX {
+
+// Boost's XML reader checks an end tag against the expected element name by
+// reading that name at the end tag's length, so every name handed to it sits
+// in a zero-padded buffer of kArchiveNameRoom bytes, and the reader refuses
+// files with longer end tags (no element of a definition has one).
+constexpr std::size_t kArchiveNameRoom = 64;
+
+// The name's padded copy; the same pointer for every call.
+inline const char* ArchiveName(const char* name) {
+    static std::mutex lock;
+    static std::map<std::string, std::unique_ptr<char[]>> names;
+    std::lock_guard<std::mutex> guard(lock);
+    std::unique_ptr<char[]>& slot = names[name];
+    if (!slot) {
+        slot = std::make_unique<char[]>(kArchiveNameRoom);
+        std::string(name).copy(slot.get(), kArchiveNameRoom - 1);
+    }
+    return slot.get();
+}
+
+template <class T>
+const boost::serialization::nvp<T> Nvp(const char* name, T& value) {
+    return boost::serialization::make_nvp(ArchiveName(name), value);
+}
 
 struct pfxColor {
     float r = 0.0f;
@@ -32,10 +59,10 @@ struct pfxColor {
 
     template <class Archive>
     void serialize(Archive& ar, const unsigned int /*version*/) {
-        ar& boost::serialization::make_nvp("r", r);
-        ar& boost::serialization::make_nvp("g", g);
-        ar& boost::serialization::make_nvp("b", b);
-        ar& boost::serialization::make_nvp("a", a);
+        ar& Nvp("r", r);
+        ar& Nvp("g", g);
+        ar& Nvp("b", b);
+        ar& Nvp("a", a);
     }
 };
 
@@ -45,14 +72,25 @@ struct pfxVector {
 
     template <class Archive>
     void serialize(Archive& ar, const unsigned int /*version*/) {
-        ar& boost::serialization::make_nvp("x", x);
-        ar& boost::serialization::make_nvp("y", y);
+        ar& Nvp("x", x);
+        ar& Nvp("y", y);
     }
 };
 
 enum pfxEmiterShape : int { EMITER_POINT = 0, EMITER_ELLIPSE = 1, EMITER_RECTANGLE = 2 };
 
 using pfxPointList = std::vector<Lark::TPoint<int>>;
+
+// One point as Lark::TPoint<int> stores it ("mX", "mY"), with padded names.
+struct pfxPointRef {
+    Lark::TPoint<int>* point;
+
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int /*version*/) {
+        ar& Nvp("mX", point->mX);
+        ar& Nvp("mY", point->mY);
+    }
+};
 
 // The archive form of a point list: "count", "item_version", then the points
 // as "item" (the layout of a serialized std::vector). Loading reads point by
@@ -66,26 +104,59 @@ struct pfxPointListRef {
         boost::serialization::collection_size_type count(points->size());
         const boost::serialization::item_version_type itemVersion(
             boost::serialization::version<Lark::TPoint<int>>::value);
-        ar << boost::serialization::make_nvp("count", count);
-        ar << boost::serialization::make_nvp("item_version", itemVersion);
-        for (const Lark::TPoint<int>& p : *points) ar << boost::serialization::make_nvp("item", p);
+        ar << Nvp("count", count);
+        ar << Nvp("item_version", itemVersion);
+        for (Lark::TPoint<int>& p : *points) {
+            const pfxPointRef item{&p};
+            ar << Nvp("item", item);
+        }
     }
     template <class Archive>
     void load(Archive& ar, const unsigned int /*version*/) {
         boost::serialization::collection_size_type count;
         boost::serialization::item_version_type itemVersion(0);
-        ar >> boost::serialization::make_nvp("count", count);
-        if (boost::archive::library_version_type(3) < ar.get_library_version())
-            ar >> boost::serialization::make_nvp("item_version", itemVersion);
+        ar >> Nvp("count", count);
+        if (boost::archive::library_version_type(3) < ar.get_library_version()) ar >> Nvp("item_version", itemVersion);
         points->clear();
         for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
             Lark::TPoint<int> p;
-            ar >> boost::serialization::make_nvp("item", p);
+            pfxPointRef item{&p};
+            ar >> Nvp("item", item);
             points->push_back(p);
         }
     }
     BOOST_SERIALIZATION_SPLIT_MEMBER()
 };
+
+// The archive form of a fixed array: "count", then that many elements as
+// "item" (the layout of a serialized C array). A count above the array's
+// size fails the load.
+template <class T, std::size_t N>
+struct pfxFixedArrayRef {
+    T* items;
+
+    template <class Archive>
+    void save(Archive& ar, const unsigned int /*version*/) const {
+        const boost::serialization::collection_size_type count(N);
+        ar << Nvp("count", count);
+        for (std::size_t i = 0; i < N; ++i) ar << Nvp("item", items[i]);
+    }
+    template <class Archive>
+    void load(Archive& ar, const unsigned int /*version*/) {
+        boost::serialization::collection_size_type count;
+        ar >> Nvp("count", count);
+        if (static_cast<std::size_t>(count) > N)
+            boost::serialization::throw_exception(
+                boost::archive::archive_exception(boost::archive::archive_exception::array_size_too_short));
+        for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) ar >> Nvp("item", items[i]);
+    }
+    BOOST_SERIALIZATION_SPLIT_MEMBER()
+};
+
+template <class T, std::size_t N>
+pfxFixedArrayRef<T, N> FixedArray(T (&items)[N]) {
+    return {items};
+}
 
 // The longest string a binary archive being read may hold (its own size):
 // a length beyond it is damage, not a string to make room for.
@@ -102,7 +173,23 @@ void SerializeDefinitionString(Archive& ar, const char* name, std::string& s) {
         s.assign(length, '\0');
         if (length > 0) ar.load_binary(s.data(), length);
     } else {
-        ar& boost::serialization::make_nvp(name, s);
+        ar& Nvp(name, s);
+    }
+}
+
+// A bool of a binary archive is one byte, 0 or 1; any other byte is damage
+// (the archive reader would load it into the bool as it is).
+template <class Archive>
+void SerializeDefinitionBool(Archive& ar, const char* name, bool& b) {
+    if constexpr (std::is_same_v<Archive, boost::archive::binary_iarchive>) {
+        unsigned char byte = 0;
+        ar.load_binary(&byte, 1);
+        if (byte > 1)
+            boost::serialization::throw_exception(
+                boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error));
+        b = byte != 0;
+    } else {
+        ar& Nvp(name, b);
     }
 }
 
@@ -168,45 +255,44 @@ inline int EmissionAsStored(float emission) {
 
 template <class Archive>
 void TPfxParticleSystemInfo::SerializeVersion(Archive& ar, unsigned int version) {
-    using boost::serialization::make_nvp;
     constexpr bool loading = Archive::is_loading::value;
 
     SerializeDefinitionString(ar, "mTextureName", mTextureName);
     if (version < 3) {
         int emission = EmissionAsStored(nEmission);
-        ar& make_nvp("emission", emission);
+        ar& Nvp("emission", emission);
         if (loading) nEmission = static_cast<float>(emission);
     } else {
-        ar& make_nvp("nEmission", nEmission);
+        ar& Nvp("nEmission", nEmission);
     }
-    ar& make_nvp("fLifetime", fLifetime);
-    ar& make_nvp("fParticleLifeMin", fParticleLifeMin);
-    ar& make_nvp("fParticleLifeMax", fParticleLifeMax);
-    ar& make_nvp("fDirection", fDirection);
-    ar& make_nvp("fSpread", fSpread);
-    ar& make_nvp("bRelative", bRelative);
-    ar& make_nvp("fSpeedMin", fSpeedMin);
-    ar& make_nvp("fSpeedMax", fSpeedMax);
-    ar& make_nvp("fGravityMin", fGravityMin);
-    ar& make_nvp("fGravityMax", fGravityMax);
-    ar& make_nvp("fRadialAccelMin", fRadialAccelMin);
-    ar& make_nvp("fRadialAccelMax", fRadialAccelMax);
-    ar& make_nvp("fTangentialAccelMin", fTangentialAccelMin);
-    ar& make_nvp("fTangentialAccelMax", fTangentialAccelMax);
-    ar& make_nvp("fSizeStart", fSizeStart);
-    ar& make_nvp("fSizeEnd", fSizeEnd);
-    ar& make_nvp("fSizeVar", fSizeVar);
-    ar& make_nvp("fSpinStart", fSpinStart);
-    ar& make_nvp("fSpinEnd", fSpinEnd);
-    ar& make_nvp("fSpinVar", fSpinVar);
+    ar& Nvp("fLifetime", fLifetime);
+    ar& Nvp("fParticleLifeMin", fParticleLifeMin);
+    ar& Nvp("fParticleLifeMax", fParticleLifeMax);
+    ar& Nvp("fDirection", fDirection);
+    ar& Nvp("fSpread", fSpread);
+    SerializeDefinitionBool(ar, "bRelative", bRelative);
+    ar& Nvp("fSpeedMin", fSpeedMin);
+    ar& Nvp("fSpeedMax", fSpeedMax);
+    ar& Nvp("fGravityMin", fGravityMin);
+    ar& Nvp("fGravityMax", fGravityMax);
+    ar& Nvp("fRadialAccelMin", fRadialAccelMin);
+    ar& Nvp("fRadialAccelMax", fRadialAccelMax);
+    ar& Nvp("fTangentialAccelMin", fTangentialAccelMin);
+    ar& Nvp("fTangentialAccelMax", fTangentialAccelMax);
+    ar& Nvp("fSizeStart", fSizeStart);
+    ar& Nvp("fSizeEnd", fSizeEnd);
+    ar& Nvp("fSizeVar", fSizeVar);
+    ar& Nvp("fSpinStart", fSpinStart);
+    ar& Nvp("fSpinEnd", fSpinEnd);
+    ar& Nvp("fSpinVar", fSpinVar);
 
     // Element names with brackets are what the older versions stored; Boost's
     // XML reader does not accept them, so those versions read as binary only.
     static const char* const kColorNames[4] = {"m_colors[0]", "m_colors[1]", "m_colors[2]", "m_colors[3]"};
     static const char* const kPeriodNames[2] = {"m_colTimePeriods[0]", "m_colTimePeriods[1]"};
     if (version < 2) {
-        ar& make_nvp(kColorNames[0], m_colors[0]);
-        ar& make_nvp(kColorNames[1], m_colors[1]);
+        ar& Nvp(kColorNames[0], m_colors[0]);
+        ar& Nvp(kColorNames[1], m_colors[1]);
         if (loading) {
             m_colors[2] = pfxColor();
             m_colors[3] = pfxColor();
@@ -215,30 +301,32 @@ void TPfxParticleSystemInfo::SerializeVersion(Archive& ar, unsigned int version)
             m_colorsActive = 2;
         }
     } else if (version < 5) {
-        for (int i = 0; i < 4; ++i) ar& make_nvp(kColorNames[i], m_colors[i]);
-        for (int i = 0; i < 2; ++i) ar& make_nvp(kPeriodNames[i], m_colTimePeriods[i]);
-        ar& make_nvp("m_colorsActive", m_colorsActive);
+        for (int i = 0; i < 4; ++i) ar& Nvp(kColorNames[i], m_colors[i]);
+        for (int i = 0; i < 2; ++i) ar& Nvp(kPeriodNames[i], m_colTimePeriods[i]);
+        ar& Nvp("m_colorsActive", m_colorsActive);
     } else {
-        ar& make_nvp("m_colors", m_colors);
-        ar& make_nvp("m_colTimePeriods", m_colTimePeriods);
-        ar& make_nvp("m_colorsActive", m_colorsActive);
+        auto colors = FixedArray(m_colors);
+        auto periods = FixedArray(m_colTimePeriods);
+        ar& Nvp("m_colors", colors);
+        ar& Nvp("m_colTimePeriods", periods);
+        ar& Nvp("m_colorsActive", m_colorsActive);
     }
 
-    ar& make_nvp("fColorVar", fColorVar);
-    ar& make_nvp("fAlphaVar", fAlphaVar);
-    ar& make_nvp("mbAdditiveBlend", mbAdditiveBlend);
-    ar& make_nvp("vecLocation", vecLocation);
+    ar& Nvp("fColorVar", fColorVar);
+    ar& Nvp("fAlphaVar", fAlphaVar);
+    SerializeDefinitionBool(ar, "mbAdditiveBlend", mbAdditiveBlend);
+    ar& Nvp("vecLocation", vecLocation);
     pfxPointListRef polygon{&mPolygonClipPoints};
-    ar& make_nvp("mPolygonClipPoints", polygon);
+    ar& Nvp("mPolygonClipPoints", polygon);
     pfxPointListRef wayPoints{&mWayPoints};
-    ar& make_nvp("mWayPoints", wayPoints);
-    ar& make_nvp("mPlayMode", mPlayMode);
-    ar& make_nvp("mPlayTime", mPlayTime);
+    ar& Nvp("mWayPoints", wayPoints);
+    ar& Nvp("mPlayMode", mPlayMode);
+    ar& Nvp("mPlayTime", mPlayTime);
 
     if (version >= 1) {
-        ar& make_nvp("m_emiterShape", m_emiterShape);
-        ar& make_nvp("m_shapeSizeA", m_shapeSizeA);
-        ar& make_nvp("m_shapeSizeB", m_shapeSizeB);
+        ar& Nvp("m_emiterShape", m_emiterShape);
+        ar& Nvp("m_shapeSizeA", m_shapeSizeA);
+        ar& Nvp("m_shapeSizeB", m_shapeSizeB);
     } else if (loading) {
         m_emiterShape = EMITER_POINT;
         m_shapeSizeA = 0.0f;
@@ -247,8 +335,8 @@ void TPfxParticleSystemInfo::SerializeVersion(Archive& ar, unsigned int version)
     if (version >= 4) {
         SerializeDefinitionString(ar, "m_soundStartPath", m_soundStartPath);
         SerializeDefinitionString(ar, "m_soundEndPath", m_soundEndPath);
-        ar& make_nvp("m_loopedSound", m_loopedSound);
-        ar& make_nvp("m_delaySoundStart", m_delaySoundStart);
+        SerializeDefinitionBool(ar, "m_loopedSound", m_loopedSound);
+        ar& Nvp("m_delaySoundStart", m_delaySoundStart);
     } else if (loading) {
         m_soundStartPath.clear();
         m_soundEndPath.clear();
@@ -265,3 +353,19 @@ bool ReadParticleInfo(const char* data, std::size_t size, bool xml, TPfxParticle
 }  // namespace PFX
 
 BOOST_CLASS_VERSION(PFX::TPfxParticleSystemInfo, 5)
+
+// A fixed array has no class information of its own.
+namespace boost::serialization {
+template <class T, std::size_t N>
+struct implementation_level<PFX::pfxFixedArrayRef<T, N>> {
+    typedef mpl::integral_c_tag tag;
+    typedef mpl::int_<object_serializable> type;
+    BOOST_STATIC_CONSTANT(int, value = object_serializable);
+};
+template <class T, std::size_t N>
+struct tracking_level<PFX::pfxFixedArrayRef<T, N>> {
+    typedef mpl::integral_c_tag tag;
+    typedef mpl::int_<track_never> type;
+    BOOST_STATIC_CONSTANT(int, value = track_never);
+};
+}  // namespace boost::serialization

@@ -240,6 +240,7 @@ TEST(ParticleDefinition, DamagedOrMissingFilesFail) {
              return s;
          }()},
         {"longname.bin", longName},
+        {"unclosed.xml", xml.substr(0, xml.rfind("</boost_serialization>"))},
         {"old.xml",
          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<!DOCTYPE boost_serialization>\n"
          "<boost_serialization signature=\"serialization::archive\" version=\"17\">\n"
@@ -274,26 +275,43 @@ TEST(ParticleDefinition, TextureFolderIsTheFilesFolder) {
     }
 }
 
-// The point lists keep the layout of a serialized std::vector.
-TEST(ParticleDefinition, PointListsStoreLikeVectors) {
-    PFX::pfxPointList points = {{1, -2}, {300000, 4}};
-    std::ostringstream ours;
-    std::ostringstream theirs;
-    std::ostringstream oursXml;
-    std::ostringstream theirsXml;
+// Point lists and fixed arrays keep the layout of Boost's own std::vector and
+// C array forms.
+template <class Ours, class Theirs>
+void ExpectSameArchives(const Ours& ours, const Theirs& theirs) {
+    std::ostringstream binaryOurs, binaryTheirs, xmlOurs, xmlTheirs;
     {
-        boost::archive::binary_oarchive a(ours);
-        boost::archive::binary_oarchive b(theirs);
-        boost::archive::xml_oarchive c(oursXml);
-        boost::archive::xml_oarchive d(theirsXml);
-        const PFX::pfxPointListRef ref{&points};
-        a << boost::serialization::make_nvp("p", ref);
-        b << boost::serialization::make_nvp("p", points);
-        c << boost::serialization::make_nvp("p", ref);
-        d << boost::serialization::make_nvp("p", points);
+        boost::archive::binary_oarchive a(binaryOurs);
+        boost::archive::binary_oarchive b(binaryTheirs);
+        boost::archive::xml_oarchive c(xmlOurs);
+        boost::archive::xml_oarchive d(xmlTheirs);
+        a << boost::serialization::make_nvp("p", ours);
+        b << boost::serialization::make_nvp("p", theirs);
+        c << boost::serialization::make_nvp("p", ours);
+        d << boost::serialization::make_nvp("p", theirs);
     }
-    EXPECT_EQ(ours.str(), theirs.str());
-    EXPECT_EQ(oursXml.str(), theirsXml.str());
+    EXPECT_EQ(binaryOurs.str(), binaryTheirs.str());
+    EXPECT_EQ(xmlOurs.str(), xmlTheirs.str());
+}
+
+TEST(ParticleDefinition, ListsAndArraysStoreLikeBoostsOwnForms) {
+    PFX::pfxPointList points = {{1, -2}, {300000, 4}};
+    ExpectSameArchives(PFX::pfxPointListRef{&points}, points);
+    PFX::pfxColor colors[4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {}, {0.5f, 0, 0, 1}};
+    ExpectSameArchives(PFX::FixedArray(colors), colors);
+    float periods[2] = {0.25f, 0.75f};
+    ExpectSameArchives(PFX::FixedArray(periods), periods);
+}
+
+// An end tag longer than any element name is refused before the archive
+// reader compares it.
+TEST(ParticleDefinition, LongEndTagsAreRefused) {
+    std::string xml = XmlArchive(FullInfo());
+    const size_t at = xml.find("</fSpinEnd>");
+    ASSERT_NE(at, std::string::npos);
+    xml.replace(at, 11, "</" + std::string(200, 'x') + ">");
+    PFX::TPfxParticleSystemInfo info;
+    EXPECT_FALSE(PFX::ReadParticleInfo(xml.data(), xml.size(), true, info));
 }
 
 }  // namespace

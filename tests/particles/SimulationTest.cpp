@@ -265,7 +265,9 @@ TEST_F(Simulation, EmitterShapesPlaceNewParticles) {
             const PFX::pfxParticle& p = s->GetParticle(i);
             EXPECT_LE(std::fabs(p.x), c.halfX + 1e-4f);
             EXPECT_LE(std::fabs(p.y), c.halfY + 1e-4f);
-            if (c.ellipse) EXPECT_LE(p.x * p.x / 400.0f + p.y * p.y / 100.0f, 1.0001f);
+            if (c.ellipse) {
+                EXPECT_LE(p.x * p.x / 400.0f + p.y * p.y / 100.0f, 1.0001f);
+            }
             maxX = std::max(maxX, std::fabs(p.x));
             maxY = std::max(maxY, std::fabs(p.y));
         }
