@@ -84,6 +84,9 @@ endfunction()
 set(game_images ${LARK_GENERATED_DATA}/Game/images)
 lark_draw_picture(emblem.svg ${game_images}/emblem.png 256 256)
 lark_draw_picture(pulse.svg ${game_images}/pulse.png 256 128)
+# Particle textures, beside the definitions that name them.
+lark_draw_picture(particle_sparkle.svg ${LARK_GENERATED_DATA}/Game/particles/sparkle.png 32 32)
+lark_draw_picture(particle_burst.svg ${LARK_GENERATED_DATA}/Game/particles/burst.png 32 32)
 # The first screen's buttons, cut from one atlas page.
 lark_draw_atlas(${LARK_GENERATED_DATA}/Game Init 256 256
   images/button_normal button_normal.svg 220 52 IMAGE_BUTTON_NORMAL

@@ -17,6 +17,7 @@
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/SimpleFont.h"
+#include "framework/particles/ParticleSystem.h"
 
 namespace Lark {
 
@@ -405,8 +406,17 @@ bool ResourceManager::ParseParticle(const XMLElement& element) {
         delete res;
         return false;
     }
-    // Particle definitions have no reader yet: the record keeps no template,
-    // as when its file cannot be read, and makes no particle systems.
+    // The definition loads at once. A file that cannot be read leaves the
+    // record without a template; the element still counts as read.
+    auto particleTemplate = std::make_shared<PFX::pfxParticleSystem>();
+    particleTemplate->SetName(res->id);
+    if (!particleTemplate->LoadFromFile(res->path.c_str(), false)) {
+        Fail("Particle file not found");
+        return true;
+    }
+    if (ImageRes* texture = FindImageRes(particleTemplate->GetTexturePath()); texture && texture->loaded)
+        particleTemplate->SetTexture(texture->image.get());
+    res->particleTemplate = particleTemplate;
     return true;
 }
 
@@ -471,9 +481,9 @@ std::shared_ptr<PFX::pfxParticleSystem> ResourceManager::CreateParticleSystem(co
     std::lock_guard<std::recursive_mutex> guard(lock);
     auto it = particles.find(id);
     if (it == particles.end() || !it->second->particleTemplate) return nullptr;
-    // Copies of templates come with the particle systems; no record holds
-    // a template until their definitions can be read.
-    return nullptr;
+    auto copy = std::make_shared<PFX::pfxParticleSystem>(*it->second->particleTemplate);
+    if (!copy->IsTextureSet()) copy->LoadTexture();
+    return copy;
 }
 
 std::string ResourceManager::GetMusicPath(const std::string& id) const {

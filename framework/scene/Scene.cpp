@@ -11,7 +11,9 @@
 #include "framework/resources/ResourceManager.h"
 #include "framework/scene/ClipPath.h"
 #include "framework/scene/ClipVar.h"
+#include "framework/particles/ParticleSystem.h"
 #include "framework/scene/ImageExRenderable.h"
+#include "framework/scene/ParticleControler.h"
 #include "framework/scene/Keyframes.h"
 #include "framework/scene/RenderableString2.h"
 #include "framework/scene/SceneAttributes.h"
@@ -316,8 +318,8 @@ void Scene::ParseObject(XMLElement& element, const ClipPtr& parent)
         if (platform) ParseClipVar(element, parent);
         ExpectEndElement();
     } else if (std::strcmp(name, "particle") == 0) {
-        // Particle clips are built only for scenes with a particle manager,
-        // which no scene has yet.
+        // Particle clips are built only for scenes with a particle manager.
+        if (platform && particleManager_) ParseParticle(element, parent);
         ExpectEndElement();
     } else if (std::strcmp(name, "import") == 0) {
         if (platform) ParseImport(element, parent);
@@ -488,6 +490,31 @@ void Scene::ParseImage(const XMLElement& element, const ClipPtr& parent)
     ParseObjects(clip);
 }
 
+void Scene::ParseParticle(const XMLElement& element, const ClipPtr& parent)
+{
+    TParticleAttributes a;
+    ReadParticleAttributes(element, a);
+    const ClipPtr clip = NewClip(a.name);
+    clip->SetGroup(a.group);
+    // An unknown particle id throws, which fails the load.
+    const auto resources = GetResourceManager();
+    std::shared_ptr<PFX::pfxParticleSystem> system = resources ? resources->GetParticleThrow(a.path) : nullptr;
+    if (!system) return;
+    system->StartAt(a.x, a.y, a.delay);
+    auto controler = std::make_shared<TParticleControler>(system, a.moveParticles);
+    clip->SetContent(controler);
+    clip->SetCenterMark(a.drawCenter, a.centerColor);
+    clip->SetVisible(a.visible);
+    system->SetPaused(a.paused);
+    system->SetInfinite(a.infinite);
+    const Color colour(static_cast<uint32_t>(a.color));
+    system->SetColorA(colour.red, colour.green, colour.blue, colour.alpha);
+    if (a.scaleX != 1.0f) system->SetScale(a.scaleX);
+    system->SetOptional(a.optional);
+    ApplyClipAttributes(*clip, a);
+    parent->AddChild(clip);
+}
+
 void Scene::ParseRect(const XMLElement& element, const ClipPtr& parent, bool frame)
 {
     TFrameAttributes a;
@@ -598,6 +625,7 @@ std::shared_ptr<Scene> Scene::LoadMergedScene(const std::string& path)
         return nullptr;
     }
     auto second = Scene::Create();
+    second->SetParticleManager(particleManager_);
     second->openFiles_ = openFiles_;
     if (!second->LoadFromFile(path)) return nullptr;
     return second;

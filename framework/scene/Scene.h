@@ -20,6 +20,10 @@
 #include "framework/scene/Graph.h"
 #include "framework/scene/SceneVar.h"
 
+namespace PFX {
+class pfxParticleManager;
+}
+
 namespace Lark {
 
 class Graphics;
@@ -86,6 +90,10 @@ public:
     int GetGroupMask() const { return groupMask_; }
     void SetGroupMask(int mask) { groupMask_ = mask; }
 
+    // "particle" elements are built only for a scene with a particle manager.
+    const std::shared_ptr<PFX::pfxParticleManager>& GetParticleManager() const { return particleManager_; }
+    void SetParticleManager(std::shared_ptr<PFX::pfxParticleManager> manager) { particleManager_ = std::move(manager); }
+
     const VariableMap& GetVariableMap() const { return variables_; }
     const VariableList& GetVariableList() const { return variableList_; }
     // The graphs of the file in reading order.
@@ -112,6 +120,7 @@ private:
     void ParseText(const XMLElement& element, const ClipPtr& parent);
     void ParseImage(const XMLElement& element, const ClipPtr& parent);
     void ParseRect(const XMLElement& element, const ClipPtr& parent, bool frame);
+    void ParseParticle(const XMLElement& element, const ClipPtr& parent);
     void ParseClipVar(const XMLElement& element, const ClipPtr& parent);
     void ParseImport(const XMLElement& element, const ClipPtr& parent);
     void ParseAnimation(const XMLElement& element, const ClipPtr& parent);
@@ -135,6 +144,7 @@ private:
     ClipPtr root_;
     ClipPtr library_;
     std::weak_ptr<Scene> self_;
+    std::shared_ptr<PFX::pfxParticleManager> particleManager_;
     VariableMap variables_;
     VariableList variableList_;
     std::shared_ptr<XMLParser> reader_;

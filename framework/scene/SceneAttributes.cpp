@@ -189,6 +189,15 @@ void ReadImageAttributes(const XMLElement& element, TImageAttributes& out)
     out.additive = ReadBoolAttribute(element, "Additive", ReadBoolAttribute(element, "bAdditive", false));
 }
 
+void ReadParticleAttributes(const XMLElement& element, TParticleAttributes& out)
+{
+    ReadImageAttributes(element, out);
+    out.infinite = ReadBoolAttribute(element, "bInfinite", false);
+    out.moveParticles = ReadBoolAttribute(element, "bMoveParticles", true);
+    out.optional = ReadBoolAttribute(element, "optional", false);
+    out.delay = ReadFloatAttribute(element, "delay", 0.0f);
+}
+
 void ReadRectAttributes(const XMLElement& element, TRectAttributes& out)
 {
     ReadImageAttributes(element, out);

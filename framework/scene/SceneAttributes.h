@@ -90,6 +90,13 @@ struct TFrameAttributes : TRectAttributes {
     std::string cornerImage;
 };
 
+struct TParticleAttributes : TImageAttributes {
+    bool infinite = false;
+    bool moveParticles = true;
+    bool optional = false;
+    float delay = 0.0f;
+};
+
 struct TTextAttributes : TImageAttributes {
     std::string textKey;
     std::string fontId = "FONT_DEFAULT";
@@ -119,6 +126,8 @@ void ReadWaverAttributes(const XMLElement& element, TWaverAttributes& out);
 void ReadScalerAttributes(const XMLElement& element, TScalerAttributes& out);
 void ReadRotatorAttributes(const XMLElement& element, TRotatorAttributes& out);
 void ReadImageAttributes(const XMLElement& element, TImageAttributes& out);
+// The image fields, then "bInfinite", "bMoveParticles", "optional", "delay".
+void ReadParticleAttributes(const XMLElement& element, TParticleAttributes& out);
 void ReadRectAttributes(const XMLElement& element, TRectAttributes& out);
 void ReadFrameAttributes(const XMLElement& element, TFrameAttributes& out);
 void ReadTextAttributes(const XMLElement& element, TTextAttributes& out);

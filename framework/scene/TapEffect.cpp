@@ -1,11 +1,30 @@
 #include "framework/scene/TapEffect.h"
 
+#include "framework/app/System.h"
+#include "framework/particles/ParticleSystem.h"
+#include "framework/resources/ResourceManager.h"
+
 namespace Lark {
 
-void TapEffect::Update(float /*seconds*/) {}
+TapEffect::TapEffect() : particleId("PARTICLE_COMMON_GUI_TAP") {}
 
-void TapEffect::Draw(Graphics* /*g*/) {}
+TapEffect::~TapEffect() { system.reset(); }
 
-void TapEffect::TouchDown(int /*id*/, float /*x*/, float /*y*/, bool /*primary*/) { ++taps; }
+void TapEffect::GestureTap(float x, float y) {
+    std::shared_ptr<ResourceManager> resources = GetResourceManager();
+    system = resources ? resources->CreateParticleSystem(particleId) : nullptr;
+    if (!system) return;
+    tapX = x;
+    tapY = y;
+    system->StartAt(x, y, 0.0f);
+}
+
+void TapEffect::Update(float dt) {
+    if (system) system->Update(dt);
+}
+
+void TapEffect::Draw(Graphics* g) {
+    if (system) system->Render(g);
+}
 
 }  // namespace Lark

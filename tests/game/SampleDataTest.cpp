@@ -25,6 +25,7 @@
 #include "framework/graphics/Font.h"
 #include "framework/graphics/HeadlessImage.h"
 #include "framework/resources/ResourceManager.h"
+#include "framework/particles/ParticleSystem.h"
 #include "framework/scene/Scene.h"
 #include "framework/scene/TimeAnimation.h"
 #include "platform/audio/Audio.h"
@@ -188,6 +189,15 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     EXPECT_FALSE(music.LoadMusicById(9, "MUSIC_NONE"));
     EXPECT_EQ(manager->GetLastError(), "Music resource not found: MUSIC_NONE");
     music.UnloadAllMusic();
+    // Every particle definition loads, with its texture.
+    for (const char* id : {"PARTICLE_SPARKLE", "PARTICLE_BURST", "PARTICLE_COMMON_GUI_TAP"}) {
+        std::shared_ptr<PFX::pfxParticleSystem> system = manager->CreateParticleSystem(id);
+        ASSERT_TRUE(system) << id;
+        ASSERT_TRUE(system->IsTextureSet()) << id;
+        EXPECT_EQ(system->GetTexture()->GetWidthInt(), 32) << id;
+    }
+    // The burst whooshes as it starts.
+    EXPECT_EQ(manager->CreateParticleSystem("PARTICLE_BURST")->GetStartSoundId(), manager->GetSoundId("SOUND_WHOOSH"));
 
     Table table;
     Lark::PropertiesParser parser(&table);

@@ -54,8 +54,9 @@ TEST(ParticlePixel, BurstMatchesItsReferencePicture) {
         info.m_colors[0] = {1.0f, 0.9f, 0.5f, 1.0f};
         info.m_colors[1] = {1.0f, 0.2f, 0.1f, 0.2f};
         info.mbAdditiveBlend = true;
-        SeedFastRandom(4242);
         PFX::pfxParticleSystem templ;
+        // After the first system of the process has seeded the generator.
+        SeedFastRandom(4242);
         templ.GetInfo() = info;
         templ.SetTexture(texture.get());
         PFX::pfxParticleSystem system(templ);
@@ -77,10 +78,13 @@ TEST(ParticlePixel, BurstMatchesItsReferencePicture) {
         // Quad edges may fall on the other side of a pixel centre on another
         // rasteriser.
         EXPECT_LE(differing, 24);
-        // Far corners stay the clear colour; the burst's middle is lit.
+        // Far corners stay the clear colour; around the start point many
+        // pixels are lit.
         EXPECT_EQ(pixels[0] & 0xFFFFFFu, 0x101828u);
-        const uint32_t middle = pixels[static_cast<size_t>(40 * kW + 48)];
-        EXPECT_GT((middle >> 16) & 0xFFu, 0x60u);
+        int lit = 0;
+        for (int y = 20; y < 70; ++y)
+            for (int x = 28; x < 68; ++x) lit += ((pixels[static_cast<size_t>(y * kW + x)] >> 16) & 0xFFu) > 0x60u;
+        EXPECT_GT(lit, 100);
     }
     gl.Close();
 }
