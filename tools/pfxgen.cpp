@@ -55,7 +55,7 @@ const Definition kDefinitions[] = {
     {"burst", "burst.png", 600.0f, 0.2f, 0.6f, 1.1f, 0.0f, 2.0f * kPi, 3.0f, 8.0f, 4.0f, 8.0f, -1.0f, 0.0f,
      0.0f, 0.0f, 1.0f, 0.3f, 0.4f, -2.0f, 2.0f, 1.0f,
      {{1.0f, 1.0f, 0.9f, 1.0f}, {1.0f, 0.6f, 0.2f, 0.9f}, {0.8f, 0.2f, 0.1f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}},
-     {0.3f, 0.5f}, 3, 0.1f, 0.0f, true, PFX::EMITER_POINT, 0.0f, 0.0f, "SOUND_WHOOSH"},
+     {0.3f, 0.5f}, 3, 0.1f, 0.0f, true, PFX::EMITER_POINT, 0.0f, 0.0f, "sounds\\whoosh"},
     // The small ring of sparks where the screen is tapped.
     {"tap", "sparkle.png", 300.0f, 0.1f, 0.3f, 0.5f, 0.0f, 2.0f * kPi, 1.0f, 2.0f, 0.0f, 0.0f, -2.0f, -1.0f,
      0.0f, 0.0f, 0.5f, 0.1f, 0.2f, 0.0f, 0.0f, 0.0f,

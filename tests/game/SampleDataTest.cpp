@@ -197,7 +197,9 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         EXPECT_EQ(system->GetTexture()->GetWidthInt(), 32) << id;
     }
     // The burst whooshes as it starts.
-    EXPECT_EQ(manager->CreateParticleSystem("PARTICLE_BURST")->GetStartSoundId(), manager->GetSoundId("SOUND_WHOOSH"));
+    const int whoosh = manager->CreateParticleSystem("PARTICLE_BURST")->GetStartSoundId();
+    ASSERT_GE(whoosh, 0);
+    EXPECT_NEAR(sounds->GetSoundDuration(whoosh), 0.7f, 0.01f);
 
     Table table;
     Lark::PropertiesParser parser(&table);
