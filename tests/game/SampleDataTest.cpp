@@ -25,7 +25,9 @@
 #include "framework/graphics/Font.h"
 #include "framework/graphics/HeadlessImage.h"
 #include "framework/resources/ResourceManager.h"
+#include "framework/particles/ParticleManager.h"
 #include "framework/particles/ParticleSystem.h"
+#include "framework/scene/ParticleControler.h"
 #include "framework/scene/Scene.h"
 #include "framework/scene/TimeAnimation.h"
 #include "platform/audio/Audio.h"
@@ -248,6 +250,16 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     std::string key;
     EXPECT_TRUE(title->GetVariableMap().at("TitleCfg")->GetString("Title", key, ""));
     EXPECT_EQ(key, "COMMON_TITLE");
+    // Given a particle manager, the title scene runs its sparkles.
+    EXPECT_FALSE(title->FindClip("_root.Sparkles"));
+    auto sparkling = Lark::Scene::Create();
+    sparkling->SetParticleManager(std::make_shared<PFX::pfxParticleManager>());
+    ASSERT_TRUE(sparkling->LoadFromFile("properties/interim/Title.xml")) << sparkling->GetLastError();
+    auto sparkles = sparkling->GetClipContentCast<Lark::TParticleControler>("_root.Sparkles");
+    ASSERT_TRUE(sparkles && sparkles->GetParticleSystem());
+    sparkling->Update(0.5f);
+    EXPECT_GT(sparkles->GetParticleSystem()->GetLiveCount(), 5);
+    EXPECT_TRUE(sparkles->GetParticleSystem()->IsInfinite());
 
     Lark::ResourceManager::SetImageFactory(nullptr);
     Lark::ResourceManager::SetTextureFactory(nullptr);
