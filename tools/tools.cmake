@@ -87,6 +87,9 @@ lark_draw_picture(pulse.svg ${game_images}/pulse.png 256 128)
 # Particle textures, beside the definitions that name them.
 lark_draw_picture(particle_sparkle.svg ${LARK_GENERATED_DATA}/Game/particles/sparkle.png 32 32)
 lark_draw_picture(particle_burst.svg ${LARK_GENERATED_DATA}/Game/particles/burst.png 32 32)
+lark_draw_picture(frame_border.svg ${game_images}/frame_border.png 32 12)
+lark_draw_picture(frame_corner.svg ${game_images}/frame_corner.png 20 20)
+lark_draw_picture(background_tile.svg ${game_images}/background_tile.png 64 64)
 # The first screen's buttons, cut from one atlas page.
 lark_draw_atlas(${LARK_GENERATED_DATA}/Game Init 256 256
   images/button_normal button_normal.svg 220 52 IMAGE_BUTTON_NORMAL

@@ -27,6 +27,7 @@
 #include "framework/resources/ResourceManager.h"
 #include "framework/particles/ParticleManager.h"
 #include "framework/particles/ParticleSystem.h"
+#include "framework/scene/ClipContent.h"
 #include "framework/scene/ParticleControler.h"
 #include "framework/scene/Scene.h"
 #include "framework/scene/TimeAnimation.h"
@@ -99,7 +100,7 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         EXPECT_EQ(manager->GetLastError(), "") << group;
     }
     // Images and fonts, and the three sounds.
-    EXPECT_EQ(manager->CountGroupResources("Init"), 9);
+    EXPECT_EQ(manager->CountGroupResources("Init"), 12);
     EXPECT_EQ(manager->CountGroupResources("TitleScreen"), 1);
     Lark::Font* font = manager->GetDefaultFont();
     ASSERT_NE(font, nullptr);
@@ -131,6 +132,24 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         EXPECT_EQ(button->PixelAt(110, 26) >> 24, 0xFFu) << id;
         EXPECT_TRUE(button->IsAtlasCell()) << id;
         EXPECT_EQ(button->GetResource(), manager->FindImageRes(id)) << id;
+    }
+    // The frame's pictures: a gold bar opaque across its middle and clear at
+    // its outer rows, a round stud clear in its corners, an opaque tile.
+    struct Picture {
+        const char* id;
+        int width, height;
+        int solidX, solidY;
+        int clearX, clearY;
+    };
+    for (const Picture& p : {Picture{"IMAGE_FRAME_BORDER", 32, 12, 16, 6, 16, 0},
+                             Picture{"IMAGE_FRAME_CORNER", 20, 20, 10, 10, 0, 0},
+                             Picture{"IMAGE_BACKGROUND_TILE", 64, 64, 32, 32, -1, -1}}) {
+        auto* image = dynamic_cast<Lark::HeadlessImage*>(manager->GetImagePtr(p.id));
+        ASSERT_NE(image, nullptr) << p.id;
+        EXPECT_EQ(image->GetWidthInt(), p.width) << p.id;
+        EXPECT_EQ(image->GetHeightInt(), p.height) << p.id;
+        EXPECT_EQ(image->PixelAt(p.solidX, p.solidY) >> 24, 0xFFu) << p.id;
+        if (p.clearX >= 0) EXPECT_EQ(image->PixelAt(p.clearX, p.clearY) >> 24, 0u) << p.id;
     }
     for (const char* font : {"FONT_DEFAULT", "FONT_TITLE"}) EXPECT_NE(manager->FindFont(font), nullptr) << font;
     // The glyph pictures keep their coverage as alpha: smooth edges, not
@@ -243,6 +262,12 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     EXPECT_NEAR(wrapper->GetPosition().x, 512.0f, 0.01f);
     for (int i = 0; i < 10; ++i) intro->Update(0.5f);
     EXPECT_TRUE(intro->IsPlaying());
+    // The panel's frame finds its border and corner pictures.
+    auto panel = title->GetClipContentCast<Lark::TFrameRenderable>("_root.Panel");
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->GetBorderImage(), manager->GetImagePtr("IMAGE_FRAME_BORDER"));
+    EXPECT_EQ(panel->GetCornerImage(), manager->GetImagePtr("IMAGE_FRAME_CORNER"));
+    EXPECT_NE(panel->GetCornerImage(), nullptr);
     EXPECT_GE(intro->GetCurrentFrame(), 60);
     EXPECT_LE(intro->GetCurrentFrame(), 121);
     EXPECT_EQ(title->GetGraphs().size(), 1u);
