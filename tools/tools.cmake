@@ -90,6 +90,9 @@ lark_draw_picture(particle_burst.svg ${LARK_GENERATED_DATA}/Game/particles/burst
 lark_draw_picture(frame_border.svg ${game_images}/frame_border.png 32 12)
 lark_draw_picture(frame_corner.svg ${game_images}/frame_corner.png 20 20)
 lark_draw_picture(background_tile.svg ${game_images}/background_tile.png 64 64)
+# The game's cursors, set once the first loading has ended.
+lark_draw_picture(cursor_game.svg ${game_images}/cursor_game.png 32 32)
+lark_draw_picture(cursor_hand.svg ${game_images}/cursor_hand.png 32 32)
 # The first screen's buttons, cut from one atlas page.
 lark_draw_atlas(${LARK_GENERATED_DATA}/Game Init 256 256
   images/button_normal button_normal.svg 220 52 IMAGE_BUTTON_NORMAL

@@ -2,57 +2,141 @@
 
 #include <algorithm>
 
+#include "framework/app/CursorManager.h"
 #include "framework/app/OSServices.h"
 #include "framework/app/System.h"
+#include "framework/audio/MusicInterface.h"
 #include "framework/data/FileSystem.h"
-#include "game/app/InterimScreen.h"
+#include "framework/data/StringUtils.h"
+#include "framework/resources/ResourceManager.h"
+#include "framework/scene/Command.h"
+#include "framework/scene/ImageExRenderable.h"
+#include "framework/widgets/Widget.h"
+#include "game/menus/MenuManager.h"
+
+namespace {
+
+// The text table's stand-in for a missing analytics key.
+constexpr char kAnalyticsPlaceholder[] = "FLURRY_KEY";
+
+}  // namespace
 
 TApplication::TApplication() = default;
 
-TApplication::~TApplication() = default;
+TApplication::~TApplication() {
+    commandManager.reset();
+    currentGame.reset();
+    trophyManager.reset();
+    profileManager.reset();
+    menuManager.reset();
+    self.reset();
+}
 
-bool TApplication::Initialize() {
-    description = GetCurrentGameDescription();
-    if (!description) return false;
-    SetProductName(description->productTitle.empty() ? description->title : description->productTitle);
+bool TApplication::Initialize(std::weak_ptr<TApplication> weakSelf) {
+    self = std::move(weakSelf);
+    TGameDescription* current = GetCurrentGameDescription();
+    if (!current) return false;
+    description = current;
+    SetProductName(description->productTitle);
     SetCompanyName("Ossimbra");
     logicalWidth = 1024;
     logicalHeight = 768;
+    currentLevel = 0;
+    currentStage = 0;
+    currentGameId = 0;
+    gameStarted = false;
+    endlessMode = false;
+    cutsceneShown = false;
+    loading = false;
+    startupLoading = false;
+    startTime = Lark::NowMs();
+    Lark::SetSceneForceFiltering(false);
     return true;
 }
 
 std::shared_ptr<Lark::IApplication> CreateApplication() {
-    if (!GetCurrentGameDescription()) return nullptr;
     auto app = std::make_shared<TApplication>();
-    if (!app->Initialize()) return nullptr;
+    if (!app->Initialize(app)) return nullptr;
     return app;
 }
 
-void TApplication::Init() { LarkAppBase::Init(); }
+// ------------------------------------------------------------ life cycle
 
-void TApplication::Shutdown() { LarkAppBase::Shutdown(); }
-
-void TApplication::Update(float seconds) { LarkAppBase::Update(seconds); }
-
-void TApplication::RequestQuit() { LarkAppBase::RequestQuit(); }
-
-void TApplication::OnCloseRequest() {
-    // Asking before quitting is off for this game: a close request quits.
-    if (description && description->askBeforeQuitting) return;
-    RequestQuit();
+void TApplication::Init() {
+    // No analytics service runs on this platform: a key starts nothing.
+    GetAnalyticsKey();
+    commandManager = std::make_shared<Lark::TCommandManager>();
+    menuManager = MakeMenuManager();
+    if (menuManager) menuManager->SetEscapeCloseEnabled(description && description->escapeClosesDialogs);
+    // The trophy manager, then the profile manager with the description's
+    // profile creator (its profiles loaded), come here with the game's
+    // profiles.
+    LarkAppBase::Init();
 }
 
-void TApplication::OnForegroundLost() { LarkAppBase::OnForegroundLost(); }
+std::shared_ptr<TMenuManager> TApplication::MakeMenuManager() { return CreateMenuManager(GetSelf(), ID_NONE); }
+
+void TApplication::Shutdown() {
+    menuManager.reset();
+    commandManager.reset();
+    LarkAppBase::Shutdown();
+    // The profile manager saves and lets go of the current profile here
+    // once the game's profiles exist.
+    profileManager.reset();
+    trophyManager.reset();
+}
+
+void TApplication::Update(float seconds) {
+    LarkAppBase::Update(seconds);
+    if (commandManager) commandManager->Update(seconds);
+    if (menuManager) menuManager->Update(seconds);
+}
+
+void TApplication::RequestQuit() {
+    if (std::shared_ptr<Lark::MusicInterface> music = Lark::GetMusicInterface()) music->StopPlaylistTrack(true);
+    LarkAppBase::RequestQuit();
+}
+
+void TApplication::OnCloseRequest() {
+    // This game does not ask before quitting: a close request quits at once,
+    // even while loading.
+    if (!description || !description->askBeforeQuitting) {
+        RequestQuit();
+        return;
+    }
+    if (loading) return;
+    if (menuManager) menuManager->ShowDialog(ID_EXIT_DIALOG);
+}
+
+void TApplication::OnForegroundLost() {
+    LarkAppBase::OnForegroundLost();
+    // The running game hears of the lost focus here once the game's
+    // interface exists.
+}
 
 bool TApplication::MountDataPaks() { return LarkAppBase::MountDataPaks(); }
+
+// ------------------------------------------------------ names and folders
 
 std::string TApplication::GetDataFolderName() {
     return description ? description->dataFolder : LarkAppBase::GetDataFolderName();
 }
 
 std::string TApplication::GetProductName() {
-    return description ? description->title : LarkAppBase::GetProductName();
+    return description ? description->productTitle : LarkAppBase::GetProductName();
 }
+
+void TApplication::ReadTitle(std::wstring& title) { title = GetText("COMMON_TITLE"); }
+
+bool TApplication::AllowsSpacesInProfileNames() const {
+    return description && description->allowSpacesInProfileNames;
+}
+
+int TApplication::GetMaxProfileNameLength() const { return description ? description->maxProfileNameLength : 0; }
+
+int TApplication::GetDefaultGameId() const { return description ? description->defaultGameId : 0; }
+
+// ------------------------------------------------------------ text tables
 
 std::vector<std::pair<std::string, bool>> TApplication::TextTablePaths(const TGameDescription& desc,
                                                                        const std::string& language) {
@@ -76,11 +160,80 @@ std::vector<std::pair<std::string, bool>> TApplication::TextTablePaths(const TGa
 void TApplication::LoadPropertyFiles() {
     if (!description) return;
     std::shared_ptr<Lark::OSServices> os = Lark::GetOSServices();
-    std::string language = os ? os->GetLanguageOverride() : std::string();
-    if (language.empty() && os) language = os->GetLanguage();
-    for (const auto& [path, report] : TextTablePaths(*description, language))
+    std::string code = os ? os->GetLanguageOverride() : std::string();
+    if (code.empty() && os) code = os->GetLanguage();
+    for (const auto& [path, report] : TextTablePaths(*description, code))
         if (FsExists(path.c_str())) LoadProperties(path, report);
 }
+
+std::string TApplication::GetTextValue(const std::string& key) {
+    std::string text;
+    NarrowString(text, GetText(key));
+    return text;
+}
+
+std::string TApplication::GetMoreGamesUrl() { return GetTextValue("URL_MORE_GAMES"); }
+
+std::string TApplication::GetExtrasUrl() { return GetTextValue("URL_EXTRAS"); }
+
+std::string TApplication::GetRateUrl() { return GetTextValue("URL_RATE_MY_APP"); }
+
+std::string TApplication::AnalyticsKeyFrom(const std::string& text) {
+    if (text.compare(0, sizeof(kAnalyticsPlaceholder) - 1, kAnalyticsPlaceholder) == 0) return std::string();
+    return text;
+}
+
+std::string TApplication::GetAnalyticsKey() { return AnalyticsKeyFrom(GetTextValue(kAnalyticsPlaceholder)); }
+
+// ---------------------------------------------------------- state, time
+
+float TApplication::GetSecondsSinceStart() {
+    uint32_t elapsed = Lark::NowMs() - startTime;
+    return static_cast<float>(static_cast<double>(elapsed) / 1000.0);
+}
+
+bool TApplication::IsExpertMode() {
+    // Read from the current game profile once the game's profiles exist.
+    return false;
+}
+
+void TApplication::SetExpertMode(bool /*expert*/) {
+    // Written into the current game profile once the game's profiles exist.
+}
+
+void TApplication::RateApp() {
+    // Needs the current game profile, which comes with the game's profiles.
+}
+
+void TApplication::SetScreenVisible(Lark::Widget* screen, bool visible) {
+    if (!screen) return;
+    for (const std::shared_ptr<Lark::Widget>& stacked : GetScreens())
+        if (stacked.get() == screen) {
+            screen->SetVisible(visible);
+            return;
+        }
+}
+
+std::string TApplication::ExistingCutsceneFile(const char* pattern) {
+    if (cutsceneShown || endlessMode) return std::string();
+    std::string name = FormatToString(pattern, currentLevel, currentStage);
+    FsHandle file = FsOpen(name.c_str());
+    if (!file) return std::string();
+    FsClose(file);
+    return name;
+}
+
+std::string TApplication::GetCutsceneFile() {
+    // Without a current game profile there is no cutscene; the game's
+    // profiles are not there yet.
+    return std::string();
+}
+
+std::string TApplication::GetPostCutsceneFile() {
+    return ExistingCutsceneFile("properties\\cutscene\\PostCutscene_%02d_%02d.xml");
+}
+
+// -------------------------------------------------- resources and loading
 
 void TApplication::LoadResourceManifests() {
     if (!LoadResourceManifest("properties/ResourceManifest.xml")) return;
@@ -88,18 +241,32 @@ void TApplication::LoadResourceManifests() {
     LoadResourceManifest("properties/ResourceManifest_platform_images.xml");
 }
 
-void TApplication::ShowFirstScreen() { AddScreen(std::make_shared<InterimScreen>(this), true); }
-
-void TApplication::ReadTitle(std::wstring& title) { title = GetText("COMMON_TITLE"); }
-
-std::shared_ptr<Lark::Widget> TApplication::BeginLoading(bool firstLoad) {
-    // The game's loading display comes with its menus; until then there is
-    // nothing to show.
-    firstLoadPending = firstLoad;
-    return nullptr;
+void TApplication::ShowFirstScreen() {
+    if (menuManager) menuManager->ShowDialog(ID_INTRO);
 }
 
-void TApplication::EndLoading() { firstLoadPending = false; }
+std::shared_ptr<Lark::Widget> TApplication::BeginLoading(bool firstLoad) {
+    startupLoading = firstLoad;
+    loading = true;
+    if (!menuManager) return nullptr;
+    menuManager->ShowDialog(ID_LOADING);
+    return menuManager->GetTopMenu();
+}
+
+void TApplication::EndLoading() {
+    if (menuManager) menuManager->ShowDialog(ID_BACK);
+    loading = false;
+    if (!startupLoading) return;
+    if (std::shared_ptr<Lark::ICursorManager> cursors = Lark::GetCursorManager()) {
+        Lark::ResourceManager* resources = Lark::SharedResourceManager.get();
+        cursors->SetCursorImage(0, resources ? resources->GetImagePtr(kGameCursorImage) : nullptr);
+        cursors->SetCursorImage(1, resources ? resources->GetImagePtr(kHandCursorImage) : nullptr);
+    }
+    if (std::shared_ptr<Lark::MusicInterface> music = Lark::GetMusicInterface()) {
+        music->ReadMusicDescription(kMusicSetList);
+        music->PlayPlaylist(kMenuPlaylist);
+    }
+}
 
 void TApplication::ListStartupResources(std::vector<std::string>& groups, std::vector<std::string>& atlases) {
     groups = {"Init", "TitleScreen", "TitleScreenLocalized"};

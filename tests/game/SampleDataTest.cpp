@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/app/LarkAppBase.h"
@@ -100,7 +101,7 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         EXPECT_EQ(manager->GetLastError(), "") << group;
     }
     // Images and fonts, and the three sounds.
-    EXPECT_EQ(manager->CountGroupResources("Init"), 12);
+    EXPECT_EQ(manager->CountGroupResources("Init"), 14);
     EXPECT_EQ(manager->CountGroupResources("TitleScreen"), 1);
     Lark::Font* font = manager->GetDefaultFont();
     ASSERT_NE(font, nullptr);
@@ -150,6 +151,18 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         EXPECT_EQ(image->GetHeightInt(), p.height) << p.id;
         EXPECT_EQ(image->PixelAt(p.solidX, p.solidY) >> 24, 0xFFu) << p.id;
         if (p.clearX >= 0) EXPECT_EQ(image->PixelAt(p.clearX, p.clearY) >> 24, 0u) << p.id;
+    }
+    // The game's cursors: opaque at their hot spots, clear in a far corner;
+    // the hot spot is given from the centre, x in HotSpotY and y in HotSpotX.
+    for (const auto& [id, hotX, hotY] : {std::tuple{"IMAGE_GAME_CURSOR", 3, 2}, {"IMAGE_HAND_CURSOR", 12, 2}}) {
+        auto* cursor = dynamic_cast<Lark::HeadlessImage*>(manager->GetImagePtr(id));
+        ASSERT_NE(cursor, nullptr) << id;
+        EXPECT_EQ(cursor->GetWidthInt(), 32) << id;
+        EXPECT_EQ(cursor->GetHeightInt(), 32) << id;
+        EXPECT_EQ(16 + cursor->GetHotSpotY(), hotX) << id;
+        EXPECT_EQ(16 + cursor->GetHotSpotX(), hotY) << id;
+        EXPECT_GT(cursor->PixelAt(hotX + 1, hotY + 2) >> 24, 0xC0u) << id;
+        EXPECT_EQ(cursor->PixelAt(31, 0) >> 24, 0u) << id;
     }
     for (const char* font : {"FONT_DEFAULT", "FONT_TITLE"}) EXPECT_NE(manager->FindFont(font), nullptr) << font;
     // The glyph pictures keep their coverage as alpha: smooth edges, not
@@ -228,6 +241,20 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     EXPECT_EQ(table.texts["COMMON_GAME_NAME"], L"Medvale Brisko");
     EXPECT_EQ(table.texts["COMMON_TITLE"], L"$(COMMON_GAME_NAME)");
     EXPECT_EQ(table.texts["INTERIM_QUIT"], L"Quit");
+    // Every text table parses; the links are empty and the analytics key is
+    // its placeholder.
+    std::vector<std::string> tables;
+    ListFiles("properties/localized", tables);
+    EXPECT_EQ(tables.size(), 3u);
+    for (const std::string& path : tables) {
+        Lark::PropertiesParser each(&table);
+        EXPECT_TRUE(each.ParsePropertiesFile(path)) << path << ": " << each.GetErrorText();
+    }
+    for (const char* key : {"URL_MORE_GAMES", "URL_EXTRAS", "URL_RATE_MY_APP"}) {
+        ASSERT_EQ(table.texts.count(key), 1u) << key;
+        EXPECT_EQ(table.texts[key], L"") << key;
+    }
+    EXPECT_EQ(table.texts["FLURRY_KEY"], L"FLURRY_KEY");
 
     // Every scene file loads without a reported problem.
     std::vector<std::string> problems;

@@ -1,0 +1,364 @@
+// The game's application on the sample archives, headless on the fake
+// clock, with a menu manager and a music interface that record what the
+// application asks of them: the start-up order and the first screen, the
+// loading protocol (the first loading sets the game's cursors and starts the
+// menu music, a later one does not), close requests, the quit with the
+// music's fade, and the state kept between screens. Beside it the rules that
+// need no running application: the text-table files, the cutscene file
+// names and the analytics key.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/app/CursorManager.h"
+#include "framework/app/GameDescription.h"
+#include "framework/app/InputManager.h"
+#include "framework/app/OSServices.h"
+#include "framework/app/System.h"
+#include "framework/app/ZoomManager.h"
+#include "framework/audio/MusicInterface.h"
+#include "framework/audio/SoundManager.h"
+#include "framework/data/FileSystem.h"
+#include "framework/data/ProfileManager.h"
+#include "framework/graphics/RecordingRenderer.h"
+#include "framework/resources/ResourceManager.h"
+#include "framework/scene/Command.h"
+#include "framework/widgets/Widget.h"
+#include "game/app/InterimScreen.h"
+#include "game/app/TApplication.h"
+#include "game/menus/MenuManager.h"
+#include "platform/Platform.h"
+#include "common/SystemReset.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class RecordingMenuManager : public TMenuManager {
+public:
+    RecordingMenuManager(const std::shared_ptr<TApplication>& app, Calls& calls) : TMenuManager(app), calls(calls) {}
+    void ShowMenu(int id, Callback callback) override {
+        calls.push_back("menu " + std::to_string(id));
+        TMenuManager::ShowMenu(id, std::move(callback));
+    }
+    void ShowDialog(int id, Callback callback) override {
+        calls.push_back("dialog " + std::to_string(id));
+        TMenuManager::ShowDialog(id, std::move(callback));
+    }
+    void SetEscapeCloseEnabled(bool enabled) override {
+        calls.push_back(std::string("escape ") + (enabled ? "on" : "off"));
+        TMenuManager::SetEscapeCloseEnabled(enabled);
+    }
+
+private:
+    Calls& calls;
+};
+
+class RecordingMusic : public Lark::AudiereMusicInterface {
+public:
+    explicit RecordingMusic(Calls& calls) : calls(calls) {}
+    void ReadMusicDescription(const std::string& path) override {
+        calls.push_back("music read " + path);
+        AudiereMusicInterface::ReadMusicDescription(path);
+    }
+    void PlayPlaylist(const std::string& name) override {
+        calls.push_back("music play " + name);
+        AudiereMusicInterface::PlayPlaylist(name);
+    }
+    void StopPlaylistTrack(bool fade) override {
+        calls.push_back(std::string("music stop") + (fade ? " with fade" : ""));
+        AudiereMusicInterface::StopPlaylistTrack(fade);
+    }
+
+private:
+    Calls& calls;
+};
+
+class RecordingApp : public TApplication {
+public:
+    Calls calls;
+
+protected:
+    std::shared_ptr<TMenuManager> MakeMenuManager() override {
+        calls.push_back("menu manager");
+        return std::make_shared<RecordingMenuManager>(GetSelf(), calls);
+    }
+    void LoadResourceManifests() override {
+        calls.push_back("manifests");
+        TApplication::LoadResourceManifests();
+    }
+};
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::SetBackend(Platform::Backend::Headless);
+        Platform::Headless::TakeMessageBoxes();
+        previous = fs::current_path();
+        folder = fs::temp_directory_path() / ("lark_application_" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path bin(LARK_TEST_BIN_DIR);
+        fs::current_path(bin);
+        ASSERT_TRUE(InitFileSystem((bin / "medvale").c_str()));
+        description = SelectCurrentGameDescription("Medvale Brisko");
+        ASSERT_NE(description, nullptr);
+
+        Lark::System* system = Lark::GetSystem();
+        system->osServices = std::make_shared<Lark::WinServices>();
+        input = std::make_shared<Lark::InputManager>();
+        input->Init(input, true, false);
+        system->inputManager = input;
+        cursors = std::make_shared<Lark::WinCursorManager>();
+        system->cursorManager = cursors;
+        music = std::make_shared<RecordingMusic>(musicCalls);
+        system->musicInterface = music;
+        system->soundManager = std::make_shared<Lark::DSoundManager>();
+        auto zoom = std::make_shared<Lark::WinZoomManager>();
+        zoom->SetLogicalSize(1024, 768);
+        zoom->SetWindowSize(1024, 768, false);
+        zoom->Reset();
+        system->zoomManager = zoom;
+        recorder = std::make_shared<Lark::RecordingRenderer>();
+        system->renderer = recorder;
+        system->resourceManager = std::make_shared<Lark::ResourceManager>();
+        auto profiles = std::make_shared<Lark::ProfileManager>(1, folder);
+        profiles->LoadGlobalProfile();
+        system->profileManager = profiles;
+
+        app = std::make_shared<RecordingApp>();
+        ASSERT_TRUE(app->Initialize(app));
+        system->application = app;
+        app->PrepareData();
+        app->Init();
+        ASSERT_FALSE(app->HasStartUpFailed()) << MessageTexts();
+    }
+
+    void TearDown() override {
+        description->askBeforeQuitting = false;
+        if (app) app->Shutdown();
+        Lark::GetSystem()->cursorManager.reset();
+        cursors.reset();
+        music.reset();
+        testsupport::ReleaseSystemManagers(app);
+        input.reset();
+        recorder.reset();
+        DeinitFileSystem();
+        fs::current_path(previous);
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+
+    void Frame() {
+        Platform::Headless::AdvanceClock(16);
+        app->ComputeFrameTime();
+        app->DrawFrame();
+    }
+
+    std::string MessageTexts() {
+        std::string all;
+        for (const auto& m : Platform::Headless::TakeMessageBoxes()) all += m.text + "\n";
+        return all;
+    }
+
+    Lark::Image* ImageNamed(const char* id) { return Lark::SharedResourceManager->GetImagePtr(id); }
+
+    TGameDescription* description = nullptr;
+    fs::path previous;
+    fs::path folder;
+    std::shared_ptr<Lark::InputManager> input;
+    std::shared_ptr<Lark::WinCursorManager> cursors;
+    Calls musicCalls;
+    std::shared_ptr<RecordingMusic> music;
+    std::shared_ptr<Lark::RecordingRenderer> recorder;
+    std::shared_ptr<RecordingApp> app;
+};
+
+TEST_F(ApplicationTest, StartsWithItsManagersThenTheDataThenTheIntro) {
+    EXPECT_EQ(app->calls, (Calls{"menu manager", "escape off", "manifests", "dialog 14"}));
+    EXPECT_NE(app->GetCommandManager(), nullptr);
+    EXPECT_NE(app->GetMenuManager(), nullptr);
+    EXPECT_EQ(app->GetSelf(), app);
+    Frame();
+    // The intro is the interim screen.
+    EXPECT_NE(std::dynamic_pointer_cast<InterimScreen>(app->GetMenuManager()->GetTopMenu()), nullptr);
+    EXPECT_EQ(app->GetTopScreen(), app->GetMenuManager()->GetTopMenu());
+    EXPECT_EQ(MessageTexts(), "");
+}
+
+TEST_F(ApplicationTest, TheFirstLoadingSetsTheCursorsAndStartsTheMenuMusicALaterOneDoesNot) {
+    Frame();
+    app->calls.clear();
+    musicCalls.clear();
+    std::shared_ptr<Lark::Widget> bar = app->BeginLoading(true);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(app->IsLoading());
+    EXPECT_EQ(bar, app->GetMenuManager()->GetTopMenu());
+    Frame();
+    // The bar stands over the intro, which stays in view.
+    ASSERT_EQ(app->GetScreenCount(), 2);
+    EXPECT_EQ(app->GetTopScreen(), bar);
+    EXPECT_TRUE(app->GetScreens()[0]->IsVisible());
+    app->EndLoading();
+    Frame();
+    EXPECT_FALSE(app->IsLoading());
+    EXPECT_EQ(app->calls, (Calls{"dialog 15", "dialog -2"}));
+    EXPECT_EQ(app->GetScreenCount(), 1);
+    EXPECT_NE(std::dynamic_pointer_cast<InterimScreen>(app->GetTopScreen()), nullptr);
+    ASSERT_NE(ImageNamed(TApplication::kGameCursorImage), nullptr);
+    EXPECT_EQ(cursors->GetCursorImage(0), ImageNamed(TApplication::kGameCursorImage));
+    EXPECT_EQ(cursors->GetCursorImage(1), ImageNamed(TApplication::kHandCursorImage));
+    EXPECT_EQ(musicCalls, (Calls{"music read properties\\MusicSetList.xml", "music play Menu"}));
+
+    // A second loading only opens and closes its bar.
+    cursors->SetCursorImage(0, nullptr);
+    cursors->SetCursorImage(1, nullptr);
+    app->calls.clear();
+    musicCalls.clear();
+    ASSERT_NE(app->BeginLoading(false), nullptr);
+    Frame();
+    app->EndLoading();
+    Frame();
+    EXPECT_EQ(app->calls, (Calls{"dialog 15", "dialog -2"}));
+    EXPECT_EQ(app->GetScreenCount(), 1);
+    EXPECT_EQ(cursors->GetCursorImage(0), nullptr);
+    EXPECT_EQ(cursors->GetCursorImage(1), nullptr);
+    EXPECT_EQ(musicCalls, Calls());
+}
+
+TEST_F(ApplicationTest, ACloseRequestQuitsAtOnceEvenWhileLoading) {
+    Frame();
+    app->BeginLoading(false);
+    musicCalls.clear();
+    app->OnCloseRequest();
+    EXPECT_TRUE(app->IsQuitting());
+    // The music fades out as the program quits.
+    EXPECT_EQ(musicCalls, Calls{"music stop with fade"});
+}
+
+TEST_F(ApplicationTest, AGameThatAsksBeforeQuittingIgnoresCloseRequestsWhileLoading) {
+    description->askBeforeQuitting = true;
+    Frame();
+    app->BeginLoading(false);
+    app->calls.clear();
+    app->OnCloseRequest();
+    EXPECT_FALSE(app->IsQuitting());
+    EXPECT_EQ(app->calls, Calls());
+    app->EndLoading();
+    app->calls.clear();
+    // The menu manager's close id is the same request.
+    app->GetMenuManager()->ShowDialog(ID_CLOSE);
+    EXPECT_FALSE(app->IsQuitting());
+    EXPECT_EQ(app->calls, (Calls{"dialog -4", "dialog 3"}));
+}
+
+TEST_F(ApplicationTest, TheStateBetweenScreensStartsEmptyAndUpdatesRunTheCommands) {
+    EXPECT_EQ(app->GetCurrentLevel(), 0);
+    EXPECT_EQ(app->GetCurrentStage(), 0);
+    EXPECT_EQ(app->GetCurrentGameId(), 0);
+    EXPECT_FALSE(app->IsGameStarted() || app->IsEndlessMode() || app->IsCutsceneShown());
+    EXPECT_FALSE(app->IsExpertMode());
+    EXPECT_EQ(app->GetCurrentGame(), nullptr);
+    app->SetCurrentLevel(4);
+    app->SetCurrentStage(2);
+    app->SetCurrentGameId(TApplication::kMedvaleGameId);
+    app->SetEndlessMode(true);
+    EXPECT_EQ(app->GetCurrentLevel(), 4);
+    EXPECT_EQ(app->GetCurrentStage(), 2);
+    EXPECT_EQ(app->GetCurrentGameId(), 0x10001);
+    EXPECT_TRUE(app->IsEndlessMode());
+    EXPECT_EQ(app->GetDefaultGameId(), 0x10001);
+    EXPECT_EQ(app->GetMaxProfileNameLength(), 11);
+    EXPECT_FALSE(app->AllowsSpacesInProfileNames());
+    EXPECT_EQ(app->GetProductName(), "Medvale Brisko");
+    EXPECT_EQ(app->GetCompanyName(), "Ossimbra");
+
+    // The application's commands run after the screens, every frame.
+    int runs = 0;
+    app->GetCommandManager()->AddCommand([&runs] { ++runs; }, 0.0f, 0.01f);
+    Frame();
+    EXPECT_EQ(runs, 1);
+
+    const float before = app->GetSecondsSinceStart();
+    Platform::Headless::AdvanceClock(1500);
+    EXPECT_NEAR(app->GetSecondsSinceStart() - before, 1.5f, 1e-4f);
+}
+
+TEST_F(ApplicationTest, TheSampleTablesGiveNoLinksAndNoAnalyticsKey) {
+    EXPECT_EQ(app->GetMoreGamesUrl(), "");
+    EXPECT_EQ(app->GetExtrasUrl(), "");
+    EXPECT_EQ(app->GetRateUrl(), "");
+    std::wstring placeholder;
+    ASSERT_TRUE(app->GetString("FLURRY_KEY", placeholder));
+    EXPECT_EQ(placeholder, L"FLURRY_KEY");
+    EXPECT_EQ(app->GetAnalyticsKey(), "");
+    app->SetString("FLURRY_KEY", L"K3Y9");
+    EXPECT_EQ(app->GetAnalyticsKey(), "K3Y9");
+    app->SetString("URL_EXTRAS", L"https://example.org/extras");
+    EXPECT_EQ(app->GetExtrasUrl(), "https://example.org/extras");
+}
+
+TEST_F(ApplicationTest, CutsceneFilesAreNamedForTheLevelAndStageWhenTheyExist) {
+    const fs::path data = folder / "data";
+    fs::create_directories(data / "properties" / "cutscene");
+    std::ofstream(data / "properties" / "cutscene" / "Cutscene_02_03.xml") << "<scene/>";
+    std::ofstream(data / "properties" / "cutscene" / "PostCutscene_02_03.xml") << "<scene/>";
+    ASSERT_EQ(MountArchive(data.c_str(), nullptr, false), 1);
+    app->SetCurrentLevel(2);
+    app->SetCurrentStage(3);
+    EXPECT_EQ(app->GetPostCutsceneFile(), "properties\\cutscene\\PostCutscene_02_03.xml");
+    // Without a current game profile there is no cutscene before the stage.
+    EXPECT_EQ(app->GetCutsceneFile(), "");
+    app->SetCutsceneShown(true);
+    EXPECT_EQ(app->GetPostCutsceneFile(), "");
+    app->SetCutsceneShown(false);
+    app->SetEndlessMode(true);
+    EXPECT_EQ(app->GetPostCutsceneFile(), "");
+    app->SetEndlessMode(false);
+    app->SetCurrentStage(4);
+    EXPECT_EQ(app->GetPostCutsceneFile(), "");
+}
+
+TEST(TextTables, CandidateFilesInTheirOrder) {
+    TGameDescription* game = BuildGameDescription();
+    using Paths = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(TApplication::TextTablePaths(*game, "de"),
+              (Paths{{"properties/localized/Text.xml", true},
+                     {"Text.xml", true},
+                     {"properties/localized/TextPlatformSpecific.xml", false},
+                     {"TextPlatformSpecific.xml", false},
+                     {"properties/localized/Url.xml", false},
+                     {"properties/localized/Url_de.xml", false},
+                     {"Url.xml", false},
+                     {"Url_de.xml", false}}));
+    // Without a language no variant is tried.
+    Paths none = TApplication::TextTablePaths(*game, "");
+    EXPECT_EQ(none.size(), 6u);
+    for (const auto& [path, report] : none) EXPECT_EQ(path.find('_', path.find("Url")), std::string::npos) << path;
+
+    TGameDescription other;
+    other.localisedTextFolder = "properties\\localized";
+    AddTextTable(&other, "Text", 2);
+    EXPECT_EQ(TApplication::TextTablePaths(other, "fr"),
+              (Paths{{"properties/localized/Text.xml", true}, {"properties/localized/Text_fr.xml", true}}));
+    other.localisedTextFolder.clear();
+    EXPECT_EQ(TApplication::TextTablePaths(other, ""), (Paths{{"Text.xml", true}}));
+}
+
+TEST(AnalyticsKey, ThePlaceholderStandsForNoKey) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"FLURRY_KEY", ""},       {"FLURRY_KEY_PLACEHOLDER", ""}, {"", ""},
+        {"FLURRY_KE", "FLURRY_KE"}, {"XFLURRY_KEY", "XFLURRY_KEY"}, {"Q4172V8B3KEY", "Q4172V8B3KEY"},
+    };
+    for (const auto& [text, key] : cases) EXPECT_EQ(TApplication::AnalyticsKeyFrom(text), key) << text;
+}
+
+}  // namespace
