@@ -12,6 +12,7 @@
 #include "framework/scene/Command.h"
 #include "framework/scene/ImageExRenderable.h"
 #include "framework/widgets/Widget.h"
+#include "game/level/IGame.h"
 #include "game/menus/MenuManager.h"
 
 namespace {
@@ -110,8 +111,12 @@ void TApplication::OnCloseRequest() {
 
 void TApplication::OnForegroundLost() {
     LarkAppBase::OnForegroundLost();
-    // The running game hears of the lost focus here once the game's
-    // interface exists.
+    // The base resumed the input; the running game hears of that and of the
+    // lost focus (a level pauses).
+    if (std::shared_ptr<IGame> game = GetCurrentGame()) {
+        game->OnInputResumed();
+        game->OnFocusLost();
+    }
 }
 
 bool TApplication::MountDataPaks() { return LarkAppBase::MountDataPaks(); }

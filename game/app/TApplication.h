@@ -53,7 +53,7 @@ public:
     // A window close request (also the menu manager's ID_CLOSE).
     void OnCloseRequest() override;
     // Input is resumed as the base does, then the running game hears that
-    // the window lost the focus (a level pauses).
+    // its input resumed and that the window lost the focus (a level pauses).
     void OnForegroundLost() override;
     bool AllowScreenSaver() override { return true; }
     bool MountDataPaks() override;

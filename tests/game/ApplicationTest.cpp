@@ -32,6 +32,7 @@
 #include "framework/widgets/Widget.h"
 #include "game/app/InterimScreen.h"
 #include "game/app/TApplication.h"
+#include "game/level/IGame.h"
 #include "game/menus/MenuManager.h"
 #include "platform/Platform.h"
 #include "common/SystemReset.h"
@@ -284,12 +285,33 @@ TEST_F(ApplicationTest, TheStateBetweenScreensStartsEmptyAndUpdatesRunTheCommand
     // The application's commands run after the screens, every frame.
     int runs = 0;
     app->GetCommandManager()->AddCommand([&runs] { ++runs; }, 0.0f, 0.01f);
-    Frame();
+    for (int i = 0; i < 3; ++i) Frame();
     EXPECT_EQ(runs, 1);
 
     const float before = app->GetSecondsSinceStart();
     Platform::Headless::AdvanceClock(1500);
     EXPECT_NEAR(app->GetSecondsSinceStart() - before, 1.5f, 1e-4f);
+}
+
+class CountingGame : public IGame {
+public:
+    void OnFocusLost() override { calls.push_back("focus lost"); }
+    void OnInputResumed() override { calls.push_back("input resumed"); }
+    Calls calls;
+};
+
+TEST_F(ApplicationTest, TheRunningGameHearsWhenTheWindowLosesTheFocus) {
+    auto game = std::make_shared<CountingGame>();
+    app->SetCurrentGame(game);
+    EXPECT_EQ(app->GetCurrentGame(), game);
+    app->SetActive(false);
+    EXPECT_EQ(game->calls, (Calls{"input resumed", "focus lost"}));
+    app->SetActive(true);
+    EXPECT_EQ(game->calls.size(), 2u);
+    // The link is weak: a game that is gone is no longer current.
+    game.reset();
+    EXPECT_EQ(app->GetCurrentGame(), nullptr);
+    app->SetActive(false);
 }
 
 TEST_F(ApplicationTest, TheSampleTablesGiveNoLinksAndNoAnalyticsKey) {
