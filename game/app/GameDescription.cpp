@@ -14,6 +14,13 @@ TGameDescription* BuildGameDescription() {
     AddTextTable(&description, "Text", 4);
     AddTextTable(&description, "TextPlatformSpecific", 5);
     AddTextTable(&description, "Url", 7);
+    // The game modes' screens: the level, the clinic and the clinic's buy
+    // dialog. Their screens come with the game's levels and menus; until
+    // then the modes make nothing.
+    AddGameMode(&description, TApplication::kMedvaleGameId, "ID_MEDVALE_GAME", "", 3, nullptr);
+    AddGameMode(&description, TApplication::kClinicGameId, "ID_CLINIC_GAME", "", 2, nullptr);
+    AddGameMode(&description, TApplication::kBuyDialogId, "ID_BUY_DIALOG", "properties/menu/MenuBuyDialog.xml", 0,
+                nullptr);
     description.defaultGameId = 0x10001;
     description.maxProfileNameLength = 11;
     description.allowSpacesInProfileNames = false;

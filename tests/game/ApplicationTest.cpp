@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/app/CursorManager.h"
@@ -373,6 +374,27 @@ TEST(TextTables, CandidateFilesInTheirOrder) {
               (Paths{{"properties/localized/Text.xml", true}, {"properties/localized/Text_fr.xml", true}}));
     other.localisedTextFolder.clear();
     EXPECT_EQ(TApplication::TextTablePaths(other, ""), (Paths{{"Text.xml", true}}));
+}
+
+TEST(GameDescription, NamesTheGameItsTablesAndItsModes) {
+    TGameDescription* game = BuildGameDescription();
+    EXPECT_EQ(FindGameDescription("Medvale Brisko"), game);
+    EXPECT_EQ(FindGameDescription("medvale brisko"), nullptr);
+    EXPECT_EQ(game->keyPrefix, 1);
+    EXPECT_EQ(game->dataFolder, "data/medvale");
+    EXPECT_STREQ(game->iconPath, "../Games/data/medvale/Icon/Icon.ico");
+    ASSERT_EQ(game->gameModes.size(), 3u);
+    const std::tuple<int, const char*, const char*, int> modes[] = {
+        {0x10001, "ID_MEDVALE_GAME", "", 3},
+        {0x10000, "ID_CLINIC_GAME", "", 2},
+        {0x10002, "ID_BUY_DIALOG", "properties/menu/MenuBuyDialog.xml", 0},
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        const GameModeEntry& mode = game->gameModes[i];
+        EXPECT_EQ(std::tie(mode.id, mode.name, mode.propertiesPath, mode.flags),
+                  std::make_tuple(std::get<0>(modes[i]), std::string(std::get<1>(modes[i])),
+                                  std::string(std::get<2>(modes[i])), std::get<3>(modes[i])));
+    }
 }
 
 TEST(AnalyticsKey, ThePlaceholderStandsForNoKey) {
