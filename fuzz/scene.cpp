@@ -3,7 +3,9 @@
 // loaded as a scene (it may include or merge the second, and itself), then a
 // fixed scene includes the second as a library and merges the first into its
 // root and its variables. Afterwards every variable is read, every timeline
-// stepped and sent to its named frames, every graph searched.
+// stepped and sent to its named frames, every sound clip played, switched and
+// stopped on the headless sound output (the sound "s" is a short tone), every
+// graph searched.
 #include <physfs.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -17,14 +19,17 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/common/TempFolder.h"
+#include "fuzz/common/AudioFuzz.h"
 #include "framework/app/System.h"
+#include "framework/audio/SoundManager.h"
 #include "framework/data/DataProblems.h"
 #include "framework/data/FileSystem.h"
 #include "framework/graphics/HeadlessImage.h"
 #include "framework/resources/ResourceManager.h"
 #include "framework/scene/Scene.h"
+#include "framework/scene/SoundXAudio.h"
 #include "framework/scene/TimeAnimation.h"
+#include "tools/common/SoundWriters.h"
 
 namespace {
 
@@ -67,6 +72,14 @@ void Exercise(Lark::Scene& scene) {
       timeline->StepFrames(3);
       timeline->Clone();
     }
+    if (auto sound = Lark::ClipContentAs<Lark::TSoundXAudio>(clip)) {
+      sound->Play();
+      sound->SetVolume(0.5f);
+      sound->Clone();
+      sound->ChangeSound("s");
+      sound->Play();
+      sound->Stop();
+    }
     for (const Lark::ClipPtr& child : clip->GetChildren()) pending.push_back(child);
   }
   for (const Lark::TGraph& graph : scene.GetGraphs()) {
@@ -79,8 +92,13 @@ void Exercise(Lark::Scene& scene) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  fuzz_support::MountTempFolder("scene");
+  AudioFuzzInit("scene");
+  const std::string tone = soundfiles::PcmWave(1, 22050, std::vector<int16_t>(220, 4000));
+  Write("s.wav", tone.data(), tone.size());
   Lark::ResourceManager::SetImageFactory(&MakeHeadlessImage);
+  auto sounds = std::make_shared<Lark::DSoundManager>();
+  sounds->Init();
+  Lark::GetSystem()->soundManager = sounds;
   Lark::GetSystem()->resourceManager = std::make_shared<Lark::ResourceManager>();
   // Thousands of loads would fill the output with their reports.
   Lark::SetDataProblemHook([](const std::string&) {});

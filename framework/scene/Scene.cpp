@@ -17,6 +17,7 @@
 #include "framework/scene/Keyframes.h"
 #include "framework/scene/RenderableString2.h"
 #include "framework/scene/SceneAttributes.h"
+#include "framework/scene/SoundXAudio.h"
 #include "framework/scene/TimeAnimation.h"
 #include "framework/scene/Transform.h"
 
@@ -607,11 +608,25 @@ void Scene::ParseAnimation(const XMLElement& element, const ClipPtr& parent)
     ParseObjects(clip);
 }
 
-void Scene::ParseSound(const XMLElement& element, const ClipPtr& /*parent*/)
+void Scene::ParseSound(const XMLElement& element, const ClipPtr& parent)
 {
-    // Sound clips need sound contents, which come with the sound effects; a
-    // sound element adds nothing, as one without a path does.
-    (void)element;
+    TClipAttributes a;
+    ReadClipAttributes(element, a);
+    const ClipPtr clip = NewClip(a.name);
+    ApplyClipAttributes(*clip, a);
+    clip->SetCenterMark(a.drawCenter, a.centerColor);
+    clip->SetVisible(false);
+    clip->SetDrawAbsolute(a.drawAbsolute);
+    clip->SetColor(a.color);
+    clip->SetGroup(a.group);
+    std::string path;
+    if (!ReadStringAttribute(element, "path", path)) path = "null";
+    if (path != "null") {
+        auto sound = std::make_shared<TSoundXAudio>(path);
+        sound->SetVolume(ReadFloatAttribute(element, "volume", 1.0f));
+        clip->SetContent(sound);
+        if (parent) parent->AddChild(clip);
+    }
     ExpectEndElement();
 }
 

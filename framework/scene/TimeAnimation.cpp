@@ -10,6 +10,7 @@
 #include "framework/data/StringUtils.h"
 #include "framework/scene/ImageExRenderable.h"
 #include "framework/scene/RenderableString2.h"
+#include "framework/scene/SoundXAudio.h"
 
 namespace Lark {
 
@@ -264,7 +265,24 @@ void TTimeAnimation::RunSetter(KeyframeSetter setter, const TKeyframeAttributes&
         }
         break;
     case KeyframeSetter::Sound:
-        // Sound keys act on sound contents, which no clip carries yet.
+        if (auto sound = ClipContentAs<TSoundXAudio>(clip)) {
+            if (cur.volume && next.volume) {
+                float p[4];
+                Points(prev, cur, next, after, sound->GetVolume(),
+                       [](const TKeyframeAttributes& k) -> const std::optional<float>& { return k.volume; }, p);
+                sound->SetVolume(interpolate1(p));
+            }
+            // Switching, playing and stopping happen on the key frame only.
+            if (cur.time == frame_) {
+                if (cur.file && *cur.file != sound->GetSoundId()) sound->ChangeSound(*cur.file);
+                if (cur.state) {
+                    if (*cur.state)
+                        sound->Play();
+                    else
+                        sound->Stop();
+                }
+            }
+        }
         break;
     }
 }

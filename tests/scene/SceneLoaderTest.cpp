@@ -144,7 +144,9 @@ TEST_F(SceneLoaderTest, ElementsAndWhatTheyBuild) {
         <clip name='Last' group='101' color='0x80FFFFFF'><clip name='Tinted'/></clip>
     </root></scene>)");
     const ClipPtr root = scene->GetRoot();
-    EXPECT_EQ(Names(root), "Flip,Dot,Rect,Panel,F,S,I,B,Pulse,Sway,Spin,Last");
+    // A sound clip stands even when its sound cannot be had.
+    EXPECT_EQ(Names(root), "Flip,Dot,Sound,Rect,Panel,F,S,I,B,Pulse,Sway,Spin,Last");
+    EXPECT_FALSE(scene->FindClip("_root.Sound")->IsVisible());
     // The unknown element is skipped whole, with a report.
     bool reported = false;
     for (const auto& p : problems) reported |= p.find("'Wobble'") != std::string::npos;
