@@ -1,5 +1,6 @@
 #include "framework/scene/ParticleControler.h"
 
+#include "framework/graphics/Graphics.h"
 #include "framework/particles/ParticleSystem.h"
 #include "framework/widgets/Widget.h"
 
@@ -34,7 +35,11 @@ TWidgetControler::TWidgetControler(std::weak_ptr<Widget> widget) : widget(std::m
 
 void TWidgetControler::Draw(Graphics* g, const LarkMatrix3& /*world*/) {
     std::shared_ptr<Widget> w = widget.lock();
-    if (w && enabled) w->Draw(g);
+    if (!w || !enabled || !g) return;
+    // The widget draws in its own space, as its container would give it.
+    Graphics local(*g);
+    local.Translate(w->x, w->y);
+    w->Draw(&local);
 }
 
 void TWidgetControler::SetWorldTransform(const LarkMatrix3& world) {

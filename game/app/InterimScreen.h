@@ -1,23 +1,25 @@
 #pragma once
-// The first screen until the game's menus exist: the game's emblem swaying
-// gently with an animated strip beside it, its title and a button that ends
-// the program on a framed panel, centred on a plain background, with the
-// menu music and a chime when it opens. Everything but the button and the
-// strip is a small clip tree built here and drawn in one go.
+// The first screen until the game's menus exist: the title scene
+// "properties/interim/Title.xml" (the emblem flying in and pulsing with
+// sparkles around it and a chime as it lands, an animated strip, the title,
+// a swaying sign and a framed panel), with the menu music when it opens and
+// a burst as the emblem sets off. The Quit button is a widget drawn inside the scene at its clip
+// "QuitButton".
 // The button and Escape both take the screen off the stack; with the stack
 // empty the program ends.
 
 #include <memory>
-#include <string>
 
-#include "framework/scene/Clip.h"
+#include "framework/scene/Scene.h"
 #include "framework/widgets/ButtonListener.h"
 #include "framework/widgets/ButtonWidget.h"
 #include "framework/widgets/Widget.h"
 
+namespace PFX {
+class pfxParticleManager;
+}
+
 namespace Lark {
-class Font;
-class Image;
 class ScreenManager;
 }  // namespace Lark
 
@@ -25,17 +27,19 @@ class InterimScreen : public Lark::Widget, public Lark::ButtonListener {
 public:
     enum : int { kQuitButtonId = 1 };
 
-    // Resource ids of the pictures and fonts the screen shows.
-    static constexpr const char* kEmblemImage = "IMAGE_EMBLEM";
-    static constexpr const char* kPulseImage = "IMAGE_PULSE";
+    static constexpr const char* kSceneFile = "properties/interim/Title.xml";
+    // The clip the Quit button stands on, the timeline and its named frame
+    // that start the burst, and the clip the burst starts at.
+    static constexpr const char* kQuitButtonClip = "_root.QuitButton";
+    static constexpr const char* kIntroClip = "_root.Intro";
+    static constexpr const char* kLaunchFrame = "Launch";
+    static constexpr const char* kLaunchPointClip = "_root.LaunchPoint";
+    // Resource ids of the button's pictures and the burst.
     static constexpr const char* kButtonNormalImage = "IMAGE_BUTTON_NORMAL";
     static constexpr const char* kButtonOverImage = "IMAGE_BUTTON_OVER";
     static constexpr const char* kButtonDownImage = "IMAGE_BUTTON_DOWN";
-    static constexpr const char* kTitleFont = "FONT_TITLE";
-    static constexpr const char* kFrameBorderImage = "IMAGE_FRAME_BORDER";
-    static constexpr const char* kFrameCornerImage = "IMAGE_FRAME_CORNER";
+    static constexpr const char* kBurstParticle = "PARTICLE_BURST";
     // Its sounds and music.
-    static constexpr const char* kChimeSound = "SOUND_CHIME";
     static constexpr const char* kClickSound = "SOUND_CLICK";
     static constexpr const char* kMusicSetList = "properties\\MusicSetList.xml";
     static constexpr const char* kMenuPlaylist = "Menu";
@@ -44,9 +48,11 @@ public:
     ~InterimScreen() override;
 
     void Draw(Lark::Graphics* g) override;
+    // The scene draws the Quit button; without its clip the button is drawn
+    // as a child widget.
+    void DrawAll(Lark::Graphics* g) override;
     void KeyDown(int vk) override;
     void UpdateElapsed(float seconds) override;
-    void Resize(float newX, float newY, int newWidth, int newHeight) override;
 
     // ButtonListener: pressing the quit button clicks; a left click on it
     // closes the screen.
@@ -58,40 +64,21 @@ public:
 
     int GetElapsedUpdates() const { return updates; }
     Lark::ButtonWidget* GetQuitButton() const { return quitButton.get(); }
-    Lark::Image* GetEmblem() const { return emblem.get(); }
-    Lark::Image* GetPulse() const { return pulse.get(); }
-    // The strip's cell shown now, and where the cell's centre lies.
-    int GetPulseCell() const;
-    float GetPulseX() const { return pulseX; }
-    float GetPulseY() const { return pulseY; }
-    Lark::Font* GetTitleFont() const { return titleFont; }
-    const std::wstring& GetTitle() const { return title; }
-    // Where the emblem's top-left corner and the title's baseline centre lie.
-    Lark::IntRect GetEmblemRect() const { return emblemRect; }
-    float GetTitleX() const { return titleX; }
-    float GetTitleBaseline() const { return titleBaseline; }
-    // The screen's clip tree: "Background", "Panel" (behind the button),
-    // "Emblem" (on a waver), "Title".
-    const Lark::ClipPtr& GetRoot() const { return root; }
+    const std::shared_ptr<Lark::Scene>& GetScene() const { return scene; }
+    const std::shared_ptr<PFX::pfxParticleManager>& GetParticleManager() const { return particles; }
+    // True when the button stands on its clip in the scene.
+    bool IsQuitButtonInScene() const { return quitButtonInScene; }
 
 private:
-    void BuildTree();
-    void Layout();
+    void LoadScene();
+    void SpawnBurst();
 
     Lark::ScreenManager* screens;
-    std::unique_ptr<Lark::ButtonWidget> quitButton;
-    std::shared_ptr<Lark::Image> emblem;
-    std::shared_ptr<Lark::Image> pulse;
-    // Seconds since the screen came up: the strip's clock.
-    float pulseTime = 0.0f;
-    float pulseX = 0.0f;
-    float pulseY = 0.0f;
-    Lark::Font* titleFont = nullptr;
-    std::wstring title;
-    Lark::ClipPtr root;
-    Lark::IntRect emblemRect;
-    float titleX = 0.0f;
-    float titleBaseline = 0.0f;
+    // Shared: the scene's widget controller holds it weakly.
+    std::shared_ptr<Lark::ButtonWidget> quitButton;
+    std::shared_ptr<PFX::pfxParticleManager> particles;
+    std::shared_ptr<Lark::Scene> scene;
+    bool quitButtonInScene = false;
     bool closing = false;
     int updates = 0;
 };

@@ -1,11 +1,12 @@
 // The game's application started headless on the sample archives, stepped
-// frame by frame: its first screen shows the emblem, the title and the quit
-// button, laid out in the middle of the logical screen, and pointer input
-// through the input manager drives the button until the program quits.
+// frame by frame: its first screen shows the title scene with the Quit
+// button on its clip, and pointer input through the input manager drives the
+// button until the program quits.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,7 +26,12 @@
 #include "framework/graphics/SimpleFont.h"
 #include "framework/resources/ResourceManager.h"
 #include "framework/scene/Clip.h"
+#include "framework/particles/ParticleManager.h"
 #include "framework/scene/ImageExRenderable.h"
+#include "framework/scene/ParticleControler.h"
+#include "framework/scene/Scene.h"
+#include "framework/scene/SoundXAudio.h"
+#include "framework/scene/TimeAnimation.h"
 #include "game/app/InterimScreen.h"
 #include "game/app/TApplication.h"
 #include "platform/Platform.h"
@@ -137,43 +143,58 @@ protected:
     std::shared_ptr<InterimScreen> screen;
 };
 
-TEST_F(InterimScreenTest, ShowsTheEmblemTheTitleAndTheQuitButtonCentred) {
+TEST_F(InterimScreenTest, ShowsTheTitleSceneWithTheQuitButtonOnItsClip) {
     Lark::ResourceManager* resources = Lark::SharedResourceManager.get();
-    Lark::Image* emblem = screen->GetEmblem();
-    ASSERT_NE(emblem, nullptr);
-    EXPECT_EQ(emblem, ImageNamed(InterimScreen::kEmblemImage));
-    EXPECT_EQ(emblem->GetWidthInt(), 256);
-    EXPECT_EQ(emblem->GetHeightInt(), 256);
-    EXPECT_EQ(screen->GetTitle(), L"Medvale Brisko");
-    ASSERT_NE(screen->GetTitleFont(), nullptr);
-    EXPECT_EQ(screen->GetTitleFont(), resources->FindFont("FONT_TITLE"));
+    const std::shared_ptr<Lark::Scene>& scene = screen->GetScene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_TRUE(scene->IsLoaded());
+    for (const char* path : {"_root.Background", "_root.Intro.PIVOT_Emblem.Emblem", "_root.Pulse", "_root.Title",
+                             "_root.Sign", "_root.Panel", "_root.QuitButton"})
+        EXPECT_TRUE(scene->FindClip(path)) << path;
+    // The strip is an image clip of the scene, animated through its cells.
+    auto pulse = scene->GetClipContentCast<Lark::TImageExRenderable>("_root.Pulse");
+    ASSERT_TRUE(pulse);
+    EXPECT_EQ(pulse->GetImage(), ImageNamed("IMAGE_PULSE"));
+    EXPECT_EQ(pulse->GetCellCount(), 8);
+    // The sparkles run through the screen's particle manager's scene.
+    EXPECT_EQ(scene->GetParticleManager(), screen->GetParticleManager());
+    auto sparkles = scene->GetClipContentCast<Lark::TParticleControler>("_root.Sparkles");
+    ASSERT_TRUE(sparkles && sparkles->GetParticleSystem());
 
+    // The button stands centred on its clip, drawn by the scene.
     Lark::ButtonWidget* button = screen->GetQuitButton();
     ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(screen->IsQuitButtonInScene());
+    EXPECT_TRUE(scene->GetClipContentCast<Lark::TWidgetControler>("_root.QuitButton"));
     EXPECT_EQ(button->GetParent(), screen.get());
     EXPECT_EQ(button->GetLabel(), L"Quit");
     EXPECT_EQ(button->GetFont(), resources->FindFont("FONT_DEFAULT"));
-
-    // Centred across, stacked emblem, title, button, all on the screen.
-    EXPECT_EQ(screen->width, 1024);
-    EXPECT_EQ(screen->height, 768);
-    const Lark::IntRect e = screen->GetEmblemRect();
     const Lark::IntRect b = button->GetRect();
-    EXPECT_EQ(e.x + e.width / 2, 512);
-    EXPECT_EQ(b.x + b.width / 2, 512);
-    EXPECT_FLOAT_EQ(screen->GetTitleX(), 512.0f);
-    EXPECT_GT(e.y, 0);
-    EXPECT_GT(screen->GetTitleBaseline() - screen->GetTitleFont()->GetAscent(), float(e.y + e.height));
-    EXPECT_GT(float(b.y), screen->GetTitleBaseline());
-    EXPECT_LT(b.y + b.height, 768);
-    EXPECT_NEAR(e.y, 768 - (b.y + b.height), 1);
+    const Lark::LarkVector2 place = scene->FindClip("_root.QuitButton")->GetWorldPosition();
+    EXPECT_EQ(b.x + b.width / 2, static_cast<int>(place.x));
+    EXPECT_EQ(b.y + b.height / 2, static_cast<int>(place.y));
+    EXPECT_EQ(b.width, 220);
 
-    // The frame drew the emblem, the title's glyphs and the button's picture.
-    EXPECT_TRUE(Drew(emblem));
-    auto* titleFont = dynamic_cast<Lark::SimpleFont*>(screen->GetTitleFont());
+    // Once the emblem has landed, a frame draws the emblem, the strip, the
+    // title's glyphs and the panel, then the button's picture, once.
+    for (int i = 0; i < 70; ++i) Frame();
+    EXPECT_TRUE(Drew(ImageNamed("IMAGE_EMBLEM")));
+    EXPECT_TRUE(Drew(ImageNamed("IMAGE_PULSE")));
+    auto* titleFont = dynamic_cast<Lark::SimpleFont*>(resources->FindFont("FONT_TITLE"));
     ASSERT_NE(titleFont, nullptr);
     EXPECT_TRUE(Drew(titleFont->GetImage().get()));
-    EXPECT_TRUE(Drew(ImageNamed(InterimScreen::kButtonNormalImage)));
+    size_t panel = 0, buttonAt = 0, buttonDraws = 0;
+    for (size_t i = 0; i < recorder->calls.size(); ++i) {
+        const Lark::RecordedCall& call = recorder->calls[i];
+        if (!panel && call.image && call.image == ImageNamed("IMAGE_FRAME_BORDER")) panel = i + 1;
+        if (call.image && call.image == ImageNamed(InterimScreen::kButtonNormalImage)) {
+            buttonAt = i + 1;
+            ++buttonDraws;
+        }
+    }
+    EXPECT_GT(panel, 0u);
+    EXPECT_GT(buttonAt, panel);
+    EXPECT_EQ(buttonDraws, 1u);
     EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
 }
 
@@ -211,8 +232,7 @@ TEST_F(InterimScreenTest, ClicksThatAreNotOnTheButtonKeepTheScreen) {
     // Beside the button, on the emblem, a right click on the button, and a
     // press on the button released away from it.
     ClickAt(b.x - 20.0f, cy);
-    const Lark::IntRect e = screen->GetEmblemRect();
-    ClickAt(e.x + e.width / 2.0f, e.y + e.height / 2.0f);
+    ClickAt(512.0f, 238.0f);
     Move(cx, cy);
     Down(cx, cy, -1);
     Up(cx, cy, -1);
@@ -227,54 +247,58 @@ TEST_F(InterimScreenTest, ClicksThatAreNotOnTheButtonKeepTheScreen) {
     EXPECT_FALSE(button->IsOver());
 }
 
-TEST_F(InterimScreenTest, DrawsThroughItsClipTreeWithTheEmblemSwaying) {
-    const Lark::ClipPtr& root = screen->GetRoot();
-    ASSERT_NE(root, nullptr);
-    Lark::ClipPtr emblemClip = root->FindChild("Emblem");
-    ASSERT_NE(emblemClip, nullptr);
-    ASSERT_NE(emblemClip->GetTransModifier(), nullptr);
-    EXPECT_EQ(Lark::ClipContentAs<Lark::TImageExRenderable>(emblemClip)->GetImage(), screen->GetEmblem());
-    ASSERT_NE(root->FindChild("Title"), nullptr);
-    Lark::ClipPtr panel = root->FindChild("Panel");
-    ASSERT_NE(panel, nullptr);
-    // The panel surrounds the button.
-    const Lark::IntRect b = screen->GetQuitButton()->GetRect();
-    EXPECT_EQ(panel->GetPosition(), Lark::LarkVector2(b.x + b.width / 2.0f, b.y + b.height / 2.0f));
+TEST_F(InterimScreenTest, TheEmblemFliesInWithABurstAtItsLaunchThenPulses) {
+    const std::shared_ptr<Lark::Scene>& scene = screen->GetScene();
+    auto intro = scene->GetClipContentCast<Lark::TTimeAnimation>("_root.Intro");
+    ASSERT_TRUE(intro);
+    // The timeline's first frame passes the named frame "Launch": the burst
+    // goes off at its place through the screen's particle manager.
+    const std::shared_ptr<PFX::pfxParticleManager>& particles = screen->GetParticleManager();
+    EXPECT_EQ(particles->GetCount(), 0);
+    for (int i = 0; i < 3 && intro->GetCurrentFrame() == 0; ++i) Frame();
+    ASSERT_EQ(intro->GetCurrentFrame(), 1);
+    ASSERT_EQ(particles->GetCount(), 1);
+    const std::shared_ptr<PFX::pfxParticleSystem>& burst = particles->GetSystem(0);
+    ASSERT_TRUE(burst);
+    EXPECT_TRUE(burst->IsTextureSet());
+    const Lark::LarkVector2 launch = scene->FindClip("_root.LaunchPoint")->GetWorldPosition();
+    EXPECT_EQ(burst->GetTransform().GetTranslation(), launch);
 
-    // The emblem is drawn where its clip stands, moved a little further by
-    // the sway from frame to frame, and the panel before the button.
-    auto emblemDraws = [&] {
-        std::vector<Lark::LarkVector2> at;
-        for (const Lark::RecordedCall& call : recorder->calls)
-            if (call.image == screen->GetEmblem()) at.emplace_back(call.matrix.m[2][0], call.matrix.m[2][1]);
-        return at;
-    };
-    std::vector<Lark::LarkVector2> places;
-    for (int i = 0; i < 30; ++i) {
+    // The emblem comes down from above the screen and lands at the top
+    // centre, then pulses in a loop; the burst dies out meanwhile.
+    const Lark::ClipPtr wrapper = scene->FindClip("_root.Intro.PIVOT_Emblem");
+    ASSERT_TRUE(wrapper);
+    const float startY = wrapper->GetWorldPosition().y;
+    EXPECT_LT(startY, 0.0f);
+    // The timeline sounds the chime as the emblem lands, once.
+    auto chime = scene->GetClipContentCast<Lark::TSoundXAudio>("_root.Intro.PIVOT_Chime.Chime");
+    ASSERT_TRUE(chime);
+    EXPECT_EQ(chime->GetSoundId(), "SOUND_CHIME");
+    EXPECT_FALSE(chime->IsPlaying());
+    for (int i = 0; i < 200 && intro->GetCurrentFrame() <= 60; ++i) {
+        EXPECT_FALSE(chime->IsPlaying()) << intro->GetCurrentFrame();
         Frame();
-        auto at = emblemDraws();
-        ASSERT_EQ(at.size(), 1u);
-        places.push_back(at[0]);
     }
-    const Lark::LarkVector2 centre = emblemClip->GetWorldPosition();
-    bool moved = false;
-    for (const Lark::LarkVector2& p : places) {
-        EXPECT_NEAR(p.x, centre.x, 8.0f);
-        EXPECT_NEAR(p.y, centre.y, 8.0f);
-        moved = moved || p != places.front();
-    }
-    EXPECT_TRUE(moved);
-    EXPECT_EQ(emblemClip->GetPosition(), centre);  // the sway leaves the clip's place alone
-
-    size_t panelFill = 0, button = 0;
-    for (size_t i = 0; i < recorder->calls.size(); ++i) {
-        const Lark::RecordedCall& call = recorder->calls[i];
-        if (call.op == "FillRectTransformed" && call.args.size() == 2 && call.args[0] == b.width + 36.0f)
-            panelFill = i + 1;
-        if (call.image == ImageNamed(InterimScreen::kButtonNormalImage)) button = i + 1;
-    }
-    EXPECT_GT(panelFill, 0u);
-    EXPECT_GT(button, panelFill);
+    EXPECT_TRUE(chime->IsPlaying());
+    const std::shared_ptr<Lark::SoundInstance> played = chime->GetInstance();
+    ASSERT_TRUE(played);
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_NEAR(wrapper->GetWorldPosition().x, 512.0f, 0.5f);
+    EXPECT_NEAR(wrapper->GetWorldPosition().y, 238.0f, 0.5f);
+    for (int i = 0; i < 120; ++i) Frame();
+    EXPECT_TRUE(intro->IsPlaying());
+    EXPECT_GE(intro->GetCurrentFrame(), 60);
+    EXPECT_LE(intro->GetCurrentFrame(), 121);
+    EXPECT_EQ(particles->GetCount(), 0);
+    EXPECT_EQ(chime->GetInstance(), played);
+    // The sparkles keep going.
+    auto sparkles = scene->GetClipContentCast<Lark::TParticleControler>("_root.Sparkles");
+    ASSERT_TRUE(sparkles);
+    EXPECT_GT(sparkles->GetParticleSystem()->GetLiveCount(), 5);
+    const auto& calls = recorder->calls;
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const Lark::RecordedCall& call) {
+        return call.op == "DrawImageBatch" && call.image == sparkles->GetParticleSystem()->GetTexture();
+    }));
 }
 
 TEST_F(InterimScreenTest, EscapeQuitsToo) {

@@ -31,6 +31,7 @@
 #include "framework/scene/ClipContent.h"
 #include "framework/scene/ParticleControler.h"
 #include "framework/scene/Scene.h"
+#include "framework/scene/SoundXAudio.h"
 #include "framework/scene/TimeAnimation.h"
 #include "platform/audio/Audio.h"
 
@@ -278,10 +279,14 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     auto title = Lark::Scene::Create();
     ASSERT_TRUE(title->LoadFromFile("properties/interim/Title.xml"));
     for (const char* path : {"_root.Background", "_root.Intro.PIVOT_Emblem.Emblem", "_root.Title", "_root.Sign.Board",
-                             "_root.Panel", "_root.QuitButton", "_library.SignTemplate"})
+                             "_root.Panel", "_root.QuitButton", "_root.Pulse", "_root.LaunchPoint", "_library.SignTemplate"})
         EXPECT_TRUE(title->FindClip(path)) << path;
     auto intro = title->GetClipContentCast<Lark::TTimeAnimation>("_root.Intro");
     ASSERT_TRUE(intro);
+    // The chime the intro sounds as the emblem lands.
+    auto chime = title->GetClipContentCast<Lark::TSoundXAudio>("_root.Intro.PIVOT_Chime.Chime");
+    ASSERT_TRUE(chime);
+    EXPECT_EQ(chime->GetSoundIndex(), manager->GetSoundId("SOUND_CHIME"));
     const Lark::ClipPtr wrapper = title->FindClip("_root.Intro.PIVOT_Emblem");
     // The flight ends a frame before its key frame.
     intro->GotoFrame(59);

@@ -81,8 +81,10 @@ public:
     void Draw(Lark::Graphics* g) override {
         Lark::Widget::Draw(g);
         ++draws;
+        drawnAt = {g->GetTransX(), g->GetTransY()};
     }
     int draws = 0;
+    Lark::LarkVector2 drawnAt;
 };
 
 TEST(WidgetControler, CentresItsWidgetOnTheClipAndIsNotCloned) {
@@ -103,6 +105,8 @@ TEST(WidgetControler, CentresItsWidgetOnTheClipAndIsNotCloned) {
 
     root->Draw(&g);
     EXPECT_EQ(box->draws, 1);
+    // It draws in its own space, as its container would give it.
+    EXPECT_EQ(box->drawnAt, Lark::LarkVector2(250.0f, 180.0f));
     controler->SetEnabled(false);
     root->Draw(&g);
     EXPECT_EQ(box->draws, 1);
