@@ -2,7 +2,6 @@
 
 #include "framework/app/LarkAppBase.h"
 #include "framework/app/System.h"
-#include "framework/audio/MusicInterface.h"
 #include "framework/data/DataProblems.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/particles/ParticleManager.h"
@@ -50,12 +49,6 @@ InterimScreen::InterimScreen(Lark::ScreenManager* screens) : screens(screens) {
     quitButton->SetButtonRect((1024 - kButtonWidth) / 2, 600 - kButtonHeight / 2, kButtonWidth, kButtonHeight);
     AddWidget(quitButton.get());
     LoadScene();
-
-    // The menu music from the set list.
-    if (std::shared_ptr<Lark::MusicInterface> music = Lark::GetMusicInterface()) {
-        music->ReadMusicDescription(kMusicSetList);
-        music->PlayPlaylist(kMenuPlaylist);
-    }
 }
 
 void InterimScreen::LoadScene() {

@@ -2,9 +2,10 @@
 // The first screen until the game's menus exist: the title scene
 // "properties/interim/Title.xml" (the emblem flying in and pulsing with
 // sparkles around it and a chime as it lands, an animated strip, the title,
-// a swaying sign and a framed panel), with the menu music when it opens and
-// a burst as the emblem sets off. The Quit button is a widget drawn inside the scene at its clip
-// "QuitButton".
+// a swaying sign and a framed panel), and a burst as the emblem sets off.
+// The Quit button is a widget drawn inside the scene at its clip
+// "QuitButton". The menu music is started by the application's first
+// loading.
 // The button and Escape both take the screen off the stack; with the stack
 // empty the program ends.
 
@@ -39,10 +40,8 @@ public:
     static constexpr const char* kButtonOverImage = "IMAGE_BUTTON_OVER";
     static constexpr const char* kButtonDownImage = "IMAGE_BUTTON_DOWN";
     static constexpr const char* kBurstParticle = "PARTICLE_BURST";
-    // Its sounds and music.
+    // The Quit button's click.
     static constexpr const char* kClickSound = "SOUND_CLICK";
-    static constexpr const char* kMusicSetList = "properties\\MusicSetList.xml";
-    static constexpr const char* kMenuPlaylist = "Menu";
 
     explicit InterimScreen(Lark::ScreenManager* screens);
     ~InterimScreen() override;
