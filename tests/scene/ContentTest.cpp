@@ -19,42 +19,9 @@
 using namespace Lark;
 using scenetest::Drawing;
 using scenetest::FixedFont;
+using scenetest::Resources;
 
 namespace {
-
-// A resource manager in the System's slot whose images are defined by hand.
-class Resources {
-public:
-    Resources()
-    {
-        previous = GetSystem()->resourceManager;
-        GetSystem()->resourceManager = manager;
-    }
-    ~Resources() { GetSystem()->resourceManager = previous; }
-    Resources(const Resources&) = delete;
-    Resources& operator=(const Resources&) = delete;
-
-    // An image resource of rows x cols cells; type and delay describe its
-    // animation (0: none).
-    ResourceManager::ImageRes* Define(const std::string& id, const std::shared_ptr<Image>& image, int rows = 1,
-                                      int cols = 1, int animType = 0, int frameDelay = 1)
-    {
-        ResourceManager::ImageRes* res = manager->DefineImageFromPath(id);
-        res->rows = rows;
-        res->cols = cols;
-        res->anim.type = animType;
-        res->anim.frameDelay = frameDelay;
-        res->anim.Compute(rows * cols, 0, 0, 0);
-        res->image = image;
-        image->SetResource(res);
-        return res;
-    }
-
-    std::shared_ptr<ResourceManager> manager = std::make_shared<ResourceManager>();
-
-private:
-    std::shared_ptr<ResourceManager> previous;
-};
 
 // Source rectangle of an image draw.
 struct Src {

@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the clip tree tests: a recording renderer behind the
 // drawing context, a content that counts what the clip asks of it, a font of
-// fixed metrics, and images made from pixels.
+// fixed metrics, images made from pixels and image resources defined by hand.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 #include "framework/graphics/GraphicsHost.h"
 #include "framework/graphics/HeadlessImage.h"
 #include "framework/graphics/RecordingRenderer.h"
+#include "framework/app/System.h"
+#include "framework/resources/ResourceManager.h"
 #include "framework/scene/Clip.h"
 
 namespace scenetest {
@@ -103,5 +105,39 @@ inline void SetMaskRect(Lark::Image& image, int w, int h, int x0, int y0, int x1
     }
     image.SetHitMask(w, h, std::move(bits));
 }
+
+// A resource manager in the System's slot whose images are defined by hand.
+class Resources {
+public:
+    Resources()
+    {
+        previous = Lark::GetSystem()->resourceManager;
+        Lark::GetSystem()->resourceManager = manager;
+    }
+    ~Resources() { Lark::GetSystem()->resourceManager = previous; }
+    Resources(const Resources&) = delete;
+    Resources& operator=(const Resources&) = delete;
+
+    // An image resource of rows x cols cells; type and delay describe its
+    // animation (0: none).
+    Lark::ResourceManager::ImageRes* Define(const std::string& id, const std::shared_ptr<Lark::Image>& image,
+                                            int rows = 1, int cols = 1, int animType = 0, int frameDelay = 1)
+    {
+        Lark::ResourceManager::ImageRes* res = manager->DefineImageFromPath(id);
+        res->rows = rows;
+        res->cols = cols;
+        res->anim.type = animType;
+        res->anim.frameDelay = frameDelay;
+        res->anim.Compute(rows * cols, 0, 0, 0);
+        res->image = image;
+        image->SetResource(res);
+        return res;
+    }
+
+    std::shared_ptr<Lark::ResourceManager> manager = std::make_shared<Lark::ResourceManager>();
+
+private:
+    std::shared_ptr<Lark::ResourceManager> previous;
+};
 
 }  // namespace scenetest
