@@ -22,6 +22,9 @@ namespace Platform {
 // Millisecond clock (wraps at 2^32). Headless: a fake clock that only moves
 // when a test steps it (see Headless below).
 uint32_t TimeGetTime();
+// The same clock in 64 bits, which does not wrap. Headless: the fake clock,
+// which keeps counting past 2^32 when advanced.
+uint64_t TimeGetTime64();
 
 // High-resolution counter and its ticks per second. Headless: derived from the
 // fake clock (microsecond ticks, frequency 1,000,000).

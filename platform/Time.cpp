@@ -9,7 +9,8 @@ namespace Platform {
 
 namespace {
 
-std::atomic<uint32_t> g_fakeClockMs{0};
+// The fake clock counts in 64 bits; the 32-bit clock shows its low half.
+std::atomic<uint64_t> g_fakeClockMs{0};
 std::atomic<bool> g_realHeadlessClock{false};
 
 int64_t MonotonicNanoseconds()
@@ -25,16 +26,21 @@ bool UsesFakeClock() { return IsHeadless() && !g_realHeadlessClock.load(); }
 
 uint32_t TimeGetTime()
 {
+    return static_cast<uint32_t>(TimeGetTime64());
+}
+
+uint64_t TimeGetTime64()
+{
     if (UsesFakeClock()) {
         return g_fakeClockMs.load();
     }
-    return static_cast<uint32_t>(static_cast<uint64_t>(MonotonicNanoseconds() / 1000000LL));
+    return static_cast<uint64_t>(MonotonicNanoseconds() / 1000000LL);
 }
 
 int64_t QueryPerformanceCounter()
 {
     if (UsesFakeClock()) {
-        return static_cast<int64_t>(g_fakeClockMs.load()) * 1000;
+        return static_cast<int64_t>(static_cast<uint32_t>(g_fakeClockMs.load())) * 1000;
     }
     return MonotonicNanoseconds();
 }
