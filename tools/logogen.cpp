@@ -13,8 +13,13 @@
 //       image path IMAGE (as a manifest names it) and the resource id ID
 //       ("-" for none: the cell then places every record of that path).
 //
+//   logogen icon SRC.svg OUT.ico SIZE
+//       renders the SVG at SIZE x SIZE pixels (at most 256) and writes it as
+//       an icon file of one 32-bit picture.
+//
 // The output depends only on the SVG files and the arguments.
 
+#include "common/IcoWriter.h"
 #include "common/PngWriter.h"
 
 #include <cairo.h>
@@ -109,6 +114,24 @@ int RenderOne(const std::string& svg, const std::filesystem::path& out, int w, i
     return ok ? 0 : 1;
 }
 
+int RenderIcon(const std::string& svg, const std::filesystem::path& out, int size) {
+    if (size > 256) {
+        std::fprintf(stderr, "%s: an icon is at most 256 x 256 pixels\n", kTool);
+        return 1;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(surface);
+    bool ok = RenderSvg(cr, svg, 0, 0, size, size);
+    cairo_destroy(cr);
+    if (ok) {
+        std::error_code ec;
+        if (out.has_parent_path()) std::filesystem::create_directories(out.parent_path(), ec);
+        ok = WriteRgbaIco(kTool, out.string(), size, size, SurfaceBytes(surface));
+    }
+    cairo_surface_destroy(surface);
+    return ok ? 0 : 1;
+}
+
 struct Cell {
     std::string imagePath;
     std::string svg;
@@ -199,8 +222,9 @@ int RenderAtlas(const std::filesystem::path& outDir, const std::string& name, in
 int Usage() {
     std::fprintf(stderr,
                  "usage: %s svg SRC.svg OUT.png WIDTH HEIGHT\n"
-                 "       %s atlas OUTDIR NAME PAGE_WIDTH PAGE_HEIGHT [IMAGE SRC.svg W H ID]...\n",
-                 kTool, kTool);
+                 "       %s atlas OUTDIR NAME PAGE_WIDTH PAGE_HEIGHT [IMAGE SRC.svg W H ID]...\n"
+                 "       %s icon SRC.svg OUT.ico SIZE\n",
+                 kTool, kTool, kTool);
     return 2;
 }
 
@@ -230,6 +254,11 @@ int main(int argc, char** argv) {
             cells.push_back(cell);
         }
         return RenderAtlas(argv[2], argv[3], pageW, pageH, std::move(cells));
+    }
+    if (mode == "icon") {
+        int size = 0;
+        if (argc != 5 || !ParseSize(argv[4], size)) return Usage();
+        return RenderIcon(argv[2], argv[3], size);
     }
     return Usage();
 }

@@ -99,6 +99,19 @@ lark_draw_atlas(${LARK_GENERATED_DATA}/Game Init 256 256
   images/button_over button_over.svg 220 52 IMAGE_BUTTON_OVER
   images/button_down button_down.svg 220 52 IMAGE_BUTTON_DOWN)
 
+# The window icon is no archive file: the program reads it from disk where
+# the game description's relative path "../Games/data/medvale/Icon/Icon.ico"
+# leads from the program's folder.
+get_filename_component(LARK_WINDOW_ICON
+  ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/../Games/data/medvale/Icon/Icon.ico ABSOLUTE)
+add_custom_command(
+  OUTPUT ${LARK_WINDOW_ICON}
+  COMMAND logogen icon ${LARK_ART_DIR}/icon.svg ${LARK_WINDOW_ICON} 64
+  DEPENDS logogen ${LARK_ART_DIR}/icon.svg
+  COMMENT "Drawing the window icon"
+  VERBATIM)
+add_custom_target(game_icon ALL DEPENDS ${LARK_WINDOW_ICON})
+
 get_property(picture_outputs GLOBAL PROPERTY LARK_PICTURE_OUTPUTS)
 add_custom_target(game_images ALL DEPENDS ${picture_outputs})
 lark_data_generator(game_images ${picture_outputs})

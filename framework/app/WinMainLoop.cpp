@@ -14,7 +14,9 @@
 #include "framework/graphics/Image.h"
 #include "framework/graphics/Renderer.h"
 #include "Renderer/Renderer/OpenGl/GlRenderer.h"
+#include "framework/data/DataProblems.h"
 #include "platform/Platform.h"
+#include "platform/window/Icon.h"
 
 
 namespace Lark {
@@ -44,6 +46,23 @@ void LogicalSize(int& w, int& h)
 void StoreWindowInServices(Platform::Window* window)
 {
     if (auto* services = dynamic_cast<WinServices*>(GetOSServices().get())) services->SetWindow(window);
+}
+
+// The application's icon: "#" and a resource number (there are no icon
+// resources here, so the default icon stays) or the path of an icon file,
+// relative to the working folder. A file that cannot be used leaves the
+// default icon too.
+void ApplyWindowIcon(IApplication* app, Platform::Window* window)
+{
+    const std::string icon = app->GetIconResource();
+    if (icon.empty() || icon[0] == '#') return;
+    Platform::IconPicture picture;
+    std::string error;
+    if (!Platform::LoadIconFile(icon, picture, error)) {
+        ReportDataProblem("window icon \"%s\" not used: %s", icon.c_str(), error.c_str());
+        return;
+    }
+    Platform::SetWindowIcon(window, picture);
 }
 
 }  // namespace
@@ -170,6 +189,7 @@ bool WinMainLoop::Init()
         }
         return false;
     }
+    ApplyWindowIcon(app.get(), window);
     AttachRenderer();
     auto renderer = GetRenderer();
     if (renderer) renderer->SetVSync(true);

@@ -65,6 +65,12 @@ public:
     void ReadTitle(std::wstring& title) override;
     std::string GetAtlasTextureFolder() override { return "properties/atlases/textures"; }
     std::string GetAtlasFolder() override { return "properties/atlases"; }
+    // The window icon: the description's icon file, relative to the working
+    // (the program's) folder.
+    std::string GetIconResource() override
+    {
+        return description && description->iconPath ? description->iconPath : LarkAppBase::GetIconResource();
+    }
     std::string GetProductName() override;
     bool ManagesLoadingScreen() override { return false; }
     // Opens the loading dialog through the menu manager and answers it.

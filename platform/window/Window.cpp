@@ -16,6 +16,7 @@
 
 #include "platform/Platform.h"
 #include "platform/SdlServices.h"
+#include "platform/window/Icon.h"
 
 namespace Platform {
 
@@ -28,6 +29,8 @@ struct Window {
     bool minimised = false;
     SDL_Window* sdl = nullptr;
     uint32_t sdlId = 0;
+    bool hasIcon = false;
+    IconPicture icon;  // kept for tests
 };
 
 struct GLContext {
@@ -657,6 +660,23 @@ void DestroyWindow(Window* window)
 
 bool IsWindow(Window* window) { return Alive(window); }
 
+void SetWindowIcon(Window* window, const IconPicture& picture)
+{
+    if (!Alive(window) || picture.width <= 0 || picture.height <= 0 ||
+        picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height) {
+        return;
+    }
+    window->icon = picture;
+    window->hasIcon = true;
+    if (window->sdl == nullptr) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        window->icon.pixels.data(), picture.width, picture.height, 32, picture.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr) return;
+    // SDL copies the pixels.
+    SDL_SetWindowIcon(window->sdl, surface);
+    SDL_FreeSurface(surface);
+}
+
 void ShowWindow(Window* window, bool visible)
 {
     if (!Alive(window)) return;
@@ -1027,6 +1047,11 @@ void GetGLBufferBits(int& colourBits, int& depthBits)
 // ------------------------------------------------------------ test hooks
 
 namespace WindowTest {
+
+const IconPicture* GetWindowIcon(Window* window)
+{
+    return Alive(window) && window->hasIcon ? &window->icon : nullptr;
+}
 
 void SetScreen(int width, int height, const Rect& workArea)
 {

@@ -33,7 +33,9 @@
 #include "framework/scene/Scene.h"
 #include "framework/scene/SoundXAudio.h"
 #include "framework/scene/TimeAnimation.h"
+#include "framework/app/GameDescription.h"
 #include "platform/audio/Audio.h"
+#include "platform/window/Icon.h"
 
 namespace {
 
@@ -328,3 +330,21 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
 }
 
 }  // namespace
+
+// The window icon lies where the game description's relative path leads
+// from the program's folder, as one 32-bit picture with a transparent
+// surround.
+TEST(SampleDataTest, WindowIconReadsFromTheDescriptionsPath) {
+    TGameDescription* description = SelectCurrentGameDescription("Medvale Brisko");
+    ASSERT_NE(description, nullptr);
+    ASSERT_NE(description->iconPath, nullptr);
+    const std::filesystem::path path = std::filesystem::path(LARK_TEST_BIN_DIR) / description->iconPath;
+    Platform::IconPicture icon;
+    std::string error;
+    ASSERT_TRUE(Platform::LoadIconFile(path.string(), icon, error)) << path << ": " << error;
+    EXPECT_EQ(icon.width, 64);
+    EXPECT_EQ(icon.height, 64);
+    EXPECT_EQ(icon.pixels.front() >> 24, 0u);           // a corner outside the tile
+    EXPECT_EQ(icon.pixels[14 * 64 + 32], 0xFFFFFFFFu);  // the white cross above the heart
+    EXPECT_EQ(icon.pixels[32 * 64 + 6] >> 24, 0xFFu);   // the tile, opaque
+}

@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -20,12 +21,15 @@
 #include "framework/app/WinMainLoop.h"
 #include "framework/app/WindowMessages.h"
 #include "framework/app/ZoomManager.h"
+#include "framework/data/DataProblems.h"
 #include "framework/graphics/HeadlessImage.h"
 #include "framework/graphics/RecordingRenderer.h"
 #include "Renderer/Renderer/OpenGl/GlRenderer.h"
 #include "platform/Platform.h"
+#include "platform/window/Icon.h"
 #include "platform/window/Window.h"
 #include "tests/window/WindowTestSupport.h"
+#include "tools/common/IcoWriter.h"
 
 using namespace Lark;
 using namespace Platform;
@@ -74,7 +78,7 @@ public:
     bool IsReleasingResources() override { return false; }
     bool UsesBackRenderTarget() override { return false; }
     bool DefaultsToFullscreen() override { return true; }
-    std::string GetIconResource() override { return ""; }
+    std::string GetIconResource() override { return icon; }
     std::shared_ptr<IZoomManager> CreateZoomManager() override { return nullptr; }
 
     int prepared = 0, inits = 0, frames = 0, quitAfterFrames = 0, closeRequests = 0, endSessions = 0,
@@ -82,6 +86,7 @@ public:
     bool quitting = false, cursorSuppressed = false, activateWindow = true;
     bool fullscreenAllowed = false, windowedAllowed = false, fullscreenRequested = false;
     std::vector<bool> activeCalls, minimisedCalls, modeChanges;
+    std::string icon;
 };
 
 class MapSettings : public MainLoopSettings {
@@ -1013,4 +1018,49 @@ TEST_F(MainLoopTest, EnableRestoreEndSessionHiddenCursorAndPointerCrossings)
     EXPECT_EQ(crossings->log, (std::vector<std::string>{"enter", "leave"}));
     EXPECT_TRUE(input->IsPointInWindow(1023.9f, 0));
     EXPECT_FALSE(input->IsPointInWindow(1024, 0));
+}
+
+TEST_F(MainLoopTest, WindowTakesTheApplicationsIconFileOrKeepsTheDefault)
+{
+    const std::string iconFolder = folder + "_icons";
+    std::filesystem::create_directories(iconFolder);
+    const std::vector<uint8_t> rgba(16 * 16 * 4, 0xC0);
+    const std::vector<uint8_t> bytes = IcoFileBytes({IcoEntry{16, 16, 32, IcoBitmapData(16, 16, rgba)}});
+    std::ofstream(iconFolder + "/Icon.ico", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(iconFolder + "/Broken.ico", std::ios::binary) << "not an icon";
+
+    struct Case {
+        std::string icon;
+        bool shown;
+        bool warned;
+    };
+    const Case cases[] = {
+        {iconFolder + "/Icon.ico", true, false},
+        {"#101", false, false},  // a resource number: no such resources here
+        {"", false, false},
+        {iconFolder + "/Missing.ico", false, true},
+        {iconFolder + "/Broken.ico", false, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> problems;
+        auto previous = SetDataProblemHook([&problems](const std::string& m) { problems.push_back(m); });
+        app->icon = c.icon;
+        StartLoop();
+        SetDataProblemHook(previous);
+        const Platform::IconPicture* icon = WindowTest::GetWindowIcon(loop->GetWindow());
+        EXPECT_EQ(icon != nullptr, c.shown) << c.icon;
+        if (icon != nullptr) {
+            EXPECT_EQ(icon->width, 16);
+            EXPECT_EQ(icon->pixels.front(), 0xC0C0C0C0u);
+        }
+        ASSERT_EQ(problems.size(), c.warned ? 1u : 0u) << c.icon;
+        if (c.warned) {
+            EXPECT_NE(problems[0].find(c.icon), std::string::npos) << problems[0];
+        }
+        loop->Shutdown();
+        loop.reset();
+        WindowTest::Reset();
+    }
+    std::filesystem::remove_all(iconFolder);
 }
