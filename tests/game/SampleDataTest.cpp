@@ -35,6 +35,7 @@
 #include "framework/scene/TimeAnimation.h"
 #include "framework/app/GameDescription.h"
 #include "platform/audio/Audio.h"
+#include "game/app/Config.h"
 #include "platform/window/Icon.h"
 
 namespace {
@@ -319,6 +320,59 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     sparkling->Update(0.5f);
     EXPECT_GT(sparkles->GetParticleSystem()->GetLiveCount(), 5);
     EXPECT_TRUE(sparkles->GetParticleSystem()->IsInfinite());
+
+    // The first level's configuration: every row of its variables is read
+    // with none left out; the clips and text keys the rows name exist.
+    {
+        problems.clear();
+        oldHook = Lark::SetDataProblemHook([&problems](const std::string& m) { problems.push_back(m); });
+        auto level = Lark::Scene::Create();
+        ASSERT_TRUE(level->LoadFromFile("properties/level/Level_00.xml")) << level->GetLastError();
+        auto config = std::make_shared<TMedvaleConfig>();
+        config->ReadRows(level->GetVariableMap());
+        Lark::SetDataProblemHook(oldHook);
+        EXPECT_EQ(problems, std::vector<std::string>());
+        size_t rows = 0;
+        for (const auto& [name, variable] : level->GetVariableMap())
+            if (variable->fields && name.size() > 3 && name.compare(name.size() - 3, 3, "Cfg") == 0) ++rows;
+        EXPECT_EQ(config->GetAllConfigs().size(), rows);
+        EXPECT_GE(rows, 14u);
+        std::vector<std::string> keys;
+        for (int stage : {0, 1}) {
+            const auto stageRow = config->GetLevelConfig(stage);
+            ASSERT_TRUE(stageRow) << stage;
+            for (const std::string& name : stageRow->customerNames)
+                EXPECT_TRUE(config->FindCustomerConfig(name)) << name;
+            keys.insert(keys.end(), {stageRow->briefingText, stageRow->winText, stageRow->loseText});
+        }
+        for (const char* name : {"PatientFlu", "PatientPair"}) {
+            const auto patient = config->FindCustomerConfig(name);
+            ASSERT_TRUE(patient) << name;
+            EXPECT_TRUE(level->FindClip("_library." + patient->templateName)) << name;
+        }
+        ASSERT_TRUE(config->FindCharacterConfig("Nurse"));
+        EXPECT_TRUE(config->FindCharacterConfig("Nurse")->IsGlobal());
+        EXPECT_TRUE(config->FindCharacterConfig("Paramedic"));
+        for (const char* name : {"Room01", "Room02", "Room03", "Room04"}) {
+            const auto room = std::dynamic_pointer_cast<TMedvaleRoomConfig>(config->FindRoomConfig(name));
+            ASSERT_TRUE(room) << name;
+            EXPECT_TRUE(level->FindClip("_root." + room->clip)) << name;
+        }
+        EXPECT_TRUE(config->FindRoomConfig("SurgeryRoom"));
+        EXPECT_TRUE(level->FindClip("_root.SurgeryRoom"));
+        ASSERT_EQ(config->GetDepartmentConfigs().count("DepartmentA"), 1u);
+        EXPECT_TRUE(level->FindClip("_root.DepartmentA"));
+        EXPECT_TRUE(config->FindElevatorConfig(1));
+        EXPECT_TRUE(level->FindClip("_root.ElevatorShaft01"));
+        EXPECT_TRUE(config->FindItemConfig("Cart"));
+        EXPECT_TRUE(level->FindClip("_root.Room01.Plant"));
+        for (const auto& [key, row] : config->GetUpgradeConfigs()) {
+            EXPECT_FALSE(row->title.empty()) << key;
+            keys.push_back(row->title);
+            if (!row->hint.empty()) keys.push_back(row->hint);
+        }
+        for (const std::string& key : keys) EXPECT_EQ(table.texts.count(key), 1u) << key;
+    }
 
     Lark::ResourceManager::SetImageFactory(nullptr);
     Lark::ResourceManager::SetTextureFactory(nullptr);
