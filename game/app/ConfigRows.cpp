@@ -6,6 +6,7 @@
 #include "framework/data/StringUtils.h"
 #include "framework/scene/SceneVar.h"
 #include "game/app/ClipHelpers.h"
+#include "game/app/TApplication.h"
 #include "game/world/ItemKinds.h"
 
 namespace {
@@ -88,6 +89,27 @@ bool TLevelConfig::Read(const std::shared_ptr<Lark::sVar>& variable)
         customerReceptionIndices.push_back(reception);
     }
     return true;
+}
+
+namespace {
+
+bool IsExpert(const std::shared_ptr<TApplication>& application) { return application && application->IsExpertMode(); }
+
+}  // namespace
+
+float TLevelConfig::GetGoalPoints(const std::shared_ptr<TApplication>& application)
+{
+    return GetGoalPoints(IsExpert(application));
+}
+
+float TLevelConfig::GetExpertPoints(const std::shared_ptr<TApplication>& application)
+{
+    return GetExpertPoints(IsExpert(application));
+}
+
+float TLevelConfig::GetPatienceModifier(const std::shared_ptr<TApplication>& application)
+{
+    return GetPatienceModifier(IsExpert(application));
 }
 
 // ------------------------------------------------------------------- items

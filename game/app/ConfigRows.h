@@ -13,6 +13,8 @@
 #include "game/app/BaseConfig.h"
 #include "game/app/UpgradeConfig.h"
 
+class TApplication;
+
 // One stage of a level.
 class TLevelConfig : public TBaseConfig {
 public:
@@ -21,8 +23,12 @@ public:
     // pieces); a pair whose time or reception index is not a number is left
     // out of the schedule.
     bool Read(const std::shared_ptr<Lark::sVar>& variable) override;
-    // The hard values in expert mode, else the normal ones (0 for the
-    // patience modifier).
+    // The hard values while the application is in expert mode, else the
+    // normal ones (0 for the patience modifier).
+    virtual float GetGoalPoints(const std::shared_ptr<TApplication>& application);
+    virtual float GetExpertPoints(const std::shared_ptr<TApplication>& application);
+    virtual float GetPatienceModifier(const std::shared_ptr<TApplication>& application);
+    // The same for a known difficulty.
     float GetGoalPoints(bool expert) const { return expert ? hardGoalPoints : goalPoints; }
     float GetExpertPoints(bool expert) const { return expert ? hardExpertPoints : expertPoints; }
     float GetPatienceModifier(bool expert) const { return expert ? hardPatienceModifier : 0.0f; }
