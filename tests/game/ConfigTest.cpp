@@ -15,6 +15,7 @@
 #include "framework/data/FileSystem.h"
 #include "framework/scene/Scene.h"
 #include "game/app/Config.h"
+#include "game/app/TApplication.h"
 
 namespace {
 
@@ -139,6 +140,12 @@ TEST_F(ConfigTest, StageRowsTakeDefaultsAndHardValues)
     EXPECT_FLOAT_EQ(row->GetExpertPoints(true), 6500.0f);
     EXPECT_FLOAT_EQ(row->GetPatienceModifier(false), 0.0f);
     EXPECT_FLOAT_EQ(row->GetPatienceModifier(true), -20.0f);
+    // Without an application, or with one out of expert mode, the normal values.
+    for (const auto& application : {std::shared_ptr<TApplication>(), std::make_shared<TApplication>()}) {
+        EXPECT_FLOAT_EQ(row->GetExpertPoints(application), 6000.0f);
+        EXPECT_FLOAT_EQ(row->GetGoalPoints(application), 4000.0f);
+        EXPECT_FLOAT_EQ(row->GetPatienceModifier(application), 0.0f);
+    }
     EXPECT_EQ(row->briefingText, "BRIEF");
     EXPECT_EQ(row->winText, "WIN");
     EXPECT_EQ(row->loseText, "LOSE");
