@@ -99,6 +99,11 @@ void InterimScreen::DrawAll(Lark::Graphics* g) {
         Lark::Widget::DrawAll(g);
 }
 
+void InterimScreen::ListResourceGroups(std::vector<std::string>& groups, std::vector<std::string>& atlases) {
+    Lark::Widget::ListResourceGroups(groups, atlases);
+    groups.push_back(kCommonGroup);
+}
+
 void InterimScreen::KeyDown(int vk) {
     if (vk == kVkEscape) Close();
 }

@@ -10,6 +10,8 @@
 // empty the program ends.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "framework/scene/Scene.h"
 #include "framework/widgets/ButtonListener.h"
@@ -40,6 +42,7 @@ public:
     static constexpr const char* kButtonOverImage = "IMAGE_BUTTON_OVER";
     static constexpr const char* kButtonDownImage = "IMAGE_BUTTON_DOWN";
     static constexpr const char* kBurstParticle = "PARTICLE_BURST";
+    static constexpr const char* kCommonGroup = "CommonGame";
     // The Quit button's click.
     static constexpr const char* kClickSound = "SOUND_CLICK";
 
@@ -52,6 +55,10 @@ public:
     void DrawAll(Lark::Graphics* g) override;
     void KeyDown(int vk) override;
     void UpdateElapsed(float seconds) override;
+    // The screen holds the group "CommonGame" (its larger pictures and its
+    // sounds): when it first shows, that group loads in the background
+    // under the application's loading bar.
+    void ListResourceGroups(std::vector<std::string>& groups, std::vector<std::string>& atlases) override;
 
     // ButtonListener: pressing the quit button clicks; a left click on it
     // closes the screen.

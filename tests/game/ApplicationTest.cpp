@@ -165,6 +165,13 @@ protected:
         app->DrawFrame();
     }
 
+    // Lets the loading under way end and its bar close.
+    void FinishLoading() {
+        Lark::WaitForResourceLoader();
+        Frame();
+        Frame();
+    }
+
     std::string MessageTexts() {
         std::string all;
         for (const auto& m : Platform::Headless::TakeMessageBoxes()) all += m.text + "\n";
@@ -189,28 +196,33 @@ TEST_F(ApplicationTest, StartsWithItsManagersThenTheDataThenTheIntro) {
     EXPECT_NE(app->GetCommandManager(), nullptr);
     EXPECT_NE(app->GetMenuManager(), nullptr);
     EXPECT_EQ(app->GetSelf(), app);
-    Frame();
     // The intro is the interim screen.
     EXPECT_NE(std::dynamic_pointer_cast<InterimScreen>(app->GetMenuManager()->GetTopMenu()), nullptr);
+    Frame();
+    FinishLoading();
     EXPECT_EQ(app->GetTopScreen(), app->GetMenuManager()->GetTopMenu());
+    EXPECT_NE(std::dynamic_pointer_cast<InterimScreen>(app->GetTopScreen()), nullptr);
     EXPECT_EQ(MessageTexts(), "");
 }
 
 TEST_F(ApplicationTest, TheFirstLoadingSetsTheCursorsAndStartsTheMenuMusicALaterOneDoesNot) {
-    Frame();
     app->calls.clear();
-    musicCalls.clear();
-    std::shared_ptr<Lark::Widget> bar = app->BeginLoading(true);
-    ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(app->IsLoading());
-    EXPECT_EQ(bar, app->GetMenuManager()->GetTopMenu());
+    // The intro's common group starts the first background loading.
     Frame();
+    EXPECT_EQ(app->calls, Calls{"dialog 15"});
+    EXPECT_TRUE(app->IsLoading());
+    EXPECT_TRUE(app->IsStartupLoading());
+    std::shared_ptr<Lark::Widget> bar = app->GetMenuManager()->GetTopMenu();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar, app->GetLoadingScreen());
     // The bar stands over the intro, which stays in view.
     ASSERT_EQ(app->GetScreenCount(), 2);
     EXPECT_EQ(app->GetTopScreen(), bar);
+    EXPECT_NE(std::dynamic_pointer_cast<InterimScreen>(app->GetScreens()[0]), nullptr);
     EXPECT_TRUE(app->GetScreens()[0]->IsVisible());
-    app->EndLoading();
-    Frame();
+    EXPECT_EQ(cursors->GetCursorImage(0), nullptr);
+    EXPECT_EQ(musicCalls, Calls());
+    FinishLoading();
     EXPECT_FALSE(app->IsLoading());
     EXPECT_EQ(app->calls, (Calls{"dialog 15", "dialog -2"}));
     EXPECT_EQ(app->GetScreenCount(), 1);
@@ -219,6 +231,7 @@ TEST_F(ApplicationTest, TheFirstLoadingSetsTheCursorsAndStartsTheMenuMusicALater
     EXPECT_EQ(cursors->GetCursorImage(0), ImageNamed(TApplication::kGameCursorImage));
     EXPECT_EQ(cursors->GetCursorImage(1), ImageNamed(TApplication::kHandCursorImage));
     EXPECT_EQ(musicCalls, (Calls{"music read properties\\MusicSetList.xml", "music play Menu"}));
+    EXPECT_EQ(MessageTexts(), "");
 
     // A second loading only opens and closes its bar.
     cursors->SetCursorImage(0, nullptr);
@@ -227,6 +240,7 @@ TEST_F(ApplicationTest, TheFirstLoadingSetsTheCursorsAndStartsTheMenuMusicALater
     musicCalls.clear();
     ASSERT_NE(app->BeginLoading(false), nullptr);
     Frame();
+    EXPECT_EQ(app->GetScreenCount(), 2);
     app->EndLoading();
     Frame();
     EXPECT_EQ(app->calls, (Calls{"dialog 15", "dialog -2"}));
@@ -237,8 +251,9 @@ TEST_F(ApplicationTest, TheFirstLoadingSetsTheCursorsAndStartsTheMenuMusicALater
 }
 
 TEST_F(ApplicationTest, ACloseRequestQuitsAtOnceEvenWhileLoading) {
+    // The first loading is under way.
     Frame();
-    app->BeginLoading(false);
+    ASSERT_TRUE(app->IsLoading());
     musicCalls.clear();
     app->OnCloseRequest();
     EXPECT_TRUE(app->IsQuitting());
@@ -249,12 +264,12 @@ TEST_F(ApplicationTest, ACloseRequestQuitsAtOnceEvenWhileLoading) {
 TEST_F(ApplicationTest, AGameThatAsksBeforeQuittingIgnoresCloseRequestsWhileLoading) {
     description->askBeforeQuitting = true;
     Frame();
-    app->BeginLoading(false);
+    ASSERT_TRUE(app->IsLoading());
     app->calls.clear();
     app->OnCloseRequest();
     EXPECT_FALSE(app->IsQuitting());
     EXPECT_EQ(app->calls, Calls());
-    app->EndLoading();
+    FinishLoading();
     app->calls.clear();
     // The menu manager's close id is the same request.
     app->GetMenuManager()->ShowDialog(ID_CLOSE);

@@ -85,6 +85,10 @@ protected:
         app->PrepareData();
         app->Init();
         ASSERT_FALSE(app->HasStartUpFailed()) << MessageTexts();
+        // The screen's common group loads under the loading bar first.
+        Frame();
+        Lark::WaitForResourceLoader();
+        Frame();
         Frame();
         screen = std::dynamic_pointer_cast<InterimScreen>(app->GetTopScreen());
         ASSERT_NE(screen, nullptr);

@@ -100,12 +100,15 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
 
     // The start-up lists name the atlas "Init"; the other two have none.
     EXPECT_TRUE(manager->LoadAtlasDescriptions("Init"));
-    for (const char* group : {"Init", "TitleScreen", "TitleScreenLocalized"}) {
+    // The start-up groups, then the common group the first screen loads in
+    // the background.
+    for (const char* group : {"Init", "TitleScreen", "TitleScreenLocalized", "CommonGame"}) {
         EXPECT_TRUE(manager->LoadGroup(group)) << group;
         EXPECT_EQ(manager->GetLastError(), "") << group;
     }
     // Images and fonts, and the three sounds.
-    EXPECT_EQ(manager->CountGroupResources("Init"), 14);
+    EXPECT_EQ(manager->CountGroupResources("Init"), 11);
+    EXPECT_EQ(manager->CountGroupResources("CommonGame"), 3);
     EXPECT_EQ(manager->CountGroupResources("TitleScreen"), 1);
     Lark::Font* font = manager->GetDefaultFont();
     ASSERT_NE(font, nullptr);
