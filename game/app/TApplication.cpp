@@ -12,6 +12,7 @@
 #include "framework/scene/Command.h"
 #include "framework/scene/ImageExRenderable.h"
 #include "framework/widgets/Widget.h"
+#include "game/app/ClipHelpers.h"
 #include "game/level/IGame.h"
 #include "game/menus/MenuManager.h"
 
@@ -101,7 +102,7 @@ void TApplication::RequestQuit() {
 void TApplication::OnCloseRequest() {
     // This game does not ask before quitting: a close request quits at once,
     // even while loading.
-    if (!description || !description->askBeforeQuitting) {
+    if (!description || !description->askBeforeQuitting || IsQuickStartBuild()) {
         RequestQuit();
         return;
     }
@@ -118,6 +119,8 @@ void TApplication::OnForegroundLost() {
         game->OnFocusLost();
     }
 }
+
+bool TApplication::DefaultsToFullscreen() { return !IsQuickStartBuild(); }
 
 bool TApplication::MountDataPaks() { return LarkAppBase::MountDataPaks(); }
 
@@ -247,7 +250,11 @@ void TApplication::LoadResourceManifests() {
 }
 
 void TApplication::ShowFirstScreen() {
-    if (menuManager) menuManager->ShowDialog(ID_INTRO);
+    if (!menuManager) return;
+    if (IsQuickStartBuild())
+        menuManager->ShowMenu(ID_MAIN);
+    else
+        menuManager->ShowDialog(ID_INTRO);
 }
 
 std::shared_ptr<Lark::Widget> TApplication::BeginLoading(bool firstLoad) {

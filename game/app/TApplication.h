@@ -56,6 +56,9 @@ public:
     // its input resumed and that the window lost the focus (a level pauses).
     void OnForegroundLost() override;
     bool AllowScreenSaver() override { return true; }
+    // Full screen when the settings hold no screen mode (a quick-start build
+    // would start in a window).
+    bool DefaultsToFullscreen() override;
     bool MountDataPaks() override;
     void LoadPropertyFiles() override;
     void LoadResourceManifests() override;

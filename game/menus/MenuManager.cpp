@@ -4,6 +4,7 @@
 
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/Widget.h"
+#include "framework/widgets/WidgetManager.h"
 #include "game/app/InterimScreen.h"
 #include "game/app/TApplication.h"
 
@@ -103,8 +104,22 @@ void TMenuManager::Update(float /*seconds*/) {
         else if (entry.placed)
             stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(i));
     }
-    // Dialogs stand over the screens below them, which stay in view.
-    for (const Entry& entry : stack) app->SetScreenVisible(entry.widget.get(), true);
+    // Dialogs stand over the screens below them, which stay in view: a
+    // screen covered as it came up (the intro under the first loading's bar)
+    // joins the widgets below the dialog.
+    std::shared_ptr<Lark::WidgetManager> widgets = app->GetWidgetManager();
+    for (size_t i = 0; i < stack.size(); ++i) {
+        Lark::Widget* screen = stack[i].widget.get();
+        if (!stack[i].placed) continue;
+        app->SetScreenVisible(screen, true);
+        if (!widgets || widgets->HasWidget(screen)) continue;
+        widgets->AddWidget(screen);
+        for (size_t j = i + 1; j < stack.size(); ++j)
+            if (widgets->HasWidget(stack[j].widget.get())) {
+                widgets->PutBehind(screen, stack[j].widget.get());
+                break;
+            }
+    }
 }
 
 std::shared_ptr<TMenuManager> CreateMenuManager(const std::shared_ptr<TApplication>& application,

@@ -10,10 +10,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <condition_variable>
+#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -84,6 +88,30 @@ private:
     Calls& calls;
 };
 
+// Sounds loaded off the main thread wait while the gate is shut: the
+// background loading stays under way until the test lets it end.
+class GatedSounds : public Lark::DSoundManager {
+public:
+    bool LoadSound(int id, const std::string& path) override {
+        if (std::this_thread::get_id() != mainThread) {
+            std::unique_lock<std::mutex> hold(lock);
+            opened.wait(hold, [this] { return open; });
+        }
+        return DSoundManager::LoadSound(id, path);
+    }
+    void Open() {
+        std::lock_guard<std::mutex> hold(lock);
+        open = true;
+        opened.notify_all();
+    }
+
+private:
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+};
+
 class RecordingApp : public TApplication {
 public:
     Calls calls;
@@ -123,7 +151,8 @@ protected:
         system->cursorManager = cursors;
         music = std::make_shared<RecordingMusic>(musicCalls);
         system->musicInterface = music;
-        system->soundManager = std::make_shared<Lark::DSoundManager>();
+        sounds = std::make_shared<GatedSounds>();
+        system->soundManager = sounds;
         auto zoom = std::make_shared<Lark::WinZoomManager>();
         zoom->SetLogicalSize(1024, 768);
         zoom->SetWindowSize(1024, 768, false);
@@ -146,11 +175,13 @@ protected:
 
     void TearDown() override {
         description->askBeforeQuitting = false;
+        sounds->Open();
         if (app) app->Shutdown();
         Lark::GetSystem()->cursorManager.reset();
         cursors.reset();
         music.reset();
         testsupport::ReleaseSystemManagers(app);
+        sounds.reset();
         input.reset();
         recorder.reset();
         DeinitFileSystem();
@@ -167,6 +198,7 @@ protected:
 
     // Lets the loading under way end and its bar close.
     void FinishLoading() {
+        sounds->Open();
         Lark::WaitForResourceLoader();
         Frame();
         Frame();
@@ -187,6 +219,7 @@ protected:
     std::shared_ptr<Lark::WinCursorManager> cursors;
     Calls musicCalls;
     std::shared_ptr<RecordingMusic> music;
+    std::shared_ptr<GatedSounds> sounds;
     std::shared_ptr<Lark::RecordingRenderer> recorder;
     std::shared_ptr<RecordingApp> app;
 };
@@ -207,8 +240,20 @@ TEST_F(ApplicationTest, StartsWithItsManagersThenTheDataThenTheIntro) {
 
 TEST_F(ApplicationTest, TheFirstLoadingSetsTheCursorsAndStartsTheMenuMusicALaterOneDoesNot) {
     app->calls.clear();
-    // The intro's common group starts the first background loading.
+    // The intro's common group starts the first background loading; the
+    // frame draws the intro (its Quit button), then the bar's filling over
+    // it.
+    recorder->ClearRecords();
     Frame();
+    size_t button = recorder->calls.size();
+    size_t filling = recorder->calls.size();
+    for (size_t i = 0; i < recorder->calls.size(); ++i) {
+        const Lark::RecordedCall& call = recorder->calls[i];
+        if (call.image && call.image == ImageNamed(InterimScreen::kButtonNormalImage)) button = std::min(button, i);
+        if (call.op == "FillRectTransformed" && call.colour == 0xFFE86064u) filling = i;
+    }
+    EXPECT_LT(button, filling);
+    EXPECT_LT(filling, recorder->calls.size());
     EXPECT_EQ(app->calls, Calls{"dialog 15"});
     EXPECT_TRUE(app->IsLoading());
     EXPECT_TRUE(app->IsStartupLoading());
