@@ -36,6 +36,7 @@
 #include "framework/app/GameDescription.h"
 #include "platform/audio/Audio.h"
 #include "game/app/Config.h"
+#include "game/app/UpgradeConfig.h"
 #include "platform/window/Icon.h"
 
 namespace {
@@ -373,6 +374,17 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
             EXPECT_FALSE(row->title.empty()) << key;
             keys.push_back(row->title);
             if (!row->hint.empty()) keys.push_back(row->hint);
+        }
+        // Every upgrade's clips exist, so each can be offered in both stages.
+        const TUpgradeConfig::Lookup lookup = [&config](const std::string& key) -> std::shared_ptr<TUpgradeConfig> {
+            const auto found = config->GetUpgradeConfigs().find(key);
+            return found == config->GetUpgradeConfigs().end() ? nullptr : found->second;
+        };
+        for (const auto& [key, row] : config->GetUpgradeConfigs()) {
+            for (const auto& step : row->upgrades)
+                for (const std::string& path : step->GetClipSet()->paths)
+                    EXPECT_TRUE(level->GetRoot()->FindChild(path)) << key << " " << path;
+            for (int stage : {0, 1}) EXPECT_TRUE(row->IsAvailableIn(level->GetRoot(), 1 << stage, lookup)) << key;
         }
         for (const std::string& key : keys) EXPECT_EQ(table.texts.count(key), 1u) << key;
     }
