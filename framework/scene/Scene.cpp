@@ -363,6 +363,18 @@ ClipPtr Scene::NewClip(const std::string& name)
     return CreateSceneClip(name, SharedFromThis());
 }
 
+ClipPtr Scene::NewPlacedClip(const TClipAttributes& a, bool visible)
+{
+    const ClipPtr clip = NewClip(a.name);
+    ApplyClipAttributes(*clip, a);
+    clip->SetCenterMark(a.drawCenter, a.centerColor);
+    clip->SetVisible(visible);
+    clip->SetDrawAbsolute(a.drawAbsolute);
+    clip->SetColor(a.color);
+    clip->SetGroup(a.group);
+    return clip;
+}
+
 ClipPtr Scene::CreateClipFromElement(XMLElement& element, const ClipPtr& parent, bool isRoot)
 {
     TClipAttributes a;
@@ -592,13 +604,7 @@ void Scene::ParseAnimation(const XMLElement& element, const ClipPtr& parent)
 {
     TClipAttributes a;
     ReadClipAttributes(element, a);
-    const ClipPtr clip = NewClip(a.name);
-    ApplyClipAttributes(*clip, a);
-    clip->SetCenterMark(a.drawCenter, a.centerColor);
-    clip->SetVisible(a.visible);
-    clip->SetDrawAbsolute(a.drawAbsolute);
-    clip->SetColor(a.color);
-    clip->SetGroup(a.group);
+    const ClipPtr clip = NewPlacedClip(a, a.visible);
     parent->AddChild(clip);
     auto animation = std::make_shared<TTimeAnimation>();
     animation->SetTarget(clip);
@@ -612,13 +618,8 @@ void Scene::ParseSound(const XMLElement& element, const ClipPtr& parent)
 {
     TClipAttributes a;
     ReadClipAttributes(element, a);
-    const ClipPtr clip = NewClip(a.name);
-    ApplyClipAttributes(*clip, a);
-    clip->SetCenterMark(a.drawCenter, a.centerColor);
-    clip->SetVisible(false);
-    clip->SetDrawAbsolute(a.drawAbsolute);
-    clip->SetColor(a.color);
-    clip->SetGroup(a.group);
+    // Sound clips are never drawn.
+    const ClipPtr clip = NewPlacedClip(a, false);
     std::string path;
     if (!ReadStringAttribute(element, "path", path)) path = "null";
     if (path != "null") {

@@ -115,6 +115,9 @@ private:
     void CountClips(size_t count);
     // A new clip of this scene, counted.
     ClipPtr NewClip(const std::string& name);
+    // A new clip with the element's placement, centre mark, drawing mode,
+    // colour and group.
+    ClipPtr NewPlacedClip(const TClipAttributes& a, bool visible);
     ClipPtr CreateClipFromElement(XMLElement& element, const ClipPtr& parent, bool isRoot);
     void ParseModifierClip(const XMLElement& element, const ClipPtr& parent);
     void ParseText(const XMLElement& element, const ClipPtr& parent);
