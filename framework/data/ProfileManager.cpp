@@ -272,12 +272,20 @@ bool ProfileManager::SaveProfile(const std::shared_ptr<PlayerProfile>& profile) 
 bool ProfileManager::DeleteProfile(const std::wstring& name, const std::string& companionExtension) {
   ProfileEntry entry;
   if (!FindProfileByName(name, entry)) return false;
+  return DeleteProfileFiles(MakeProfileFileName(entry.slot), companionExtension);
+}
+
+bool ProfileManager::DeleteProfileFiles(const std::string& fileName, const std::string& companionExtension) {
+  // Only player profile files: the settings file is not deleted this way.
+  bool isProfileFile = false;
+  for (int slot = 0; slot < kMaxProfiles; ++slot) isProfileFile = isProfileFile || fileName == MakeProfileFileName(slot);
+  if (!isProfileFile) return false;
   std::error_code ec;
-  const auto path = PathOf(MakeProfileXmlName(entry.slot));
+  const auto path = PathOf(AppendXmlExtension(fileName));
   std::filesystem::remove(path, ec);
   const bool gone = !std::filesystem::exists(path, ec) && !ec;
   std::error_code ignored;
-  std::filesystem::remove(PathOf(MakeProfileFileName(entry.slot) + companionExtension), ignored);
+  std::filesystem::remove(PathOf(fileName + companionExtension), ignored);
   RescanProfiles();
   return gone;
 }

@@ -67,6 +67,9 @@ class ProfileManager : public IConfiguration {
   // Deletes the profile's file and its companion (file name + extension);
   // true only when the profile's file is gone.
   bool DeleteProfile(const std::wstring& name, const std::string& companionExtension);
+  // The same for a profile file given by its name without ".xml" (one whose
+  // display name could not be read, so it is not listed).
+  bool DeleteProfileFiles(const std::string& fileName, const std::string& companionExtension);
   bool ReadProfileFile(std::shared_ptr<PlayerProfile>& out, const std::string& fileName);
   // Replaces the file in one step; with mustBeNew it fails rather than
   // replace an existing file.

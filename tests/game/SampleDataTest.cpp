@@ -3,7 +3,7 @@
 // page, every group of the manifests loads with all its images, fonts and
 // sounds (the drawn pictures with their transparency, the animated strip,
 // every sound decoded, every song opened), and the text table gives the
-// title and the quit button's label.
+// title and the quit button's label, and the trophy script is read.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,7 @@
 #include "framework/scene/SoundXAudio.h"
 #include "framework/scene/TimeAnimation.h"
 #include "framework/app/GameDescription.h"
+#include "game/app/TTrophyManager.h"
 #include "platform/audio/Audio.h"
 #include "game/app/Config.h"
 #include "game/app/UpgradeConfig.h"
@@ -388,6 +389,12 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         }
         for (const std::string& key : keys) EXPECT_EQ(table.texts.count(key), 1u) << key;
     }
+
+    // The trophy script is read whole (and not interpreted).
+    auto trophies = CreateTrophyManager({}, nullptr, nullptr);
+    ASSERT_TRUE(trophies);
+    EXPECT_EQ(trophies->GetScriptSize(), static_cast<long long>(ReadAll(kTrophyScriptPath).size()));
+    EXPECT_GT(trophies->GetScriptSize(), 0);
 
     Lark::ResourceManager::SetImageFactory(nullptr);
     Lark::ResourceManager::SetTextureFactory(nullptr);

@@ -1,0 +1,1 @@
+-- Trophies of Medvale Brisko: none are defined yet.
