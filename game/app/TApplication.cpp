@@ -13,6 +13,9 @@
 #include "framework/scene/ImageExRenderable.h"
 #include "framework/widgets/Widget.h"
 #include "game/app/ClipHelpers.h"
+#include "game/app/TProfile.h"
+#include "game/app/TProfileManager.h"
+#include "game/app/TTrophyManager.h"
 #include "game/level/IGame.h"
 #include "game/menus/MenuManager.h"
 
@@ -70,9 +73,12 @@ void TApplication::Init() {
     commandManager = std::make_shared<Lark::TCommandManager>();
     menuManager = MakeMenuManager();
     if (menuManager) menuManager->SetEscapeCloseEnabled(description && description->escapeClosesDialogs);
-    // The trophy manager, then the profile manager with the description's
-    // profile creator (its profiles loaded), come here with the game's
-    // profiles.
+    // The trophy manager takes an integer query and a trophy maker; no
+    // trophy exists, so they answer -1 and nothing.
+    trophyManager = CreateTrophyManager(
+        GetSelf(), [](const std::string&) { return -1; }, [](const std::string&) { return nullptr; });
+    profileManager = CreateProfileManager(GetSelf(), &CreateMedvaleProfile);
+    if (profileManager) profileManager->LoadProfiles();
     LarkAppBase::Init();
 }
 
@@ -82,8 +88,7 @@ void TApplication::Shutdown() {
     menuManager.reset();
     commandManager.reset();
     LarkAppBase::Shutdown();
-    // The profile manager saves and lets go of the current profile here
-    // once the game's profiles exist.
+    if (profileManager) profileManager->Release();
     profileManager.reset();
     trophyManager.reset();
 }
