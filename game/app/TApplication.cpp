@@ -205,17 +205,28 @@ float TApplication::GetSecondsSinceStart() {
     return static_cast<float>(static_cast<double>(elapsed) / 1000.0);
 }
 
-bool TApplication::IsExpertMode() {
-    // Read from the current game profile once the game's profiles exist.
-    return false;
+std::shared_ptr<TGameProfile> TApplication::GetCurrentGameProfile() const {
+    std::shared_ptr<TProfile> profile = profileManager ? profileManager->GetCurrentProfile() : nullptr;
+    return profile ? profile->GetSelfAsGameProfile() : nullptr;
 }
 
-void TApplication::SetExpertMode(bool /*expert*/) {
-    // Written into the current game profile once the game's profiles exist.
+bool TApplication::IsExpertMode() {
+    std::shared_ptr<TGameProfile> profile = GetCurrentGameProfile();
+    return profile && profile->IsExpertMode();
+}
+
+void TApplication::SetExpertMode(bool expert) {
+    if (std::shared_ptr<TGameProfile> profile = GetCurrentGameProfile()) profile->SetExpertMode(expert);
 }
 
 void TApplication::RateApp() {
-    // Needs the current game profile, which comes with the game's profiles.
+    std::shared_ptr<TGameProfile> profile = GetCurrentGameProfile();
+    if (!profile) return;
+    // The main loop's platform query that would stop here always answers
+    // false on this platform.
+    profile->SetRateMyAppStage(2);
+    profileManager->SaveCurrentProfile();
+    Lark::ShellOpen(GetRateUrl());
 }
 
 void TApplication::SetScreenVisible(Lark::Widget* screen, bool visible) {
@@ -237,9 +248,9 @@ std::string TApplication::ExistingCutsceneFile(const char* pattern) {
 }
 
 std::string TApplication::GetCutsceneFile() {
-    // Without a current game profile there is no cutscene; the game's
-    // profiles are not there yet.
-    return std::string();
+    // Without a current game profile there is no cutscene.
+    if (!GetCurrentGameProfile()) return std::string();
+    return ExistingCutsceneFile("properties\\cutscene\\Cutscene_%02d_%02d.xml");
 }
 
 std::string TApplication::GetPostCutsceneFile() {

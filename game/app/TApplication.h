@@ -20,6 +20,7 @@ class TCommandManager;
 
 class IGame;
 class TMenuManager;
+class TGameProfile;
 class TProfileManager;
 class TTrophyManager;
 
@@ -125,6 +126,8 @@ public:
     // The running level or clinic game, held weakly (empty when none runs).
     std::shared_ptr<IGame> GetCurrentGame() const { return currentGame.lock(); }
     void SetCurrentGame(const std::shared_ptr<IGame>& game) { currentGame = game; }
+    // The current profile as a game profile; empty without one.
+    std::shared_ptr<TGameProfile> GetCurrentGameProfile() const;
     // The current game profile's expert flag (false without one).
     bool IsExpertMode();
     void SetExpertMode(bool expert);

@@ -30,6 +30,7 @@
 #include "framework/audio/MusicInterface.h"
 #include "framework/audio/SoundManager.h"
 #include "framework/data/FileSystem.h"
+#include "framework/data/PlayerProfile.h"
 #include "framework/data/ProfileManager.h"
 #include "framework/graphics/RecordingRenderer.h"
 #include "framework/resources/ResourceManager.h"
@@ -37,6 +38,8 @@
 #include "framework/widgets/Widget.h"
 #include "game/app/InterimScreen.h"
 #include "game/app/TApplication.h"
+#include "game/app/TProfile.h"
+#include "game/app/TProfileManager.h"
 #include "game/level/IGame.h"
 #include "game/menus/MenuManager.h"
 #include "platform/Platform.h"
@@ -463,6 +466,54 @@ TEST(AnalyticsKey, ThePlaceholderStandsForNoKey) {
         {"FLURRY_KE", "FLURRY_KE"}, {"XFLURRY_KEY", "XFLURRY_KEY"}, {"Q4172V8B3KEY", "Q4172V8B3KEY"},
     };
     for (const auto& [text, key] : cases) EXPECT_EQ(TApplication::AnalyticsKeyFrom(text), key) << text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ApplicationTest, ExpertModeCutscenesAndRatingGoThroughTheCurrentGameProfile) {
+    std::shared_ptr<Lark::ProfileManager> storage = Lark::GetSystem()->profileManager;
+    Lark::ProfileServices services;
+    services.profileManager = [storage] { return storage; };
+    Lark::SetProfileServices(services);
+    std::shared_ptr<TProfileManager> profiles = app->GetProfileManager();
+    ASSERT_TRUE(profiles);
+    ASSERT_TRUE(app->GetTrophyManager());
+    // Without a profile the expert flag is off and stays so.
+    app->SetExpertMode(true);
+    EXPECT_FALSE(app->IsExpertMode());
+    app->RateApp();
+    EXPECT_TRUE(Platform::Headless::TakeOpenedUrls().empty());
+
+    ASSERT_TRUE(profiles->CreateNamedProfile(L"Ada"));
+    ASSERT_TRUE(app->GetCurrentGameProfile());
+    app->SetExpertMode(true);
+    EXPECT_TRUE(app->IsExpertMode());
+    app->SetExpertMode(false);
+    EXPECT_FALSE(app->IsExpertMode());
+
+    const fs::path data = folder / "data";
+    fs::create_directories(data / "properties" / "cutscene");
+    std::ofstream(data / "properties" / "cutscene" / "Cutscene_02_03.xml") << "<scene/>";
+    ASSERT_EQ(MountArchive(data.c_str(), nullptr, false), 1);
+    app->SetCurrentLevel(2);
+    app->SetCurrentStage(3);
+    EXPECT_EQ(app->GetCutsceneFile(), "properties\\cutscene\\Cutscene_02_03.xml");
+    app->SetEndlessMode(true);
+    EXPECT_EQ(app->GetCutsceneFile(), "");
+    app->SetEndlessMode(false);
+
+    // Rating: the stage is kept in the profile, saved, and the link opened.
+    app->SetString("URL_RATE_MY_APP", L"https://example.org/rate");
+    app->RateApp();
+    EXPECT_EQ(Platform::Headless::TakeOpenedUrls(), std::vector<std::string>{"https://example.org/rate"});
+    std::shared_ptr<Lark::PlayerProfile> stored;
+    ASSERT_TRUE(storage->ReadProfileFile(stored, "Profile_01"));
+    EXPECT_EQ(stored->GetVars().at("1.RateMyAppStage"), L"2");
+
+    profiles->Release();
+    Lark::SetProfileServices({});
 }
 
 }  // namespace
