@@ -1,6 +1,7 @@
 // Synthesises the game's sample sounds and music into a folder:
 //
 //   sounds/click.ogg   a short click (Ogg Vorbis)
+//   sounds/hover.ogg   a soft rising blip, for the pointer entering a button (Ogg Vorbis)
 //   sounds/chime.wav   a bell chime (16-bit PCM WAV)
 //   sounds/whoosh.au   a breath of noise (mu-law AU)
 //   music/menu_a.ogg, music/menu_b.ogg, music/level.ogg
@@ -51,6 +52,17 @@ std::vector<int16_t> Click() {
         s[i] = (std::sin(2 * kPi * 1800 * t) + 0.3 * noise.Next()) * std::exp(-t * 90.0);
     }
     return ToPcm(s, 0.8);
+}
+
+std::vector<int16_t> Hover() {
+    std::vector<double> s(static_cast<size_t>(kRate * 0.09));
+    double phase = 0.0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        phase += 2 * kPi * (900.0 + 4000.0 * t) / kRate;
+        s[i] = std::sin(phase) * std::sin(kPi * t / 0.09);
+    }
+    return ToPcm(s, 0.35);
 }
 
 std::vector<int16_t> Chime() {
@@ -136,6 +148,7 @@ int main(int argc, char** argv) {
     const std::vector<int> menuB = {0, 3, 5, -99, 7, 5, 3, 0, -2, 0, 3, -99, 5, 3, 0, -99};
     const std::vector<int> level = {7, 10, 12, 15, 12, 10, 7, 10, 5, 7, 10, 12, 10, 7, 5, 3};
     bool ok = WriteFile(out / "sounds/click.ogg", soundfiles::OggVorbis(1, kRate, Click(), 0.3f)) &&
+              WriteFile(out / "sounds/hover.ogg", soundfiles::OggVorbis(1, kRate, Hover(), 0.3f)) &&
               WriteFile(out / "sounds/chime.wav", soundfiles::PcmWave(1, kRate, Chime())) &&
               WriteFile(out / "sounds/whoosh.au", soundfiles::Au(1, 11025, 1, au)) &&
               WriteFile(out / "music/menu_a.ogg", soundfiles::OggVorbis(1, kRate, Tune(menuA, {3, 0, -2, 0}, 0.46, 4), 0.0f)) &&

@@ -93,6 +93,15 @@ lark_draw_picture(background_tile.svg ${game_images}/background_tile.png 64 64)
 # The game's cursors, set once the first loading has ended.
 lark_draw_picture(cursor_game.svg ${game_images}/cursor_game.png 32 32)
 lark_draw_picture(cursor_hand.svg ${game_images}/cursor_hand.png 32 32)
+# The menus' pictures: background, panel, a disabled button, check box and
+# slider parts.
+lark_draw_picture(menu_background.svg ${game_images}/menu_background.png 512 384)
+lark_draw_picture(menu_panel.svg ${game_images}/menu_panel.png 400 320)
+lark_draw_picture(menu_button_disabled.svg ${game_images}/menu_button_disabled.png 220 52)
+lark_draw_picture(menu_check_off.svg ${game_images}/menu_check_off.png 36 36)
+lark_draw_picture(menu_check_on.svg ${game_images}/menu_check_on.png 36 36)
+lark_draw_picture(menu_slider_track.svg ${game_images}/menu_slider_track.png 240 16)
+lark_draw_picture(menu_slider_knob.svg ${game_images}/menu_slider_knob.png 24 32)
 # The first screen's buttons, cut from one atlas page.
 lark_draw_atlas(${LARK_GENERATED_DATA}/Game Init 256 256
   images/button_normal button_normal.svg 220 52 IMAGE_BUTTON_NORMAL
@@ -120,6 +129,7 @@ lark_data_generator(game_images ${picture_outputs})
 target_link_libraries(soundgen PRIVATE Vorbis::vorbisenc)
 set(game_sound_files
   ${LARK_GENERATED_DATA}/Game/sounds/click.ogg
+  ${LARK_GENERATED_DATA}/Game/sounds/hover.ogg
   ${LARK_GENERATED_DATA}/Game/sounds/chime.wav
   ${LARK_GENERATED_DATA}/Game/sounds/whoosh.au
   ${LARK_GENERATED_DATA}/Game/music/menu_a.ogg

@@ -35,6 +35,9 @@
 #include "framework/scene/TimeAnimation.h"
 #include "framework/app/GameDescription.h"
 #include "game/app/TTrophyManager.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/menus/Button.h"
+#include "game/menus/MenuBase.h"
 #include "platform/audio/Audio.h"
 #include "game/app/Config.h"
 #include "game/app/UpgradeConfig.h"
@@ -109,8 +112,8 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         EXPECT_EQ(manager->GetLastError(), "") << group;
     }
     // Images and fonts, and the three sounds.
-    EXPECT_EQ(manager->CountGroupResources("Init"), 11);
-    EXPECT_EQ(manager->CountGroupResources("CommonGame"), 3);
+    EXPECT_EQ(manager->CountGroupResources("Init"), 18);
+    EXPECT_EQ(manager->CountGroupResources("CommonGame"), 4);
     EXPECT_EQ(manager->CountGroupResources("TitleScreen"), 1);
     Lark::Font* font = manager->GetDefaultFont();
     ASSERT_NE(font, nullptr);
@@ -202,7 +205,7 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         EXPECT_EQ(pulse->PixelAt(cell % 4 * 64 + 32, cell / 4 * 64 + 32) >> 24, 0xFFu) << cell;
 
     // Every sound decodes, every song opens as a stream of about 30 s.
-    for (const auto& [id, seconds] : {std::pair{"SOUND_CLICK", 0.06f}, {"SOUND_CHIME", 1.4f}, {"SOUND_WHOOSH", 0.7f}}) {
+    for (const auto& [id, seconds] : {std::pair{"SOUND_CLICK", 0.06f}, {"SOUND_HOVER", 0.09f}, {"SOUND_CHIME", 1.4f}, {"SOUND_WHOOSH", 0.7f}}) {
         int sound = manager->GetSoundId(id);
         ASSERT_GE(sound, 0) << id;
         EXPECT_NE(sounds->GetSoundBuffer(sound), nullptr) << id;
@@ -389,6 +392,41 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         }
         for (const std::string& key : keys) EXPECT_EQ(table.texts.count(key), 1u) << key;
     }
+    // The menu layouts: each loads into a screen with its buttons, whose
+    // pictures, fonts and sounds exist, and whose labels the table holds.
+    struct Menu {
+        const char* path;
+        std::vector<const char*> buttons;
+    };
+    const Menu menus[] = {
+        {"properties/menu/MenuIntro.xml", {"ContinueButton"}},
+        {"properties/menu/MenuMain.xml", {"NewGameButton", "CreditsButton", "QuitButton"}},
+        {"properties/menu/MenuExitDialog.xml", {"YesButton", "NoButton"}},
+        {"properties/menu/MenuCredits.xml", {"BackButton"}},
+        {"properties/menu/MenuLoading.xml", {}},
+    };
+    oldHook = Lark::SetDataProblemHook([&problems](const std::string& m) { problems.push_back(m); });
+    auto widgets = std::make_shared<Lark::WidgetManager>();
+    for (const Menu& menu : menus) {
+        std::shared_ptr<TMenuBase> screen = CreateMenuBase(nullptr, menu.path);
+        widgets->AddWidget(screen.get());
+        EXPECT_EQ(screen->GetButtons().size(), menu.buttons.size()) << menu.path;
+        for (const char* name : menu.buttons) {
+            TMenuBase::ButtonPtr button = screen->GetButton(name);
+            ASSERT_NE(button, nullptr) << menu.path << " " << name;
+            EXPECT_NE(manager->GetImagePtr(button->normalImage), nullptr) << name;
+            for (const std::string& sound : {button->clickSound, button->enterSound})
+                if (!sound.empty()) EXPECT_GE(manager->GetSoundId(sound), 0) << name << " " << sound;
+        }
+        for (const auto& [name, var] : screen->GetScene()->GetVariableMap()) {
+            std::string key;
+            if (var->GetString("text", key, "") && !key.empty() && key[0] != '#')
+                EXPECT_EQ(table.texts.count(key), 1u) << menu.path << " " << name << " " << key;
+        }
+        widgets->RemoveWidget(screen.get());
+    }
+    Lark::SetDataProblemHook(oldHook);
+    EXPECT_EQ(problems, std::vector<std::string>());
 
     // The trophy script is read whole (and not interpreted).
     auto trophies = CreateTrophyManager({}, nullptr, nullptr);
