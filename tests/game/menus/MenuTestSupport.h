@@ -5,14 +5,12 @@
 // the window one to one, and a widget manager to attach screens to.
 
 #include <gtest/gtest.h>
-#include <physfs.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "datafiles/TestFiles.h"
 #include "framework/app/LarkAppBase.h"
 #include "framework/app/System.h"
 #include "framework/app/ZoomManager.h"
@@ -68,16 +66,10 @@ inline const char* kManifest =
     "<Font id='FONT_DEFAULT' path='font'/>"
     "</Resources></ResourceManifest>";
 
-class MenuFixture : public ::testing::Test {
+class MenuFixture : public restest::Fixture<FixedFontManager> {
 protected:
     void SetUp() override {
-        dir = lark_test::MakeTempDir("menus");
-        if (PHYSFS_isInit()) DeinitFileSystem();
-        ASSERT_TRUE(InitFileSystem("tests_game"));
-        ASSERT_EQ(MountArchive(dir.c_str(), nullptr, false), 1);
-        Lark::ResourceManager::SetImageFactory(&restest::MakeHeadlessImage);
-        Lark::ResourceManager::SetTextureFactory(&restest::MakeHeadlessTexture);
-        rm = std::make_shared<FixedFontManager>();
+        restest::Fixture<FixedFontManager>::SetUp();
         Lark::SharedResourceManager = rm;
         Lark::GetSystem()->resourceManager = rm;
         Write("btn.tga", restest::Tga(100, 40, 0xFF808080u));
@@ -86,8 +78,7 @@ protected:
         Write("off.tga", restest::Tga(20, 20, 0xFF000000u));
         Write("on.tga", restest::Tga(20, 20, 0xFFFFFFFFu));
         Write("checkdis.tga", restest::Tga(20, 20, 0xFF202020u));
-        Write("manifest.xml", kManifest);
-        ASSERT_TRUE(rm->LoadResourceManifest("manifest.xml"));
+        ASSERT_TRUE(Load("manifest.xml", kManifest));
         ASSERT_TRUE(rm->LoadGroup("Menu"));
         zoom = std::make_shared<Lark::WinZoomManager>();
         zoom->SetLogicalSize(1024, 768);
@@ -102,22 +93,9 @@ protected:
         Lark::SetDataProblemHook(previousHook);
         screens.clear();
         widgets.reset();
-        Lark::WaitForResourceLoader();
         Lark::GetSystem()->zoomManager.reset();
-        Lark::GetSystem()->resourceManager.reset();
         Lark::SharedResourceManager.reset();
-        rm.reset();
-        Lark::ResourceManager::SetImageFactory(nullptr);
-        Lark::ResourceManager::SetTextureFactory(nullptr);
-        DeinitFileSystem();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-
-    void Write(const std::string& name, const std::string& bytes) {
-        std::error_code ec;
-        std::filesystem::create_directories((dir / name).parent_path(), ec);
-        lark_test::WriteBytes(dir / name, bytes);
+        restest::Fixture<FixedFontManager>::TearDown();
     }
 
     // A layout file of a root and variables section.
@@ -141,8 +119,6 @@ protected:
     // The pointer at a logical point.
     void PointAt(float x, float y) { zoom->SetPointerPosition(x, y); }
 
-    std::filesystem::path dir;
-    std::shared_ptr<FixedFontManager> rm;
     std::shared_ptr<Lark::WinZoomManager> zoom;
     std::shared_ptr<Lark::WidgetManager> widgets;
     std::vector<std::shared_ptr<TMenuBase>> screens;
