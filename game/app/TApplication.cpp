@@ -17,6 +17,7 @@
 #include "game/app/TProfileManager.h"
 #include "game/app/TTrophyManager.h"
 #include "game/level/IGame.h"
+#include "game/menus/MenuBase.h"
 #include "game/menus/MenuManager.h"
 
 namespace {

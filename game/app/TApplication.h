@@ -137,7 +137,7 @@ public:
 
     // The stage's cutscene and post-cutscene scene files for the current
     // level and stage; empty when none is to be shown or the file is missing.
-    std::string GetCutsceneFile();
+    virtual std::string GetCutsceneFile();
     std::string GetPostCutsceneFile();
 
     bool AllowsSpacesInProfileNames() const;

@@ -15,6 +15,7 @@
 #include "game/menus/Button.h"
 #include "game/menus/ButtonAnimation.h"
 #include "game/menus/MenuBase.h"
+#include "game/menus/MenuManager.h"
 
 namespace {
 
@@ -143,4 +144,14 @@ void TMenuBase::ButtonDrag(int id, int /*x*/, int /*y*/) {
     OnSlide(button);
 }
 
-void TMenuBase::ShowButtonTargets(const ButtonPtr& /*button*/) {}
+void TMenuBase::ShowButtonTargets(const ButtonPtr& button) {
+    if (!button || (button->dialog.empty() && button->next.empty())) return;
+    std::shared_ptr<TApplication> app = GetApplication();
+    std::shared_ptr<TMenuManager> menus = app ? app->GetMenuManager() : nullptr;
+    if (!menus) return;
+    // Copies: the targets may close this screen and release the button.
+    const std::string dialog = button->dialog;
+    const std::string next = button->next;
+    if (!dialog.empty()) menus->ShowDialogByName(dialog, nullptr);
+    if (!next.empty()) menus->ShowMenuByName(next, nullptr);
+}

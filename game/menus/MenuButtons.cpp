@@ -235,7 +235,7 @@ TMenuBase::ButtonPtr TMenuBase::CreateButton(const std::string& name, int, int,
             if (height < 0.0f) height = 64.0f;
         }
     }
-    widget->Resize(0.0f, 0.0f, static_cast<int>(width), static_cast<int>(height));
+    widget->SetButtonRect(0, 0, static_cast<int>(width), static_cast<int>(height));
 
     // Where the clip stands on the widget.
     if (align == "left") button->alignOffset.x += width / 2.0f;

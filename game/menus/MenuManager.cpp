@@ -1,130 +1,321 @@
 #include "game/menus/MenuManager.h"
 
-#include <algorithm>
-
-#include "framework/graphics/Graphics.h"
-#include "framework/widgets/Widget.h"
-#include "framework/widgets/WidgetManager.h"
-#include "game/app/InterimScreen.h"
+#include "framework/app/GameDescription.h"
+#include "framework/app/OSServices.h"
 #include "game/app/TApplication.h"
+#include "game/menus/MenuBase.h"
+#include "game/menus/MenuCutscene.h"
+#include "game/menus/MenuIntro.h"
+
+// ------------------------------------------------------------ registry
+
+void AddMenuRegistryEntry(MenuRegistry& registry, int id, const std::string& name, const std::string& path, int flags,
+                          MenuCreator creator) {
+    MenuRegistryEntry entry;
+    entry.id = id;
+    entry.name = name;
+    entry.path = path;
+    entry.playLevelCutsceneFirst = (flags & 1) != 0;
+    entry.transient = (flags & 2) != 0;
+    entry.hidesScreensBelow = (flags & 4) != 0;
+    entry.creator = std::move(creator);
+    registry.push_back(std::move(entry));
+}
 
 namespace {
 
-// The loading dialog: a bar across the lower part of the screen that fills
-// with the resource loading's progress; the screen below stays in view.
-class LoadingBar : public Lark::Widget {
-public:
-    static constexpr float kWidth = 480.0f;
-    static constexpr float kHeight = 18.0f;
-    static constexpr float kBottomGap = 72.0f;
-    static constexpr float kBorder = 2.0f;
+// Until a screen's own class exists, its row makes a plain screen over the
+// row's layout file.
+std::shared_ptr<TMenuBase> CreatePlainScreen(const std::shared_ptr<TApplication>& app, const std::string& path) {
+    return CreateMenuBase(app, path);
+}
 
-    explicit LoadingBar(std::weak_ptr<TApplication> application) : application(std::move(application)) {}
+std::shared_ptr<TMenuBase> CreatePlainGameScreen(const std::shared_ptr<TApplication>& app, const std::string& path) {
+    return CreateMenuGame(app, path);
+}
 
-    void Draw(Lark::Graphics* g) override {
-        if (!g) return;
-        const float w = static_cast<float>(width > 0 ? width : 1024);
-        const float h = static_cast<float>(height > 0 ? height : 768);
-        const float x = (w - kWidth) / 2.0f;
-        const float y = h - kBottomGap - kHeight;
-        double progress = 0.0;
-        if (std::shared_ptr<TApplication> app = application.lock()) progress = app->GetLoadingProgress();
-        progress = std::clamp(progress, 0.0, 1.0);
-        g->SetColor(Lark::Color(10, 20, 32, 220));
-        g->FillRect(x - kBorder, y - kBorder, kWidth + 2 * kBorder, kHeight + 2 * kBorder);
-        g->SetColor(Lark::Color(232, 96, 100));
-        g->FillRect(x, y, static_cast<float>(kWidth * progress), kHeight);
+void FillRegistry(MenuRegistry& registry) {
+    struct Row {
+        int id;
+        const char* name;
+        const char* path;
+        int flags;
+    };
+    static const Row kRows[] = {
+        {ID_MAIN, "ID_MAIN", "properties/menu/MenuMain.xml", 0},
+        {ID_CHOOSE_PROFILE, "ID_CHOOSE_PROFILE", "properties/menu/MenuChooseProfile.xml", 4},
+        {ID_SETTINGS_DIALOG, "ID_SETTINGS_DIALOG", "properties/menu/MenuSettingsDialog.xml", 0},
+        {ID_EXIT_DIALOG, "ID_EXIT_DIALOG", "properties/menu/MenuExitDialog.xml", 0},
+        {ID_IN_GAME, "ID_IN_GAME", "properties/menu/MenuInGame.xml", 0},
+        {ID_BREIFING, "ID_BREIFING", "properties/menu/MenuBriefing.xml", 0},
+        {ID_SUMMARY, "ID_SUMMARY", "properties/menu/MenuSummary.xml", 0},
+        {ID_SELECT_LEVEL, "ID_SELECT_LEVEL", "properties/menu/MenuSelectLevel.xml", 0},
+        {ID_CREDITS, "ID_CREDITS", "properties/menu/MenuCredits.xml", 4},
+        {ID_CREATE_PROFILE, "ID_CREATE_PROFILE", "properties/menu/MenuCreateProfileDialog.xml", 0},
+        {ID_CONFIRM_DIALOG, "ID_CONFIRM_DIALOG", "properties/menu/MenuConfirmDialog.xml", 0},
+        {ID_CONFIRM_RESET_PROFILE_DIALOG, "ID_CONFIRM_RESET_PROFILE_DIALOG",
+         "properties/menu/MenuConfirmResetProfileDialog.xml", 0},
+        {ID_UPGRADE_DIALOG, "ID_UPGRADE_DIALOG", "properties/menu/MenuUpgradeDialog.xml", 0},
+        {ID_INTRO, "ID_INTRO", "properties/menu/MenuIntro.xml", 0},
+        {ID_LOADING, "ID_LOADING", "properties/menu/MenuLoading.xml", 4},
+        {ID_SKIP_TUTORIAL_DIALOG, "ID_SKIP_TUTORIAL_DIALOG", "properties/menu/MenuSkipTutorialDialog.xml", 2},
+        {ID_CHOOSE_DIFFICULTY_DIALOG, "ID_CHOOSE_DIFFICULTY_DIALOG",
+         "properties/menu/MenuChooseDifficultyDialog.xml", 2},
+        {ID_TRY_EXPERT_MODE_DIALOG, "ID_TRY_EXPERT_MODE_DIALOG", "properties/menu/MenuTryExpertModeDialog.xml", 2},
+        {ID_REPORT_PROFILE_CORRUPTION_DIALOG, "ID_REPORT_PROFILE_CORRUPTION_DIALOG",
+         "properties/menu/MenuReportProfileCorruptionDialog.xml", 2},
+        {ID_CUTSCENE, "ID_CUTSCENE", "", 2},
+        {ID_WANT_SEQUEL_DIALOG, "ID_WANT_SEQUEL_DIALOG", "properties/menu/MenuSequelDialog.xml", 2},
+        {ID_SIGN_IN, "ID_SIGN_IN", "properties/menu/MenuSignIn.xml", 0},
+    };
+    for (const Row& row : kRows) {
+        MenuCreator creator = row.id == ID_CUTSCENE ? MenuCreator(&CreateMenuCutscene)
+                              : row.id == ID_INTRO  ? MenuCreator(&CreateMenuIntro)
+                                                    : MenuCreator(&CreatePlainScreen);
+        AddMenuRegistryEntry(registry, row.id, row.name, row.path, row.flags, std::move(creator));
     }
+    if (const TGameDescription* description = GetCurrentGameDescription()) {
+        for (const GameModeEntry& mode : description->gameModes) {
+            const bool game = mode.name.size() >= 5 && mode.name.compare(mode.name.size() - 5, 5, "_GAME") == 0;
+            const MenuCreator plain = game ? MenuCreator(&CreatePlainGameScreen) : MenuCreator(&CreatePlainScreen);
+            MenuCreator creator = plain;
+            if (mode.creator) {
+                creator = [made = mode.creator, plain](const std::shared_ptr<TApplication>& app, const std::string& path) {
+                    std::shared_ptr<TMenuBase> screen = std::dynamic_pointer_cast<TMenuBase>(made(app.get()));
+                    return screen ? screen : plain(app, path);
+                };
+            }
+            AddMenuRegistryEntry(registry, mode.id, mode.name, mode.propertiesPath, mode.flags, std::move(creator));
+        }
+    }
+}
 
-private:
-    std::weak_ptr<TApplication> application;
-};
+std::string NameOf(int id) {
+    const MenuRegistryEntry* row = FindMenuById(id);
+    return row ? row->name : std::string();
+}
+
+void ReportMenuEvent(const std::string& name, const char* ending) { Lark::TrackEvent("MENU", "id=" + name + ending); }
+
+bool IsPseudoName(const std::string& name, int& id) {
+    if (name == "ID_BACK") id = ID_BACK;
+    else if (name == "ID_NONE") id = ID_NONE;
+    else if (name == "ID_NEXT") id = ID_NEXT;
+    else if (name == "ID_CLOSE") id = ID_CLOSE;
+    else return false;
+    return true;
+}
 
 }  // namespace
 
-TMenuManager::TMenuManager(const std::shared_ptr<TApplication>& application) : application(application) {}
+MenuRegistry& GetMenuRegistry() {
+    static MenuRegistry registry;
+    static bool filled = false;
+    if (!filled) {
+        filled = true;
+        FillRegistry(registry);
+    }
+    return registry;
+}
+
+const MenuRegistryEntry* FindMenuById(int id) {
+    for (const MenuRegistryEntry& entry : GetMenuRegistry())
+        if (entry.id == id) return &entry;
+    return nullptr;
+}
+
+const MenuRegistryEntry* FindMenuByName(const std::string& name) {
+    for (const MenuRegistryEntry& entry : GetMenuRegistry())
+        if (entry.name == name) return &entry;
+    return nullptr;
+}
+
+bool IsTransientMenu(int id) {
+    const MenuRegistryEntry* row = FindMenuById(id);
+    return row && row->transient;
+}
+
+bool IsGameMenu(int id) {
+    const MenuRegistryEntry* row = FindMenuById(id);
+    if (!row) return false;
+    const std::string& name = row->name;
+    return name.size() >= 5 && name.compare(name.size() - 5, 5, "_GAME") == 0;
+}
+
+// ------------------------------------------------------------ manager
+
+TMenuManager::TMenuManager() = default;
 
 TMenuManager::~TMenuManager() = default;
 
-std::shared_ptr<Lark::Widget> TMenuManager::Open(int id) {
-    std::shared_ptr<TApplication> app = application.lock();
-    if (!app) return nullptr;
-    std::shared_ptr<Lark::Widget> screen;
-    if (id == ID_INTRO)
-        screen = std::make_shared<InterimScreen>(app.get());
-    else if (id == ID_LOADING)
-        screen = std::make_shared<LoadingBar>(app);
-    if (!screen) return nullptr;
-    stack.push_back(Entry{screen, false});
-    app->AddScreen(screen, false);
-    return screen;
+std::shared_ptr<TMenuManager> CreateMenuManager(const std::shared_ptr<TApplication>& application, int firstId) {
+    auto manager = std::make_shared<TMenuManager>();
+    manager->Start(manager, application, firstId);
+    return manager;
 }
 
-void TMenuManager::ShowMenu(int id, Callback callback) {
-    std::shared_ptr<TApplication> app = application.lock();
-    if (!app || (id != ID_INTRO && id != ID_LOADING)) return;
-    for (const Entry& entry : stack) app->RemoveScreen(entry.widget.get());
-    stack.clear();
-    std::shared_ptr<Lark::Widget> screen = Open(id);
-    if (screen && callback) callback(screen);
+void TMenuManager::Start(const std::shared_ptr<TMenuManager>& selfPtr, const std::shared_ptr<TApplication>& app,
+                         int firstId) {
+    self = selfPtr;
+    application = app;
+    escapeClosesDialogs = true;
+    ShowMenu(firstId, nullptr);
 }
 
-void TMenuManager::ShowDialog(int id, Callback callback) {
+const MenuStackEntry* TMenuManager::TopEntry() const { return stack.empty() ? nullptr : &stack.back(); }
+
+std::shared_ptr<TMenuBase> TMenuManager::GetTopMenu() const { return stack.empty() ? nullptr : stack.back().screen; }
+
+int TMenuManager::GetBaseMenuId() const {
+    for (const MenuStackEntry& entry : stack)
+        if (entry.screen && !entry.screen->IsDisabled()) return entry.id;
+    return -1;
+}
+
+void TMenuManager::ShowMenu(int id, Callback onShown) {
     std::shared_ptr<TApplication> app = application.lock();
     if (!app) return;
-    if (id == ID_BACK) {
-        if (stack.empty()) return;
-        std::shared_ptr<Lark::Widget> top = stack.back().widget;
-        stack.pop_back();
-        app->RemoveScreen(top.get());
-        return;
-    }
+    if (id == ID_NEXT) id = app->GetCurrentGameId();
     if (id == ID_CLOSE) {
         app->OnCloseRequest();
         return;
     }
-    if (id == ID_NEXT) id = app->GetCurrentGameId();
-    std::shared_ptr<Lark::Widget> dialog = Open(id);
-    if (dialog && callback) callback(dialog);
+    if (id == ID_BACK && !stack.empty() && stack.back().isDialog) {
+        ShowDialog(ID_BACK, nullptr);
+        return;
+    }
+    const std::string topName = stack.empty() ? std::string() : NameOf(stack.back().id);
+    // Every open dialog closes, top first, before a menu changes.
+    if (!stack.empty() && stack.back().isDialog) {
+        ShowDialog(ID_BACK, nullptr);
+        ShowMenu(id, std::move(onShown));
+        return;
+    }
+    if (id >= 0 && !FindMenuById(id)) return;
+
+    size_t cut = stack.size();
+    bool returning = false;
+    if (id == ID_BACK) {
+        if (stack.empty()) return;
+        cut = stack.size() - 1;
+    } else {
+        for (size_t i = 0; i < stack.size(); ++i) {
+            if (stack[i].id != id) continue;
+            if (IsTransientMenu(id)) {
+                cut = i;
+            } else {
+                returning = true;
+                cut = i + 1;
+            }
+            break;
+        }
+    }
+    while (cut > 0 && IsTransientMenu(stack[cut - 1].id)) --cut;
+    // The host lets the screens go at its next update; the stack lets go now.
+    for (size_t i = cut; i < stack.size(); ++i) app->RemoveScreen(stack[i].screen.get());
+    stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(cut), stack.end());
+
+    if (returning) {
+        if (!topName.empty()) ReportMenuEvent(topName, ";action=leave");
+        ReportMenuEvent(NameOf(id), ";action=enter");
+        return;
+    }
+
+    const MenuRegistryEntry* row = id >= 0 ? FindMenuById(id) : nullptr;
+    if (row && row->playLevelCutsceneFirst && IsGameMenu(id) && !app->IsCutsceneShown()) {
+        const std::string cutscene = app->GetCutsceneFile();
+        if (!cutscene.empty()) {
+            app->SetCurrentGameId(id);
+            ShowMenu(ID_CUTSCENE, nullptr);
+            if (std::shared_ptr<TMenuCutscene> screen = GetTopMenuAs<TMenuCutscene>()) screen->SetCutscene(cutscene, 1);
+            return;
+        }
+    }
+    if (!row) return;
+
+    if (!topName.empty()) ReportMenuEvent(topName, ";action=leave");
+    ReportMenuEvent(row->name, ";action=enter");
+    std::shared_ptr<TMenuBase> screen = row->creator ? row->creator(app, row->path) : nullptr;
+    if (!screen) return;
+    app->AddScreen(screen->LockSelf<Lark::Widget>(), false);
+    stack.push_back(MenuStackEntry{id, false, screen});
+    if (onShown) onShown(screen);
 }
 
-std::shared_ptr<Lark::Widget> TMenuManager::GetTopMenu() { return stack.empty() ? nullptr : stack.back().widget; }
+void TMenuManager::ShowDialogWithPath(int id, const std::string& path, Callback onOpened) {
+    std::shared_ptr<TApplication> app = application.lock();
+    if (!app) return;
+    if (id == ID_NEXT) id = app->GetCurrentGameId();
+    if (id == ID_CLOSE) {
+        app->OnCloseRequest();
+        return;
+    }
+    if (id == ID_BACK) {
+        if (stack.empty()) return;
+        if (!stack.back().isDialog) {
+            ShowMenu(ID_BACK, nullptr);
+            return;
+        }
+    }
+    const MenuRegistryEntry* row = id >= 0 ? FindMenuById(id) : nullptr;
+    if (id >= 0 && !row) return;
+    if (!stack.empty() && stack.back().id == id) return;
+
+    if (id == ID_BACK) {
+        MenuStackEntry top = stack.back();
+        ReportMenuEvent(NameOf(top.id), ";action=leave;kind=dialog");
+        app->RemoveScreen(top.screen.get());
+        stack.pop_back();
+        return;
+    }
+    if (!row) return;
+    ReportMenuEvent(row->name, ";action=enter;kind=dialog");
+    std::shared_ptr<TMenuBase> screen = row->creator ? row->creator(app, path.empty() ? row->path : path) : nullptr;
+    if (!screen) return;
+    app->AddScreen(screen->LockSelf<Lark::Widget>(), false);
+    stack.push_back(MenuStackEntry{id, true, screen});
+    if (onOpened) onOpened(screen);
+}
+
+void TMenuManager::ShowDialog(int id, Callback onOpened) { ShowDialogWithPath(id, std::string(), std::move(onOpened)); }
+
+void TMenuManager::ShowMenuByName(const std::string& name, Callback onShown) {
+    if (const MenuRegistryEntry* row = FindMenuByName(name)) {
+        ShowMenu(row->id, std::move(onShown));
+        return;
+    }
+    int id = ID_NONE;
+    if (IsPseudoName(name, id)) ShowMenu(id, nullptr);
+}
+
+void TMenuManager::ShowDialogByNameWithPath(const std::string& name, const std::string& path, Callback onOpened) {
+    if (const MenuRegistryEntry* row = FindMenuByName(name)) {
+        ShowDialogWithPath(row->id, path, std::move(onOpened));
+        return;
+    }
+    int id = ID_NONE;
+    if (!IsPseudoName(name, id)) return;
+    if (id == ID_CLOSE)
+        ShowDialog(ID_CLOSE, nullptr);
+    else
+        ShowDialogWithPath(id, path, nullptr);
+}
+
+void TMenuManager::ShowDialogByName(const std::string& name, Callback onOpened) {
+    ShowDialogByNameWithPath(name, std::string(), std::move(onOpened));
+}
 
 void TMenuManager::Update(float /*seconds*/) {
     std::shared_ptr<TApplication> app = application.lock();
     if (!app) return;
-    // A screen that took itself off the application's stack (the interim
-    // screen's Quit button) leaves ours too; one not placed yet stays.
-    const std::vector<std::shared_ptr<Lark::Widget>>& screens = app->GetScreens();
+    bool keepGoing = true;
+    bool hidden = false;
     for (size_t i = stack.size(); i-- > 0;) {
-        Entry& entry = stack[i];
-        bool onStack = std::find(screens.begin(), screens.end(), entry.widget) != screens.end();
-        if (onStack)
-            entry.placed = true;
-        else if (entry.placed)
-            stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(i));
+        const MenuStackEntry& entry = stack[i];
+        app->SetScreenVisible(entry.screen.get(), keepGoing && !hidden);
+        if (!keepGoing) break;
+        const MenuRegistryEntry* row = FindMenuById(entry.id);
+        if (row && row->hidesScreensBelow) hidden = true;
+        keepGoing = entry.isDialog;
     }
-    // Dialogs stand over the screens below them, which stay in view: a
-    // screen covered as it came up (the intro under the first loading's bar)
-    // joins the widgets below the dialog.
-    std::shared_ptr<Lark::WidgetManager> widgets = app->GetWidgetManager();
-    for (size_t i = 0; i < stack.size(); ++i) {
-        Lark::Widget* screen = stack[i].widget.get();
-        if (!stack[i].placed) continue;
-        app->SetScreenVisible(screen, true);
-        if (!widgets || widgets->HasWidget(screen)) continue;
-        widgets->AddWidget(screen);
-        for (size_t j = i + 1; j < stack.size(); ++j)
-            if (widgets->HasWidget(stack[j].widget.get())) {
-                widgets->PutBehind(screen, stack[j].widget.get());
-                break;
-            }
-    }
-}
-
-std::shared_ptr<TMenuManager> CreateMenuManager(const std::shared_ptr<TApplication>& application,
-                                                int firstMenuId) {
-    auto manager = std::make_shared<TMenuManager>(application);
-    if (firstMenuId != ID_NONE) manager->ShowMenu(firstMenuId);
-    return manager;
 }

@@ -36,11 +36,11 @@
 #include "framework/resources/ResourceManager.h"
 #include "framework/scene/Command.h"
 #include "framework/widgets/Widget.h"
-#include "game/app/InterimScreen.h"
 #include "game/app/TApplication.h"
 #include "game/app/TProfile.h"
 #include "game/app/TProfileManager.h"
 #include "game/level/IGame.h"
+#include "game/menus/MenuBase.h"
 #include "game/menus/MenuManager.h"
 #include "platform/Platform.h"
 #include "common/SystemReset.h"
@@ -53,7 +53,7 @@ using Calls = std::vector<std::string>;
 
 class RecordingMenuManager : public TMenuManager {
 public:
-    RecordingMenuManager(const std::shared_ptr<TApplication>& app, Calls& calls) : TMenuManager(app), calls(calls) {}
+    explicit RecordingMenuManager(Calls& calls) : calls(calls) {}
     void ShowMenu(int id, Callback callback) override {
         calls.push_back("menu " + std::to_string(id));
         TMenuManager::ShowMenu(id, std::move(callback));
@@ -122,7 +122,9 @@ public:
 protected:
     std::shared_ptr<TMenuManager> MakeMenuManager() override {
         calls.push_back("menu manager");
-        return std::make_shared<RecordingMenuManager>(GetSelf(), calls);
+        auto menus = std::make_shared<RecordingMenuManager>(calls);
+        menus->Start(menus, GetSelf(), ID_NONE);
+        return menus;
     }
     void LoadResourceManifests() override {
         calls.push_back("manifests");
@@ -228,16 +230,18 @@ protected:
 };
 
 TEST_F(ApplicationTest, StartsWithItsManagersThenTheDataThenTheIntro) {
-    EXPECT_EQ(app->calls, (Calls{"menu manager", "escape off", "manifests", "dialog 14"}));
+    EXPECT_EQ(app->calls, (Calls{"menu manager", "menu -1", "escape off", "manifests", "dialog 14"}));
     EXPECT_NE(app->GetCommandManager(), nullptr);
     EXPECT_NE(app->GetMenuManager(), nullptr);
     EXPECT_EQ(app->GetSelf(), app);
-    // The intro is the interim screen.
-    EXPECT_NE(std::dynamic_pointer_cast<InterimScreen>(app->GetMenuManager()->GetTopMenu()), nullptr);
+    // The intro, built from its layout file.
+    std::shared_ptr<TMenuBase> intro = app->GetMenuManager()->GetTopMenu();
+    ASSERT_NE(intro, nullptr);
+    EXPECT_EQ(intro->GetPropertiesPath(), "properties/menu/MenuIntro.xml");
     Frame();
     FinishLoading();
-    EXPECT_EQ(app->GetTopScreen(), app->GetMenuManager()->GetTopMenu());
-    EXPECT_NE(std::dynamic_pointer_cast<InterimScreen>(app->GetTopScreen()), nullptr);
+    EXPECT_EQ(app->GetTopScreen(), intro);
+    EXPECT_NE(intro->GetButton("ContinueButton"), nullptr);
     EXPECT_EQ(MessageTexts(), "");
 }
 
@@ -263,18 +267,18 @@ TEST_F(ApplicationTest, TheFirstLoadingSetsTheCursorsAndStartsTheMenuMusicALater
     std::shared_ptr<Lark::Widget> bar = app->GetMenuManager()->GetTopMenu();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar, app->GetLoadingScreen());
-    // The bar stands over the intro, which stays in view.
+    // The loading screen stands over the intro and hides it.
     ASSERT_EQ(app->GetScreenCount(), 2);
     EXPECT_EQ(app->GetTopScreen(), bar);
-    EXPECT_NE(std::dynamic_pointer_cast<InterimScreen>(app->GetScreens()[0]), nullptr);
-    EXPECT_TRUE(app->GetScreens()[0]->IsVisible());
+    EXPECT_FALSE(app->GetScreens()[0]->IsVisible());
     EXPECT_EQ(cursors->GetCursorImage(0), nullptr);
     EXPECT_EQ(musicCalls, Calls());
     FinishLoading();
     EXPECT_FALSE(app->IsLoading());
     EXPECT_EQ(app->calls, (Calls{"dialog 15", "dialog -2"}));
     EXPECT_EQ(app->GetScreenCount(), 1);
-    EXPECT_NE(std::dynamic_pointer_cast<InterimScreen>(app->GetTopScreen()), nullptr);
+    EXPECT_EQ(app->GetMenuManager()->GetTopMenu()->GetPropertiesPath(), "properties/menu/MenuIntro.xml");
+    EXPECT_TRUE(app->GetTopScreen()->IsVisible());
     ASSERT_NE(ImageNamed(TApplication::kGameCursorImage), nullptr);
     EXPECT_EQ(cursors->GetCursorImage(0), ImageNamed(TApplication::kGameCursorImage));
     EXPECT_EQ(cursors->GetCursorImage(1), ImageNamed(TApplication::kHandCursorImage));

@@ -1,0 +1,195 @@
+// The game's application on the sample archives, headless, driven by
+// pointer input through the input manager: the intro, the main menu, the
+// credits and back, the quit dialog and "Yes", which ends the program; the
+// "MENU" events in order, the buttons' sounds and hover animation.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/app/GameDescription.h"
+#include "framework/app/InputManager.h"
+#include "framework/app/OSServices.h"
+#include "framework/app/System.h"
+#include "framework/app/ZoomManager.h"
+#include "framework/audio/MusicInterface.h"
+#include "framework/audio/SoundManager.h"
+#include "framework/data/FileSystem.h"
+#include "framework/data/ProfileManager.h"
+#include "framework/graphics/RecordingRenderer.h"
+#include "framework/resources/ResourceManager.h"
+#include "framework/scene/Clip.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/app/TApplication.h"
+#include "game/menus/Button.h"
+#include "game/menus/ButtonAnimation.h"
+#include "game/menus/MenuBase.h"
+#include "game/menus/MenuManager.h"
+#include "platform/Platform.h"
+#include "common/SystemReset.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Notes the sounds the screens play.
+class SoundNotingApp : public TApplication {
+public:
+    void PlaySoundNamedOnce(const std::string& name) override {
+        sounds.push_back(name);
+        TApplication::PlaySoundNamedOnce(name);
+    }
+    Names sounds;
+};
+
+class MenuRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::SetBackend(Platform::Backend::Headless);
+        Platform::Headless::TakeMessageBoxes();
+        previous = fs::current_path();
+        folder = fs::temp_directory_path() / ("lark_menu_run_" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path bin(LARK_TEST_BIN_DIR);
+        fs::current_path(bin);
+        ASSERT_TRUE(InitFileSystem((bin / "medvale").c_str()));
+        ASSERT_NE(SelectCurrentGameDescription("Medvale Brisko"), nullptr);
+
+        Lark::System* system = Lark::GetSystem();
+        system->osServices = std::make_shared<Lark::WinServices>();
+        input = std::make_shared<Lark::InputManager>();
+        input->Init(input, true, false);
+        system->inputManager = input;
+        system->musicInterface = std::make_shared<Lark::AudiereMusicInterface>();
+        system->soundManager = std::make_shared<Lark::DSoundManager>();
+        auto zoom = std::make_shared<Lark::WinZoomManager>();
+        zoom->SetLogicalSize(1024, 768);
+        zoom->SetWindowSize(1024, 768, false);
+        zoom->Reset();
+        system->zoomManager = zoom;
+        recorder = std::make_shared<Lark::RecordingRenderer>();
+        system->renderer = recorder;
+        system->resourceManager = std::make_shared<Lark::ResourceManager>();
+        auto profiles = std::make_shared<Lark::ProfileManager>(1, folder);
+        profiles->LoadGlobalProfile();
+        system->profileManager = profiles;
+
+        Lark::SetTrackEventObserver([this](const Lark::TrackedEvent& e) {
+            if (e.name != "MENU") return;
+            std::string text;
+            for (const auto& [k, v] : e.parameters) text += (text.empty() ? "" : ";") + k + "=" + v;
+            events.push_back(text);
+        });
+        app = std::make_shared<SoundNotingApp>();
+        ASSERT_TRUE(app->Initialize(app));
+        system->application = app;
+        app->PrepareData();
+        app->Init();
+        ASSERT_FALSE(app->HasStartUpFailed());
+        Frame();
+    }
+
+    void TearDown() override {
+        Lark::SetTrackEventObserver(nullptr);
+        if (app) app->Shutdown();
+        testsupport::ReleaseSystemManagers(app);
+        input.reset();
+        recorder.reset();
+        DeinitFileSystem();
+        fs::current_path(previous);
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+
+    void Frame() {
+        Platform::Headless::AdvanceClock(16);
+        app->ComputeFrameTime();
+        app->DrawFrame();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Frame();
+    }
+    void ClickAt(float x, float y) {
+        input->MouseMove(x, y);
+        Frame();
+        input->MouseDown(x, y, 1);
+        Frame();
+        input->MouseUp(x, y, 1);
+        Frames(2);
+    }
+    std::shared_ptr<TMenuBase> Top() { return app->GetMenuManager()->GetTopMenu(); }
+    std::string TopPath() { return Top() ? Top()->GetPropertiesPath() : std::string(); }
+
+    fs::path previous;
+    fs::path folder;
+    std::shared_ptr<Lark::InputManager> input;
+    std::shared_ptr<Lark::RecordingRenderer> recorder;
+    std::shared_ptr<SoundNotingApp> app;
+    Names events;
+};
+
+TEST_F(MenuRunTest, IntroMainCreditsAndQuit) {
+    ASSERT_EQ(TopPath(), "properties/menu/MenuIntro.xml");
+    EXPECT_EQ(app->GetTopScreen(), Top());
+    ClickAt(512.0f, 560.0f);
+    ASSERT_EQ(TopPath(), "properties/menu/MenuMain.xml");
+    EXPECT_EQ(app->GetScreenCount(), 1);
+
+    // Hovering the Quit button plays the hover sound and grows it.
+    std::shared_ptr<TMenuBase> mainMenu = Top();
+    TMenuBase::ButtonPtr quit = mainMenu->GetButton("QuitButton");
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(mainMenu->GetButton("MoreGamesButton"), nullptr);
+    EXPECT_FALSE(mainMenu->GetButton("NewGameButton")->IsEnabled());
+    // The flow closed the gap of the button that is not made here.
+    EXPECT_FLOAT_EQ(mainMenu->GetButton("CreditsButton")->GetClip()->GetWorldPosition().y, 370.0f);
+    app->sounds.clear();
+    input->MouseMove(512.0f, 440.0f);
+    Frames(20);
+    EXPECT_EQ(app->sounds, Names{"SOUND_HOVER"});
+    EXPECT_EQ(GetButtonAnimationState(quit), "Focus");
+    EXPECT_GT(quit->GetClip()->GetParent()->GetParent()->GetScale().x, 1.05f);
+    input->MouseMove(900.0f, 700.0f);
+    Frames(20);
+    EXPECT_EQ(GetButtonAnimationState(quit), "Normal");
+    EXPECT_NEAR(quit->GetClip()->GetParent()->GetParent()->GetScale().x, 1.0f, 1e-4f);
+
+    ClickAt(512.0f, 370.0f);
+    ASSERT_EQ(TopPath(), "properties/menu/MenuCredits.xml");
+    ClickAt(512.0f, 520.0f);
+    ASSERT_EQ(TopPath(), "properties/menu/MenuMain.xml");
+    EXPECT_EQ(Top(), mainMenu);
+    EXPECT_TRUE(mainMenu->IsShown());
+
+    app->sounds.clear();
+    ClickAt(512.0f, 440.0f);
+    ASSERT_EQ(TopPath(), "properties/menu/MenuExitDialog.xml");
+    EXPECT_EQ(app->sounds, (Names{"SOUND_HOVER", "SOUND_CLICK"}));
+    // The menu stays in view under the dialog.
+    EXPECT_TRUE(mainMenu->IsShown());
+    EXPECT_EQ(app->GetScreenCount(), 2);
+    // "No" closes the dialog, "Yes" ends the program.
+    ClickAt(624.0f, 440.0f);
+    ASSERT_EQ(Top(), mainMenu);
+    EXPECT_FALSE(app->IsQuitting());
+    ClickAt(512.0f, 440.0f);
+    ClickAt(400.0f, 440.0f);
+    EXPECT_TRUE(app->IsQuitting());
+    EXPECT_FALSE(app->HasStartUpFailed());
+
+    EXPECT_EQ(events, (Names{"id=ID_INTRO;action=enter;kind=dialog", "id=ID_INTRO;action=leave;kind=dialog",
+                             "id=ID_MAIN;action=enter", "id=ID_MAIN;action=leave", "id=ID_CREDITS;action=enter",
+                             "id=ID_EXIT_DIALOG;action=enter;kind=dialog",
+                             "id=ID_EXIT_DIALOG;action=leave;kind=dialog",
+                             "id=ID_EXIT_DIALOG;action=enter;kind=dialog"}));
+    EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
+}
+
+}  // namespace
