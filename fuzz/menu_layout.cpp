@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/app/LarkAppBase.h"
 #include "framework/app/System.h"
 #include "framework/app/ZoomManager.h"
 #include "framework/data/DataProblems.h"
