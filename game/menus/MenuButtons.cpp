@@ -78,9 +78,10 @@ void TButtonControler::Draw(Lark::Graphics* g, const Lark::LarkMatrix3& world) {
         return;
     }
     if (button->normalImage.empty()) return;
+    // The widget manager's own pass skips the button; here it draws.
     const bool skip = button->skipDraw;
     button->skipDraw = false;
-    button->Draw(g);
+    TWidgetControler::Draw(g, world);
     button->skipDraw = skip;
 }
 
