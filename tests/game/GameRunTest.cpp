@@ -1,6 +1,6 @@
 // The whole program run in the test process, headless on the fake clock,
 // through the System as the program entry runs it: the game's application
-// shows the interim screen, the first background loading puts up its bar
+// shows the intro, the first background loading puts up its loading screen
 // and at its end sets the game's cursors and starts the menu music; a close
 // request then ends the run cleanly with the settings kept.
 
@@ -19,8 +19,8 @@
 #include "framework/audio/MusicInterface.h"
 #include "framework/resources/ResourceManager.h"
 #include "framework/widgets/Widget.h"
-#include "game/app/InterimScreen.h"
 #include "game/app/TApplication.h"
+#include "game/menus/MenuBase.h"
 #include "game/menus/MenuManager.h"
 #include "platform/Platform.h"
 
@@ -30,8 +30,8 @@ namespace {
 
 struct RunRecord {
     std::vector<std::string> calls;
-    bool interimShown = false;
-    bool barOverInterim = false;
+    bool introShown = false;
+    bool loadingOverIntro = false;
     bool cursorsSet = false;
     std::string playlistAtQuit;
     int frames = 0;
@@ -70,10 +70,12 @@ public:
         TApplication::Update(seconds);
         ++g_run.frames;
         const auto& screens = GetScreens();
-        if (!screens.empty() && std::dynamic_pointer_cast<InterimScreen>(screens.front())) {
-            g_run.interimShown = true;
-            if (screens.size() == 2 && screens.back() == GetLoadingScreen() && screens.front()->IsVisible())
-                g_run.barOverInterim = true;
+        auto first = screens.empty() ? nullptr : std::dynamic_pointer_cast<TMenuBase>(screens.front());
+        if (first && first->GetPropertiesPath() == "properties/menu/MenuIntro.xml") {
+            g_run.introShown = true;
+            // The loading screen hides the intro while it stands over it.
+            if (screens.size() == 2 && screens.back() == GetLoadingScreen() && !screens.front()->IsVisible())
+                g_run.loadingOverIntro = true;
         }
         // The player closes the window a moment after the loading, or gives
         // up on a run that never loads.
@@ -91,7 +93,9 @@ public:
 
 protected:
     std::shared_ptr<TMenuManager> MakeMenuManager() override {
-        return std::make_shared<RunMenuManager>(GetSelf());
+        auto menus = std::make_shared<RunMenuManager>();
+        menus->Start(menus, GetSelf(), ID_NONE);
+        return menus;
     }
 
 private:
@@ -127,8 +131,8 @@ TEST(GameRunTest, ShowsTheIntroLoadsInTheBackgroundAndQuitsCleanly) {
     Platform::UnsetEnv("XDG_DATA_HOME");
 
     EXPECT_EQ(code, 0);
-    EXPECT_TRUE(g_run.interimShown);
-    EXPECT_TRUE(g_run.barOverInterim);
+    EXPECT_TRUE(g_run.introShown);
+    EXPECT_TRUE(g_run.loadingOverIntro);
     EXPECT_EQ(g_run.calls, (std::vector<std::string>{"dialog 14", "begin first loading", "dialog 15", "dialog -2",
                                                      "end loading", "close"}));
     EXPECT_TRUE(g_run.cursorsSet);

@@ -93,7 +93,10 @@ protected:
         app->PrepareData();
         app->Init();
         ASSERT_FALSE(app->HasStartUpFailed());
+        // The intro's common group loads under the loading screen first.
         Frame();
+        Lark::WaitForResourceLoader();
+        Frames(2);
     }
 
     void TearDown() override {
@@ -184,7 +187,8 @@ TEST_F(MenuRunTest, IntroMainCreditsAndQuit) {
     EXPECT_TRUE(app->IsQuitting());
     EXPECT_FALSE(app->HasStartUpFailed());
 
-    EXPECT_EQ(events, (Names{"id=ID_INTRO;action=enter;kind=dialog", "id=ID_INTRO;action=leave;kind=dialog",
+    EXPECT_EQ(events, (Names{"id=ID_INTRO;action=enter;kind=dialog", "id=ID_LOADING;action=enter;kind=dialog",
+                             "id=ID_LOADING;action=leave;kind=dialog", "id=ID_INTRO;action=leave;kind=dialog",
                              "id=ID_MAIN;action=enter", "id=ID_MAIN;action=leave", "id=ID_CREDITS;action=enter",
                              "id=ID_EXIT_DIALOG;action=enter;kind=dialog",
                              "id=ID_EXIT_DIALOG;action=leave;kind=dialog",
