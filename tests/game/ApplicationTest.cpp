@@ -248,19 +248,13 @@ TEST_F(ApplicationTest, StartsWithItsManagersThenTheDataThenTheIntro) {
 TEST_F(ApplicationTest, TheFirstLoadingSetsTheCursorsAndStartsTheMenuMusicALaterOneDoesNot) {
     app->calls.clear();
     // The intro's common group starts the first background loading; the
-    // frame draws the intro (its Quit button), then the bar's filling over
-    // it.
+    // frame draws the loading screen's panel.
     recorder->ClearRecords();
     Frame();
-    size_t button = recorder->calls.size();
-    size_t filling = recorder->calls.size();
-    for (size_t i = 0; i < recorder->calls.size(); ++i) {
-        const Lark::RecordedCall& call = recorder->calls[i];
-        if (call.image && call.image == ImageNamed(InterimScreen::kButtonNormalImage)) button = std::min(button, i);
-        if (call.op == "FillRectTransformed" && call.colour == 0xFFE86064u) filling = i;
-    }
-    EXPECT_LT(button, filling);
-    EXPECT_LT(filling, recorder->calls.size());
+    bool panel = false;
+    for (const Lark::RecordedCall& call : recorder->calls)
+        panel = panel || (call.image && call.image == ImageNamed("IMAGE_MENU_PANEL"));
+    EXPECT_TRUE(panel);
     EXPECT_EQ(app->calls, Calls{"dialog 15"});
     EXPECT_TRUE(app->IsLoading());
     EXPECT_TRUE(app->IsStartupLoading());
