@@ -61,6 +61,8 @@ protected:
     }
     void TearDown() override {
         Lark::SetTrackEventObserver(nullptr);
+        // The intro's group may still load; the loader reports to the host.
+        Lark::WaitForResourceLoader();
         menus.reset();
         host->ShutdownScreens();
         host.reset();
