@@ -4,6 +4,8 @@
 #include "framework/data/StringUtils.h"
 #include "framework/scene/SceneVar.h"
 #include "game/app/ClipHelpers.h"
+#include "game/app/TProfile.h"
+#include "game/app/TProfileManager.h"
 
 namespace {
 
@@ -73,7 +75,10 @@ std::shared_ptr<TBaseConfig> TMedvaleConfig::CreateDepartmentConfig(const std::s
 
 // ----------------------------------------------------------------- loading
 
-TConfig::~TConfig() = default;
+TConfig::~TConfig()
+{
+    if (loaded) SaveUpgradeLevels();
+}
 
 void TConfig::Load(const std::shared_ptr<TConfig>& selfPointer, const std::shared_ptr<IGame>& sourceGame)
 {
@@ -224,4 +229,40 @@ std::shared_ptr<TMedvaleConfig> CreateMedvaleConfig(const std::shared_ptr<IGame>
     auto config = std::make_shared<TMedvaleConfig>();
     config->Load(config, source);
     return config;
+}
+
+// ---------------------------------------------------------- bought upgrades
+
+void TConfig::ReadUpgradeLevels(const std::shared_ptr<TProfileManager>& profiles, int level, bool endlessMode)
+{
+    endless = endlessMode;
+    const auto profile = profiles ? profiles->GetCurrentProfile() : nullptr;
+    if (!profile) return;
+    profileManager = profiles;
+    levelPrefix = FormatLevelName(level);
+    if (endless) {
+        // Endless play starts from nothing bought and keeps nothing.
+        for (const auto& [key, row] : upgradeTable) row->ResetCurrentIndex();
+        profiles->SaveCurrentProfile();
+        return;
+    }
+    for (const auto& [key, row] : upgradeTable) {
+        const int reset = row->ResetCurrentIndex();
+        // Stored as read; every reader clamps it.
+        row->boughtIndex = profile->GetInt(GetUpgradeProfileKey(key, *row), reset);
+    }
+}
+
+void TConfig::SaveUpgradeLevels()
+{
+    const auto profiles = profileManager.lock();
+    if (!profiles) return;
+    if (endless) {
+        profiles->SaveCurrentProfile();
+        return;
+    }
+    const auto profile = profiles->GetCurrentProfile();
+    if (!profile) return;
+    for (const auto& [key, row] : upgradeTable) profile->SetInt(GetUpgradeProfileKey(key, *row), row->boughtIndex);
+    profiles->SaveCurrentProfile();
 }

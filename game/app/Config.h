@@ -81,6 +81,17 @@ public:
     // key for global upgrades, else the level prefix, "." and the key.
     std::string GetUpgradeProfileKey(const std::string& key, const TUpgradeConfig& row) const;
 
+    // Bought indices from the current game profile of the profile manager:
+    // every row is reset first, then reads its index under its profile key
+    // ("Level_%02d" of the level for level-bound upgrades). In endless mode
+    // nothing is read and the profile is saved. Nothing without a current
+    // profile.
+    void ReadUpgradeLevels(const std::shared_ptr<TProfileManager>& profiles, int level, bool endlessMode);
+    // Bought indices into the current game profile, which is then saved (in
+    // endless mode only saved). Nothing once the profile manager is gone or
+    // without a current profile.
+    void SaveUpgradeLevels();
+
 private:
     void ReadRow(const std::string& variableName, const std::shared_ptr<Lark::sVar>& variable);
     // Into the upgrade table when the row has upgrades, and into the

@@ -13,9 +13,13 @@
 #include "datafiles/TestFiles.h"
 #include "framework/data/DataProblems.h"
 #include "framework/data/FileSystem.h"
+#include "framework/data/PlayerProfile.h"
+#include "framework/data/ProfileManager.h"
 #include "framework/scene/Scene.h"
 #include "game/app/Config.h"
 #include "game/app/TApplication.h"
+#include "game/app/TProfile.h"
+#include "game/app/TProfileManager.h"
 
 namespace {
 
@@ -467,6 +471,132 @@ TEST_F(ConfigTest, TheBaseConfigurationKnowsOnlyPlainRooms)
     ASSERT_TRUE(config->FindRoomConfig("Room01"));
     EXPECT_FALSE(std::dynamic_pointer_cast<TMedvaleRoomConfig>(config->FindRoomConfig("Room01")));
     EXPECT_EQ(config->GetAllConfigs().size(), 1u);
+}
+
+// ---------------------------------------------------------- bought upgrades
+
+// Real profiles in a temporary user folder.
+class ConfigProfileTest : public ConfigTest {
+protected:
+    void SetUp() override
+    {
+        ConfigTest::SetUp();
+        userFolder = dir / "user";
+        std::filesystem::create_directories(userFolder);
+        app = std::make_shared<TApplication>();
+        Restart();
+        ASSERT_TRUE(manager->CreateNamedProfile(L"Ann"));
+    }
+    void TearDown() override
+    {
+        if (manager) manager->Release();
+        manager.reset();
+        Lark::SetActivePlayerProfile(nullptr);
+        Lark::SetProfileServices({});
+        app.reset();
+        ConfigTest::TearDown();
+    }
+    // A new start of the program over the same folder.
+    void Restart()
+    {
+        if (manager) manager->Release();
+        Lark::SetActivePlayerProfile(nullptr);
+        storage = std::make_shared<Lark::ProfileManager>(1, userFolder);
+        auto s = storage;
+        Lark::ProfileServices services;
+        services.profileManager = [s] { return s; };
+        Lark::SetProfileServices(services);
+        storage->LoadGlobalProfile();
+        manager = CreateProfileManager(app, &CreateMedvaleProfile);
+        manager->LoadProfiles();
+    }
+    std::shared_ptr<TMedvaleConfig> ReadWithProfile(int level, bool endless)
+    {
+        auto config = Read(kUpgradeRows);
+        config->ReadUpgradeLevels(manager, level, endless);
+        return config;
+    }
+
+    static constexpr const char* kUpgradeRows =
+        "<struct name='CharacterNurseCfg' GlobalUpgrades='100,(value=1.2),200,(value=1.4)' Upgrades='5,(value=9)'/>"
+        "<struct name='ItemCartCfg' Upgrades='50,(value=2),300,(value=3)'/>"
+        "<struct name='Room05Cfg' Clip='Room05'/>";
+
+    std::filesystem::path userFolder;
+    std::shared_ptr<TApplication> app;
+    std::shared_ptr<Lark::ProfileManager> storage;
+    std::shared_ptr<TProfileManager> manager;
+};
+
+TEST_F(ConfigProfileTest, BoughtUpgradesRoundTripThroughTheSavedProfile)
+{
+    auto config = ReadWithProfile(0, false);
+    auto nurse = config->GetUpgradeConfigs().at("Nurse");
+    auto cart = config->GetUpgradeConfigs().at("Cart");
+    // Nothing stored yet: every row as reset.
+    EXPECT_EQ(nurse->boughtIndex, -1);
+    EXPECT_EQ(cart->boughtIndex, -1);
+    EXPECT_EQ(config->GetUpgradeProfileKey("Nurse", *nurse), "Common.Nurse");
+    EXPECT_EQ(config->GetUpgradeProfileKey("Cart", *cart), "Level_00.Cart");
+    nurse->boughtIndex = 1;
+    cart->boughtIndex = 0;
+    config->SaveUpgradeLevels();
+    auto profile = manager->GetCurrentProfile();
+    EXPECT_EQ(profile->GetInt("Common.Nurse", -5), 1);
+    EXPECT_EQ(profile->GetInt("Level_00.Cart", -5), 0);
+    // A row without upgrades has no key.
+    EXPECT_FALSE(profile->HasKey("Level_00.Room05"));
+
+    Restart();
+    config = ReadWithProfile(0, false);
+    EXPECT_EQ(config->GetUpgradeConfigs().at("Nurse")->boughtIndex, 1);
+    EXPECT_EQ(config->GetUpgradeConfigs().at("Cart")->boughtIndex, 0);
+    // Another level keeps the global upgrade only.
+    config = ReadWithProfile(3, false);
+    EXPECT_EQ(config->GetUpgradeConfigs().at("Nurse")->boughtIndex, 1);
+    EXPECT_EQ(config->GetUpgradeConfigs().at("Cart")->boughtIndex, -1);
+    EXPECT_EQ(config->GetUpgradeProfileKey("Cart", *config->GetUpgradeConfigs().at("Cart")), "Level_03.Cart");
+}
+
+TEST_F(ConfigProfileTest, EndlessModeStartsFromNothingBoughtAndWritesNothing)
+{
+    auto config = ReadWithProfile(0, false);
+    config->GetUpgradeConfigs().at("Nurse")->boughtIndex = 1;
+    config->GetUpgradeConfigs().at("Cart")->boughtIndex = 1;
+    config->SaveUpgradeLevels();
+
+    config = ReadWithProfile(0, true);
+    EXPECT_TRUE(config->IsEndlessMode());
+    EXPECT_EQ(config->GetUpgradeConfigs().at("Nurse")->boughtIndex, -1);
+    EXPECT_EQ(config->GetUpgradeConfigs().at("Cart")->boughtIndex, -1);
+    config->GetUpgradeConfigs().at("Cart")->boughtIndex = 0;
+    config->SaveUpgradeLevels();
+    Restart();
+    auto profile = manager->GetCurrentProfile();
+    EXPECT_EQ(profile->GetInt("Common.Nurse", -5), 1);
+    EXPECT_EQ(profile->GetInt("Level_00.Cart", -5), 1);
+}
+
+TEST_F(ConfigProfileTest, WithoutAProfileNothingIsReadOrWritten)
+{
+    auto config = ReadWithProfile(0, false);
+    config->GetUpgradeConfigs().at("Cart")->boughtIndex = 1;
+    config->SaveUpgradeLevels();
+
+    auto other = Read(kUpgradeRows);
+    other->GetUpgradeConfigs().at("Cart")->boughtIndex = 7;
+    other->ReadUpgradeLevels(nullptr, 0, false);
+    EXPECT_EQ(other->GetUpgradeConfigs().at("Cart")->boughtIndex, 7);
+    // Never given a profile manager: saving does nothing.
+    other->SaveUpgradeLevels();
+    EXPECT_EQ(manager->GetCurrentProfile()->GetInt("Level_00.Cart", -5), 1);
+    // Once the profile manager is gone, saving does nothing either.
+    config->GetUpgradeConfigs().at("Cart")->boughtIndex = 0;
+    manager->Release();
+    manager.reset();
+    config->SaveUpgradeLevels();
+    Restart();
+    EXPECT_EQ(manager->GetCurrentProfile()->GetInt("Level_00.Cart", -5), 1);
 }
 
 }  // namespace
