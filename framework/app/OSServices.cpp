@@ -39,6 +39,11 @@ std::function<void(const TrackedEvent&)>& TrackObserver() {
     return observer;
 }
 
+std::function<void(int, const std::string&)>& ConsoleObserver() {
+    static std::function<void(int, const std::string&)> observer;
+    return observer;
+}
+
 std::string ToUtf8(const std::wstring& text) { return Platform::WideToUtf8Text(text); }
 std::wstring FromUtf8(const std::string& text) { return Platform::Utf8ToWide(text); }
 
@@ -279,8 +284,22 @@ void SetTrackEventObserver(std::function<void(const TrackedEvent&)> observer) {
     TrackObserver() = std::move(observer);
 }
 
-void DebugConsolePrintf(int /*channel*/, const char* /*format*/, ...) {
-    // No debug console exists in this program.
+void DebugConsolePrintf(int channel, const char* format, ...) {
+    // No debug console exists in this program; only an observer sees the
+    // line.
+    if (!ConsoleObserver() || !format) return;
+    char buffer[1024] = {};
+    va_list args;
+    va_start(args, format);
+    int written = FormatVarArgs(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    // A line too long for the buffer is cut.
+    if (written < 0) buffer[sizeof(buffer) - 1] = '\0';
+    ConsoleObserver()(channel, buffer);
+}
+
+void SetDebugConsoleObserver(std::function<void(int channel, const std::string& line)> observer) {
+    ConsoleObserver() = std::move(observer);
 }
 
 void SetWindowIcon(const std::string& /*icon*/) {}

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/data/StringUtils.h"
+
 namespace Platform {
 struct Window;
 }
@@ -126,7 +128,10 @@ struct TrackedEvent {
 };
 void SetTrackEventObserver(std::function<void(const TrackedEvent&)> observer);
 
-void DebugConsolePrintf(int channel, const char* format, ...);
+// Trace lines of the game (characters, patients). No console shows them;
+// an observer set for tests receives each formatted line with its channel.
+void DebugConsolePrintf(int channel, const char* format, ...) LARK_PRINTF_FORMAT(2, 3);
+void SetDebugConsoleObserver(std::function<void(int channel, const std::string& line)> observer);
 void SetWindowIcon(const std::string& icon);
 
 }  // namespace Lark

@@ -1,0 +1,91 @@
+#include "game/level/GameBase.h"
+
+#include "framework/app/System.h"
+#include "framework/particles/ParticleManager.h"
+#include "framework/particles/ParticleSystem.h"
+#include "framework/resources/ResourceManager.h"
+#include "framework/scene/ParticleControler.h"
+#include "framework/scene/Scene.h"
+#include "game/app/TApplication.h"
+#include "game/level/IGame.h"
+
+namespace {
+
+// The particle system of a particle clip, or empty.
+std::shared_ptr<PFX::pfxParticleSystem> SystemOf(const std::shared_ptr<Lark::ClipBase>& clip) {
+    if (!clip) return {};
+    auto controller = std::dynamic_pointer_cast<Lark::TParticleControler>(clip->GetContent());
+    return controller ? controller->GetParticleSystem() : nullptr;
+}
+
+}  // namespace
+
+TGameBase::TGameBase() = default;
+
+TGameBase::~TGameBase() = default;
+
+void TGameBase::UpdateElapsed(float seconds) {
+    TMenuGame::UpdateElapsed(seconds);
+    if (particles) particles->Update(seconds);
+    elapsed += seconds;
+}
+
+void TGameBase::Init(const std::shared_ptr<TMenuBase>& selfPtr, const std::shared_ptr<TApplication>& application,
+                     const std::string& /*path*/) {
+    TMenuGame::Init(selfPtr, application, std::string());
+    elapsed = 0.0f;
+}
+
+bool TGameBase::Load() {
+    bool result = TMenuGame::Load();
+    particles = std::make_shared<PFX::pfxParticleManager>();
+    if (std::shared_ptr<Lark::Scene> scene = GetScene()) scene->SetParticleManager(particles);
+    return result;
+}
+
+void TGameBase::PlaySound(const std::string& soundId) {
+    if (std::shared_ptr<TApplication> application = GetApplication()) application->PlaySoundNamedOnce(soundId);
+}
+
+void TGameBase::StartParticles(std::shared_ptr<Lark::Scene> scene, const std::string& path) {
+    if (!scene) return;
+    auto controller = scene->GetClipContentCast<Lark::TParticleControler>(path);
+    if (controller && controller->GetParticleSystem()) controller->GetParticleSystem()->Start();
+}
+
+void TGameBase::StartParticles(const std::string& path) { StartParticles(GetScene(), path); }
+
+void TGameBase::SpawnParticles(std::shared_ptr<Lark::Scene> scene, const std::string& name, float x, float y) {
+    std::shared_ptr<PFX::pfxParticleSystem> system;
+    if (scene) {
+        if (Lark::ClipPtr root = scene->GetRoot()) system = SystemOf(root->FindChild(name));
+        if (auto found = SystemOf(scene->FindClip(name))) system = found;
+    }
+    if (!system) {
+        if (auto resources = Lark::GetResourceManager()) system = resources->CreateParticleSystem(name);
+    }
+    if (system && particles) particles->Spawn(system, x, y);
+}
+
+void TGameBase::SpawnParticles(std::shared_ptr<Lark::Scene> scene, const std::string& name,
+                               const Lark::LarkVector2& position) {
+    SpawnParticles(std::move(scene), name, position.x, position.y);
+}
+
+void TGameBase::SpawnParticles(const std::string& name, float x, float y) { SpawnParticles(GetScene(), name, x, y); }
+
+void TGameBase::SpawnParticles(const std::string& name, const Lark::LarkVector2& position) {
+    SpawnParticles(GetScene(), name, position.x, position.y);
+}
+
+std::shared_ptr<TGameBase> CreateGameBase(const std::shared_ptr<TApplication>& application, const std::string& path) {
+    auto screen = std::make_shared<TGameBase>();
+    screen->Init(screen, application, path);
+    return screen;
+}
+
+std::shared_ptr<Lark::Scene> GetGameScene(const std::shared_ptr<IGame>& game) {
+    if (!game) return {};
+    std::shared_ptr<TGameBase> screen = game->GetScreen();
+    return screen ? screen->GetScene() : nullptr;
+}

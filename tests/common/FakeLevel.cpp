@@ -1,0 +1,191 @@
+#include "common/FakeLevel.h"
+
+#include <gtest/gtest.h>
+#include <physfs.h>
+
+#include <cstdio>
+
+#include "datafiles/TestFiles.h"
+#include "framework/app/OSServices.h"
+#include "framework/data/FileSystem.h"
+#include "framework/data/Random.h"
+#include "framework/scene/Command.h"
+#include "framework/scene/Scene.h"
+#include "game/world/Item.h"
+#include "game/world/Request.h"
+
+namespace testlevel {
+
+namespace {
+
+std::string Point(float x, float y) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%g %g", x, y);
+    return text;
+}
+
+}  // namespace
+
+void FakeGameScreen::PlaySound(const std::string& soundId) {
+    if (record) record->push_back("sound " + soundId);
+}
+
+void FakeGameScreen::StartParticles(std::shared_ptr<Lark::Scene> scene, const std::string& path) {
+    if (record) record->push_back("particles " + path);
+    TGameBase::StartParticles(std::move(scene), path);
+}
+
+void FakeGameScreen::SpawnParticles(std::shared_ptr<Lark::Scene> scene, const std::string& name, float x, float y) {
+    if (record) record->push_back("spawn " + name + " " + Point(x, y));
+    TGameBase::SpawnParticles(std::move(scene), name, x, y);
+}
+
+std::shared_ptr<FakeLevel> FakeLevel::Make(unsigned seed) {
+    auto level = std::shared_ptr<FakeLevel>(new FakeLevel());
+    level->SetSelf(level);
+    LarkSrand(seed);
+    level->commands = std::make_shared<Lark::TCommandManager>();
+    level->screen = std::make_shared<FakeGameScreen>();
+    level->screen->Init(level->screen, nullptr, std::string());
+    level->screen->Load();
+    level->screen->record = &level->record;
+    FakeLevel* raw = level.get();
+    Lark::SetDebugConsoleObserver([raw](int, const std::string& line) { raw->trace.push_back(line); });
+    level->previousHook =
+        Lark::SetDataProblemHook([raw](const std::string& message) { raw->trace.push_back("data: " + message); });
+    return level;
+}
+
+std::shared_ptr<FakeLevel> FakeLevel::Create(unsigned seed) { return Make(seed); }
+
+std::shared_ptr<FakeLevel> FakeLevel::CreateFromFile(const std::string& path, unsigned seed) {
+    std::shared_ptr<FakeLevel> level = Make(seed);
+    std::shared_ptr<Lark::Scene> scene = level->GetScene();
+    if (!scene || !scene->LoadFromFile(path)) {
+        ADD_FAILURE() << "level scene " << path << " did not load: " << (scene ? scene->GetLastError() : "");
+        return {};
+    }
+    return level;
+}
+
+FakeLevel::~FakeLevel() {
+    Lark::SetDebugConsoleObserver(nullptr);
+    Lark::SetDataProblemHook(previousHook);
+    if (screen) screen->record = nullptr;
+}
+
+std::shared_ptr<Lark::Scene> FakeLevel::GetScene() const { return screen ? screen->GetScene() : nullptr; }
+
+void FakeLevel::Frame(float dt) {
+    ++frames;
+    commands->Update(dt);
+    // Every registered request once (a snapshot: handlers may register
+    // others), then the finished ones leave when their key still holds them.
+    std::vector<std::pair<std::string, std::shared_ptr<TRequest>>> live(requests.begin(), requests.end());
+    for (auto& [key, request] : live) {
+        if (request) request->Update(dt);
+    }
+    for (auto& [key, request] : live) {
+        auto held = requests.find(key);
+        if (held != requests.end() && held->second == request && (!request || request->IsFinished())) {
+            requests.erase(held);
+        }
+    }
+    // Then, as their classes come: paramedics, each followed by its job
+    // dispatch, doctors likewise, visitors, intruders, pets, patients, the
+    // nurse; elevators; rooms, the surgery room, desks; vehicles; the air
+    // conditioner, passing its state changes to the staff.
+    screen->UpdateElapsed(dt);
+}
+
+void FakeLevel::RunFrames(int count) {
+    for (int i = 0; i < count; ++i) Frame();
+}
+
+bool FakeLevel::RunUntil(const std::function<bool()>& done, int frameCap, const std::string& scenario) {
+    for (int i = 0; i < frameCap; ++i) {
+        if (done()) return true;
+        Frame();
+    }
+    if (done()) return true;
+    ADD_FAILURE() << "scenario \"" << scenario << "\" did not finish within " << frameCap << " frames; trace:\n"
+                  << TraceText();
+    return false;
+}
+
+std::string FakeLevel::TraceText() const {
+    std::string text;
+    for (const std::string& line : trace) text += "  " + line + "\n";
+    return text;
+}
+
+void FakeLevel::RegisterRequest(const std::string& key, std::shared_ptr<TRequest> request) {
+    requests[key] = std::move(request);
+}
+
+std::shared_ptr<TRequest> FakeLevel::FindRequest(const std::string& key) const {
+    auto found = requests.find(key);
+    return found == requests.end() ? nullptr : found->second;
+}
+
+void FakeLevel::AddPoints(int amount) { points += amount; }
+
+std::shared_ptr<Lark::TGraphNode> FakeLevel::FindGraphNodeById(const std::string& id) {
+    std::shared_ptr<Lark::Scene> scene = GetScene();
+    if (!scene || scene->GetGraphs().empty()) return {};
+    Lark::TGraphNodeList nodes;
+    scene->GetGraphs().front().FindNodes(nodes, id, scene->GetGroupMask());
+    return nodes.empty() ? nullptr : nodes.front();
+}
+
+void FakeLevel::AddMovableEffect(float, std::shared_ptr<TCharacter>, float x, float y, const std::string& clipName) {
+    record.push_back("effect " + clipName + " " + Point(x, y));
+}
+
+void FakeLevel::AddMovableEffectToTarget(float, std::shared_ptr<TCharacter>, std::shared_ptr<TMedvalePatient>,
+                                         const std::string& clipName) {
+    record.push_back("effect-to-target " + clipName);
+}
+
+int FakeLevel::GetRequestPoints(const std::string& itemName) const {
+    return ::GetRequestPoints(GetScene(), itemName);
+}
+
+void FakeLevel::AwardFlowersPoints(float x, float y) {
+    const int award = GetRequestPoints("Flowers");
+    AddPoints(award);
+    record.push_back("flowers " + std::to_string(award) + " " + Point(x, y));
+}
+
+void FakeLevel::OnPatientMoved(std::shared_ptr<TMedvalePatient>) {
+    ++lostCount;
+    record.push_back("patient-moved");
+    screen->PlaySound("SOUND_M_PATIENT_MOVED");
+}
+
+void FakeLevel::OnPatientHealed(std::shared_ptr<TMedvalePatient>) {
+    ++healedCount;
+    record.push_back("patient-healed");
+}
+
+void FakeLevel::QueueParamedicJob(ParamedicJob job) { paramedicJobs.push_back(std::move(job)); }
+
+void FakeLevel::QueueDoctorJob(DoctorJob job) { doctorJobs.push_back(std::move(job)); }
+
+SceneFolder::SceneFolder() : path(lark_test::MakeTempDir("level")) {
+    if (PHYSFS_isInit()) Lark::DeinitFileSystem();
+    EXPECT_TRUE(Lark::InitFileSystem("tests_level"));
+    EXPECT_EQ(Lark::MountArchive(path.c_str(), nullptr, false), 1);
+}
+
+SceneFolder::~SceneFolder() {
+    Lark::DeinitFileSystem();
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+void SceneFolder::Write(const std::string& name, const std::string& text) const {
+    lark_test::WriteBytes(path / name, text);
+}
+
+}  // namespace testlevel

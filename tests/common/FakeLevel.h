@@ -1,0 +1,135 @@
+#pragma once
+// A headless level for tests: a TMedvale over a game screen whose scene
+// comes from a file or is built by the test. Each frame does what the level
+// does, in its order, on a fixed step of 1/60 s with a seeded generator;
+// sounds, particles, effects and notifications are recorded, and the trace
+// lines of the game and its data problems are collected. A watchdog ends a
+// scenario that does not finish within its frame cap, failing the test and
+// printing the trace.
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/data/DataProblems.h"
+#include "game/level/GameBase.h"
+#include "game/level/IGame.h"
+
+namespace Lark {
+class TCommandManager;
+}
+
+namespace testlevel {
+
+// The level's screen: records what the level code asks of it (and still
+// starts and spawns the particles).
+class FakeGameScreen : public TGameBase {
+public:
+    void PlaySound(const std::string& soundId) override;
+    void StartParticles(std::shared_ptr<Lark::Scene> scene, const std::string& path) override;
+    using TGameBase::SpawnParticles;
+    using TGameBase::StartParticles;
+    void SpawnParticles(std::shared_ptr<Lark::Scene> scene, const std::string& name, float x, float y) override;
+
+    // "sound <id>", "particles <path>", "spawn <name> <x> <y>".
+    std::vector<std::string>* record = nullptr;
+};
+
+class FakeLevel : public TMedvale {
+public:
+    static constexpr float kStep = 1.0f / 60.0f;
+
+    // An empty scene, filled by the test through GetScene.
+    static std::shared_ptr<FakeLevel> Create(unsigned seed = 1);
+    // The scene read from that file through the file layer; empty (with a
+    // test failure) when it does not load.
+    static std::shared_ptr<FakeLevel> CreateFromFile(const std::string& path, unsigned seed = 1);
+
+    ~FakeLevel() override;
+
+    std::shared_ptr<Lark::Scene> GetScene() const;
+    const std::shared_ptr<FakeGameScreen>& GetFakeScreen() const { return screen; }
+
+    // One frame of the level with that step.
+    void Frame(float dt = kStep);
+    void RunFrames(int count);
+    // Runs frames until done() holds; false, with a test failure that
+    // prints the trace, when frameCap frames pass first.
+    bool RunUntil(const std::function<bool()>& done, int frameCap, const std::string& scenario);
+    int GetFrameCount() const { return frames; }
+
+    // IGame.
+    std::shared_ptr<TGameBase> GetScreen() override { return screen; }
+    std::shared_ptr<TMedvaleConfig> GetConfig() override { return config; }
+    std::shared_ptr<Lark::TCommandManager> GetCommandManager() override { return commands; }
+    void RegisterRequest(const std::string& key, std::shared_ptr<TRequest> request) override;
+    void AddPoints(int amount) override;
+
+    // TMedvale.
+    std::shared_ptr<Lark::TGraphNode> FindGraphNodeById(const std::string& id) override;
+    void AddMovableEffect(float duration, std::shared_ptr<TCharacter> source, float x, float y,
+                          const std::string& clipName) override;
+    void AddMovableEffectToTarget(float duration, std::shared_ptr<TCharacter> source,
+                                  std::shared_ptr<TMedvalePatient> target, const std::string& clipName) override;
+    void AwardFlowersPoints(float x, float y) override;
+    void OnPatientMoved(std::shared_ptr<TMedvalePatient> patient) override;
+    void OnPatientHealed(std::shared_ptr<TMedvalePatient> patient) override;
+    void QueueParamedicJob(ParamedicJob job) override;
+    void QueueDoctorJob(DoctorJob job) override;
+    bool IsActionInProgress() override { return actionInProgress; }
+    void ClearActionInProgress() override { actionInProgress = false; }
+
+    // The request held under the key, or empty.
+    std::shared_ptr<TRequest> FindRequest(const std::string& key) const;
+    size_t GetRequestCount() const { return requests.size(); }
+    // The "RequestPoints" price of an item kind (100 by default).
+    int GetRequestPoints(const std::string& itemName) const;
+
+    // What happened, in order: the screen's records and "effect <name>",
+    // "effect-to-target <name>", "flowers <points> <x> <y>",
+    // "patient-moved", "patient-healed".
+    std::vector<std::string> record;
+    // The game's trace lines and the data problems reported ("data: ...").
+    std::vector<std::string> trace;
+    std::string TraceText() const;
+
+    int points = 0;
+    int healedCount = 0;
+    int lostCount = 0;
+    bool actionInProgress = false;
+    std::deque<ParamedicJob> paramedicJobs;
+    std::deque<DoctorJob> doctorJobs;
+
+private:
+    FakeLevel() = default;
+    static std::shared_ptr<FakeLevel> Make(unsigned seed);
+
+    std::shared_ptr<FakeGameScreen> screen;
+    std::shared_ptr<TMedvaleConfig> config;
+    std::shared_ptr<Lark::TCommandManager> commands;
+    std::map<std::string, std::shared_ptr<TRequest>> requests;
+    int frames = 0;
+    Lark::DataProblemHook previousHook;
+};
+
+// A temporary folder mounted into the file layer for the length of a test,
+// to write scene files into.
+class SceneFolder {
+public:
+    SceneFolder();
+    ~SceneFolder();
+    SceneFolder(const SceneFolder&) = delete;
+    SceneFolder& operator=(const SceneFolder&) = delete;
+
+    void Write(const std::string& name, const std::string& text) const;
+    const std::filesystem::path& GetPath() const { return path; }
+
+private:
+    std::filesystem::path path;
+};
+
+}  // namespace testlevel
