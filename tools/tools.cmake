@@ -102,6 +102,11 @@ lark_draw_picture(menu_check_off.svg ${game_images}/menu_check_off.png 36 36)
 lark_draw_picture(menu_check_on.svg ${game_images}/menu_check_on.png 36 36)
 lark_draw_picture(menu_slider_track.svg ${game_images}/menu_slider_track.png 240 16)
 lark_draw_picture(menu_slider_knob.svg ${game_images}/menu_slider_knob.png 24 32)
+# Item pictures and the request bubble of the level scenes.
+foreach(item medicine pills laundry laundry_out reception surgery visitor heart)
+  lark_draw_picture(item_${item}.svg ${game_images}/items/${item}.png 48 48)
+endforeach()
+lark_draw_picture(request_bubble.svg ${game_images}/items/request_bubble.png 72 72)
 # The first screen's buttons, cut from one atlas page.
 lark_draw_atlas(${LARK_GENERATED_DATA}/Game Init 256 256
   images/button_normal button_normal.svg 220 52 IMAGE_BUTTON_NORMAL
