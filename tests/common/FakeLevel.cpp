@@ -11,6 +11,7 @@
 #include "framework/data/Random.h"
 #include "framework/scene/Command.h"
 #include "framework/scene/Scene.h"
+#include "game/app/Config.h"
 #include "game/world/Item.h"
 #include "game/world/Request.h"
 
@@ -56,7 +57,13 @@ std::shared_ptr<FakeLevel> FakeLevel::Make(unsigned seed) {
     return level;
 }
 
-std::shared_ptr<FakeLevel> FakeLevel::Create(unsigned seed) { return Make(seed); }
+std::shared_ptr<FakeLevel> FakeLevel::Create(unsigned seed) {
+    std::shared_ptr<FakeLevel> level = Make(seed);
+    level->MakeConfig();
+    return level;
+}
+
+void FakeLevel::MakeConfig() { config = CreateMedvaleConfig(GetSelf()); }
 
 std::shared_ptr<FakeLevel> FakeLevel::CreateFromFile(const std::string& path, unsigned seed) {
     std::shared_ptr<FakeLevel> level = Make(seed);
@@ -65,6 +72,7 @@ std::shared_ptr<FakeLevel> FakeLevel::CreateFromFile(const std::string& path, un
         ADD_FAILURE() << "level scene " << path << " did not load: " << (scene ? scene->GetLastError() : "");
         return {};
     }
+    level->MakeConfig();
     return level;
 }
 

@@ -52,6 +52,9 @@ public:
     ~FakeLevel() override;
 
     std::shared_ptr<Lark::Scene> GetScene() const;
+    // Makes the configuration again from the scene's "Cfg" variables (after
+    // a test changed them).
+    void MakeConfig();
     const std::shared_ptr<FakeGameScreen>& GetFakeScreen() const { return screen; }
 
     // One frame of the level with that step.

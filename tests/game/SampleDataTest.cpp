@@ -39,6 +39,9 @@
 #include "game/menus/Button.h"
 #include "game/menus/MenuBase.h"
 #include "platform/audio/Audio.h"
+#include "common/FakeLevel.h"
+#include "framework/scene/ImageExRenderable.h"
+#include "game/world/Item.h"
 #include "game/app/Config.h"
 #include "game/app/UpgradeConfig.h"
 #include "platform/window/Icon.h"
@@ -461,4 +464,50 @@ TEST(SampleDataTest, WindowIconReadsFromTheDescriptionsPath) {
     EXPECT_EQ(icon.pixels.front() >> 24, 0u);           // a corner outside the tile
     EXPECT_EQ(icon.pixels[14 * 64 + 32], 0xFFFFFFFFu);  // the white cross above the heart
     EXPECT_EQ(icon.pixels[32 * 64 + 6] >> 24, 0xFFu);   // the tile, opaque
+}
+
+// The level scene declares item pictures in its library: every declared kind
+// is a known one, and an item of it gets both pictures, drawn and loaded.
+TEST(SampleDataTest, LevelSceneMakesAnItemOfEveryDeclaredKind) {
+    const std::filesystem::path bin(LARK_TEST_BIN_DIR);
+    ASSERT_TRUE(InitFileSystem((bin / "medvale").c_str()));
+    ASSERT_EQ(MountArchive((bin / "Game.pak").c_str(), nullptr, false), 1);
+    auto manager = std::make_shared<Lark::ResourceManager>();
+    Lark::GetSystem()->resourceManager = manager;
+    Lark::ResourceManager::SetImageFactory(&MakeHeadlessImage);
+    ASSERT_TRUE(manager->LoadResourceManifest("properties/ResourceManifest.xml")) << manager->GetLastError();
+    ASSERT_TRUE(manager->LoadGroup("Level_00")) << manager->GetLastError();
+    {
+        auto level = testlevel::FakeLevel::CreateFromFile("properties/level/Level_00.xml");
+        ASSERT_NE(level, nullptr);
+        const Lark::ClipPtr items = level->GetScene()->FindClip("_library.Items");
+        ASSERT_NE(items, nullptr);
+        std::vector<std::string> declared;
+        for (const Lark::ClipPtr& kind : items->GetChildren()) {
+            const std::string& name = kind->GetName();
+            declared.push_back(name);
+            int id = -1;
+            ASSERT_TRUE(FindItemKindId(name, id)) << name;
+            auto item = CreateMedvaleItem(level, nullptr, id, nullptr);
+            ASSERT_NE(item, nullptr) << name;
+            ASSERT_NE(item->GetItemClip(), nullptr) << name;
+            ASSERT_NE(item->GetRequestClip(), nullptr) << name;
+            auto picture = std::dynamic_pointer_cast<Lark::TImageExRenderable>(item->GetItemClip()->GetContent());
+            ASSERT_NE(picture, nullptr) << name;
+            EXPECT_EQ(picture->GetImageWidth(), 48) << name;
+            auto bubble = item->GetRequestClip()->FindChild("Bubble");
+            ASSERT_NE(bubble, nullptr) << name;
+            auto bubbleImage = std::dynamic_pointer_cast<Lark::TImageExRenderable>(bubble->GetContent());
+            ASSERT_NE(bubbleImage, nullptr) << name;
+            EXPECT_EQ(bubbleImage->GetImageWidth(), 72) << name;
+            EXPECT_EQ(item->GetPoints(), level->GetRequestPoints(name)) << name;
+        }
+        EXPECT_EQ(declared, (std::vector<std::string>{"Medicine", "Pills", "Laundry", "LaundryOut", "Reception",
+                                                      "Surgery", "Visitor", "Heart"}));
+        EXPECT_EQ(level->GetRequestPoints("Surgery"), 250);
+        EXPECT_TRUE(level->trace.empty()) << level->TraceText();
+    }
+    Lark::ResourceManager::SetImageFactory(nullptr);
+    Lark::GetSystem()->resourceManager.reset();
+    DeinitFileSystem();
 }
