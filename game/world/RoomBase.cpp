@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "framework/data/DataProblems.h"
 #include "framework/scene/Clip.h"
 #include "game/level/IGame.h"
+#include "game/world/BuildingHelpers.h"
 #include "game/world/Door.h"
 
 TRoomBase::~TRoomBase() {
@@ -55,6 +57,20 @@ void TRoomBase::AddDoor(const std::shared_ptr<TDoorBase>& door, int priority) {
     doors.push_back({std::max(priority, 0), door});
     std::stable_sort(doors.begin(), doors.end(),
                      [](const DoorEntry& a, const DoorEntry& b) { return a.priority > b.priority; });
+}
+
+std::shared_ptr<TDoorBase> TRoomBase::AddSlidingDoor(const std::string& clipName, int state, int priority) {
+    ClipPtr doorClip = FindClip(clipName);
+    if (!doorClip) return {};
+    std::shared_ptr<TSlidingDoor> door = CreateSlidingDoor(doorClip, game.lock(), state);
+    if (!door->CanMove()) {
+        Lark::ReportDataProblem("%s: door \"%s\" of room \"%s\" lacks its Image, Open or Close clip; left out",
+                                GetLevelName(game.lock()).c_str(), clipName.c_str(),
+                                clip ? clip->GetName().c_str() : "");
+        return {};
+    }
+    AddDoor(door, priority);
+    return door;
 }
 
 void TRoomBase::Update(float seconds) {

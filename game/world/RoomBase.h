@@ -86,6 +86,11 @@ public:
 
 protected:
     std::shared_ptr<TRoomBase> GetSelf() const { return self.lock(); }
+    // Makes a sliding door of the room's clip of that name (FindClip) in
+    // that state and adds it; a door clip without its "Image", "Open" and
+    // "Close" parts could never arrive, so it is reported and left out.
+    // Returns the door added, or empty.
+    std::shared_ptr<TDoorBase> AddSlidingDoor(const std::string& clipName, int state, int priority);
 
     std::weak_ptr<TRoomBase> self;
     std::weak_ptr<IGame> game;
