@@ -38,6 +38,12 @@
 #include "framework/widgets/WidgetManager.h"
 #include "game/menus/Button.h"
 #include "game/menus/MenuBase.h"
+#include "game/app/Config.h"
+#include "game/app/ConfigRows.h"
+#include "game/world/Elevator.h"
+#include "game/world/MedvaleRoom.h"
+#include "game/world/Reception.h"
+#include "game/world/SurgeryRoom.h"
 #include "platform/audio/Audio.h"
 #include "common/FakeLevel.h"
 #include "framework/scene/ImageExRenderable.h"
@@ -509,5 +515,57 @@ TEST(SampleDataTest, LevelSceneMakesAnItemOfEveryDeclaredKind) {
     }
     Lark::ResourceManager::SetImageFactory(nullptr);
     Lark::GetSystem()->resourceManager.reset();
+    DeinitFileSystem();
+}
+
+// Every building object of the level scene is made without a reported
+// problem: the patient rooms of the room rows, the reception desks, the
+// surgery room and the elevators of the "ElevatorShaft" variables.
+TEST(SampleDataTest, LevelSceneBuildsEveryBuildingObject) {
+    const std::filesystem::path bin(LARK_TEST_BIN_DIR);
+    ASSERT_TRUE(InitFileSystem((bin / "medvale").c_str()));
+    ASSERT_EQ(MountArchive((bin / "Game.pak").c_str(), nullptr, false), 1);
+    {
+        auto level = testlevel::FakeLevel::CreateFromFile("properties/level/Level_00.xml");
+        ASSERT_NE(level, nullptr);
+        auto config = level->GetConfig();
+        if (config->GetAllConfigs().empty()) config->ReadRows(level->GetScene()->GetVariableMap());
+        int rooms = 0;
+        for (const auto& [key, row] : config->GetRoomConfigs()) {
+            auto roomRow = std::dynamic_pointer_cast<TMedvaleRoomConfig>(row);
+            if (!roomRow) continue;
+            auto room = CreateMedvaleRoom(level, roomRow);
+            ASSERT_NE(room, nullptr) << key;
+            EXPECT_EQ(room->GetDoors().size(), 2u) << key;
+            EXPECT_NE(room->GetDefNode(), nullptr) << key;
+            EXPECT_NE(room->GetVisitorNode(), nullptr) << key;
+            EXPECT_NE(room->GetProgressBar(), nullptr) << key;
+            EXPECT_NE(room->GetAlarmBar(), nullptr) << key;
+            EXPECT_NE(room->FindClip("Flowers"), nullptr) << key;
+            ++rooms;
+        }
+        EXPECT_EQ(rooms, 4);
+        auto desk = CreateReception(0, level);
+        ASSERT_NE(desk, nullptr);
+        EXPECT_EQ(desk->GetSlots().size(), 2u);
+        EXPECT_EQ(CreateReception(1, level), nullptr);
+        auto surgery = CreateMedvaleSurgeryRoom(level, level->GetScene()->FindClip("_root.SurgeryRoom"));
+        ASSERT_NE(surgery, nullptr);
+        EXPECT_EQ(surgery->GetDoors().size(), 3u);
+        EXPECT_NE(surgery->GetConfig(), nullptr);
+        EXPECT_NE(surgery->GetSign(), nullptr);
+        EXPECT_NE(surgery->GetHealthPlace(), nullptr);
+        EXPECT_NE(surgery->GetProgressBar(), nullptr);
+        int elevators = 0;
+        for (const auto& [name, variable] : level->GetScene()->GetVariableMap()) {
+            if (name.rfind("ElevatorShaft", 0) != 0) continue;
+            auto elevator = CreateElevator(name, level);
+            EXPECT_EQ(elevator->GetFloors().size(), 2u) << name;
+            EXPECT_EQ(elevator->GetSlots().size(), 2u) << name;
+            ++elevators;
+        }
+        EXPECT_EQ(elevators, 1);
+        EXPECT_TRUE(level->trace.empty()) << level->TraceText();
+    }
     DeinitFileSystem();
 }
