@@ -24,3 +24,7 @@ std::string GetLevelName(const std::shared_ptr<IGame>& game) {
     }
     return "level";
 }
+
+void PlayGameSound(const std::shared_ptr<IGame>& game, const std::string& soundId) {
+    if (std::shared_ptr<TGameBase> screen = game ? game->GetScreen() : nullptr) screen->PlaySound(soundId);
+}

@@ -13,3 +13,6 @@ bool ParseTwoDigits(const std::string& text, size_t pos, int& out);
 // The running level's name for data-problem reports ("Level_03"); "level"
 // when the game has no application to ask.
 std::string GetLevelName(const std::shared_ptr<IGame>& game);
+
+// Plays that sound resource once on the game's screen; nothing without one.
+void PlayGameSound(const std::shared_ptr<IGame>& game, const std::string& soundId);

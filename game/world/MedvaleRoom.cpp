@@ -130,10 +130,7 @@ void TMedvaleRoom::StartAlarm() {
 
 bool TMedvaleRoom::IsAlarmRunning() const { return alarmBar && alarmBar->IsVisible(); }
 
-void TMedvaleRoom::PlaySound(const std::string& id) const {
-    std::shared_ptr<IGame> owner = GetGame();
-    if (std::shared_ptr<TGameBase> screen = owner ? owner->GetScreen() : nullptr) screen->PlaySound(id);
-}
+void TMedvaleRoom::PlaySound(const std::string& id) const { PlayGameSound(GetGame(), id); }
 
 void TMedvaleRoom::StartParticles(const std::string& path) const {
     std::shared_ptr<IGame> owner = GetGame();

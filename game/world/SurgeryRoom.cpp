@@ -7,6 +7,7 @@
 #include "game/app/ConfigRows.h"
 #include "game/level/GameBase.h"
 #include "game/level/IGame.h"
+#include "game/world/BuildingHelpers.h"
 #include "game/world/Door.h"
 #include "game/world/ProgressBar.h"
 
@@ -39,10 +40,7 @@ std::shared_ptr<TDoorBase> TMedvaleSurgeryRoom::FollowOccupancy() {
     return curtain;
 }
 
-void TMedvaleSurgeryRoom::PlaySound(const char* id) const {
-    std::shared_ptr<IGame> owner = GetGame();
-    if (std::shared_ptr<TGameBase> screen = owner ? owner->GetScreen() : nullptr) screen->PlaySound(id);
-}
+void TMedvaleSurgeryRoom::PlaySound(const char* id) const { PlayGameSound(GetGame(), id); }
 
 void TMedvaleSurgeryRoom::OnOpeningDoors() {
     std::shared_ptr<TDoorBase> curtain = FollowOccupancy();
