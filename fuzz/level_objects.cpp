@@ -1,0 +1,129 @@
+// Level scenes as the building reads them: the input is written as a level
+// scene and loaded into a headless game screen with its configuration; every
+// patient room of the room rows, the reception desks, the surgery room, the
+// elevators and the air conditioner are made, then 300 frames run with door
+// commands, all-doors waits and elevator calls.
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/data/DataProblems.h"
+#include "framework/data/Random.h"
+#include "framework/graphics/HeadlessImage.h"
+#include "framework/resources/ResourceManager.h"
+#include "framework/scene/Clip.h"
+#include "framework/scene/Graph.h"
+#include "framework/scene/Scene.h"
+#include "fuzz/common/TempFolder.h"
+#include "game/app/Config.h"
+#include "game/app/ConfigRows.h"
+#include "game/level/GameBase.h"
+#include "game/level/IGame.h"
+#include "game/world/AirConditioner.h"
+#include "game/world/Elevator.h"
+#include "game/world/MedvaleRoom.h"
+#include "game/world/Reception.h"
+#include "game/world/SurgeryRoom.h"
+
+namespace {
+
+std::shared_ptr<Lark::Image> MakeHeadlessImage() { return std::make_shared<Lark::HeadlessImage>(); }
+
+// The least level: a screen with the fuzzed scene, its configuration and
+// the graph lookup.
+class FuzzLevel : public TMedvale {
+public:
+  std::shared_ptr<TGameBase> GetScreen() override { return screen; }
+  std::shared_ptr<TMedvaleConfig> GetConfig() override { return config; }
+  std::shared_ptr<Lark::TGraphNode> FindGraphNodeById(const std::string& id) override {
+    std::shared_ptr<Lark::Scene> scene = screen ? screen->GetScene() : nullptr;
+    if (!scene || scene->GetGraphs().empty()) return {};
+    Lark::TGraphNodeList nodes;
+    scene->GetGraphs().front().FindNodes(nodes, id, scene->GetGroupMask());
+    return nodes.empty() ? nullptr : nodes.front();
+  }
+  std::shared_ptr<TGameBase> screen;
+  std::shared_ptr<TMedvaleConfig> config;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  fuzz_support::MountTempFolder("level_objects");
+  Lark::ResourceManager::SetImageFactory(&MakeHeadlessImage);
+  Lark::SetDataProblemHook([](const std::string&) {});
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  {
+    std::ofstream out(fuzz_support::Folder() + "/level.xml", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  LarkSrand(1);
+  auto level = std::make_shared<FuzzLevel>();
+  level->SetSelf(level);
+  level->screen = CreateGameBase(nullptr, std::string());
+  level->screen->Load();
+  std::shared_ptr<Lark::Scene> scene = level->screen->GetScene();
+  if (!scene || !scene->LoadFromFile("level.xml")) return 0;
+  level->config = CreateMedvaleConfig(level);
+  if (level->config->GetAllConfigs().empty()) level->config->ReadRows(scene->GetVariableMap());
+  level->screen->CreateButtonNamed("AirConditionerDef");
+
+  std::vector<std::shared_ptr<TMedvaleRoom>> rooms;
+  for (const auto& [key, row] : level->config->GetRoomConfigs()) {
+    if (auto room = CreateMedvaleRoom(level, std::dynamic_pointer_cast<TMedvaleRoomConfig>(row))) {
+      rooms.push_back(room);
+    }
+  }
+  for (size_t i = 1; i < rooms.size(); i += 2) rooms[i - 1]->SetPairedRoom(rooms[i]);
+  std::vector<std::shared_ptr<TReception>> desks;
+  for (int index = 0; index < 100; ++index) {
+    auto desk = CreateReception(index, level);
+    if (!desk) break;
+    desks.push_back(desk);
+  }
+  auto surgery = CreateMedvaleSurgeryRoom(level, scene->FindClip("_root.SurgeryRoom"));
+  std::vector<std::shared_ptr<TElevator>> elevators;
+  for (const auto& [name, variable] : scene->GetVariableMap()) {
+    if (name.rfind("ElevatorShaft", 0) == 0) elevators.push_back(CreateElevator(name, level));
+  }
+  auto conditioner = CreateMedvaleAirConditioner(level);
+
+  const float step = 1.0f / 60.0f;
+  for (int frame = 0; frame < 300; ++frame) {
+    const int phase = frame % 60;
+    for (const auto& room : rooms) {
+      if (phase == 0) room->OpenDoor("Left", {});
+      if (phase == 20) room->WhenDoorsClosed({});
+      if (phase == 40) room->WhenDoorsOpen({});
+      room->ContainsScreenPointWithPair(frame, frame);
+      room->Update(step);
+    }
+    if (surgery) {
+      if (phase == 10) surgery->WhenDoorsClosed({});
+      if (phase == 50) surgery->WhenDoorsOpen({});
+      surgery->Update(step);
+    }
+    for (const auto& elevator : elevators) {
+      if (phase == 0) {
+        for (const auto& floor : elevator->GetFloors()) {
+          elevator->AddPickupCall(floor.number, [](std::shared_ptr<TElevator> e, int at) {
+            e->AddDestination(at == 0 ? 1 : 0, {});
+          });
+        }
+      }
+      elevator->Update(step);
+    }
+    if (conditioner) {
+      conditioner->Update(step);
+      if (phase == 30) conditioner->Repair();
+    }
+  }
+  for (const auto& desk : desks) desk->HasFreeSlot();
+  return 0;
+}
