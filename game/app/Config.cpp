@@ -4,8 +4,11 @@
 #include "framework/data/StringUtils.h"
 #include "framework/scene/SceneVar.h"
 #include "game/app/ClipHelpers.h"
+#include "game/app/TApplication.h"
 #include "game/app/TProfile.h"
 #include "game/app/TProfileManager.h"
+#include "game/level/GameBase.h"
+#include "game/level/IGame.h"
 
 namespace {
 
@@ -75,6 +78,16 @@ std::shared_ptr<TBaseConfig> TMedvaleConfig::CreateDepartmentConfig(const std::s
 
 // ----------------------------------------------------------------- loading
 
+namespace {
+
+std::shared_ptr<TApplication> ApplicationOf(const std::shared_ptr<IGame>& game)
+{
+    const auto screen = game ? game->GetScreen() : nullptr;
+    return screen ? screen->GetApplication() : nullptr;
+}
+
+}  // namespace
+
 TConfig::~TConfig()
 {
     if (loaded) SaveUpgradeLevels();
@@ -84,7 +97,11 @@ void TConfig::Load(const std::shared_ptr<TConfig>& selfPointer, const std::share
 {
     self = selfPointer;
     source = sourceGame;
+    if (const auto scene = GetGameScene(sourceGame)) ReadRows(scene->GetVariableMap());
+    const auto application = ApplicationOf(sourceGame);
+    endless = application && application->IsEndlessMode();
     loaded = true;
+    LoadUpgradeLevels();
 }
 
 void TConfig::ReadRows(const Lark::Scene::VariableMap& variables)
@@ -217,6 +234,12 @@ std::shared_ptr<TLevelConfig> TConfig::GetLevelConfig(int stage) const
     return found == levelTable.end() ? nullptr : found->second;
 }
 
+std::shared_ptr<TLevelConfig> TConfig::GetCurrentLevelConfig() const
+{
+    const auto application = ApplicationOf(GetSource());
+    return application ? GetLevelConfig(application->GetCurrentStage()) : nullptr;
+}
+
 std::string TConfig::GetUpgradeProfileKey(const std::string& key, const TUpgradeConfig& row) const
 {
     return row.IsGlobal() ? "Common." + key : levelPrefix + "." + key;
@@ -232,6 +255,12 @@ std::shared_ptr<TMedvaleConfig> CreateMedvaleConfig(const std::shared_ptr<IGame>
 }
 
 // ---------------------------------------------------------- bought upgrades
+
+void TConfig::LoadUpgradeLevels()
+{
+    const auto application = ApplicationOf(GetSource());
+    if (application) ReadUpgradeLevels(application->GetProfileManager(), application->GetCurrentLevel(), endless);
+}
 
 void TConfig::ReadUpgradeLevels(const std::shared_ptr<TProfileManager>& profiles, int level, bool endlessMode)
 {

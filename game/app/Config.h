@@ -68,6 +68,9 @@ public:
     std::shared_ptr<TItemConfig> FindItemConfig(const std::string& name) const;
     std::shared_ptr<TRoomConfig> FindRoomConfig(const std::string& name) const;
     std::shared_ptr<TBaseConfig> FindConfig(const std::string& key) const;
+    // The row of the application's current stage ("Level_%02d" of the
+    // stage, not the level); empty when there is none.
+    std::shared_ptr<TLevelConfig> GetCurrentLevelConfig() const;
     // The row of a stage; empty when there is none (no other stage stands in).
     std::shared_ptr<TLevelConfig> GetLevelConfig(int stage) const;
 
@@ -81,6 +84,9 @@ public:
     // key for global upgrades, else the level prefix, "." and the key.
     std::string GetUpgradeProfileKey(const std::string& key, const TUpgradeConfig& row) const;
 
+    // ReadUpgradeLevels with the application's profile manager and level
+    // (Load runs it).
+    void LoadUpgradeLevels();
     // Bought indices from the current game profile of the profile manager:
     // every row is reset first, then reads its index under its profile key
     // ("Level_%02d" of the level for level-bound upgrades). In endless mode

@@ -20,6 +20,8 @@
 #include "game/app/TApplication.h"
 #include "game/app/TProfile.h"
 #include "game/app/TProfileManager.h"
+#include "game/level/GameBase.h"
+#include "game/level/IGame.h"
 
 namespace {
 
@@ -471,6 +473,54 @@ TEST_F(ConfigTest, TheBaseConfigurationKnowsOnlyPlainRooms)
     ASSERT_TRUE(config->FindRoomConfig("Room01"));
     EXPECT_FALSE(std::dynamic_pointer_cast<TMedvaleRoomConfig>(config->FindRoomConfig("Room01")));
     EXPECT_EQ(config->GetAllConfigs().size(), 1u);
+}
+
+// ------------------------------------------------------------ the mode
+
+// A game mode over a game screen of an application.
+class ScreenGame : public IGame {
+public:
+    std::shared_ptr<TGameBase> GetScreen() override { return screen; }
+    std::shared_ptr<TGameBase> screen;
+};
+
+TEST_F(ConfigTest, TheModeReadsItsConfigurationFromItsScreensScene)
+{
+    lark_test::WriteBytes(dir / "level.xml",
+                          "<scene><root/><variables>"
+                          "<struct name='Level00Cfg' Time='10' Customers='1,P'/>"
+                          "<struct name='Level01Cfg' Time='20' Customers='1,P'/>"
+                          "<struct name='CharacterNurseCfg' GlobalUpgrades='10,(value=2)'/></variables></scene>");
+    auto app = std::make_shared<TApplication>();
+    auto game = std::make_shared<ScreenGame>();
+    game->screen = std::make_shared<TGameBase>();
+    game->screen->Init(game->screen, app, std::string());
+    game->screen->Load();
+    ASSERT_TRUE(game->screen->GetScene());
+    ASSERT_TRUE(game->screen->GetScene()->LoadFromFile("level.xml"));
+    app->SetCurrentStage(1);
+    app->SetEndlessMode(true);
+
+    auto config = CreateMedvaleConfig(game);
+    EXPECT_TRUE(config->IsLoaded());
+    EXPECT_EQ(config->GetSource(), game);
+    EXPECT_TRUE(config->IsEndlessMode());
+    EXPECT_TRUE(config->FindCharacterConfig("Nurse"));
+    // The stage's row, not the level's; no other stage stands in.
+    ASSERT_TRUE(config->GetCurrentLevelConfig());
+    EXPECT_FLOAT_EQ(config->GetCurrentLevelConfig()->time, 20.0f);
+    app->SetCurrentStage(2);
+    EXPECT_FALSE(config->GetCurrentLevelConfig());
+    app->SetCurrentStage(0);
+    game.reset();
+    EXPECT_FALSE(config->GetSource());
+    EXPECT_FALSE(config->GetCurrentLevelConfig());
+
+    // Without a source there is still a configuration, an empty one.
+    const auto empty = CreateMedvaleConfig(nullptr);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->IsLoaded());
+    EXPECT_TRUE(empty->GetAllConfigs().empty());
 }
 
 // ---------------------------------------------------------- bought upgrades
