@@ -106,6 +106,10 @@ public:
     std::shared_ptr<TProfileManager> GetProfileManager() const { return profileManager; }
     std::shared_ptr<TTrophyManager> GetTrophyManager() const { return trophyManager; }
     std::shared_ptr<Lark::TCommandManager> GetCommandManager() const { return commandManager; }
+    // Managers handed in from outside, for screens run without starting the
+    // framework (tests).
+    void SetMenuManager(std::shared_ptr<TMenuManager> manager) { menuManager = std::move(manager); }
+    void SetProfileManager(std::shared_ptr<TProfileManager> manager) { profileManager = std::move(manager); }
     std::shared_ptr<TApplication> GetSelf() const { return self.lock(); }
 
     // State between screens.

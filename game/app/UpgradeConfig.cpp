@@ -4,12 +4,30 @@
 
 #include "framework/data/DataProblems.h"
 #include "framework/data/StringUtils.h"
+#include "framework/scene/Scene.h"
 #include "framework/scene/SceneVar.h"
 #include "game/app/ClipHelpers.h"
+#include "game/app/Config.h"
+#include "game/level/GameBase.h"
+#include "game/level/IGame.h"
+#include "game/menus/MenuBase.h"
 
 namespace {
 
 const char* const kBlanks = " \t\r\n";
+
+std::shared_ptr<Lark::Scene> SceneOf(const std::shared_ptr<IGame>& level)
+{
+    if (!level) return nullptr;
+    const std::shared_ptr<TMenuBase> screen = level->GetScreen();
+    return screen ? screen->GetScene() : nullptr;
+}
+
+Lark::ClipPtr RootOf(const std::shared_ptr<IGame>& level)
+{
+    const std::shared_ptr<Lark::Scene> scene = SceneOf(level);
+    return scene ? scene->GetRoot() : nullptr;
+}
 
 }  // namespace
 
@@ -31,6 +49,9 @@ void TClipSet::Init(const std::weak_ptr<TSet>& value, const std::vector<std::str
     SetSelf(value);
     paths = list;
 }
+
+void TClipSet::Apply(const std::shared_ptr<IGame>& level) { Show(RootOf(level), true); }
+void TClipSet::Revert(const std::shared_ptr<IGame>& level) { Show(RootOf(level), false); }
 
 void TClipSet::Show(const Lark::ClipPtr& root, bool shown) const
 {
@@ -227,6 +248,21 @@ float TUpgradeConfig::GetUpgradeFactor() const
     return values && !values->values.empty() ? values->values.front() : 1.0f;
 }
 
+bool TUpgradeConfig::IsAvailable(const std::shared_ptr<IGame>& level) const
+{
+    if (!level) return false;
+    const std::shared_ptr<TConfig> config = level->GetConfig();
+    if (!config) return false;
+    const std::shared_ptr<Lark::Scene> scene = SceneOf(level);
+    if (!scene) return false;
+    const Lookup lookup = [&config](const std::string& key) -> std::shared_ptr<TUpgradeConfig> {
+        const auto& table = config->GetUpgradeConfigs();
+        const auto found = table.find(key);
+        return found == table.end() ? nullptr : found->second;
+    };
+    return IsAvailableIn(scene->GetRoot(), scene->GetGroupMask(), lookup);
+}
+
 bool TUpgradeConfig::IsAvailableIn(const Lark::ClipPtr& root, int groupMask, const Lookup& lookup) const
 {
     std::vector<const TUpgradeConfig*> visited;
@@ -249,4 +285,11 @@ bool TUpgradeConfig::IsAvailableVisiting(const Lark::ClipPtr& root, int groupMas
         if ((step->groupMask & groupMask) == 0) return false;
     }
     return true;
+}
+
+void TUpgradeConfig::ApplyUpgrades(const std::shared_ptr<IGame>& level)
+{
+    if (!level) return;
+    for (const std::shared_ptr<TUpgrade>& step : upgrades) step->Revert(level);
+    if (const std::shared_ptr<TUpgrade> bought = GetCurrentUpgrade()) bought->Apply(level);
 }

@@ -42,6 +42,8 @@ public:
 // the bought one, hidden otherwise.
 class TClipSet : public TSet {
 public:
+    void Apply(const std::shared_ptr<IGame>& level) override;
+    void Revert(const std::shared_ptr<IGame>& level) override;
     virtual void Init(const std::weak_ptr<TSet>& self, const std::vector<std::string>& paths);
 
     // Shows or hides every clip the paths find below the root; paths that
@@ -118,12 +120,17 @@ public:
     // step has no value.
     float GetUpgradeFactor() const;
 
-    // Whether the row's upgrades can be offered in a level scene of that
-    // root and group mask, with dependencies found by the lookup: the
+    // Whether the row's upgrades can be offered in the running level: the
     // dependency row is available and bought, and every step's clips exist
-    // and its groups meet the mask. A dependency chain that comes back to a
-    // row it has passed makes the row unavailable.
+    // and its groups meet the scene's group mask.
+    bool IsAvailable(const std::shared_ptr<IGame>& level) const;
+    // The same over a scene root and group mask, with dependencies found by
+    // the lookup. A dependency chain that comes back to a row it has passed
+    // makes the row unavailable.
     bool IsAvailableIn(const Lark::ClipPtr& root, int groupMask, const Lookup& lookup) const;
+
+    // Reverts every step, then applies the bought one.
+    void ApplyUpgrades(const std::shared_ptr<IGame>& level);
 
     // True when the row has at least one step; only such rows are offered,
     // saved and loaded.

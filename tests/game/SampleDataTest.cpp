@@ -35,6 +35,8 @@
 #include "framework/scene/TimeAnimation.h"
 #include "framework/app/GameDescription.h"
 #include "game/app/TTrophyManager.h"
+#include "game/app/Tutorial.h"
+#include "game/app/UpgradeConfig.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/menus/Button.h"
 #include "game/menus/MenuBase.h"
@@ -49,7 +51,6 @@
 #include "framework/scene/ImageExRenderable.h"
 #include "game/world/Item.h"
 #include "game/app/Config.h"
-#include "game/app/UpgradeConfig.h"
 #include "platform/window/Icon.h"
 
 namespace {
@@ -399,6 +400,7 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
                     EXPECT_TRUE(level->GetRoot()->FindChild(path)) << key << " " << path;
             for (int stage : {0, 1}) EXPECT_TRUE(row->IsAvailableIn(level->GetRoot(), 1 << stage, lookup)) << key;
         }
+        keys.insert(keys.end(), {"TUTORIAL_00_WELCOME", "TUTORIAL_00_ROOMS", "TUTORIAL_00_PATIENT"});
         for (const std::string& key : keys) EXPECT_EQ(table.texts.count(key), 1u) << key;
     }
     // The menu layouts: each loads into a screen with its buttons, whose
@@ -431,6 +433,28 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
             std::string key;
             if (var->GetString("text", key, "") && !key.empty() && key[0] != '#')
                 EXPECT_EQ(table.texts.count(key), 1u) << menu.path << " " << name << " " << key;
+        }
+        widgets->RemoveWidget(screen.get());
+    }
+    // The first level's tutorial: three steps over the level scene, each of
+    // one way to end, and its two buttons.
+    {
+        std::shared_ptr<TMenuBase> screen = CreateMenuBase(nullptr, "properties/level/Level_00.xml");
+        widgets->AddWidget(screen.get());
+        const std::shared_ptr<TTutorial> tutorial = CreateTutorial(nullptr, "", screen);
+        ASSERT_NE(tutorial, nullptr);
+        const auto& steps = tutorial->GetSteps();
+        ASSERT_EQ(steps.size(), 3u);
+        EXPECT_NE(steps[0]->nextMarker, nullptr);
+        EXPECT_GT(steps[1]->autoNextDelay, 0.0f);
+        EXPECT_EQ(steps[2]->action, "SpawnPatient");
+        for (const char* name : {"TutorialNextButton", "TutorialSkipButton"}) {
+            TMenuBase::ButtonPtr button = screen->GetButton(name);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_NE(manager->GetImagePtr(button->normalImage), nullptr) << name;
+            std::string key;
+            screen->GetScene()->GetVariableMap().at(name)->GetString("text", key, "");
+            EXPECT_EQ(table.texts.count(key), 1u) << name;
         }
         widgets->RemoveWidget(screen.get());
     }

@@ -15,7 +15,10 @@
 #include "framework/data/FileSystem.h"
 #include "framework/scene/Scene.h"
 #include "framework/scene/SceneVar.h"
+#include "game/app/Config.h"
 #include "game/app/UpgradeConfig.h"
+#include "game/level/GameBase.h"
+#include "game/level/IGame.h"
 
 namespace {
 
@@ -290,4 +293,79 @@ TEST_F(UpgradeSceneTest, ClipSetsShowAndHideWhatTheyFind)
     EXPECT_TRUE(Shown("Plant"));
     row->upgrades[1]->GetClipSet()->Show(nullptr, false);
     EXPECT_TRUE(Shown("Posters.A"));
+}
+
+namespace {
+
+// A running mode over a game screen that holds the level scene, with the
+// configuration read from that scene.
+class UpgradeLevel : public IGame {
+public:
+    std::shared_ptr<TGameBase> GetScreen() override { return screen; }
+    std::shared_ptr<TMedvaleConfig> GetConfig() override { return config; }
+
+    std::shared_ptr<TGameBase> screen;
+    std::shared_ptr<TMedvaleConfig> config;
+};
+
+std::shared_ptr<UpgradeLevel> OpenLevel(const std::string& path)
+{
+    auto level = std::make_shared<UpgradeLevel>();
+    level->screen = std::make_shared<TGameBase>();
+    level->screen->Init(level->screen, nullptr, std::string());
+    level->screen->Load();
+    EXPECT_TRUE(level->screen->GetScene()->LoadFromFile(path)) << level->screen->GetScene()->GetLastError();
+    level->config = std::make_shared<TMedvaleConfig>();
+    level->config->ReadRows(level->screen->GetScene()->GetVariableMap());
+    return level;
+}
+
+}  // namespace
+
+TEST_F(UpgradeSceneTest, TheLevelShowsOnlyTheBoughtStepsClips)
+{
+    lark_test::WriteBytes(dir / "shop.xml", R"xml(<scene><root>
+        <clip name="Posters"><FilledRect name="A" width="4" height="4"/><FilledRect name="B" width="4" height="4"/></clip>
+        <Frame name="Plant" width="8" height="8"/>
+      </root><variables>
+        <struct name="ItemPostersCfg" Upgrades="10,(clip=Posters.A),20,(clip=Posters.A,clip=Posters.B,value=2)"/>
+        <struct name="ItemLampCfg" Upgrades="5,(value=1.5,group=10)" Dependency="Posters"/>
+      </variables></scene>)xml");
+    auto level = OpenLevel("shop.xml");
+    auto posters = level->config->FindItemConfig("Posters");
+    auto lamp = level->config->FindItemConfig("Lamp");
+    ASSERT_TRUE(posters && lamp);
+    const Lark::ClipPtr root = level->screen->GetScene()->GetRoot();
+    auto shown = [&](const char* path) { return root->FindChild(path)->IsVisible(); };
+
+    posters->ApplyUpgrades(level);
+    EXPECT_FALSE(shown("Posters.A"));
+    EXPECT_FALSE(shown("Posters.B"));
+    posters->SetCurrentIndex(1);
+    posters->ApplyUpgrades(level);
+    EXPECT_TRUE(shown("Posters.A"));
+    EXPECT_TRUE(shown("Posters.B"));
+    posters->SetCurrentIndex(0);
+    posters->ApplyUpgrades(level);
+    EXPECT_TRUE(shown("Posters.A"));
+    EXPECT_FALSE(shown("Posters.B"));
+    EXPECT_TRUE(shown("Plant"));
+    // Without a level nothing changes.
+    posters->SetCurrentIndex(-1);
+    posters->ApplyUpgrades(nullptr);
+    EXPECT_TRUE(shown("Posters.A"));
+
+    // The lamp needs the posters bought and stage 1 (or any stage while the
+    // scene shows every group).
+    EXPECT_TRUE(posters->IsAvailable(level));
+    EXPECT_FALSE(lamp->IsAvailable(level));
+    posters->SetCurrentIndex(0);
+    EXPECT_TRUE(lamp->IsAvailable(level));
+    level->screen->GetScene()->SetGroupMask(1 << 0);
+    EXPECT_FALSE(lamp->IsAvailable(level));
+    level->screen->GetScene()->SetGroupMask(1 << 1);
+    EXPECT_TRUE(lamp->IsAvailable(level));
+    EXPECT_FALSE(lamp->IsAvailable(nullptr));
+    level->config.reset();
+    EXPECT_FALSE(lamp->IsAvailable(level));
 }
