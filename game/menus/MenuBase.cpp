@@ -1,6 +1,7 @@
 #include "game/menus/MenuBase.h"
 
 #include "framework/data/DataProblems.h"
+#include "framework/particles/ParticleManager.h"
 #include "framework/scene/Scene.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/app/TApplication.h"
@@ -13,6 +14,7 @@ TMenuBase::~TMenuBase() {
     // and its scene still stand.
     buttons.clear();
     scene.reset();
+    particles.reset();
 }
 
 bool IsClipShown(const std::shared_ptr<Lark::ClipBase>& clip) {
@@ -27,7 +29,10 @@ void TMenuBase::Init(const std::shared_ptr<TMenuBase>& selfPtr, const std::share
                      const std::string& path) {
     self = selfPtr;
     application = app;
+    particles = std::make_shared<PFX::pfxParticleManager>();
     scene = Lark::Scene::Create();
+    // Given before the load, so that the scene builds its particle clips.
+    scene->SetParticleManager(particles);
     nextButtonId = 1;
     loaded = false;
     propertiesPath = path;
@@ -35,7 +40,9 @@ void TMenuBase::Init(const std::shared_ptr<TMenuBase>& selfPtr, const std::share
 
 bool TMenuBase::Load() {
     if (propertiesPath.empty()) return true;
+    if (!particles) particles = std::make_shared<PFX::pfxParticleManager>();
     if (!scene) scene = Lark::Scene::Create();
+    if (!scene->GetParticleManager()) scene->SetParticleManager(particles);
     if (!scene->LoadFromFile(propertiesPath)) {
         Lark::ReportDataProblem("menu layout \"%s\" cannot be loaded: %s", propertiesPath.c_str(),
                                 scene->GetLastError().c_str());
@@ -129,13 +136,16 @@ void TMenuBase::UpdateElapsed(float seconds) {
     ApplyButtonVisibility();
     ApplyLayouts();
     if (scene) scene->Update(seconds);
+    if (particles) particles->Update(seconds);
     MarkDirty();
 }
 
 void TMenuBase::Draw(Lark::Graphics* g) {
     ApplyButtonVisibility();
     Widget::Draw(g);
-    if (IsShown() && scene && scene->GetRoot()) scene->Draw(g);
+    if (!IsShown()) return;
+    if (scene && scene->GetRoot()) scene->Draw(g);
+    if (particles) particles->Render(g);
 }
 
 void TMenuBase::KeyDown(int vk) { OnKeyDown(vk); }

@@ -19,6 +19,10 @@
 
 #include "game/menus/MenuLayout.h"
 
+namespace PFX {
+class pfxParticleManager;
+}  // namespace PFX
+
 namespace Lark {
 class ClipBase;
 class Scene;
@@ -77,6 +81,9 @@ public:
     // ---- screen
     virtual std::shared_ptr<TApplication> GetApplication() const;
     virtual std::shared_ptr<Lark::Scene> GetScene() const;
+    // The particles of the screen's scene: its particle clips and whatever
+    // the screen spawns; updated and drawn with the scene.
+    const std::shared_ptr<PFX::pfxParticleManager>& GetParticleManager() const { return particles; }
     virtual void Show();
     virtual void Hide();
     virtual bool IsShown() const;
@@ -162,6 +169,7 @@ protected:
 
     std::weak_ptr<TApplication> application;
     std::shared_ptr<Lark::Scene> scene;
+    std::shared_ptr<PFX::pfxParticleManager> particles;
     std::vector<ButtonPtr> buttons;
     std::vector<MenuLayout> layouts;
     ButtonPtr slidingButton;

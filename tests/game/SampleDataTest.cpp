@@ -338,6 +338,23 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     sparkling->Update(0.5f);
     EXPECT_GT(sparkles->GetParticleSystem()->GetLiveCount(), 5);
     EXPECT_TRUE(sparkles->GetParticleSystem()->IsInfinite());
+    // The intro shows the title's emblem flight, chime, sparkles and sign
+    // (their templates from the title's library); its screen sets off the
+    // burst on the "Launch" frame at "LaunchPoint".
+    {
+        auto introScene = Lark::Scene::Create();
+        introScene->SetParticleManager(std::make_shared<PFX::pfxParticleManager>());
+        ASSERT_TRUE(introScene->LoadFromFile("properties/menu/MenuIntro.xml")) << introScene->GetLastError();
+        for (const char* path : {"_root.Intro.PIVOT_Emblem.Emblem", "_root.LaunchPoint", "_root.Sign.Board",
+                                 "_root.Continue", "_library.EmblemTemplate"})
+            EXPECT_TRUE(introScene->FindClip(path)) << path;
+        auto flight = introScene->GetClipContentCast<Lark::TTimeAnimation>("_root.Intro");
+        ASSERT_TRUE(flight);
+        EXPECT_TRUE(flight->HasNamedFrame("Launch"));
+        EXPECT_TRUE(introScene->GetClipContentCast<Lark::TSoundXAudio>("_root.Intro.PIVOT_Chime.Chime"));
+        EXPECT_TRUE(introScene->GetClipContentCast<Lark::TParticleControler>("_root.Sparkles"));
+        EXPECT_TRUE(manager->CreateParticleSystem("PARTICLE_BURST"));
+    }
 
     // The first level's configuration: every row of its variables is read
     // with none left out; the clips and text keys the rows name exist.

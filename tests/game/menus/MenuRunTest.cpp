@@ -22,7 +22,13 @@
 #include "framework/data/ProfileManager.h"
 #include "framework/graphics/RecordingRenderer.h"
 #include "framework/resources/ResourceManager.h"
+#include "framework/particles/ParticleManager.h"
+#include "framework/particles/ParticleSystem.h"
 #include "framework/scene/Clip.h"
+#include "framework/scene/ParticleControler.h"
+#include "framework/scene/Scene.h"
+#include "framework/scene/SoundXAudio.h"
+#include "framework/scene/TimeAnimation.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/app/TApplication.h"
 #include "game/menus/Button.h"
@@ -194,6 +200,39 @@ TEST_F(MenuRunTest, IntroMainCreditsAndQuit) {
                              "id=ID_EXIT_DIALOG;action=leave;kind=dialog",
                              "id=ID_EXIT_DIALOG;action=enter;kind=dialog"}));
     EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
+}
+
+TEST_F(MenuRunTest, IntroShowsTheEmblemSparklesChimeAndLaunchBurst) {
+    ASSERT_EQ(TopPath(), "properties/menu/MenuIntro.xml");
+    const std::shared_ptr<Lark::Scene> scene = Top()->GetScene();
+    ASSERT_TRUE(scene);
+    EXPECT_TRUE(scene->FindClip("_root.Intro.PIVOT_Emblem.Emblem"));
+    EXPECT_TRUE(scene->FindClip("_root.Sign.Board"));
+    ASSERT_TRUE(Top()->GetButton("ContinueButton"));
+    // Endless sparkles, through the screen's particle manager.
+    auto sparkles = scene->GetClipContentCast<Lark::TParticleControler>("_root.Sparkles");
+    ASSERT_TRUE(sparkles && sparkles->GetParticleSystem());
+    EXPECT_TRUE(sparkles->GetParticleSystem()->IsInfinite());
+    Frames(30);
+    EXPECT_GT(sparkles->GetParticleSystem()->GetLiveCount(), 0);
+    auto chime = scene->GetClipContentCast<Lark::TSoundXAudio>("_root.Intro.PIVOT_Chime.Chime");
+    ASSERT_TRUE(chime);
+    EXPECT_EQ(chime->GetSoundIndex(), Lark::GetResourceManager()->GetSoundId("SOUND_CHIME"));
+
+    // Passing the "Launch" frame sets off a burst at the launch point.
+    const std::shared_ptr<PFX::pfxParticleManager>& particles = Top()->GetParticleManager();
+    ASSERT_TRUE(particles);
+    auto intro = scene->GetClipContentCast<Lark::TTimeAnimation>("_root.Intro");
+    ASSERT_TRUE(intro);
+    intro->GotoFrame(30);
+    for (int i = 0; i < 600 && particles->GetCount() > 0; ++i) Frame();
+    ASSERT_EQ(particles->GetCount(), 0);
+    intro->GotoFrame(0);
+    Frame();
+    ASSERT_EQ(particles->GetCount(), 1);
+    const std::shared_ptr<PFX::pfxParticleSystem>& burst = particles->GetSystem(0);
+    ASSERT_TRUE(burst);
+    EXPECT_EQ(burst->GetTransform().GetTranslation(), scene->FindClip("_root.LaunchPoint")->GetWorldPosition());
 }
 
 }  // namespace
