@@ -43,6 +43,7 @@
 #include "game/menus/MenuBase.h"
 #include "game/menus/MenuManager.h"
 #include "platform/Platform.h"
+#include "common/GameRunEnvironment.h"
 #include "common/SystemReset.h"
 
 namespace fs = std::filesystem;
@@ -132,43 +133,18 @@ protected:
     }
 };
 
-class ApplicationTest : public ::testing::Test {
+class ApplicationTest : public ::testing::Test, protected testsupport::GameRunEnvironment {
 protected:
     void SetUp() override {
-        Platform::SetBackend(Platform::Backend::Headless);
-        Platform::Headless::TakeMessageBoxes();
-        previous = fs::current_path();
-        folder = fs::temp_directory_path() / ("lark_application_" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        const fs::path bin(LARK_TEST_BIN_DIR);
-        fs::current_path(bin);
-        ASSERT_TRUE(InitFileSystem((bin / "medvale").c_str()));
-        description = SelectCurrentGameDescription("Medvale Brisko");
-        ASSERT_NE(description, nullptr);
+        ASSERT_TRUE(EnterGameRun("lark_application_"));
 
         Lark::System* system = Lark::GetSystem();
-        system->osServices = std::make_shared<Lark::WinServices>();
-        input = std::make_shared<Lark::InputManager>();
-        input->Init(input, true, false);
-        system->inputManager = input;
         cursors = std::make_shared<Lark::WinCursorManager>();
         system->cursorManager = cursors;
         music = std::make_shared<RecordingMusic>(musicCalls);
         system->musicInterface = music;
         sounds = std::make_shared<GatedSounds>();
         system->soundManager = sounds;
-        auto zoom = std::make_shared<Lark::WinZoomManager>();
-        zoom->SetLogicalSize(1024, 768);
-        zoom->SetWindowSize(1024, 768, false);
-        zoom->Reset();
-        system->zoomManager = zoom;
-        recorder = std::make_shared<Lark::RecordingRenderer>();
-        system->renderer = recorder;
-        system->resourceManager = std::make_shared<Lark::ResourceManager>();
-        auto profiles = std::make_shared<Lark::ProfileManager>(1, folder);
-        profiles->LoadGlobalProfile();
-        system->profileManager = profiles;
 
         app = std::make_shared<RecordingApp>();
         ASSERT_TRUE(app->Initialize(app));
@@ -187,12 +163,7 @@ protected:
         music.reset();
         testsupport::ReleaseSystemManagers(app);
         sounds.reset();
-        input.reset();
-        recorder.reset();
-        DeinitFileSystem();
-        fs::current_path(previous);
-        std::error_code ec;
-        fs::remove_all(folder, ec);
+        LeaveGameRun();
     }
 
     void Frame() {
@@ -217,15 +188,10 @@ protected:
 
     Lark::Image* ImageNamed(const char* id) { return Lark::SharedResourceManager->GetImagePtr(id); }
 
-    TGameDescription* description = nullptr;
-    fs::path previous;
-    fs::path folder;
-    std::shared_ptr<Lark::InputManager> input;
     std::shared_ptr<Lark::WinCursorManager> cursors;
     Calls musicCalls;
     std::shared_ptr<RecordingMusic> music;
     std::shared_ptr<GatedSounds> sounds;
-    std::shared_ptr<Lark::RecordingRenderer> recorder;
     std::shared_ptr<RecordingApp> app;
 };
 

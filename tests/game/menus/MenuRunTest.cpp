@@ -36,6 +36,7 @@
 #include "game/menus/MenuBase.h"
 #include "game/menus/MenuManager.h"
 #include "platform/Platform.h"
+#include "common/GameRunEnvironment.h"
 #include "common/SystemReset.h"
 
 namespace fs = std::filesystem;
@@ -54,38 +55,14 @@ public:
     Names sounds;
 };
 
-class MenuRunTest : public ::testing::Test {
+class MenuRunTest : public ::testing::Test, protected testsupport::GameRunEnvironment {
 protected:
     void SetUp() override {
-        Platform::SetBackend(Platform::Backend::Headless);
-        Platform::Headless::TakeMessageBoxes();
-        previous = fs::current_path();
-        folder = fs::temp_directory_path() / ("lark_menu_run_" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        const fs::path bin(LARK_TEST_BIN_DIR);
-        fs::current_path(bin);
-        ASSERT_TRUE(InitFileSystem((bin / "medvale").c_str()));
-        ASSERT_NE(SelectCurrentGameDescription("Medvale Brisko"), nullptr);
+        ASSERT_TRUE(EnterGameRun("lark_menu_run_"));
 
         Lark::System* system = Lark::GetSystem();
-        system->osServices = std::make_shared<Lark::WinServices>();
-        input = std::make_shared<Lark::InputManager>();
-        input->Init(input, true, false);
-        system->inputManager = input;
         system->musicInterface = std::make_shared<Lark::AudiereMusicInterface>();
         system->soundManager = std::make_shared<Lark::DSoundManager>();
-        auto zoom = std::make_shared<Lark::WinZoomManager>();
-        zoom->SetLogicalSize(1024, 768);
-        zoom->SetWindowSize(1024, 768, false);
-        zoom->Reset();
-        system->zoomManager = zoom;
-        recorder = std::make_shared<Lark::RecordingRenderer>();
-        system->renderer = recorder;
-        system->resourceManager = std::make_shared<Lark::ResourceManager>();
-        auto profiles = std::make_shared<Lark::ProfileManager>(1, folder);
-        profiles->LoadGlobalProfile();
-        system->profileManager = profiles;
 
         Lark::SetTrackEventObserver([this](const Lark::TrackedEvent& e) {
             if (e.name != "MENU") return;
@@ -109,12 +86,7 @@ protected:
         Lark::SetTrackEventObserver(nullptr);
         if (app) app->Shutdown();
         testsupport::ReleaseSystemManagers(app);
-        input.reset();
-        recorder.reset();
-        DeinitFileSystem();
-        fs::current_path(previous);
-        std::error_code ec;
-        fs::remove_all(folder, ec);
+        LeaveGameRun();
     }
 
     void Frame() {
@@ -136,10 +108,6 @@ protected:
     std::shared_ptr<TMenuBase> Top() { return app->GetMenuManager()->GetTopMenu(); }
     std::string TopPath() { return Top() ? Top()->GetPropertiesPath() : std::string(); }
 
-    fs::path previous;
-    fs::path folder;
-    std::shared_ptr<Lark::InputManager> input;
-    std::shared_ptr<Lark::RecordingRenderer> recorder;
     std::shared_ptr<SoundNotingApp> app;
     Names events;
 };
