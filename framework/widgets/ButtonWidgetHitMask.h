@@ -36,6 +36,9 @@ public:
     bool HitTest(float x, float y, uint8_t threshold) const;
 
     int GetColumns() const { return columns; }
+    // The size the mask covers, in the units HitTest takes.
+    float GetDisplayWidth() const { return displayWidth; }
+    float GetDisplayHeight() const { return displayHeight; }
     int GetRows() const { return rows; }
 
 private:
