@@ -102,6 +102,10 @@ lark_draw_picture(menu_check_off.svg ${game_images}/menu_check_off.png 36 36)
 lark_draw_picture(menu_check_on.svg ${game_images}/menu_check_on.png 36 36)
 lark_draw_picture(menu_slider_track.svg ${game_images}/menu_slider_track.png 240 16)
 lark_draw_picture(menu_slider_knob.svg ${game_images}/menu_slider_knob.png 24 32)
+# The profile and settings dialogs: the name field, the profile list's rows.
+lark_draw_picture(menu_edit_field.svg ${game_images}/menu_edit_field.png 300 44)
+lark_draw_picture(menu_profile_row.svg ${game_images}/menu_profile_row.png 600 48)
+lark_draw_picture(menu_profile_row_on.svg ${game_images}/menu_profile_row_on.png 600 48)
 # Item pictures and the request bubble of the level scenes.
 foreach(item medicine pills laundry laundry_out reception surgery visitor heart)
   lark_draw_picture(item_${item}.svg ${game_images}/items/${item}.png 48 48)

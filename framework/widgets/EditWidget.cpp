@@ -20,25 +20,6 @@ namespace Lark {
 
 namespace {
 
-constexpr int kKeyBackspace = 8;
-constexpr int kKeyReturn = 13;
-constexpr int kKeyShift = 16;
-constexpr int kKeyControl = 17;
-constexpr int kKeyAlt = 18;
-constexpr int kKeyEnd = 35;
-constexpr int kKeyHome = 36;
-constexpr int kKeyLeft = 37;
-constexpr int kKeyRight = 39;
-constexpr int kKeyDelete = 46;
-
-constexpr wchar_t kCharCopy = 3;
-constexpr wchar_t kCharPaste = 22;
-constexpr wchar_t kCharCut = 24;
-constexpr wchar_t kCharUndo = 26;
-
-constexpr int kCursorArrow = 0;
-constexpr int kCursorBeam = 3;
-
 // The character-type locale of a locale name, made once per name and kept
 // for the life of the process; the process locale is never touched.
 locale_t CharacterLocale(const std::string& name)
@@ -58,6 +39,25 @@ std::string UserLocaleName()
     if (std::shared_ptr<OSServices> services = GetOSServices()) return services->GetSystemLocale();
     return Platform::GetUserLocaleName();
 }
+
+constexpr int kKeyBackspace = 8;
+constexpr int kKeyReturn = 13;
+constexpr int kKeyShift = 16;
+constexpr int kKeyControl = 17;
+constexpr int kKeyAlt = 18;
+constexpr int kKeyEnd = 35;
+constexpr int kKeyHome = 36;
+constexpr int kKeyLeft = 37;
+constexpr int kKeyRight = 39;
+constexpr int kKeyDelete = 46;
+
+constexpr wchar_t kCharCopy = 3;
+constexpr wchar_t kCharPaste = 22;
+constexpr wchar_t kCharCut = 24;
+constexpr wchar_t kCharUndo = 26;
+
+constexpr int kCursorArrow = 0;
+constexpr int kCursorBeam = 3;
 
 // The clipboard holds narrow text, one byte per character (Latin-1);
 // characters beyond it become "?".
@@ -94,6 +94,8 @@ bool KeyHeld(int key)
 
 }  // namespace
 
+locale_t UserCharacterLocale() { return CharacterLocale(UserLocaleName()); }
+
 EditWidget::EditWidget(int editId, EditListener* editListener) : id(editId), listener(editListener)
 {
     static const int kDefaultColours[5][3] = {
@@ -123,7 +125,7 @@ std::wstring EditWidget::GetText() const { return text; }
 bool EditWidget::IsWordChar(wchar_t ch)
 {
     if (ch == L'_') return true;
-    locale_t loc = CharacterLocale(UserLocaleName());
+    locale_t loc = UserCharacterLocale();
     return loc != locale_t(0) && iswalnum_l(static_cast<wint_t>(ch), loc) != 0;
 }
 

@@ -5,6 +5,8 @@
 // undo, a blinking cursor, and an EditListener consulted before keys,
 // characters and every changed text are accepted.
 
+#include <locale.h>
+
 #include <string>
 
 #include "framework/widgets/EditListener.h"
@@ -13,6 +15,12 @@
 namespace Lark {
 
 class Font;
+
+// The character-type locale of the user's system locale, for the *_l
+// character functions (iswalnum_l, wcscasecmp_l): looked up at each call, made
+// once per locale name; the process locale is never switched. C.UTF-8 or C
+// when the user's locale cannot be made; locale_t(0) only if none can.
+locale_t UserCharacterLocale();
 
 class EditWidget : public Widget {
 public:

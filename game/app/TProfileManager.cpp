@@ -356,3 +356,16 @@ bool TProfileManager::DeleteDamagedProfile(const std::wstring& name) {
     if (deleted) damaged.erase(std::find(damaged.begin(), damaged.end(), name));
     return deleted;
 }
+
+std::wstring TProfileManager::GetDamagedProfileFileName(const std::wstring& name) const {
+    if (std::find(damaged.begin(), damaged.end(), name) == damaged.end()) return std::wstring();
+    for (const auto& [shown, file] : unlistedDamaged) {
+        if (shown != name) continue;
+        const bool hasExtension = file.size() >= 4 && file.compare(file.size() - 4, 4, ".xml") == 0;
+        return ToWideString(hasExtension ? file : file + ".xml");
+    }
+    std::shared_ptr<Lark::ProfileManager> storage = Lark::GetInstalledProfileManager();
+    Lark::ProfileEntry entry;
+    if (!storage || !storage->FindProfileByName(name, entry)) return std::wstring();
+    return ToWideString(Lark::MakeProfileFileName(entry.slot) + ".xml");
+}

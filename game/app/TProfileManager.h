@@ -113,6 +113,9 @@ public:
     // Deletes a reported damaged profile's files when the player asks;
     // false when the name is not reported or the files stay.
     bool DeleteDamagedProfile(const std::wstring& name);
+    // The file of a reported damaged profile ("Profile_03.xml"); empty when
+    // the name is not reported.
+    std::wstring GetDamagedProfileFileName(const std::wstring& name) const;
 
     TProfileCreator GetProfileCreator() const { return creator; }
     std::shared_ptr<TApplication> GetApplication() const { return application.lock(); }

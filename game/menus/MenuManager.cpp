@@ -4,6 +4,7 @@
 #include "framework/app/OSServices.h"
 #include "game/app/TApplication.h"
 #include "game/menus/MenuBase.h"
+#include "game/menus/MenuCreateProfileDialog.h"
 #include "game/menus/MenuCutscene.h"
 #include "game/menus/MenuIntro.h"
 
@@ -32,6 +33,16 @@ std::shared_ptr<TMenuBase> CreatePlainScreen(const std::shared_ptr<TApplication>
 
 std::shared_ptr<TMenuBase> CreatePlainGameScreen(const std::shared_ptr<TApplication>& app, const std::string& path) {
     return CreateMenuGame(app, path);
+}
+
+// The creator of a fixed row: the screen's own class, or a plain screen.
+MenuCreator CreatorOf(int id) {
+    switch (id) {
+        case ID_CUTSCENE: return &CreateMenuCutscene;
+        case ID_INTRO: return &CreateMenuIntro;
+        case ID_CREATE_PROFILE: return &CreateMenuCreateProfileDialog;
+        default: return &CreatePlainScreen;
+    }
 }
 
 void FillRegistry(MenuRegistry& registry) {
@@ -68,12 +79,8 @@ void FillRegistry(MenuRegistry& registry) {
         {ID_WANT_SEQUEL_DIALOG, "ID_WANT_SEQUEL_DIALOG", "properties/menu/MenuSequelDialog.xml", 2},
         {ID_SIGN_IN, "ID_SIGN_IN", "properties/menu/MenuSignIn.xml", 0},
     };
-    for (const Row& row : kRows) {
-        MenuCreator creator = row.id == ID_CUTSCENE ? MenuCreator(&CreateMenuCutscene)
-                              : row.id == ID_INTRO  ? MenuCreator(&CreateMenuIntro)
-                                                    : MenuCreator(&CreatePlainScreen);
-        AddMenuRegistryEntry(registry, row.id, row.name, row.path, row.flags, std::move(creator));
-    }
+    for (const Row& row : kRows)
+        AddMenuRegistryEntry(registry, row.id, row.name, row.path, row.flags, CreatorOf(row.id));
     if (const TGameDescription* description = GetCurrentGameDescription()) {
         for (const GameModeEntry& mode : description->gameModes) {
             const bool game = mode.name.size() >= 5 && mode.name.compare(mode.name.size() - 5, 5, "_GAME") == 0;

@@ -122,8 +122,8 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         EXPECT_EQ(manager->GetLastError(), "") << group;
     }
     // Images and fonts, and the three sounds.
-    EXPECT_EQ(manager->CountGroupResources("Init"), 18);
-    EXPECT_EQ(manager->CountGroupResources("CommonGame"), 4);
+    EXPECT_EQ(manager->CountGroupResources("Init"), 21);
+    EXPECT_EQ(manager->CountGroupResources("CommonGame"), 5);
     EXPECT_EQ(manager->CountGroupResources("TitleScreen"), 1);
     Lark::Font* font = manager->GetDefaultFont();
     ASSERT_NE(font, nullptr);

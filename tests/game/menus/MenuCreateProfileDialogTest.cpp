@@ -1,0 +1,180 @@
+// The profile creation dialog on the sample layout: which typed characters
+// the name takes, names against the stored profiles (ignoring case in the
+// user's locale), creating by button and by Enter, first-profile mode, and a
+// full profile store.
+
+#include <clocale>
+
+#include "game/menus/MenuCreateProfileDialog.h"
+#include "framework/scene/Clip.h"
+#include "framework/scene/Scene.h"
+#include "ProfileMenusSupport.h"
+
+namespace {
+
+using profilemenus::LocaleServices;
+
+constexpr const char* kLayout = "properties/menu/MenuCreateProfileDialog.xml";
+
+class CreateProfileDialogTest : public profilemenus::ProfileMenusFixture {
+protected:
+    std::shared_ptr<TMenuCreateProfileDialog> Open()
+    {
+        Menus()->ShowDialog(ID_CREATE_PROFILE);
+        EXPECT_TRUE(FramesUntilTop(kLayout));
+        return Menus()->GetTopMenuAs<TMenuCreateProfileDialog>();
+    }
+    static void Type(const std::shared_ptr<TMenuCreateProfileDialog>& dialog, const std::wstring& text)
+    {
+        for (wchar_t c : text) dialog->GetNameField()->KeyChar(c);
+    }
+    // The field holds the text, the cursor at its end.
+    static void SetName(const std::shared_ptr<TMenuCreateProfileDialog>& dialog, const std::wstring& text)
+    {
+        dialog->GetNameField()->SetText(text, true);
+        dialog->GetNameField()->anchor = -1;
+    }
+    static bool Shown(const std::shared_ptr<TMenuCreateProfileDialog>& dialog, const char* path)
+    {
+        Lark::ClipPtr clip = dialog->GetScene()->GetRoot()->FindChild(path);
+        return clip && clip->IsVisible();
+    }
+};
+
+TEST_F(CreateProfileDialogTest, TypedCharactersFollowTheNameRules)
+{
+    Lark::GetSystem()->osServices = std::make_shared<LocaleServices>("C.UTF-8");
+    const std::string processLocale = std::setlocale(LC_ALL, nullptr);
+    std::shared_ptr<TMenuCreateProfileDialog> dialog = Open();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->GetNameField());
+    // Typing reaches the field at once.
+    EXPECT_TRUE(dialog->GetNameField()->HasFocus());
+    EXPECT_FALSE(dialog->FindButton("CreateButton")->IsEnabled());
+
+    struct Case {
+        const wchar_t* before;
+        wchar_t typed;
+        const wchar_t* after;
+    };
+    const Case cases[] = {
+        {L"", L' ', L""},          {L"A", L' ', L"A"},  {L"A", L'-', L"A"},  {L"A", L'.', L"A"},
+        {L"A", L'\\', L"A"},       {L"A", L'_', L"A_"}, {L"A", L'7', L"A7"}, {L"", L'3', L"3"},
+        {L"ABCDEFGHIJK", L'L', L"ABCDEFGHIJK"},
+    };
+    for (const Case& c : cases) {
+        SetName(dialog, c.before);
+        Type(dialog, std::wstring(1, c.typed));
+        EXPECT_EQ(dialog->GetNameField()->GetText(), c.after) << "typed " << int(c.typed) << " after "
+                                                              << std::wstring(c.before).size();
+    }
+    // Letters of the user's locale: a non-ASCII letter under a UTF-8 locale,
+    // not under "C".
+    EXPECT_TRUE(dialog->IsCharAllowed(L'\u00e9'));
+    EXPECT_FALSE(dialog->IsCharAllowed(L'\u00bf'));
+    Lark::GetSystem()->osServices = std::make_shared<LocaleServices>("C");
+    EXPECT_FALSE(dialog->IsCharAllowed(L'\u00e9'));
+    EXPECT_TRUE(dialog->IsCharAllowed(L'e'));
+
+    // Where the game allows spaces, one may follow a letter but never lead.
+    description->allowSpacesInProfileNames = true;
+    SetName(dialog, L"");
+    Type(dialog, L" A B");
+    EXPECT_EQ(dialog->GetNameField()->GetText(), L"A B");
+    description->allowSpacesInProfileNames = false;
+    EXPECT_EQ(std::setlocale(LC_ALL, nullptr), processLocale);
+}
+
+TEST_F(CreateProfileDialogTest, NamesAreComparedWithTheStoredOnesIgnoringCase)
+{
+    Store(L"Nurse");
+    std::shared_ptr<TMenuCreateProfileDialog> dialog = Open();
+    ASSERT_TRUE(dialog);
+    const TMenuBase::ButtonPtr create = dialog->FindButton("CreateButton");
+
+    struct Step {
+        const wchar_t* typed;
+        bool taken;
+        bool createEnabled;
+    };
+    const Step steps[] = {{L"nurs", false, true}, {L"e", true, false}, {L"2", false, true}};
+    for (const Step& step : steps) {
+        Type(dialog, step.typed);
+        EXPECT_EQ(Shown(dialog, "Dialog.Warning"), step.taken) << dialog->GetNameField()->GetText().size();
+        EXPECT_EQ(Shown(dialog, "Dialog.Info"), !step.taken);
+        EXPECT_EQ(create->IsEnabled(), step.createEnabled);
+    }
+    // Enter on a taken name does nothing.
+    SetName(dialog, L"NURS");
+    Type(dialog, L"E");
+    EXPECT_FALSE(create->IsEnabled());
+    dialog->GetNameField()->KeyDown(13);
+    Frames(2);
+    EXPECT_EQ(Top(), dialog);
+    EXPECT_EQ(Profiles()->GetProfileCount(), 1);
+}
+
+TEST_F(CreateProfileDialogTest, CreateRunsTheCallbackEnterDoesNot)
+{
+    std::shared_ptr<TMenuCreateProfileDialog> dialog = Open();
+    ASSERT_TRUE(dialog);
+    int created = 0;
+    dialog->SetOnCreate([&] { ++created; });
+    Type(dialog, L"Ann");
+    Click(dialog, "CreateButton");
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(CurrentName(), L"Ann");
+    EXPECT_TRUE(FramesUntilTop("properties/menu/MenuCredits.xml"));
+
+    dialog = Open();
+    ASSERT_TRUE(dialog);
+    dialog->SetOnCreate([&] { ++created; });
+    Type(dialog, L"Bo_2");
+    dialog->GetNameField()->KeyDown(13);
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(CurrentName(), L"Bo_2");
+    EXPECT_EQ(Profiles()->GetProfileCount(), 2);
+    EXPECT_TRUE(FramesUntilTop("properties/menu/MenuCredits.xml"));
+}
+
+TEST_F(CreateProfileDialogTest, FirstProfileCannotBeCancelledAndAsksForTheDifficulty)
+{
+    std::shared_ptr<TMenuCreateProfileDialog> dialog = Open();
+    ASSERT_TRUE(dialog);
+    dialog->SetFirstProfile();
+    EXPECT_FALSE(dialog->FindButton("CancelButton")->IsEnabled());
+    Type(dialog, L"Cleo");
+    Click(dialog, "CreateButton");
+    EXPECT_EQ(CurrentName(), L"Cleo");
+    ASSERT_TRUE(Menus()->TopEntry());
+    EXPECT_EQ(Menus()->TopEntry()->id, ID_CHOOSE_DIFFICULTY_DIALOG);
+    EXPECT_EQ(Menus()->GetStack().size(), 2u);
+}
+
+TEST_F(CreateProfileDialogTest, AFullStoreMakesNoProfileAndTheDialogStaysOpenWithCancel)
+{
+    for (int i = 0; i < 20 && Store(L"P" + std::to_wstring(i)).size(); ++i) {
+    }
+    const int stored = Profiles()->GetProfileCount();
+    ASSERT_GE(stored, 8);
+    const std::wstring current = Profiles()->GetCurrentProfile()->GetId();
+
+    std::shared_ptr<TMenuCreateProfileDialog> dialog = Open();
+    ASSERT_TRUE(dialog);
+    dialog->SetFirstProfile();
+    Type(dialog, L"Zed");
+    Click(dialog, "CreateButton");
+    EXPECT_EQ(Profiles()->GetProfileCount(), stored);
+    EXPECT_EQ(Profiles()->GetCurrentProfile()->GetId(), current);
+    EXPECT_EQ(Top(), dialog);
+    EXPECT_TRUE(Shown(dialog, "Dialog.Warning"));
+    EXPECT_FALSE(Shown(dialog, "Dialog.Info"));
+    EXPECT_FALSE(dialog->FindButton("CreateButton")->IsEnabled());
+    // Enter does nothing either; Cancel leaves.
+    dialog->GetNameField()->KeyDown(13);
+    EXPECT_EQ(Profiles()->GetProfileCount(), stored);
+    Click(dialog, "CancelButton");
+    EXPECT_TRUE(FramesUntilTop("properties/menu/MenuCredits.xml"));
+}
+
+}  // namespace
