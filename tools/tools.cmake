@@ -111,6 +111,11 @@ foreach(item medicine pills laundry laundry_out reception surgery visitor heart)
   lark_draw_picture(item_${item}.svg ${game_images}/items/${item}.png 48 48)
 endforeach()
 lark_draw_picture(request_bubble.svg ${game_images}/items/request_bubble.png 72 72)
+# ===== Building: pictures of the level's building parts. =====
+lark_draw_picture(air_conditioner.svg ${game_images}/building/air_conditioner.png 96 64)
+lark_draw_picture(air_conditioner_fan.svg ${game_images}/building/air_conditioner_fan.png 44 44)
+lark_draw_picture(air_conditioner_lightning.svg ${game_images}/building/air_conditioner_lightning.png 24 36)
+# ===== End of the building's pictures. =====
 # The first screen's buttons, cut from one atlas page.
 lark_draw_atlas(${LARK_GENERATED_DATA}/Game Init 256 256
   images/button_normal button_normal.svg 220 52 IMAGE_BUTTON_NORMAL

@@ -26,6 +26,39 @@ bool TDoorBase::IsOpenQueued() const { return !queue.empty() && queue.front().ty
 
 bool TDoorBase::IsCloseQueued() const { return !queue.empty() && queue.front().type == 1; }
 
+bool TDoorBase::StepAlong(Lark::LarkVector2& position, const Lark::LarkVector2& from, const Lark::LarkVector2& to,
+                          float seconds) const {
+    const float dx = to.x - from.x;
+    const float dy = to.y - from.y;
+    const float total = std::sqrt(dx * dx + dy * dy);
+    const float px = position.x - from.x;
+    const float py = position.y - from.y;
+    const float travelled = std::sqrt(px * px + py * py) + speed * seconds;
+    if (total <= travelled) {
+        position = to;
+        return true;
+    }
+    position = Lark::LarkVector2(from.x + dx / total * travelled, from.y + dy / total * travelled);
+    return false;
+}
+
+void TDoorBase::CompleteArrived(int type) {
+    state = type;
+    std::vector<std::function<void()>> arrived;
+    std::deque<DoorCommand> kept;
+    for (DoorCommand& command : queue) {
+        if (command.type == type) {
+            if (command.callback) arrived.push_back(std::move(command.callback));
+        } else {
+            kept.push_back(std::move(command));
+        }
+    }
+    queue = std::move(kept);
+    // Keep the door alive while its callbacks run.
+    std::shared_ptr<TDoorBase> keep = self.lock();
+    for (auto& callback : arrived) callback();
+}
+
 std::string TDoorBase::GetName() const {
     std::shared_ptr<Lark::ClipBase> picture = image.lock();
     if (!picture) return {};
@@ -91,35 +124,9 @@ void TSlidingDoor::Update(float seconds) {
     state = type == 1 ? kDoorClosing : kDoorOpening;
     const Lark::LarkVector2 start = GetMarkerPosition(type == 0 ? 1 : 0);
     const Lark::LarkVector2 end = GetMarkerPosition(type == 0 ? 0 : 1);
-    const float dx = end.x - start.x;
-    const float dy = end.y - start.y;
-    const float total = std::sqrt(dx * dx + dy * dy);
-    const float px = position.x - start.x;
-    const float py = position.y - start.y;
-    const float travelled = std::sqrt(px * px + py * py) + speed * seconds;
-    if (total <= travelled) {
-        state = type;
-        position = end;
-        PlaceImage();
-        // The pass is fixed on arrival: commands queued by the callbacks
-        // wait for the next update.
-        std::vector<std::function<void()>> arrived;
-        std::deque<DoorCommand> kept;
-        for (DoorCommand& command : queue) {
-            if (command.type == type) {
-                if (command.callback) arrived.push_back(std::move(command.callback));
-            } else {
-                kept.push_back(std::move(command));
-            }
-        }
-        queue = std::move(kept);
-        // Keep the door alive while its callbacks run.
-        std::shared_ptr<TDoorBase> keep = self.lock();
-        for (auto& callback : arrived) callback();
-        return;
-    }
-    position = Lark::LarkVector2(start.x + dx / total * travelled, start.y + dy / total * travelled);
+    const bool arrived = StepAlong(position, start, end, seconds);
     PlaceImage();
+    if (arrived) CompleteArrived(type);
 }
 
 std::shared_ptr<TSlidingDoor> CreateSlidingDoor(const std::shared_ptr<Lark::ClipBase>& clip,

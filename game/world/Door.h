@@ -68,6 +68,16 @@ public:
     size_t GetQueueSize() const { return queue.size(); }
 
 protected:
+    // Moves position on along the leg from -> to by the speed over that
+    // time; true (position on to) once it has arrived.
+    bool StepAlong(Lark::LarkVector2& position, const Lark::LarkVector2& from, const Lark::LarkVector2& to,
+                   float seconds) const;
+    // Arrival at the end of a command of that type: the state becomes the
+    // type, every queued command of that type leaves the queue and then
+    // their callbacks run in queue order (commands the callbacks queue wait
+    // for the next update).
+    void CompleteArrived(int type);
+
     std::weak_ptr<TDoorBase> self;
     std::weak_ptr<IGame> game;
     std::weak_ptr<Lark::ClipBase> clip;

@@ -11,9 +11,19 @@
 #include "framework/data/Random.h"
 #include "framework/scene/Command.h"
 #include "framework/scene/Scene.h"
+#include "framework/scene/SceneVar.h"
+#include "game/app/ClipHelpers.h"
 #include "game/app/Config.h"
+#include "game/app/ConfigRows.h"
+#include "game/characters/Ambulance.h"
+#include "game/characters/Helicopter.h"
+#include "game/world/AirConditioner.h"
+#include "game/world/Elevator.h"
 #include "game/world/Item.h"
+#include "game/world/MedvaleRoom.h"
+#include "game/world/Reception.h"
 #include "game/world/Request.h"
+#include "game/world/SurgeryRoom.h"
 
 namespace testlevel {
 
@@ -76,6 +86,90 @@ std::shared_ptr<FakeLevel> FakeLevel::CreateFromFile(const std::string& path, un
     return level;
 }
 
+std::shared_ptr<FakeLevel> FakeLevel::CreateLevel(const std::string& path, unsigned seed) {
+    std::shared_ptr<FakeLevel> level = CreateFromFile(path, seed);
+    if (level) level->LoadLevel();
+    return level;
+}
+
+void FakeLevel::LoadLevel() {
+    std::shared_ptr<Lark::Scene> scene = GetScene();
+    if (!scene || !config) return;
+    std::shared_ptr<FakeLevel> self = std::static_pointer_cast<FakeLevel>(GetSelf());
+    for (const auto& [name, variable] : scene->GetVariableMap()) {
+        if (name.compare(0, 13, "ElevatorShaft") == 0) elevators.push_back(CreateElevator(name, self));
+    }
+    // The characters come here.
+    MakeRooms();
+    for (int index = 0;; ++index) {
+        std::shared_ptr<TReception> desk = CreateReception(index, self);
+        if (!desk) break;
+        receptions.push_back(desk);
+    }
+    if (auto clip = scene->GetRoot()->FindChild("Helicopter")) helicopter = CreateMedvaleHelicopter(clip, self);
+    if (auto clip = scene->GetRoot()->FindChild("Ambulance")) ambulance = CreateMedvaleAmbulance(clip, self);
+    MakeClickTargets();
+    surgeryRoom = CreateMedvaleSurgeryRoom(self, scene->FindClip("_root.SurgeryRoom"));
+    airConditioner = CreateMedvaleAirConditioner(self);
+}
+
+void FakeLevel::MakeRooms() {
+    const int stageMask = GetScene()->GetGroupMask();
+    std::map<int, int> pairs;
+    for (const auto& [key, base] : config->GetRoomConfigs()) {
+        auto row = std::dynamic_pointer_cast<TMedvaleRoomConfig>(base);
+        if (!row) continue;
+        pairs[row->roomNumber] = row->pair;
+        if ((row->groupMask & stageMask) == 0) {
+            pairs[row->roomNumber] = -1;
+            continue;
+        }
+        if (auto room = CreateMedvaleRoom(GetSelf(), row)) rooms[row->roomNumber] = room;
+    }
+    for (const auto& [number, pair] : pairs) {
+        if (pair < 0 || pair == number) continue;
+        auto room = rooms.find(number);
+        auto other = rooms.find(pair);
+        if (room != rooms.end() && other != rooms.end()) room->second->SetPairedRoom(other->second);
+    }
+}
+
+void FakeLevel::MakeClickTargets() {
+    std::shared_ptr<Lark::Scene> scene = GetScene();
+    std::vector<std::string> names;
+    for (const auto& [name, variable] : scene->GetVariableMap()) {
+        if (!variable || name.size() < 3 || name.compare(name.size() - 3, 3, "Def") != 0) continue;
+        std::string groupText;
+        variable->GetString("group", groupText, "");
+        int mask = -1;
+        if (ParseBitMask(groupText, mask, -1) && (mask & scene->GetGroupMask()) == 0) continue;
+        names.push_back(name);
+    }
+    for (const std::string& name : names) screen->CreateButtonNamed(name);
+}
+
+void FakeLevel::TellStaffAirConditionerWorking(bool working) {
+    record.push_back(working ? "air-conditioner working" : "air-conditioner broken");
+}
+
+std::shared_ptr<TElevator> FakeLevel::GetElevator(int index) {
+    if (index < 0 || index >= static_cast<int>(elevators.size())) return {};
+    return elevators[static_cast<size_t>(index)];
+}
+
+std::shared_ptr<TMedvaleRoom> FakeLevel::FindRoom(int roomNumber) {
+    auto found = rooms.find(roomNumber);
+    return found == rooms.end() ? nullptr : found->second;
+}
+
+std::vector<std::shared_ptr<TMedvaleRoom>> FakeLevel::GetRoomsOnFloor(int floor) {
+    std::vector<std::shared_ptr<TMedvaleRoom>> onFloor;
+    for (const auto& [number, room] : rooms) {
+        if (room && room->GetFloorNumber() == floor) onFloor.push_back(room);
+    }
+    return onFloor;
+}
+
 FakeLevel::~FakeLevel() {
     Lark::SetDebugConsoleObserver(nullptr);
     Lark::SetDataProblemHook(previousHook);
@@ -87,6 +181,8 @@ std::shared_ptr<Lark::Scene> FakeLevel::GetScene() const { return screen ? scree
 void FakeLevel::Frame(float dt) {
     ++frames;
     commands->Update(dt);
+    // The nurse comes here, then the patients' arrival.
+    if (surgeryRoom) surgeryRoom->Update(dt);
     // Every registered request once (a snapshot: handlers may register
     // others), then the finished ones leave when their key still holds them.
     std::vector<std::pair<std::string, std::shared_ptr<TRequest>>> live(requests.begin(), requests.end());
@@ -99,10 +195,26 @@ void FakeLevel::Frame(float dt) {
             requests.erase(held);
         }
     }
-    // Then, as their classes come: paramedics, each followed by its job
-    // dispatch, doctors likewise, visitors, intruders, pets, patients, the
-    // nurse; elevators; rooms, the surgery room, desks; vehicles; the air
-    // conditioner, passing its state changes to the staff.
+    if (helicopter) helicopter->Update(dt);
+    if (ambulance) ambulance->Update(dt);
+    if (airConditioner) {
+        const bool wasWorking = airConditioner->IsWorking();
+        airConditioner->Update(dt);
+        if (airConditioner->IsWorking() != wasWorking) TellStaffAirConditionerWorking(airConditioner->IsWorking());
+    }
+    // Paramedics, each followed by its job dispatch, and doctors likewise
+    // come here.
+    for (const auto& desk : receptions) {
+        if (desk) desk->Update(dt);
+    }
+    // Visitors, intruders and pets come here.
+    for (const auto& elevator : elevators) {
+        if (elevator) elevator->Update(dt);
+    }
+    for (const auto& [number, room] : rooms) {
+        if (room) room->Update(dt);
+    }
+    // The patients come here, then the removal of those that left.
     screen->UpdateElapsed(dt);
 }
 

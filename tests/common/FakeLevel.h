@@ -23,6 +23,11 @@ namespace Lark {
 class TCommandManager;
 }
 
+class TMedvaleAirConditioner;
+class TMedvaleAmbulance;
+class TMedvaleHelicopter;
+class TReception;
+
 namespace testlevel {
 
 // The level's screen: records what the level code asks of it (and still
@@ -52,9 +57,21 @@ public:
     ~FakeLevel() override;
 
     std::shared_ptr<Lark::Scene> GetScene() const;
+    // CreateFromFile, then LoadLevel: the level as the loader makes it.
+    static std::shared_ptr<FakeLevel> CreateLevel(const std::string& path, unsigned seed = 1);
     // Makes the configuration again from the scene's "Cfg" variables (after
     // a test changed them).
     void MakeConfig();
+    // Makes the level's objects from its scene and configuration as the
+    // level loader does, in its order: the elevators (one per
+    // "ElevatorShaft..." variable, in name order), the patient rooms of the
+    // stage (a row whose "Group" leaves out the scene's group mask gets no
+    // room) and their pairs, the reception desks 0, 1, ... until one is
+    // missing, the helicopter and the ambulance (when the root has their
+    // clips), the click targets of the "...Def" variables (buttons of the
+    // screen, within the stage's group), the surgery room and the air
+    // conditioner. The objects a scene lacks stay empty. Frame updates them.
+    void LoadLevel();
     const std::shared_ptr<FakeGameScreen>& GetFakeScreen() const { return screen; }
 
     // One frame of the level with that step.
@@ -67,12 +84,16 @@ public:
 
     // IGame.
     std::shared_ptr<TGameBase> GetScreen() override { return screen; }
+    std::shared_ptr<TElevator> GetElevator(int index) override;
     std::shared_ptr<TMedvaleConfig> GetConfig() override { return config; }
     std::shared_ptr<Lark::TCommandManager> GetCommandManager() override { return commands; }
     void RegisterRequest(const std::string& key, std::shared_ptr<TRequest> request) override;
     void AddPoints(int amount) override;
 
     // TMedvale.
+    std::shared_ptr<TMedvaleRoom> FindRoom(int roomNumber) override;
+    std::shared_ptr<TMedvaleSurgeryRoom> GetSurgeryRoom() override { return surgeryRoom; }
+    std::vector<std::shared_ptr<TMedvaleRoom>> GetRoomsOnFloor(int floor) override;
     std::shared_ptr<Lark::TGraphNode> FindGraphNodeById(const std::string& id) override;
     void AddMovableEffect(float duration, std::shared_ptr<TCharacter> source, float x, float y,
                           const std::string& clipName) override;
@@ -107,9 +128,24 @@ public:
     std::deque<ParamedicJob> paramedicJobs;
     std::deque<DoctorJob> doctorJobs;
 
+    // The building LoadLevel made (a test may also put its own objects
+    // here to have them updated).
+    std::map<int, std::shared_ptr<TMedvaleRoom>> rooms;
+    std::vector<std::shared_ptr<TReception>> receptions;
+    std::vector<std::shared_ptr<TElevator>> elevators;
+    std::shared_ptr<TMedvaleSurgeryRoom> surgeryRoom;
+    std::shared_ptr<TMedvaleAirConditioner> airConditioner;
+    std::shared_ptr<TMedvaleHelicopter> helicopter;
+    std::shared_ptr<TMedvaleAmbulance> ambulance;
+
 private:
     FakeLevel() = default;
     static std::shared_ptr<FakeLevel> Make(unsigned seed);
+    void MakeRooms();
+    void MakeClickTargets();
+    // The air conditioner broke down or was repaired: the staff hear of it
+    // (recorded as "air-conditioner working" / "air-conditioner broken").
+    void TellStaffAirConditionerWorking(bool working);
 
     std::shared_ptr<FakeGameScreen> screen;
     std::shared_ptr<TMedvaleConfig> config;

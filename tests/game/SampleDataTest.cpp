@@ -42,6 +42,7 @@
 #include "game/menus/MenuBase.h"
 #include "game/app/Config.h"
 #include "game/app/ConfigRows.h"
+#include "game/world/AirConditioner.h"
 #include "game/world/Elevator.h"
 #include "game/world/MedvaleRoom.h"
 #include "game/world/Reception.h"
@@ -559,54 +560,56 @@ TEST(SampleDataTest, LevelSceneMakesAnItemOfEveryDeclaredKind) {
     DeinitFileSystem();
 }
 
-// Every building object of the level scene is made without a reported
-// problem: the patient rooms of the room rows, the reception desks, the
-// surgery room and the elevators of the "ElevatorShaft" variables.
+// Every building object of the level scene is made, as the level loads it,
+// without a reported problem: the patient rooms of the room rows, the
+// reception desks, the surgery room, the elevators of the "ElevatorShaft"
+// variables and the air conditioner with its button; a frame updates them.
 TEST(SampleDataTest, LevelSceneBuildsEveryBuildingObject) {
     const std::filesystem::path bin(LARK_TEST_BIN_DIR);
     ASSERT_TRUE(InitFileSystem((bin / "medvale").c_str()));
     ASSERT_EQ(MountArchive((bin / "Game.pak").c_str(), nullptr, false), 1);
+    auto manager = std::make_shared<Lark::ResourceManager>();
+    Lark::GetSystem()->resourceManager = manager;
+    Lark::ResourceManager::SetImageFactory(&MakeHeadlessImage);
+    ASSERT_TRUE(manager->LoadResourceManifest("properties/ResourceManifest.xml")) << manager->GetLastError();
+    ASSERT_TRUE(manager->LoadGroup("Level_00")) << manager->GetLastError();
     {
-        auto level = testlevel::FakeLevel::CreateFromFile("properties/level/Level_00.xml");
+        auto level = testlevel::FakeLevel::CreateLevel("properties/level/Level_00.xml");
         ASSERT_NE(level, nullptr);
-        auto config = level->GetConfig();
-        if (config->GetAllConfigs().empty()) config->ReadRows(level->GetScene()->GetVariableMap());
-        int rooms = 0;
-        for (const auto& [key, row] : config->GetRoomConfigs()) {
-            auto roomRow = std::dynamic_pointer_cast<TMedvaleRoomConfig>(row);
-            if (!roomRow) continue;
-            auto room = CreateMedvaleRoom(level, roomRow);
-            ASSERT_NE(room, nullptr) << key;
-            EXPECT_EQ(room->GetDoors().size(), 2u) << key;
-            EXPECT_NE(room->GetDefNode(), nullptr) << key;
-            EXPECT_NE(room->GetVisitorNode(), nullptr) << key;
-            EXPECT_NE(room->GetProgressBar(), nullptr) << key;
-            EXPECT_NE(room->GetAlarmBar(), nullptr) << key;
-            EXPECT_NE(room->FindClip("Flowers"), nullptr) << key;
-            ++rooms;
+        EXPECT_EQ(level->rooms.size(), 4u);
+        for (const auto& [number, room] : level->rooms) {
+            ASSERT_NE(room, nullptr) << number;
+            EXPECT_EQ(room->GetDoors().size(), 2u) << number;
+            EXPECT_NE(room->GetDefNode(), nullptr) << number;
+            EXPECT_NE(room->GetVisitorNode(), nullptr) << number;
+            EXPECT_NE(room->GetProgressBar(), nullptr) << number;
+            EXPECT_NE(room->GetAlarmBar(), nullptr) << number;
+            EXPECT_NE(room->FindClip("Flowers"), nullptr) << number;
         }
-        EXPECT_EQ(rooms, 4);
-        auto desk = CreateReception(0, level);
-        ASSERT_NE(desk, nullptr);
-        EXPECT_EQ(desk->GetSlots().size(), 2u);
-        EXPECT_EQ(CreateReception(1, level), nullptr);
-        auto surgery = CreateMedvaleSurgeryRoom(level, level->GetScene()->FindClip("_root.SurgeryRoom"));
+        EXPECT_EQ(level->FindRoom(1)->GetPairedRoom(), level->FindRoom(2));
+        EXPECT_EQ(level->GetRoomsOnFloor(1).size(), 2u);
+        ASSERT_EQ(level->receptions.size(), 1u);
+        EXPECT_EQ(level->receptions[0]->GetSlots().size(), 2u);
+        auto surgery = level->GetSurgeryRoom();
         ASSERT_NE(surgery, nullptr);
         EXPECT_EQ(surgery->GetDoors().size(), 3u);
         EXPECT_NE(surgery->GetConfig(), nullptr);
         EXPECT_NE(surgery->GetSign(), nullptr);
         EXPECT_NE(surgery->GetHealthPlace(), nullptr);
         EXPECT_NE(surgery->GetProgressBar(), nullptr);
-        int elevators = 0;
-        for (const auto& [name, variable] : level->GetScene()->GetVariableMap()) {
-            if (name.rfind("ElevatorShaft", 0) != 0) continue;
-            auto elevator = CreateElevator(name, level);
-            EXPECT_EQ(elevator->GetFloors().size(), 2u) << name;
-            EXPECT_EQ(elevator->GetSlots().size(), 2u) << name;
-            ++elevators;
-        }
-        EXPECT_EQ(elevators, 1);
+        ASSERT_EQ(level->elevators.size(), 1u);
+        EXPECT_EQ(level->GetElevator(0)->GetFloors().size(), 2u);
+        EXPECT_EQ(level->GetElevator(0)->GetSlots().size(), 2u);
+        auto conditioner = level->airConditioner;
+        ASSERT_NE(conditioner, nullptr);
+        EXPECT_EQ(conditioner->GetMode(), kAirConditionerHot);
+        EXPECT_GE(conditioner->GetWorkingTimeLeft(), 30.0f);
+        EXPECT_NE(level->GetFakeScreen()->GetButton("AirConditionerDef"), nullptr);
+        level->RunFrames(2);
+        EXPECT_TRUE(conditioner->IsWorking());
         EXPECT_TRUE(level->trace.empty()) << level->TraceText();
     }
+    Lark::ResourceManager::SetImageFactory(nullptr);
+    Lark::GetSystem()->resourceManager.reset();
     DeinitFileSystem();
 }
