@@ -116,6 +116,16 @@ lark_draw_picture(air_conditioner.svg ${game_images}/building/air_conditioner.pn
 lark_draw_picture(air_conditioner_fan.svg ${game_images}/building/air_conditioner_fan.png 44 44)
 lark_draw_picture(air_conditioner_lightning.svg ${game_images}/building/air_conditioner_lightning.png 24 36)
 # ===== End of the building's pictures. =====
+# ===== Stage: the level selection's level and stage buttons and the
+# briefing pictures. =====
+foreach(picture level_off level_on level_locked)
+  lark_draw_picture(${picture}.svg ${game_images}/stage/${picture}.png 72 72)
+endforeach()
+foreach(picture stage_off stage_on stage_locked stage_expert_off stage_expert_on)
+  lark_draw_picture(${picture}.svg ${game_images}/stage/${picture}.png 52 52)
+endforeach()
+lark_draw_picture(briefing_level00.svg ${game_images}/stage/briefing_level00.png 240 160)
+# ===== End of the stage pictures. =====
 # The first screen's buttons, cut from one atlas page.
 lark_draw_atlas(${LARK_GENERATED_DATA}/Game Init 256 256
   images/button_normal button_normal.svg 220 52 IMAGE_BUTTON_NORMAL

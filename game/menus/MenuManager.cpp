@@ -6,7 +6,9 @@
 #include "game/menus/MenuBase.h"
 #include "game/menus/MenuCreateProfileDialog.h"
 #include "game/menus/MenuCutscene.h"
+#include "game/menus/MenuDialogs.h"
 #include "game/menus/MenuIntro.h"
+#include "game/menus/MenuSelectLevel.h"
 
 // ------------------------------------------------------------ registry
 
@@ -41,6 +43,11 @@ MenuCreator CreatorOf(int id) {
         case ID_CUTSCENE: return &CreateMenuCutscene;
         case ID_INTRO: return &CreateMenuIntro;
         case ID_CREATE_PROFILE: return &CreateMenuCreateProfileDialog;
+        case ID_EXIT_DIALOG: return &CreateMenuExitDialog;
+        case ID_IN_GAME: return &CreateMenuInGame;
+        case ID_BREIFING: return &CreateMenuSummaryDialog;
+        case ID_SUMMARY: return &CreateMenuSummaryDialog;
+        case ID_SELECT_LEVEL: return &CreateMenuSelectLevel;
         default: return &CreatePlainScreen;
     }
 }

@@ -123,7 +123,7 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         EXPECT_EQ(manager->GetLastError(), "") << group;
     }
     // Images and fonts, and the three sounds.
-    EXPECT_EQ(manager->CountGroupResources("Init"), 21);
+    EXPECT_EQ(manager->CountGroupResources("Init"), 30);
     EXPECT_EQ(manager->CountGroupResources("CommonGame"), 5);
     EXPECT_EQ(manager->CountGroupResources("TitleScreen"), 1);
     Lark::Font* font = manager->GetDefaultFont();
@@ -433,6 +433,16 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         {"properties/menu/MenuExitDialog.xml", {"YesButton", "NoButton"}},
         {"properties/menu/MenuCredits.xml", {"BackButton"}},
         {"properties/menu/MenuLoading.xml", {}},
+        {"properties/menu/MenuSelectLevel.xml",
+         {"Level00Button", "Level01Button", "Level02Button", "Level03Button", "Level04Button", "Stage00Button",
+          "Stage01Button", "Stage02Button", "Stage03Button", "Stage04Button", "Stage05Button", "Stage06Button",
+          "Stage07Button", "Stage08Button", "Stage09Button", "Stage00ExpertButton", "Stage01ExpertButton",
+          "Stage02ExpertButton", "Stage03ExpertButton", "Stage04ExpertButton", "Stage05ExpertButton",
+          "Stage06ExpertButton", "Stage07ExpertButton", "Stage08ExpertButton", "Stage09ExpertButton", "PlayButton",
+          "BackButton"}},
+        {"properties/menu/MenuBriefing.xml", {"StartButton"}},
+        {"properties/menu/MenuSummary.xml", {"ContinueButton", "RetryButton", "Continue2Button", "Retry2Button"}},
+        {"properties/menu/MenuInGame.xml", {"ResumeButton", "RetryButton", "MainMenuButton"}},
     };
     oldHook = Lark::SetDataProblemHook([&problems](const std::string& m) { problems.push_back(m); });
     auto widgets = std::make_shared<Lark::WidgetManager>();

@@ -223,6 +223,8 @@ TEST_F(MenuManagerTest, StackTable) {
     };
     for (const StackCase& c : cases) {
         SCOPED_TRACE(c.title);
+        // The level selection makes the level screen the game id.
+        host->SetCurrentGameId(0);
         menus = CreateMenuManager(host, ID_NONE);
         host->Flush();
         auto run = [&](const Step& s, bool note) {
