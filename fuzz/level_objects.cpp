@@ -1,8 +1,9 @@
 // Level scenes as the building reads them: the input is written as a level
 // scene and loaded into a headless game screen with its configuration; every
 // patient room of the room rows, the reception desks, the surgery room, the
-// elevators and the air conditioner are made, then 300 frames run with door
-// commands, all-doors waits and elevator calls.
+// elevators, the air conditioner and the vehicles are made, then 300 frames
+// run with door commands, all-doors waits, elevator calls and vehicle
+// arrivals.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -15,11 +16,14 @@
 #include "framework/graphics/HeadlessImage.h"
 #include "framework/resources/ResourceManager.h"
 #include "framework/scene/Clip.h"
+#include "framework/scene/Command.h"
 #include "framework/scene/Graph.h"
 #include "framework/scene/Scene.h"
 #include "fuzz/common/TempFolder.h"
 #include "game/app/Config.h"
 #include "game/app/ConfigRows.h"
+#include "game/characters/Ambulance.h"
+#include "game/characters/Helicopter.h"
 #include "game/level/GameBase.h"
 #include "game/level/IGame.h"
 #include "game/world/AirConditioner.h"
@@ -38,6 +42,7 @@ class FuzzLevel : public TMedvale {
 public:
   std::shared_ptr<TGameBase> GetScreen() override { return screen; }
   std::shared_ptr<TMedvaleConfig> GetConfig() override { return config; }
+  std::shared_ptr<Lark::TCommandManager> GetCommandManager() override { return commands; }
   std::shared_ptr<Lark::TGraphNode> FindGraphNodeById(const std::string& id) override {
     std::shared_ptr<Lark::Scene> scene = screen ? screen->GetScene() : nullptr;
     if (!scene || scene->GetGraphs().empty()) return {};
@@ -47,6 +52,7 @@ public:
   }
   std::shared_ptr<TGameBase> screen;
   std::shared_ptr<TMedvaleConfig> config;
+  std::shared_ptr<Lark::TCommandManager> commands = std::make_shared<Lark::TCommandManager>();
 };
 
 }  // namespace
@@ -93,10 +99,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (name.rfind("ElevatorShaft", 0) == 0) elevators.push_back(CreateElevator(name, level));
   }
   auto conditioner = CreateMedvaleAirConditioner(level);
+  std::shared_ptr<TMedvaleHelicopter> helicopter;
+  if (auto clip = scene->GetRoot()->FindChild("Helicopter")) helicopter = CreateMedvaleHelicopter(clip, level);
+  std::shared_ptr<TMedvaleAmbulance> ambulance;
+  if (auto clip = scene->GetRoot()->FindChild("Ambulance")) ambulance = CreateMedvaleAmbulance(clip, level);
+  int arrivals = 0;
 
   const float step = 1.0f / 60.0f;
   for (int frame = 0; frame < 300; ++frame) {
     const int phase = frame % 60;
+    level->commands->Update(step);
+    if (phase == 0) {
+      if (helicopter) helicopter->Arrive([&arrivals] { ++arrivals; });
+      if (ambulance) ambulance->Arrive([&arrivals] { ++arrivals; });
+    }
+    if (helicopter) helicopter->Update(step);
+    if (ambulance) ambulance->Update(step);
     for (const auto& room : rooms) {
       if (phase == 0) room->OpenDoor("Left", {});
       if (phase == 20) room->WhenDoorsClosed({});
@@ -125,5 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   for (const auto& desk : desks) desk->HasFreeSlot();
+  // Arrivals still pending hold the counter: they go with the level.
+  level->commands.reset();
   return 0;
 }

@@ -115,6 +115,18 @@ lark_draw_picture(request_bubble.svg ${game_images}/items/request_bubble.png 72 
 lark_draw_picture(air_conditioner.svg ${game_images}/building/air_conditioner.png 96 64)
 lark_draw_picture(air_conditioner_fan.svg ${game_images}/building/air_conditioner_fan.png 44 44)
 lark_draw_picture(air_conditioner_lightning.svg ${game_images}/building/air_conditioner_lightning.png 24 36)
+foreach(picture room_walls:240:192 surgery_room:224:192 room_door:56:8 elevator_shaft:96:496
+                elevator_cabin:96:96 elevator_door:46:96 reception_desk:160:56 room_mask_dark:240:192
+                room_mask_bright:240:192 surgery_curtain:100:120 surgery_sign:80:20 progress_bar:80:8
+                progress_icon:12:12)
+  string(REPLACE ":" ";" parts ${picture})
+  list(GET parts 0 name)
+  list(GET parts 1 width)
+  list(GET parts 2 height)
+  lark_draw_picture(${name}.svg ${game_images}/building/${name}.png ${width} ${height})
+endforeach()
+lark_draw_picture(ambulance.svg ${game_images}/building/ambulance.png 160 72)
+lark_draw_picture(helicopter.svg ${game_images}/building/helicopter.png 160 72)
 # ===== End of the building's pictures. =====
 # ===== Stage: the level selection's level and stage buttons and the
 # briefing pictures. =====

@@ -42,6 +42,8 @@
 #include "game/menus/MenuBase.h"
 #include "game/app/Config.h"
 #include "game/app/ConfigRows.h"
+#include "game/characters/Ambulance.h"
+#include "game/characters/Helicopter.h"
 #include "game/world/AirConditioner.h"
 #include "game/world/Elevator.h"
 #include "game/world/MedvaleRoom.h"
@@ -573,7 +575,8 @@ TEST(SampleDataTest, LevelSceneMakesAnItemOfEveryDeclaredKind) {
 // Every building object of the level scene is made, as the level loads it,
 // without a reported problem: the patient rooms of the room rows, the
 // reception desks, the surgery room, the elevators of the "ElevatorShaft"
-// variables and the air conditioner with its button; a frame updates them.
+// variables, the air conditioner with its button and the two vehicles with
+// their marks; a frame updates them.
 TEST(SampleDataTest, LevelSceneBuildsEveryBuildingObject) {
     const std::filesystem::path bin(LARK_TEST_BIN_DIR);
     ASSERT_TRUE(InitFileSystem((bin / "medvale").c_str()));
@@ -615,6 +618,16 @@ TEST(SampleDataTest, LevelSceneBuildsEveryBuildingObject) {
         EXPECT_EQ(conditioner->GetMode(), kAirConditionerHot);
         EXPECT_GE(conditioner->GetWorkingTimeLeft(), 30.0f);
         EXPECT_NE(level->GetFakeScreen()->GetButton("AirConditionerDef"), nullptr);
+        // The vehicles: the ambulance's car drives between its "Close",
+        // "Open" and "End" marks, the helicopter slides between "Close" and
+        // "Open".
+        ASSERT_NE(level->ambulance, nullptr);
+        EXPECT_TRUE(level->ambulance->GetCar()->CanMove());
+        EXPECT_NE(level->GetScene()->FindClip("_root.Ambulance.End"), nullptr);
+        ASSERT_NE(level->helicopter, nullptr);
+        auto door = std::dynamic_pointer_cast<TSlidingDoor>(level->helicopter->GetDoor());
+        ASSERT_NE(door, nullptr);
+        EXPECT_TRUE(door->CanMove());
         level->RunFrames(2);
         EXPECT_TRUE(conditioner->IsWorking());
         EXPECT_TRUE(level->trace.empty()) << level->TraceText();
