@@ -10,6 +10,7 @@
 #include <physfs.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -400,10 +401,10 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         EXPECT_TRUE(level->FindClip("_root.SurgeryRoom"));
         ASSERT_EQ(config->GetDepartmentConfigs().count("DepartmentA"), 1u);
         EXPECT_TRUE(level->FindClip("_root.DepartmentA"));
-        EXPECT_TRUE(config->FindElevatorConfig(1));
-        EXPECT_TRUE(level->FindClip("_root.ElevatorShaft01"));
+        EXPECT_TRUE(config->FindElevatorConfig(0));
+        EXPECT_TRUE(level->FindClip("_root.ElevatorShaft00"));
         EXPECT_TRUE(config->FindItemConfig("Cart"));
-        EXPECT_TRUE(level->FindClip("_root.Room01.Plant"));
+        EXPECT_TRUE(level->FindClip("_root.Floor01.Room01.Plant"));
         for (const auto& [key, row] : config->GetUpgradeConfigs()) {
             EXPECT_FALSE(row->title.empty()) << key;
             keys.push_back(row->title);
@@ -598,6 +599,10 @@ TEST(SampleDataTest, LevelSceneBuildsEveryBuildingObject) {
             EXPECT_NE(room->GetProgressBar(), nullptr) << number;
             EXPECT_NE(room->GetAlarmBar(), nullptr) << number;
             EXPECT_NE(room->FindClip("Flowers"), nullptr) << number;
+            // The floor clip the room stands in and its Def node agree.
+            char floorName[16];
+            std::snprintf(floorName, sizeof(floorName), "Floor%02d", room->GetFloorNumber());
+            EXPECT_EQ(room->GetClip()->GetParent()->GetName(), floorName) << number;
         }
         EXPECT_EQ(level->FindRoom(1)->GetPairedRoom(), level->FindRoom(2));
         EXPECT_EQ(level->GetRoomsOnFloor(1).size(), 2u);
@@ -613,6 +618,10 @@ TEST(SampleDataTest, LevelSceneBuildsEveryBuildingObject) {
         ASSERT_EQ(level->elevators.size(), 1u);
         EXPECT_EQ(level->GetElevator(0)->GetFloors().size(), 2u);
         EXPECT_EQ(level->GetElevator(0)->GetSlots().size(), 2u);
+        // The shaft nodes name the elevator by its index in the level.
+        EXPECT_EQ(level->GetElevator(0)->GetName(), "ElevatorShaft00");
+        EXPECT_NE(level->FindGraphNodeById("ElevatorShaft00Floor00"), nullptr);
+        EXPECT_NE(level->FindGraphNodeById("ElevatorShaft00Floor01"), nullptr);
         auto conditioner = level->airConditioner;
         ASSERT_NE(conditioner, nullptr);
         EXPECT_EQ(conditioner->GetMode(), kAirConditionerHot);
