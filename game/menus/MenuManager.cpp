@@ -9,6 +9,9 @@
 #include "game/menus/MenuDialogs.h"
 #include "game/menus/MenuIntro.h"
 #include "game/menus/MenuSelectLevel.h"
+#include "game/menus/MenuMain.h"
+#include "game/menus/MenuProfileDialogs.h"
+#include "game/menus/MenuQuestionDialogs.h"
 
 // ------------------------------------------------------------ registry
 
@@ -41,6 +44,7 @@ std::shared_ptr<TMenuBase> CreatePlainGameScreen(const std::shared_ptr<TApplicat
 MenuCreator CreatorOf(int id) {
     switch (id) {
         case ID_CUTSCENE: return &CreateMenuCutscene;
+        case ID_MAIN: return &CreateMenuMain;
         case ID_INTRO: return &CreateMenuIntro;
         case ID_CREATE_PROFILE: return &CreateMenuCreateProfileDialog;
         case ID_EXIT_DIALOG: return &CreateMenuExitDialog;
@@ -48,6 +52,13 @@ MenuCreator CreatorOf(int id) {
         case ID_BREIFING: return &CreateMenuSummaryDialog;
         case ID_SUMMARY: return &CreateMenuSummaryDialog;
         case ID_SELECT_LEVEL: return &CreateMenuSelectLevel;
+        case ID_CONFIRM_DIALOG: return &CreateMenuConfirmDialog;
+        case ID_CONFIRM_RESET_PROFILE_DIALOG: return &CreateMenuConfirmDialog;
+        case ID_SKIP_TUTORIAL_DIALOG: return &CreateMenuSkipTutorialDialog;
+        case ID_CHOOSE_DIFFICULTY_DIALOG: return &CreateMenuChooseDifficultyDialog;
+        case ID_TRY_EXPERT_MODE_DIALOG: return &CreateMenuTryExpertModeDialog;
+        case ID_REPORT_PROFILE_CORRUPTION_DIALOG: return &CreateMenuReportProfileCorruptionDialog;
+        case ID_SIGN_IN: return &CreateMenuSignInDialog;
         default: return &CreatePlainScreen;
     }
 }

@@ -17,6 +17,7 @@
 #include "framework/app/System.h"
 #include "framework/app/ZoomManager.h"
 #include "framework/data/FileSystem.h"
+#include "framework/data/PlayerProfile.h"
 #include "framework/data/ProfileManager.h"
 #include "framework/graphics/RecordingRenderer.h"
 #include "framework/resources/ResourceManager.h"
@@ -64,6 +65,10 @@ struct GameRunEnvironment {
         auto profiles = std::make_shared<Lark::ProfileManager>(1, folder);
         profiles->LoadGlobalProfile();
         system->profileManager = profiles;
+        // The profile functions reach the store as in a program run.
+        Lark::ProfileServices services;
+        services.profileManager = [] { return Lark::GetSystem()->profileManager; };
+        Lark::SetProfileServices(services);
         return true;
     }
 
@@ -71,6 +76,8 @@ struct GameRunEnvironment {
     // the working folder and the disk as they were.
     void LeaveGameRun()
     {
+        Lark::SetActivePlayerProfile(nullptr);
+        Lark::SetProfileServices({});
         input.reset();
         recorder.reset();
         DeinitFileSystem();

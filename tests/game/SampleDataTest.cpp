@@ -424,49 +424,9 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         keys.insert(keys.end(), {"TUTORIAL_00_WELCOME", "TUTORIAL_00_ROOMS", "TUTORIAL_00_PATIENT"});
         for (const std::string& key : keys) EXPECT_EQ(table.texts.count(key), 1u) << key;
     }
-    // The menu layouts: each loads into a screen with its buttons, whose
-    // pictures, fonts and sounds exist, and whose labels the table holds.
-    struct Menu {
-        const char* path;
-        std::vector<const char*> buttons;
-    };
-    const Menu menus[] = {
-        {"properties/menu/MenuIntro.xml", {"ContinueButton"}},
-        {"properties/menu/MenuMain.xml", {"NewGameButton", "CreditsButton", "QuitButton"}},
-        {"properties/menu/MenuExitDialog.xml", {"YesButton", "NoButton"}},
-        {"properties/menu/MenuCredits.xml", {"BackButton"}},
-        {"properties/menu/MenuLoading.xml", {}},
-        {"properties/menu/MenuSelectLevel.xml",
-         {"Level00Button", "Level01Button", "Level02Button", "Level03Button", "Level04Button", "Stage00Button",
-          "Stage01Button", "Stage02Button", "Stage03Button", "Stage04Button", "Stage05Button", "Stage06Button",
-          "Stage07Button", "Stage08Button", "Stage09Button", "Stage00ExpertButton", "Stage01ExpertButton",
-          "Stage02ExpertButton", "Stage03ExpertButton", "Stage04ExpertButton", "Stage05ExpertButton",
-          "Stage06ExpertButton", "Stage07ExpertButton", "Stage08ExpertButton", "Stage09ExpertButton", "PlayButton",
-          "BackButton"}},
-        {"properties/menu/MenuBriefing.xml", {"StartButton"}},
-        {"properties/menu/MenuSummary.xml", {"ContinueButton", "RetryButton", "Continue2Button", "Retry2Button"}},
-        {"properties/menu/MenuInGame.xml", {"ResumeButton", "RetryButton", "MainMenuButton"}},
-    };
+    // (The menu layouts have a test of their own below.)
     oldHook = Lark::SetDataProblemHook([&problems](const std::string& m) { problems.push_back(m); });
     auto widgets = std::make_shared<Lark::WidgetManager>();
-    for (const Menu& menu : menus) {
-        std::shared_ptr<TMenuBase> screen = CreateMenuBase(nullptr, menu.path);
-        widgets->AddWidget(screen.get());
-        EXPECT_EQ(screen->GetButtons().size(), menu.buttons.size()) << menu.path;
-        for (const char* name : menu.buttons) {
-            TMenuBase::ButtonPtr button = screen->GetButton(name);
-            ASSERT_NE(button, nullptr) << menu.path << " " << name;
-            EXPECT_NE(manager->GetImagePtr(button->normalImage), nullptr) << name;
-            for (const std::string& sound : {button->clickSound, button->enterSound})
-                if (!sound.empty()) EXPECT_GE(manager->GetSoundId(sound), 0) << name << " " << sound;
-        }
-        for (const auto& [name, var] : screen->GetScene()->GetVariableMap()) {
-            std::string key;
-            if (var->GetString("text", key, "") && !key.empty() && key[0] != '#')
-                EXPECT_EQ(table.texts.count(key), 1u) << menu.path << " " << name << " " << key;
-        }
-        widgets->RemoveWidget(screen.get());
-    }
     // The first level's tutorial: three steps over the level scene, each of
     // one way to end, and its two buttons.
     {
@@ -644,4 +604,186 @@ TEST(SampleDataTest, LevelSceneBuildsEveryBuildingObject) {
     Lark::ResourceManager::SetImageFactory(nullptr);
     Lark::GetSystem()->resourceManager.reset();
     DeinitFileSystem();
+}
+
+// ===== Menu layouts =====
+namespace {
+
+// What the screens' code looks up in a menu layout, and how its buttons
+// leave: a button whose handler closes its screen or navigates itself must
+// carry no closing or navigating target of its own (the base would act on
+// it a second time), and a button that relies on its target must have it.
+struct MenuLayoutRule {
+    const char* path;
+    std::vector<const char*> buttons;
+    // Clip paths below the scene root.
+    std::vector<const char*> clips;
+    std::vector<const char*> untargeted;
+    // Button and the id its "next" or "dialog" target names.
+    std::vector<std::pair<const char*, const char*>> targeted;
+};
+
+const std::vector<MenuLayoutRule>& MenuLayoutRules() {
+    static const std::vector<MenuLayoutRule> rules = {
+        {"properties/menu/MenuMain.xml",
+         {"NewGameButton", "NewEndlessButton", "ProfileButton", "SettingsButton", "CreditsButton",
+          "TellAFriendButton", "QuitButton"},
+         {"WelcomeText"},
+         {"NewGameButton", "NewEndlessButton", "TellAFriendButton", "MoreGamesButton"},
+         {{"ProfileButton", "ID_CHOOSE_PROFILE"},
+          {"SettingsButton", "ID_SETTINGS_DIALOG"}, {"CreditsButton", "ID_CREDITS"}, {"QuitButton", "ID_EXIT_DIALOG"}}},
+        {"properties/menu/MenuIntro.xml", {"ContinueButton"}, {}, {}, {}},
+        {"properties/menu/MenuExitDialog.xml", {"YesButton", "NoButton"}, {}, {}, {}},
+        {"properties/menu/MenuCredits.xml", {"BackButton"}, {}, {}, {{"BackButton", "ID_BACK"}}},
+        {"properties/menu/MenuSelectLevel.xml",
+         {"Level00Button", "Level01Button", "Level02Button", "Level03Button", "Level04Button", "Stage00Button",
+          "Stage01Button", "Stage02Button", "Stage03Button", "Stage04Button", "Stage05Button", "Stage06Button",
+          "Stage07Button", "Stage08Button", "Stage09Button", "Stage00ExpertButton", "Stage01ExpertButton",
+          "Stage02ExpertButton", "Stage03ExpertButton", "Stage04ExpertButton", "Stage05ExpertButton",
+          "Stage06ExpertButton", "Stage07ExpertButton", "Stage08ExpertButton", "Stage09ExpertButton", "PlayButton",
+          "BackButton"},
+         {},
+         {"BackButton"},
+         {}},
+        {"properties/menu/MenuBriefing.xml", {"StartButton"}, {}, {}, {}},
+        {"properties/menu/MenuSummary.xml", {"ContinueButton", "RetryButton", "Continue2Button", "Retry2Button"}, {}, {}, {}},
+        {"properties/menu/MenuInGame.xml", {"ResumeButton", "RetryButton", "MainMenuButton"}, {}, {}, {}},
+        {"properties/menu/MenuCreateProfileDialog.xml",
+         {"EditButton", "CreateButton", "CancelButton"},
+         {"Dialog.Info", "Dialog.Warning"},
+         {"CreateButton"},
+         {{"CancelButton", "ID_BACK"}}},
+        {"properties/menu/MenuChooseProfile.xml",
+         {"CreateButton", "DeleteButton", "SelectButton", "BackButton"},
+         {},
+         {"CreateButton", "SelectButton"},
+         {{"BackButton", "ID_BACK"}}},
+        {"properties/menu/MenuSettingsDialog.xml", {"YesButton", "NoButton"}, {}, {"YesButton", "NoButton"}, {}},
+        {"properties/menu/MenuConfirmDialog.xml", {"YesButton", "NoButton"}, {}, {"YesButton", "NoButton"}, {}},
+        {"properties/menu/MenuConfirmResetProfileDialog.xml",
+         {"YesButton", "NoButton"},
+         {},
+         {"YesButton", "NoButton"},
+         {}},
+        {"properties/menu/MenuSkipTutorialDialog.xml", {"YesButton", "NoButton"}, {}, {"YesButton", "NoButton"}, {}},
+        {"properties/menu/MenuTryExpertModeDialog.xml",
+         {"YesButton", "NoButton"},
+         {},
+         {"YesButton", "NoButton"},
+         {}},
+        {"properties/menu/MenuChooseDifficultyDialog.xml",
+         {"NormalButton", "ExpertButton"},
+         {},
+         {"NormalButton", "ExpertButton"},
+         {}},
+        {"properties/menu/MenuReportProfileCorruptionDialog.xml", {"OKButton"}, {}, {"OKButton"}, {}},
+        {"properties/menu/MenuSignIn.xml", {"OkButton"}, {"Dialog", "FailedDialog"}, {"OkButton"}, {}},
+    };
+    return rules;
+}
+
+// The sample data mounted with the resources the menus draw with: the
+// start-up and common groups, decoded into headless images, sounds into the
+// headless output.
+class SampleMenuResources {
+public:
+    SampleMenuResources() {
+        const std::filesystem::path bin(LARK_TEST_BIN_DIR);
+        mounted = InitFileSystem((bin / "medvale").c_str()) &&
+                  MountArchive((bin / "Game.pak").c_str(), nullptr, false) == 1 &&
+                  MountArchive((bin / "Game_en.pak").c_str(), nullptr, false) == 1;
+        manager = std::make_shared<Lark::ResourceManager>();
+        Lark::GetSystem()->resourceManager = manager;
+        Lark::SharedResourceManager = manager;
+        Platform::Audio::ForceDeviceKind(Platform::Audio::DeviceKind::Headless);
+        auto sounds = std::make_shared<Lark::DSoundManager>();
+        sounds->Init();
+        Lark::GetSystem()->soundManager = sounds;
+        Lark::ResourceManager::SetImageFactory(&MakeHeadlessImage);
+        Lark::ResourceManager::SetTextureFactory(&MakeHeadlessTexture);
+        manager->SetAtlasImageFolder("properties/atlases/textures");
+        manager->SetAtlasFolder("properties/atlases");
+        for (const char* manifest : {"properties/ResourceManifest.xml", "properties/ResourceManifest_fonts.xml",
+                                     "properties/ResourceManifest_platform_images.xml"})
+            mounted = manager->LoadResourceManifest(manifest) && mounted;
+        mounted = manager->LoadAtlasDescriptions("Init") && mounted;
+        for (const char* group : {"Init", "CommonGame"}) mounted = manager->LoadGroup(group) && mounted;
+        Lark::PropertiesParser parser(&table);
+        mounted = parser.ParsePropertiesFile("properties/localized/Text.xml") && mounted;
+    }
+    ~SampleMenuResources() {
+        Lark::ResourceManager::SetImageFactory(nullptr);
+        Lark::ResourceManager::SetTextureFactory(nullptr);
+        Lark::GetSystem()->soundManager.reset();
+        Platform::Audio::ClearForcedDeviceKind();
+        Lark::SharedResourceManager.reset();
+        Lark::GetSystem()->resourceManager.reset();
+        DeinitFileSystem();
+    }
+
+    bool mounted = false;
+    std::shared_ptr<Lark::ResourceManager> manager;
+    Table table;
+};
+
+// The button's closing or navigating target: its "dialog", else its "next";
+// empty when it has neither.
+std::string TargetOf(const TMenuBase::ButtonPtr& button) {
+    for (const std::string& target : {button->dialog, button->next})
+        if (!target.empty() && target != "ID_NONE") return target;
+    return std::string();
+}
+
+}  // namespace
+
+// Every menu layout loads into a screen without a reported problem; every
+// button's pictures and sounds exist and its label is in the text table; the
+// buttons and clips the screens' code looks up are there, and the buttons'
+// targets follow the rules above.
+TEST(SampleDataTest, MenuLayoutsCarryWhatTheScreensLookUp) {
+    SampleMenuResources data;
+    ASSERT_TRUE(data.mounted);
+    std::vector<std::string> layouts;
+    ListFiles("properties/menu", layouts);
+    ASSERT_FALSE(layouts.empty());
+    for (const MenuLayoutRule& rule : MenuLayoutRules())
+        EXPECT_NE(std::find(layouts.begin(), layouts.end(), rule.path), layouts.end()) << rule.path;
+
+    std::vector<std::string> problems;
+    Lark::DataProblemHook oldHook =
+        Lark::SetDataProblemHook([&problems](const std::string& m) { problems.push_back(m); });
+    auto widgets = std::make_shared<Lark::WidgetManager>();
+    for (const std::string& path : layouts) {
+        SCOPED_TRACE(path);
+        std::shared_ptr<TMenuBase> screen = CreateMenuBase(nullptr, path);
+        widgets->AddWidget(screen.get());
+        ASSERT_TRUE(screen->IsLoaded());
+        for (const TMenuBase::ButtonPtr& button : screen->GetButtons()) {
+            if (!button->normalImage.empty())
+                EXPECT_NE(data.manager->GetImagePtr(button->normalImage), nullptr) << button->name;
+            for (const std::string& sound : {button->clickSound, button->enterSound})
+                if (!sound.empty()) EXPECT_GE(data.manager->GetSoundId(sound), 0) << button->name << " " << sound;
+        }
+        for (const auto& [name, var] : screen->GetScene()->GetVariableMap()) {
+            std::string key;
+            if (var->GetString("text", key, "") && !key.empty() && key[0] != '#')
+                EXPECT_EQ(data.table.texts.count(key), 1u) << name << " " << key;
+        }
+        for (const MenuLayoutRule& rule : MenuLayoutRules()) {
+            if (path != rule.path) continue;
+            for (const char* name : rule.buttons) EXPECT_NE(screen->GetButton(name), nullptr) << name;
+            for (const char* clip : rule.clips) EXPECT_NE(screen->GetScene()->GetRoot()->FindChild(clip), nullptr) << clip;
+            for (const char* name : rule.untargeted)
+                if (const TMenuBase::ButtonPtr button = screen->GetButton(name))
+                    EXPECT_EQ(TargetOf(button), "") << name;
+            for (const auto& [name, target] : rule.targeted) {
+                const TMenuBase::ButtonPtr button = screen->GetButton(name);
+                ASSERT_NE(button, nullptr) << name;
+                EXPECT_EQ(TargetOf(button), target) << name;
+            }
+        }
+        widgets->RemoveWidget(screen.get());
+    }
+    Lark::SetDataProblemHook(oldHook);
+    EXPECT_EQ(problems, std::vector<std::string>());
 }

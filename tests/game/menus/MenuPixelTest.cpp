@@ -69,7 +69,7 @@ TEST(MenuPixelTest, MainMenuMatchesItsReferencePicture) {
         auto widgets = std::make_shared<Lark::WidgetManager>();
         std::shared_ptr<TMenuBase> screen = CreateMenuBase(app, "properties/menu/MenuMain.xml");
         widgets->AddWidget(screen.get());
-        ASSERT_EQ(screen->GetButtons().size(), 3u);
+        ASSERT_EQ(screen->GetButtons().size(), 7u);
         EXPECT_EQ(screen->GetButton("QuitButton")->GetWideText(), L"Quit");
         for (int i = 0; i < 10; ++i) screen->UpdateElapsed(1.0f / 60.0f);
         screen->GetScene()->GetRoot()->SetUniformScale(static_cast<float>(kW) / 1024.0f);
@@ -94,10 +94,10 @@ TEST(MenuPixelTest, MainMenuMatchesItsReferencePicture) {
         auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * kW + x]; };
         const uint32_t background = at(4, 4);
         EXPECT_GT(background & 0xFF, (background >> 16) & 0xFF);
-        const uint32_t quit = at(128 - 20, 110);
+        const uint32_t quit = at(128 - 20, 147);
         EXPECT_GT((quit >> 16) & 0xFF, 120u);
         EXPECT_LT((quit >> 8) & 0xFF, 90u);
-        const uint32_t newGame = at(128 - 20, 75 - 4);
+        const uint32_t newGame = at(128 - 20, 57 - 4);
         EXPECT_NEAR(static_cast<int>((newGame >> 16) & 0xFF), static_cast<int>(newGame & 0xFF), 20);
 
         widgets->RemoveWidget(screen.get());

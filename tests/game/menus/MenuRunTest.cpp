@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,15 +26,20 @@
 #include "framework/particles/ParticleManager.h"
 #include "framework/particles/ParticleSystem.h"
 #include "framework/scene/Clip.h"
+#include "framework/scene/RenderableString2.h"
 #include "framework/scene/ParticleControler.h"
 #include "framework/scene/Scene.h"
 #include "framework/scene/SoundXAudio.h"
 #include "framework/scene/TimeAnimation.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/app/TApplication.h"
+#include "game/app/TProfile.h"
+#include "game/app/TProfileManager.h"
 #include "game/menus/Button.h"
 #include "game/menus/ButtonAnimation.h"
 #include "game/menus/MenuBase.h"
+#include "game/menus/MenuCreateProfileDialog.h"
+#include "game/menus/MenuMain.h"
 #include "game/menus/MenuManager.h"
 #include "platform/Platform.h"
 #include "common/GameRunEnvironment.h"
@@ -59,6 +65,7 @@ class MenuRunTest : public ::testing::Test, protected testsupport::GameRunEnviro
 protected:
     void SetUp() override {
         ASSERT_TRUE(EnterGameRun("lark_menu_run_"));
+        PrepareUserFolder();
 
         Lark::System* system = Lark::GetSystem();
         system->musicInterface = std::make_shared<Lark::AudiereMusicInterface>();
@@ -89,6 +96,9 @@ protected:
         LeaveGameRun();
     }
 
+    // Files the test puts into the user folder before the game starts.
+    virtual void PrepareUserFolder() {}
+
     void Frame() {
         Platform::Headless::AdvanceClock(16);
         app->ComputeFrameTime();
@@ -106,6 +116,38 @@ protected:
         Frames(2);
     }
     std::shared_ptr<TMenuBase> Top() { return app->GetMenuManager()->GetTopMenu(); }
+    int TopId() {
+        const MenuStackEntry* top = app->GetMenuManager()->TopEntry();
+        return top ? top->id : ID_NONE;
+    }
+    // Steps frames until the row's screen is on top and in the widget tree
+    // and enabled (at most cap frames).
+    bool StepUntilTop(int id, int cap = 200) {
+        for (int i = 0; i < cap; ++i) {
+            if (TopId() == id && app->GetTopScreen() == Top() && Top()->IsLoaded() && !Top()->IsDisabled() &&
+                Top()->GetManager() != nullptr)
+                return true;
+            Frame();
+        }
+        return false;
+    }
+    // A click on the centre of the top screen's button.
+    void ClickButton(const std::string& name) {
+        TMenuBase::ButtonPtr button = Top() ? Top()->GetButton(name) : nullptr;
+        ASSERT_NE(button, nullptr) << name;
+        const Lark::LarkVector2 at = button->GetClip()->GetWorldPosition();
+        ClickAt(at.x, at.y);
+    }
+    void Type(const std::wstring& text) {
+        for (wchar_t c : text) {
+            input->KeyChar(c);
+            Frame();
+        }
+    }
+    std::wstring WelcomeText() {
+        auto text = Lark::ClipContentAs<Lark::TRenderableString2>(Top()->GetScene()->GetRoot()->FindChild("WelcomeText"));
+        return text ? text->GetWideText() : L"?";
+    }
     std::string TopPath() { return Top() ? Top()->GetPropertiesPath() : std::string(); }
 
     std::shared_ptr<SoundNotingApp> app;
@@ -114,6 +156,10 @@ protected:
 
 TEST_F(MenuRunTest, IntroMainCreditsAndQuit) {
     ASSERT_EQ(TopPath(), "properties/menu/MenuIntro.xml");
+    // A player who has chosen a difficulty: the main menu asks nothing.
+    auto ann = std::dynamic_pointer_cast<TGameProfile>(app->GetProfileManager()->CreateNamedProfile(L"Ann"));
+    ASSERT_TRUE(ann);
+    ann->SetDifficultySelected(true);
     EXPECT_EQ(app->GetTopScreen(), Top());
     ClickAt(512.0f, 560.0f);
     ASSERT_EQ(TopPath(), "properties/menu/MenuMain.xml");
@@ -126,9 +172,9 @@ TEST_F(MenuRunTest, IntroMainCreditsAndQuit) {
     EXPECT_EQ(mainMenu->GetButton("MoreGamesButton"), nullptr);
     EXPECT_FALSE(mainMenu->GetButton("NewGameButton")->IsEnabled());
     // The flow closed the gap of the button that is not made here.
-    EXPECT_FLOAT_EQ(mainMenu->GetButton("CreditsButton")->GetClip()->GetWorldPosition().y, 370.0f);
+    EXPECT_FLOAT_EQ(mainMenu->GetButton("CreditsButton")->GetClip()->GetWorldPosition().y, 470.0f);
     app->sounds.clear();
-    input->MouseMove(512.0f, 440.0f);
+    input->MouseMove(512.0f, 590.0f);
     Frames(20);
     EXPECT_EQ(app->sounds, Names{"SOUND_HOVER"});
     EXPECT_EQ(GetButtonAnimationState(quit), "Focus");
@@ -138,7 +184,7 @@ TEST_F(MenuRunTest, IntroMainCreditsAndQuit) {
     EXPECT_EQ(GetButtonAnimationState(quit), "Normal");
     EXPECT_NEAR(quit->GetClip()->GetParent()->GetParent()->GetScale().x, 1.0f, 1e-4f);
 
-    ClickAt(512.0f, 370.0f);
+    ClickAt(512.0f, 470.0f);
     ASSERT_EQ(TopPath(), "properties/menu/MenuCredits.xml");
     ClickAt(512.0f, 520.0f);
     ASSERT_EQ(TopPath(), "properties/menu/MenuMain.xml");
@@ -146,7 +192,7 @@ TEST_F(MenuRunTest, IntroMainCreditsAndQuit) {
     EXPECT_TRUE(mainMenu->IsShown());
 
     app->sounds.clear();
-    ClickAt(512.0f, 440.0f);
+    ClickAt(512.0f, 590.0f);
     ASSERT_EQ(TopPath(), "properties/menu/MenuExitDialog.xml");
     EXPECT_EQ(app->sounds, (Names{"SOUND_HOVER", "SOUND_CLICK"}));
     // The menu stays in view under the dialog.
@@ -156,7 +202,7 @@ TEST_F(MenuRunTest, IntroMainCreditsAndQuit) {
     ClickAt(624.0f, 440.0f);
     ASSERT_EQ(Top(), mainMenu);
     EXPECT_FALSE(app->IsQuitting());
-    ClickAt(512.0f, 440.0f);
+    ClickAt(512.0f, 590.0f);
     ClickAt(400.0f, 440.0f);
     EXPECT_TRUE(app->IsQuitting());
     EXPECT_FALSE(app->HasStartUpFailed());
@@ -201,6 +247,193 @@ TEST_F(MenuRunTest, IntroShowsTheEmblemSparklesChimeAndLaunchBurst) {
     const std::shared_ptr<PFX::pfxParticleSystem>& burst = particles->GetSystem(0);
     ASSERT_TRUE(burst);
     EXPECT_EQ(burst->GetTransform().GetTranslation(), scene->FindClip("_root.LaunchPoint")->GetWorldPosition());
+}
+
+// The first start on an empty user folder: the intro, then the name dialog,
+// which cannot be cancelled, then the difficulty question, then the main
+// menu greeting the new player.
+TEST_F(MenuRunTest, FirstStartAsksForANameThenTheDifficulty) {
+    ClickAt(512.0f, 560.0f);
+    ASSERT_TRUE(StepUntilTop(ID_CREATE_PROFILE));
+    auto create = app->GetMenuManager()->GetTopMenuAs<TMenuCreateProfileDialog>();
+    ASSERT_TRUE(create);
+    EXPECT_TRUE(create->IsFirstProfile());
+    EXPECT_FALSE(create->GetButton("CancelButton")->IsEnabled());
+    EXPECT_EQ(app->GetMenuManager()->GetStack().front().id, ID_MAIN);
+    Type(L"Ann");
+    ClickButton("CreateButton");
+    ASSERT_TRUE(StepUntilTop(ID_CHOOSE_DIFFICULTY_DIALOG));
+    ClickButton("ExpertButton");
+    ASSERT_TRUE(StepUntilTop(ID_MAIN));
+    Frames(3);
+    EXPECT_EQ(TopId(), ID_MAIN);
+    EXPECT_EQ(app->GetMenuManager()->GetStack().size(), 1u);
+    std::shared_ptr<TGameProfile> profile = app->GetCurrentGameProfile();
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->GetName(), L"Ann");
+    EXPECT_TRUE(profile->IsDifficultySelected());
+    EXPECT_TRUE(app->IsExpertMode());
+    EXPECT_EQ(WelcomeText(), L"Welcome, Ann!");
+    EXPECT_TRUE(Top()->GetButton("ProfileButton")->IsVisible());
+}
+
+namespace {
+
+// An unreadable profile file waits in the user folder.
+class DamagedProfileRunTest : public MenuRunTest {
+protected:
+    void PrepareUserFolder() override {
+        std::ofstream(folder / "Profile_01.xml") << "not a profile";
+        Lark::GetSystem()->profileManager->LoadGlobalProfile();
+    }
+};
+
+}  // namespace
+
+// The report comes first and the file stays; the name and difficulty dialogs
+// follow once it is closed, and the file is still reported afterwards.
+TEST_F(DamagedProfileRunTest, TheReportComesFirstAndTheFileIsKept) {
+    ASSERT_EQ(app->GetProfileManager()->GetDamagedProfileNames(), std::vector<std::wstring>{L"Profile_01.xml"});
+    ClickAt(512.0f, 560.0f);
+    ASSERT_TRUE(StepUntilTop(ID_REPORT_PROFILE_CORRUPTION_DIALOG));
+    Frames(5);
+    EXPECT_EQ(TopId(), ID_REPORT_PROFILE_CORRUPTION_DIALOG);
+    auto mainMenu = std::dynamic_pointer_cast<TMenuMain>(app->GetMenuManager()->GetStack().front().screen);
+    ASSERT_TRUE(mainMenu);
+    EXPECT_FALSE(mainMenu->IsFirstShowDone());
+    ClickButton("OKButton");
+    ASSERT_TRUE(StepUntilTop(ID_CREATE_PROFILE));
+    EXPECT_TRUE(mainMenu->IsFirstShowDone());
+    Type(L"Bo");
+    ClickButton("CreateButton");
+    ASSERT_TRUE(StepUntilTop(ID_CHOOSE_DIFFICULTY_DIALOG));
+    ClickButton("NormalButton");
+    ASSERT_TRUE(StepUntilTop(ID_MAIN));
+    EXPECT_FALSE(app->IsExpertMode());
+    EXPECT_TRUE(fs::exists(folder / "Profile_01.xml"));
+    EXPECT_EQ(app->GetProfileManager()->GetDamagedProfileNames(), std::vector<std::wstring>{L"Profile_01.xml"});
+    EXPECT_EQ(app->GetProfileManager()->GetProfileCount(), 1);
+}
+
+// The start buttons: with a current player straight to the level selection;
+// without one through the profile choice, after which the start goes on
+// when a player is current by then and is dropped otherwise. Coming back
+// clears the endless and game-started flags.
+TEST_F(MenuRunTest, StartingACareerOrEndlessGame) {
+    std::shared_ptr<TProfileManager> profiles = app->GetProfileManager();
+    auto ann = std::dynamic_pointer_cast<TGameProfile>(profiles->CreateNamedProfile(L"Ann"));
+    ASSERT_TRUE(ann);
+    ann->SetDifficultySelected(true);
+    ClickAt(512.0f, 560.0f);
+    ASSERT_TRUE(StepUntilTop(ID_MAIN));
+    auto mainMenu = app->GetMenuManager()->GetTopMenuAs<TMenuMain>();
+    ASSERT_TRUE(mainMenu);
+    // New games wait for a playable level in the layout; here they are let on.
+    for (const char* name : {"NewGameButton", "NewEndlessButton"}) mainMenu->GetButton(name)->SetEnabled(true);
+
+    struct Case {
+        const char* button;
+        bool endless;
+    };
+    for (const Case& c : {Case{"NewGameButton", false}, Case{"NewEndlessButton", true}}) {
+        SCOPED_TRACE(c.button);
+        ClickButton(c.button);
+        ASSERT_TRUE(StepUntilTop(ID_SELECT_LEVEL));
+        EXPECT_TRUE(app->IsGameStarted());
+        EXPECT_EQ(app->IsEndlessMode(), c.endless);
+        app->GetMenuManager()->ShowMenu(ID_BACK);
+        ASSERT_TRUE(StepUntilTop(ID_MAIN));
+        EXPECT_EQ(Top(), mainMenu);
+        EXPECT_FALSE(app->IsGameStarted());
+        EXPECT_FALSE(app->IsEndlessMode());
+    }
+
+    // No current player: the profile choice first.
+    profiles->DeleteCurrentProfile();
+    ASSERT_FALSE(profiles->GetCurrentProfile());
+    ClickButton("NewEndlessButton");
+    ASSERT_TRUE(StepUntilTop(ID_CHOOSE_PROFILE));
+    EXPECT_TRUE(mainMenu->IsStartPending());
+    EXPECT_TRUE(app->IsGameStarted());
+    // Closed without a player: the start is dropped, the flags stay as the
+    // click left them until the menu next comes back.
+    app->GetMenuManager()->ShowDialog(ID_BACK);
+    ASSERT_TRUE(StepUntilTop(ID_MAIN));
+    EXPECT_FALSE(mainMenu->IsStartPending());
+    EXPECT_TRUE(app->IsGameStarted());
+    EXPECT_TRUE(app->IsEndlessMode());
+    // Closed with a player: the start goes on to the level selection.
+    ClickButton("NewGameButton");
+    ASSERT_TRUE(StepUntilTop(ID_CHOOSE_PROFILE));
+    auto bo = std::dynamic_pointer_cast<TGameProfile>(profiles->CreateNamedProfile(L"Bo"));
+    ASSERT_TRUE(bo);
+    bo->SetDifficultySelected(true);
+    app->GetMenuManager()->ShowDialog(ID_BACK);
+    ASSERT_TRUE(StepUntilTop(ID_SELECT_LEVEL));
+    EXPECT_TRUE(app->IsGameStarted());
+    EXPECT_FALSE(app->IsEndlessMode());
+}
+
+// The greeting: the first "%1" takes the player's name, an empty name or no
+// player a single space; the profile buttons hide while touch input is
+// active.
+TEST_F(MenuRunTest, WelcomeTextAndProfileButtons) {
+    std::shared_ptr<TProfileManager> profiles = app->GetProfileManager();
+    auto ann = std::dynamic_pointer_cast<TGameProfile>(profiles->CreateNamedProfile(L"Ann"));
+    ASSERT_TRUE(ann);
+    ann->SetDifficultySelected(true);
+    ClickAt(512.0f, 560.0f);
+    ASSERT_TRUE(StepUntilTop(ID_MAIN));
+    auto mainMenu = app->GetMenuManager()->GetTopMenuAs<TMenuMain>();
+    ASSERT_TRUE(mainMenu);
+    struct Case {
+        std::wstring text;
+        std::wstring name;
+        std::wstring shown;
+    };
+    const Case cases[] = {
+        {L"Hello %1, %1!", L"Ann", L"Hello Ann, %1!"},
+        {L"Hello!", L"Ann", L"Hello!"},
+        {L"[%1]", L"", L"[ ]"},
+    };
+    for (const Case& c : cases) {
+        app->SetString("COMMON_WELCOME", c.text);
+        ann->SetName(c.name);
+        mainMenu->UpdateWelcomeText();
+        EXPECT_EQ(WelcomeText(), c.shown) << c.text;
+    }
+    profiles->DeleteCurrentProfile();
+    mainMenu->UpdateWelcomeText();
+    EXPECT_EQ(WelcomeText(), L"[ ]");
+
+    EXPECT_TRUE(mainMenu->GetButton("ProfileButton")->IsVisible());
+    input->Init(input, true, true);
+    input->SetTouchMode(1);
+    mainMenu->UpdateProfileButtons();
+    EXPECT_FALSE(mainMenu->GetButton("ProfileButton")->IsVisible());
+}
+
+// The outward links go to the platform's opener: tell a friend as a mail
+// link, more games not at all while its address is empty.
+TEST_F(MenuRunTest, LinksGoThroughThePlatformOpener) {
+    auto ann = std::dynamic_pointer_cast<TGameProfile>(app->GetProfileManager()->CreateNamedProfile(L"Ann"));
+    ASSERT_TRUE(ann);
+    ann->SetDifficultySelected(true);
+    ClickAt(512.0f, 560.0f);
+    ASSERT_TRUE(StepUntilTop(ID_MAIN));
+    Platform::Headless::TakeOpenedUrls();
+    auto mainMenu = Top();
+    ClickButton("TellAFriendButton");
+    const std::vector<std::string> opened = Platform::Headless::TakeOpenedUrls();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].rfind("mailto:?subject=A%20game%20for%20you", 0), 0u) << opened[0];
+    auto moreGames = std::make_shared<TButton>();
+    moreGames->name = "MoreGamesButton";
+    mainMenu->OnButtonClick(moreGames);
+    EXPECT_TRUE(Platform::Headless::TakeOpenedUrls().empty());
+    app->SetString("URL_MORE_GAMES", L"https://example.org/games");
+    mainMenu->OnButtonClick(moreGames);
+    EXPECT_EQ(Platform::Headless::TakeOpenedUrls(), std::vector<std::string>{"https://example.org/games"});
 }
 
 }  // namespace
