@@ -144,6 +144,18 @@ protected:
             Frame();
         }
     }
+    // A stored player who has chosen a difficulty, so the main menu asks
+    // nothing.
+    std::shared_ptr<TGameProfile> AddPlayer(const std::wstring& name) {
+        auto player = std::dynamic_pointer_cast<TGameProfile>(app->GetProfileManager()->CreateNamedProfile(name));
+        if (player) player->SetDifficultySelected(true);
+        return player;
+    }
+    // Past the intro, with a player, to the main menu.
+    std::shared_ptr<TMenuMain> ContinueToMainMenu() {
+        ClickAt(512.0f, 560.0f);
+        return StepUntilTop(ID_MAIN) ? app->GetMenuManager()->GetTopMenuAs<TMenuMain>() : nullptr;
+    }
     std::wstring WelcomeText() {
         auto text = Lark::ClipContentAs<Lark::TRenderableString2>(Top()->GetScene()->GetRoot()->FindChild("WelcomeText"));
         return text ? text->GetWideText() : L"?";
@@ -156,10 +168,7 @@ protected:
 
 TEST_F(MenuRunTest, IntroMainCreditsAndQuit) {
     ASSERT_EQ(TopPath(), "properties/menu/MenuIntro.xml");
-    // A player who has chosen a difficulty: the main menu asks nothing.
-    auto ann = std::dynamic_pointer_cast<TGameProfile>(app->GetProfileManager()->CreateNamedProfile(L"Ann"));
-    ASSERT_TRUE(ann);
-    ann->SetDifficultySelected(true);
+    ASSERT_TRUE(AddPlayer(L"Ann"));
     EXPECT_EQ(app->GetTopScreen(), Top());
     ClickAt(512.0f, 560.0f);
     ASSERT_EQ(TopPath(), "properties/menu/MenuMain.xml");
@@ -321,12 +330,9 @@ TEST_F(DamagedProfileRunTest, TheReportComesFirstAndTheFileIsKept) {
 // clears the endless and game-started flags.
 TEST_F(MenuRunTest, StartingACareerOrEndlessGame) {
     std::shared_ptr<TProfileManager> profiles = app->GetProfileManager();
-    auto ann = std::dynamic_pointer_cast<TGameProfile>(profiles->CreateNamedProfile(L"Ann"));
+    auto ann = AddPlayer(L"Ann");
     ASSERT_TRUE(ann);
-    ann->SetDifficultySelected(true);
-    ClickAt(512.0f, 560.0f);
-    ASSERT_TRUE(StepUntilTop(ID_MAIN));
-    auto mainMenu = app->GetMenuManager()->GetTopMenuAs<TMenuMain>();
+    auto mainMenu = ContinueToMainMenu();
     ASSERT_TRUE(mainMenu);
     // New games wait for a playable level in the layout; here they are let on.
     for (const char* name : {"NewGameButton", "NewEndlessButton"}) mainMenu->GetButton(name)->SetEnabled(true);
@@ -365,9 +371,7 @@ TEST_F(MenuRunTest, StartingACareerOrEndlessGame) {
     // Closed with a player: the start goes on to the level selection.
     ClickButton("NewGameButton");
     ASSERT_TRUE(StepUntilTop(ID_CHOOSE_PROFILE));
-    auto bo = std::dynamic_pointer_cast<TGameProfile>(profiles->CreateNamedProfile(L"Bo"));
-    ASSERT_TRUE(bo);
-    bo->SetDifficultySelected(true);
+    ASSERT_TRUE(AddPlayer(L"Bo"));
     app->GetMenuManager()->ShowDialog(ID_BACK);
     ASSERT_TRUE(StepUntilTop(ID_SELECT_LEVEL));
     EXPECT_TRUE(app->IsGameStarted());
@@ -379,12 +383,9 @@ TEST_F(MenuRunTest, StartingACareerOrEndlessGame) {
 // active.
 TEST_F(MenuRunTest, WelcomeTextAndProfileButtons) {
     std::shared_ptr<TProfileManager> profiles = app->GetProfileManager();
-    auto ann = std::dynamic_pointer_cast<TGameProfile>(profiles->CreateNamedProfile(L"Ann"));
+    auto ann = AddPlayer(L"Ann");
     ASSERT_TRUE(ann);
-    ann->SetDifficultySelected(true);
-    ClickAt(512.0f, 560.0f);
-    ASSERT_TRUE(StepUntilTop(ID_MAIN));
-    auto mainMenu = app->GetMenuManager()->GetTopMenuAs<TMenuMain>();
+    auto mainMenu = ContinueToMainMenu();
     ASSERT_TRUE(mainMenu);
     struct Case {
         std::wstring text;
@@ -416,13 +417,10 @@ TEST_F(MenuRunTest, WelcomeTextAndProfileButtons) {
 // The outward links go to the platform's opener: tell a friend as a mail
 // link, more games not at all while its address is empty.
 TEST_F(MenuRunTest, LinksGoThroughThePlatformOpener) {
-    auto ann = std::dynamic_pointer_cast<TGameProfile>(app->GetProfileManager()->CreateNamedProfile(L"Ann"));
-    ASSERT_TRUE(ann);
-    ann->SetDifficultySelected(true);
-    ClickAt(512.0f, 560.0f);
-    ASSERT_TRUE(StepUntilTop(ID_MAIN));
+    ASSERT_TRUE(AddPlayer(L"Ann"));
+    auto mainMenu = ContinueToMainMenu();
+    ASSERT_TRUE(mainMenu);
     Platform::Headless::TakeOpenedUrls();
-    auto mainMenu = Top();
     ClickButton("TellAFriendButton");
     const std::vector<std::string> opened = Platform::Headless::TakeOpenedUrls();
     ASSERT_EQ(opened.size(), 1u);
