@@ -22,7 +22,9 @@
 #include "game/app/TProfileManager.h"
 #include "game/app/Tutorial.h"
 #include "game/level/IGame.h"
+#include "game/menus/Button.h"
 #include "game/menus/MenuManager.h"
+#include "game/menus/MenuQuestionDialogs.h"
 #include "game/menus/MenuTestSupport.h"
 
 namespace {
@@ -319,30 +321,32 @@ TEST_F(TutorialTest, NothingReachesATutorialThatIsGone)
 
 namespace {
 
-// The skip-tutorial question as the dialog answers it: Yes stores "asked,
-// do not skip" and runs its Yes function; No stores "asked, skip" and skips
-// the tutorial when it shows a step.
-class FakeQuestion : public TMenuBase, public ISkipTutorialQuestion {
+// The menus' skip-tutorial dialog, noting what it was told; an answer is a
+// click on its Yes or No button.
+class FakeQuestion : public TMenuSkipTutorialDialog {
 public:
-    void SetAllTutorials(const std::weak_ptr<TTutorial>& t) override { tutorial = t, id.clear(), all = true; }
-    void SetTutorial(const std::string& i, const std::weak_ptr<TTutorial>& t) override { tutorial = t, id = i; }
-    void SetOnYes(std::function<void()> f) override { onYes = std::move(f); }
-
-    void Answer(const std::shared_ptr<TGameProfile>& profile, bool yes)
+    void SetAllTutorials(const std::weak_ptr<TTutorial>& t) override
     {
-        if (all) profile->SetAllTutorialsFlags(!yes, true);
-        else profile->SetTutorialFlags(id, !yes, true);
-        if (yes) {
-            if (onYes) onYes();
-        } else if (const auto t = tutorial.lock(); t && t->HasCurrentStep()) {
-            t->Skip();
-        }
+        TMenuSkipTutorialDialog::SetAllTutorials(t);
+        tutorial = t, id.clear(), all = true;
+    }
+    void SetTutorial(const std::string& i, const std::weak_ptr<TTutorial>& t) override
+    {
+        TMenuSkipTutorialDialog::SetTutorial(i, t);
+        tutorial = t, id = i;
+    }
+
+    // The answer goes to the application's current game profile.
+    void Answer(const std::shared_ptr<TGameProfile>& /*profile*/, bool yes)
+    {
+        auto button = std::make_shared<TButton>();
+        button->name = yes ? "YesButton" : "NoButton";
+        OnButtonClick(button);
     }
 
     std::weak_ptr<TTutorial> tutorial;
     std::string id;
     bool all = false;
-    std::function<void()> onYes;
 };
 
 class TutorialProfileTest : public TutorialTest {
