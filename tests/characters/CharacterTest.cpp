@@ -146,6 +146,9 @@ TEST(CharacterTest, InitNeedsSelfAndClip) {
 }
 
 TEST(CharacterTest, ActionsFinishInOrder) {
+    scenetest::Resources resources;
+    resources.Define("ONCE", scenetest::MakeImage(32, 16), 2, 2, 1, 10);
+    scenetest::Drawing drawing;
     chartest::Level world(LevelScene(CharacterClip("Walker", "<clip name='AnimIdle'/><clip name='AnimDeny'/>"), "", ""));
     auto walker = world.MakeCharacter("Walker");
     ASSERT_NE(walker, nullptr);
@@ -156,10 +159,44 @@ TEST(CharacterTest, ActionsFinishInOrder) {
     EXPECT_EQ(log, std::vector<std::string>{"first"});
     EXPECT_EQ(walker->GetAnimationState(), kAnimIdle);
 
+    // An animated clip ends with its animation; a new action finishes the
+    // pending one first.
+    ClipPtr deny = world.Clip("Characters.Walker.AnimDeny");
+    auto strip = std::make_shared<Lark::TImageExRenderable>("ONCE");
+    deny->SetContent(strip);
+    strip->SetStartCell(0);
+    walker->SetAnimationState(kAnimDeny, kAnimIdle);
+    walker->PlayAction(kAnimIdle, [&] { log.push_back("second"); });
+    EXPECT_EQ(log.size(), 1u);
+    walker->PlayAction(kAnimJoy, [&] { log.push_back("third"); });
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(walker->GetAnimationState(), kAnimDeny);
+    world.Clip("Characters")->UpdateTree(0.45f);
+    world.Clip("Characters")->Draw(&drawing.g);
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_EQ(walker->GetAnimationState(), kAnimJoy);
+
     // FinishAction(0) runs a pending callback and keeps the state.
     walker->SetAnimationState(kAnimDeny, kAnimIdle);
+    walker->PlayAction(kAnimNone, [&] { log.push_back("fourth"); });
     walker->FinishAction(kAnimNone);
+    EXPECT_EQ(log.back(), "fourth");
     EXPECT_EQ(walker->GetAnimationState(), kAnimDeny);
+}
+
+TEST(CharacterTest, ColourTintsThePictures) {
+    scenetest::Resources resources;
+    resources.Define("PICTURE", scenetest::MakeImage(8, 8));
+    chartest::Level world(LevelScene(CharacterClip("Walker", "<clip name='AnimIdle'/>"), "", ""));
+    auto walker = world.MakeCharacter("Walker");
+    ClipPtr idle = world.Clip("Characters.Walker.AnimIdle");
+    auto picture = std::make_shared<Lark::TImageExRenderable>("PICTURE");
+    idle->SetContent(picture);
+    walker->SetColor(2);
+    EXPECT_EQ(walker->GetColor(), 2);
+    EXPECT_EQ(picture->GetParentColor(), Lark::Color(25, 180, 0, 255));
+    walker->SetColor(9);
+    EXPECT_EQ(picture->GetParentColor(), Lark::Color(255, 255, 255, 255));
 }
 
 // ------------------------------------------------------------------ walking
