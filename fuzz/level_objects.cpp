@@ -3,7 +3,8 @@
 // patient room of the room rows, the reception desks, the surgery room, the
 // elevators, the air conditioner and the vehicles are made, then 300 frames
 // run with door commands, all-doors waits, elevator calls and vehicle
-// arrivals.
+// arrivals, while a character made from each child of the "Characters" clip
+// walks to random nodes of the first graph, through the elevators.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "game/app/ConfigRows.h"
 #include "game/characters/Ambulance.h"
 #include "game/characters/Helicopter.h"
+#include "game/characters/Character.h"
 #include "game/level/GameBase.h"
 #include "game/level/IGame.h"
 #include "game/world/AirConditioner.h"
@@ -41,6 +43,10 @@ std::shared_ptr<Lark::Image> MakeHeadlessImage() { return std::make_shared<Lark:
 class FuzzLevel : public TMedvale {
 public:
   std::shared_ptr<TGameBase> GetScreen() override { return screen; }
+  std::shared_ptr<TElevator> GetElevator(int index) override {
+    if (index < 0 || index >= static_cast<int>(elevators.size())) return {};
+    return elevators[static_cast<size_t>(index)];
+  }
   std::shared_ptr<TMedvaleConfig> GetConfig() override { return config; }
   std::shared_ptr<Lark::TCommandManager> GetCommandManager() override { return commands; }
   std::shared_ptr<Lark::TGraphNode> FindGraphNodeById(const std::string& id) override {
@@ -53,7 +59,23 @@ public:
   std::shared_ptr<TGameBase> screen;
   std::shared_ptr<TMedvaleConfig> config;
   std::shared_ptr<Lark::TCommandManager> commands = std::make_shared<Lark::TCommandManager>();
+  std::vector<std::shared_ptr<TElevator>> elevators;
 };
+
+// The row of a character clip's kind: its name up to the first digit.
+std::shared_ptr<TCharacterConfig> KindRow(const std::shared_ptr<TMedvaleConfig>& config, const std::string& name) {
+  std::string kind;
+  for (char c : name) {
+    if (c >= '0' && c <= '9') break;
+    kind += c;
+  }
+  return config->FindCharacterConfig(kind);
+}
+
+std::shared_ptr<Lark::TGraphNode> RandomNode(const Lark::TGraphNodeList& nodes) {
+  if (nodes.empty()) return {};
+  return nodes[static_cast<size_t>(LarkRand()) % nodes.size()];
+}
 
 }  // namespace
 
@@ -94,9 +116,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     desks.push_back(desk);
   }
   auto surgery = CreateMedvaleSurgeryRoom(level, scene->FindClip("_root.SurgeryRoom"));
-  std::vector<std::shared_ptr<TElevator>> elevators;
+  std::vector<std::shared_ptr<TElevator>>& elevators = level->elevators;
   for (const auto& [name, variable] : scene->GetVariableMap()) {
     if (name.rfind("ElevatorShaft", 0) == 0) elevators.push_back(CreateElevator(name, level));
+  }
+  const Lark::TGraphNodeList noNodes;
+  const Lark::TGraphNodeList& nodes = scene->GetGraphs().empty() ? noNodes : scene->GetGraphs().front().GetNodes();
+  std::vector<std::shared_ptr<TCharacter>> characters;
+  if (Lark::ClipPtr holder = scene->FindClip("_root.Characters")) {
+    for (const Lark::ClipPtr& clip : holder->GetChildren()) {
+      if (!clip || characters.size() >= 8) continue;
+      auto character = std::make_shared<TCharacter>();
+      if (!character->Init(character, level, clip, KindRow(level->config, clip->GetName()))) continue;
+      character->PlaceAtNode(RandomNode(nodes));
+      character->SetAnimationState(kAnimIdle, kAnimNone);
+      characters.push_back(character);
+    }
   }
   auto conditioner = CreateMedvaleAirConditioner(level);
   std::shared_ptr<TMedvaleHelicopter> helicopter;
@@ -115,6 +150,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (helicopter) helicopter->Update(step);
     if (ambulance) ambulance->Update(step);
+    for (const auto& character : characters) {
+      if (!character->IsWalking() || phase == 45) {
+        std::weak_ptr<TCharacter> weak = character;
+        character->WalkTo(RandomNode(nodes), [weak] {
+          if (auto walker = weak.lock()) walker->HitTest(0, 0);
+        });
+      }
+      if (phase == 15 && LarkRand() % 8 == 0) character->StopWalking();
+      if (!character->GetCurrentNode()) character->PlaceAtNode(RandomNode(nodes));
+      character->Update(step);
+    }
     for (const auto& room : rooms) {
       if (phase == 0) room->OpenDoor("Left", {});
       if (phase == 20) room->WhenDoorsClosed({});
