@@ -44,6 +44,7 @@
 #include "game/app/Config.h"
 #include "game/app/ConfigRows.h"
 #include "game/characters/Ambulance.h"
+#include "game/characters/Character.h"
 #include "game/characters/Helicopter.h"
 #include "game/world/AirConditioner.h"
 #include "game/world/Elevator.h"
@@ -599,6 +600,54 @@ TEST(SampleDataTest, LevelSceneBuildsEveryBuildingObject) {
         EXPECT_TRUE(door->CanMove());
         level->RunFrames(2);
         EXPECT_TRUE(conditioner->IsWorking());
+        EXPECT_TRUE(level->trace.empty()) << level->TraceText();
+    }
+    Lark::ResourceManager::SetImageFactory(nullptr);
+    Lark::GetSystem()->resourceManager.reset();
+    DeinitFileSystem();
+}
+
+// ===== Characters =====
+// A character of the Paramedic row walks from the ground floor's Paramedic
+// node to Room01's Def node on the first floor, riding the elevator, within
+// a minute of frames and without a reported problem.
+TEST(SampleDataTest, CharacterRidesTheElevatorToTheFirstFloor) {
+    const std::filesystem::path bin(LARK_TEST_BIN_DIR);
+    ASSERT_TRUE(InitFileSystem((bin / "medvale").c_str()));
+    ASSERT_EQ(MountArchive((bin / "Game.pak").c_str(), nullptr, false), 1);
+    auto manager = std::make_shared<Lark::ResourceManager>();
+    Lark::GetSystem()->resourceManager = manager;
+    Lark::ResourceManager::SetImageFactory(&MakeHeadlessImage);
+    ASSERT_TRUE(manager->LoadResourceManifest("properties/ResourceManifest.xml")) << manager->GetLastError();
+    ASSERT_TRUE(manager->LoadGroup("Level_00")) << manager->GetLastError();
+    {
+        auto level = testlevel::FakeLevel::CreateLevel("properties/level/Level_00.xml");
+        ASSERT_NE(level, nullptr);
+        Lark::ClipPtr clip = level->GetScene()->GetRoot()->CreateChild(nullptr, "Walker");
+        ASSERT_NE(clip, nullptr);
+        clip->CreateChild(nullptr, "AnimIdle");
+        clip->CreateChild(nullptr, "AnimWalk");
+        auto walker = std::make_shared<TCharacter>();
+        ASSERT_TRUE(walker->Init(walker, level, clip, level->GetConfig()->FindCharacterConfig("Paramedic")));
+        auto start = level->FindGraphNodeById("Paramedic");
+        auto target = level->FindGraphNodeById("Room01Def");
+        ASSERT_NE(start, nullptr);
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(start->name.compare(0, 7, "Floor00"), 0);
+        walker->PlaceAtNode(start);
+        walker->SetAnimationState(kAnimIdle, kAnimNone);
+        bool arrived = false;
+        bool rode = false;
+        ASSERT_TRUE(walker->WalkTo(target, [&] { arrived = true; }));
+        level->RunUntil(
+            [&] {
+                walker->Update(testlevel::FakeLevel::kStep);
+                rode = rode || walker->IsInElevator();
+                return arrived;
+            },
+            60 * 60, "a character rides to Room01Def");
+        EXPECT_TRUE(rode);
+        EXPECT_EQ(walker->GetCurrentNode(), target);
         EXPECT_TRUE(level->trace.empty()) << level->TraceText();
     }
     Lark::ResourceManager::SetImageFactory(nullptr);
