@@ -488,17 +488,38 @@ TEST(SampleDataTest, WindowIconReadsFromTheDescriptionsPath) {
     EXPECT_EQ(icon.pixels[32 * 64 + 6] >> 24, 0xFFu);   // the tile, opaque
 }
 
+// The sample data mounted and the first level's resources loaded, for the
+// tests of the level scene; undone when it goes.
+class SampleLevelResources {
+public:
+    SampleLevelResources() {
+        const std::filesystem::path bin(LARK_TEST_BIN_DIR);
+        ready = InitFileSystem((bin / "medvale").c_str()) &&
+                MountArchive((bin / "Game.pak").c_str(), nullptr, false) == 1;
+        EXPECT_TRUE(ready) << "the sample data does not mount";
+        Lark::GetSystem()->resourceManager = manager;
+        Lark::ResourceManager::SetImageFactory(&MakeHeadlessImage);
+        if (!ready) return;
+        ready = manager->LoadResourceManifest("properties/ResourceManifest.xml") && manager->LoadGroup("Level_00");
+        EXPECT_TRUE(ready) << manager->GetLastError();
+    }
+    ~SampleLevelResources() {
+        Lark::ResourceManager::SetImageFactory(nullptr);
+        Lark::GetSystem()->resourceManager.reset();
+        DeinitFileSystem();
+    }
+    SampleLevelResources(const SampleLevelResources&) = delete;
+    SampleLevelResources& operator=(const SampleLevelResources&) = delete;
+
+    bool ready = false;
+    std::shared_ptr<Lark::ResourceManager> manager = std::make_shared<Lark::ResourceManager>();
+};
+
 // The level scene declares item pictures in its library: every declared kind
 // is a known one, and an item of it gets both pictures, drawn and loaded.
 TEST(SampleDataTest, LevelSceneMakesAnItemOfEveryDeclaredKind) {
-    const std::filesystem::path bin(LARK_TEST_BIN_DIR);
-    ASSERT_TRUE(InitFileSystem((bin / "medvale").c_str()));
-    ASSERT_EQ(MountArchive((bin / "Game.pak").c_str(), nullptr, false), 1);
-    auto manager = std::make_shared<Lark::ResourceManager>();
-    Lark::GetSystem()->resourceManager = manager;
-    Lark::ResourceManager::SetImageFactory(&MakeHeadlessImage);
-    ASSERT_TRUE(manager->LoadResourceManifest("properties/ResourceManifest.xml")) << manager->GetLastError();
-    ASSERT_TRUE(manager->LoadGroup("Level_00")) << manager->GetLastError();
+    SampleLevelResources resources;
+    ASSERT_TRUE(resources.ready);
     {
         auto level = testlevel::FakeLevel::CreateFromFile("properties/level/Level_00.xml");
         ASSERT_NE(level, nullptr);
@@ -529,9 +550,6 @@ TEST(SampleDataTest, LevelSceneMakesAnItemOfEveryDeclaredKind) {
         EXPECT_EQ(level->GetRequestPoints("Surgery"), 250);
         EXPECT_TRUE(level->trace.empty()) << level->TraceText();
     }
-    Lark::ResourceManager::SetImageFactory(nullptr);
-    Lark::GetSystem()->resourceManager.reset();
-    DeinitFileSystem();
 }
 
 // Every building object of the level scene is made, as the level loads it,
@@ -540,14 +558,8 @@ TEST(SampleDataTest, LevelSceneMakesAnItemOfEveryDeclaredKind) {
 // variables, the air conditioner with its button and the two vehicles with
 // their marks; a frame updates them.
 TEST(SampleDataTest, LevelSceneBuildsEveryBuildingObject) {
-    const std::filesystem::path bin(LARK_TEST_BIN_DIR);
-    ASSERT_TRUE(InitFileSystem((bin / "medvale").c_str()));
-    ASSERT_EQ(MountArchive((bin / "Game.pak").c_str(), nullptr, false), 1);
-    auto manager = std::make_shared<Lark::ResourceManager>();
-    Lark::GetSystem()->resourceManager = manager;
-    Lark::ResourceManager::SetImageFactory(&MakeHeadlessImage);
-    ASSERT_TRUE(manager->LoadResourceManifest("properties/ResourceManifest.xml")) << manager->GetLastError();
-    ASSERT_TRUE(manager->LoadGroup("Level_00")) << manager->GetLastError();
+    SampleLevelResources resources;
+    ASSERT_TRUE(resources.ready);
     {
         auto level = testlevel::FakeLevel::CreateLevel("properties/level/Level_00.xml");
         ASSERT_NE(level, nullptr);
@@ -602,9 +614,6 @@ TEST(SampleDataTest, LevelSceneBuildsEveryBuildingObject) {
         EXPECT_TRUE(conditioner->IsWorking());
         EXPECT_TRUE(level->trace.empty()) << level->TraceText();
     }
-    Lark::ResourceManager::SetImageFactory(nullptr);
-    Lark::GetSystem()->resourceManager.reset();
-    DeinitFileSystem();
 }
 
 // ===== Characters =====
@@ -612,14 +621,8 @@ TEST(SampleDataTest, LevelSceneBuildsEveryBuildingObject) {
 // node to Room01's Def node on the first floor, riding the elevator, within
 // a minute of frames and without a reported problem.
 TEST(SampleDataTest, CharacterRidesTheElevatorToTheFirstFloor) {
-    const std::filesystem::path bin(LARK_TEST_BIN_DIR);
-    ASSERT_TRUE(InitFileSystem((bin / "medvale").c_str()));
-    ASSERT_EQ(MountArchive((bin / "Game.pak").c_str(), nullptr, false), 1);
-    auto manager = std::make_shared<Lark::ResourceManager>();
-    Lark::GetSystem()->resourceManager = manager;
-    Lark::ResourceManager::SetImageFactory(&MakeHeadlessImage);
-    ASSERT_TRUE(manager->LoadResourceManifest("properties/ResourceManifest.xml")) << manager->GetLastError();
-    ASSERT_TRUE(manager->LoadGroup("Level_00")) << manager->GetLastError();
+    SampleLevelResources resources;
+    ASSERT_TRUE(resources.ready);
     {
         auto level = testlevel::FakeLevel::CreateLevel("properties/level/Level_00.xml");
         ASSERT_NE(level, nullptr);
@@ -650,9 +653,6 @@ TEST(SampleDataTest, CharacterRidesTheElevatorToTheFirstFloor) {
         EXPECT_EQ(walker->GetCurrentNode(), target);
         EXPECT_TRUE(level->trace.empty()) << level->TraceText();
     }
-    Lark::ResourceManager::SetImageFactory(nullptr);
-    Lark::GetSystem()->resourceManager.reset();
-    DeinitFileSystem();
 }
 
 // ===== Menu layouts =====
