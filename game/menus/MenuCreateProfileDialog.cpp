@@ -15,6 +15,7 @@
 #include "game/app/TProfileManager.h"
 #include "game/menus/Button.h"
 #include "game/menus/MenuManager.h"
+#include "game/menus/MenuQuestionDialogs.h"
 
 TMenuCreateProfileDialog::~TMenuCreateProfileDialog() {
     if (nameField && manager) manager->RemoveWidget(nameField.get());
@@ -183,7 +184,5 @@ void TMenuCreateProfileDialog::OnNameEntered(const std::wstring& text) {
 
 std::shared_ptr<TMenuBase> CreateMenuCreateProfileDialog(const std::shared_ptr<TApplication>& application,
                                                          const std::string& path) {
-    auto screen = std::make_shared<TMenuCreateProfileDialog>();
-    screen->Init(screen, application, path);
-    return screen;
+    return CreateMenuScreen<TMenuCreateProfileDialog>(application, path);
 }

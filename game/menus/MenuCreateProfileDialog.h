@@ -49,8 +49,8 @@ public:
 
     // ---- the name field's listener
     // Enter: creates the profile (without the on-create callback).
-    void EditWidgetText(int id, const std::wstring& text) override { OnNameEntered(text); }
-    bool AllowChar(int id, wchar_t ch) override { return IsCharAllowed(ch); }
+    void EditWidgetText(int /*id*/, const std::wstring& text) override { OnNameEntered(text); }
+    bool AllowChar(int /*id*/, wchar_t ch) override { return IsCharAllowed(ch); }
     // Every change is kept; the name is checked.
     bool AllowText(int id, const std::wstring& text, bool& nameFree) override;
 

@@ -4,6 +4,7 @@
 #include "framework/app/OSServices.h"
 #include "game/app/TApplication.h"
 #include "game/menus/MenuBase.h"
+#include "game/menus/MenuChooseProfile.h"
 #include "game/menus/MenuCreateProfileDialog.h"
 #include "game/menus/MenuCutscene.h"
 #include "game/menus/MenuDialogs.h"
@@ -12,6 +13,7 @@
 #include "game/menus/MenuMain.h"
 #include "game/menus/MenuProfileDialogs.h"
 #include "game/menus/MenuQuestionDialogs.h"
+#include "game/menus/MenuSettingsDialog.h"
 
 // ------------------------------------------------------------ registry
 
@@ -46,6 +48,8 @@ MenuCreator CreatorOf(int id) {
         case ID_CUTSCENE: return &CreateMenuCutscene;
         case ID_MAIN: return &CreateMenuMain;
         case ID_INTRO: return &CreateMenuIntro;
+        case ID_CHOOSE_PROFILE: return &CreateMenuChooseProfile;
+        case ID_SETTINGS_DIALOG: return &CreateMenuSettingsDialog;
         case ID_CREATE_PROFILE: return &CreateMenuCreateProfileDialog;
         case ID_EXIT_DIALOG: return &CreateMenuExitDialog;
         case ID_IN_GAME: return &CreateMenuInGame;

@@ -836,3 +836,70 @@ TEST(SampleDataTest, MenuLayoutsCarryWhatTheScreensLookUp) {
     Lark::SetDataProblemHook(oldHook);
     EXPECT_EQ(problems, std::vector<std::string>());
 }
+
+// ===== Profile and settings layouts =====
+// The profile choice's eight rows with their texts, the creation dialog's
+// placeholder and lines, the settings' sliders (each with the percentage
+// text two levels above its knob), boxes and labels; buttons whose handler
+// closes the screen carry no target.
+TEST(SampleDataTest, ProfileAndSettingsLayoutsCarryWhatTheScreensLookUp) {
+    SampleMenuResources data;
+    ASSERT_TRUE(data.mounted);
+    std::vector<std::string> problems;
+    Lark::DataProblemHook oldHook =
+        Lark::SetDataProblemHook([&problems](const std::string& m) { problems.push_back(m); });
+    auto widgets = std::make_shared<Lark::WidgetManager>();
+    auto open = [&widgets](const char* path) {
+        std::shared_ptr<TMenuBase> screen = CreateMenuBase(nullptr, path);
+        widgets->AddWidget(screen.get());
+        return screen;
+    };
+    auto untargeted = [](const std::shared_ptr<TMenuBase>& screen, std::vector<const char*> names) {
+        for (const char* name : names) {
+            const TMenuBase::ButtonPtr button = screen->GetButton(name);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_EQ(TargetOf(button), "") << name;
+        }
+    };
+
+    std::shared_ptr<TMenuBase> choice = open("properties/menu/MenuChooseProfile.xml");
+    for (int n = 0; n < 8; ++n) {
+        const std::string row = "List.Slot" + std::to_string(n);
+        const TMenuBase::ButtonPtr button = choice->GetButton("SelectSlot" + std::to_string(n) + "Button");
+        ASSERT_NE(button, nullptr) << n;
+        EXPECT_TRUE(button->IsCheckBox()) << n;
+        for (const char* child : {"", ".ProfileName", ".TimeStamp", ".Level", ".Stage", ".Points"})
+            EXPECT_NE(choice->GetScene()->GetRoot()->FindChild(row + child), nullptr) << row << child;
+    }
+    EXPECT_EQ(choice->GetScene()->GetRoot()->FindChild("List.Slot8"), nullptr);
+    untargeted(choice, {"CreateButton", "DeleteButton", "SelectButton"});
+    EXPECT_EQ(data.table.texts.count("PROFILE_DAMAGED"), 1u);
+
+    std::shared_ptr<TMenuBase> create = open("properties/menu/MenuCreateProfileDialog.xml");
+    EXPECT_NE(create->GetButton("EditButton"), nullptr);
+    EXPECT_NE(create->GetButton("CancelButton"), nullptr);
+    untargeted(create, {"CreateButton", "EditButton"});
+    for (const char* clip : {"Dialog.Info", "Dialog.Warning"})
+        EXPECT_NE(create->GetScene()->GetRoot()->FindChild(clip), nullptr) << clip;
+
+    std::shared_ptr<TMenuBase> settings = open("properties/menu/MenuSettingsDialog.xml");
+    for (const char* name : {"MusicVolumeButton", "SoundVolumeButton"}) {
+        const TMenuBase::ButtonPtr slider = settings->GetButton(name);
+        ASSERT_NE(slider, nullptr) << name;
+        EXPECT_EQ(slider->slide, TButton::kSlideHorizontal) << name;
+        EXPECT_NE(slider->GetClip()->GetParent()->GetParent()->FindChild("Text"), nullptr) << name;
+    }
+    for (const char* box : {"UseGameCursors", "Fullscreen", "Difficulty", "Tutorial"}) {
+        const TMenuBase::ButtonPtr button = settings->GetButton(std::string(box) + "Button");
+        ASSERT_NE(button, nullptr) << box;
+        EXPECT_TRUE(button->IsCheckBox()) << box;
+        EXPECT_NE(settings->GetButton(std::string(box) + "LabelButton"), nullptr) << box;
+    }
+    EXPECT_NE(settings->GetScene()->GetRoot()->FindChild("Fullscreen.Warning"), nullptr);
+    untargeted(settings, {"YesButton", "NoButton"});
+    EXPECT_GE(data.manager->GetSoundId("SND_COMMON_MENUCLICK"), 0);
+
+    for (const auto& screen : {choice, create, settings}) widgets->RemoveWidget(screen.get());
+    Lark::SetDataProblemHook(oldHook);
+    EXPECT_EQ(problems, std::vector<std::string>());
+}

@@ -358,7 +358,11 @@ TEST_F(MenuRunTest, StartingACareerOrEndlessGame) {
     profiles->DeleteCurrentProfile();
     ASSERT_FALSE(profiles->GetCurrentProfile());
     ClickButton("NewEndlessButton");
-    ASSERT_TRUE(StepUntilTop(ID_CHOOSE_PROFILE));
+    // With no profile at all the profile choice opens the creation dialog
+    // over itself.
+    ASSERT_TRUE(StepUntilTop(ID_CREATE_PROFILE));
+    ASSERT_EQ(app->GetMenuManager()->GetStack().size(), 3u);
+    EXPECT_EQ(app->GetMenuManager()->GetStack()[1].id, ID_CHOOSE_PROFILE);
     EXPECT_TRUE(mainMenu->IsStartPending());
     EXPECT_TRUE(app->IsGameStarted());
     // Closed without a player: the start is dropped, the flags stay as the
@@ -370,7 +374,7 @@ TEST_F(MenuRunTest, StartingACareerOrEndlessGame) {
     EXPECT_TRUE(app->IsEndlessMode());
     // Closed with a player: the start goes on to the level selection.
     ClickButton("NewGameButton");
-    ASSERT_TRUE(StepUntilTop(ID_CHOOSE_PROFILE));
+    ASSERT_TRUE(StepUntilTop(ID_CREATE_PROFILE));
     ASSERT_TRUE(AddPlayer(L"Bo"));
     app->GetMenuManager()->ShowDialog(ID_BACK);
     ASSERT_TRUE(StepUntilTop(ID_SELECT_LEVEL));

@@ -108,13 +108,19 @@ protected:
     std::string TopPath() { return Top() ? Top()->GetPropertiesPath() : std::string(); }
 
     // Runs frames until the stack's top screen has the layout and is the
-    // screen host's top screen too (at most 30 frames).
+    // screen host's top screen too (at most 30 frames, and any background
+    // loading).
     bool FramesUntilTop(const std::string& path)
     {
         for (int i = 0; i < 30; ++i) {
             if (TopPath() == path && app->GetTopScreen() == Top() && Top()->IsLoaded()) return true;
+            // A resource group loading in the background holds the loading
+            // screen up until the loader is done.
+            if (TopPath() == "properties/menu/MenuLoading.xml") Lark::WaitForResourceLoader();
             Frame();
         }
+        ADD_FAILURE() << "top " << TopPath() << " host top " << (app->GetTopScreen() == Top()) << " loaded "
+                      << (Top() && Top()->IsLoaded()) << " screens " << app->GetScreenCount();
         return false;
     }
 

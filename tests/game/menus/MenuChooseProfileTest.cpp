@@ -1,0 +1,272 @@
+// The profile choice over the real profile manager: rows filled from the
+// manager's list (and no further than the layout's rows), the row texts,
+// highlighting, Create below eight rows, the creation dialog opened by
+// itself and by Create, Select, Delete with its question, Back, and the
+// damaged profiles' rows.
+
+#include <time.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "game/menus/MenuChooseProfile.h"
+#include "framework/data/FileSystem.h"
+#include "framework/scene/Clip.h"
+#include "framework/scene/RenderableString2.h"
+#include "framework/scene/Scene.h"
+#include "game/menus/MenuCreateProfileDialog.h"
+#include "game/menus/MenuQuestionDialogs.h"
+#include "ProfileMenusSupport.h"
+
+namespace {
+
+constexpr const char* kLayout = "properties/menu/MenuChooseProfile.xml";
+constexpr const char* kCredits = "properties/menu/MenuCredits.xml";
+// A layout of three rows, mounted from the test's own folder.
+constexpr const char* kThreeRows = "properties/menu/threerows.xml";
+
+std::string Row(int n)
+{
+    const std::string s = std::to_string(n);
+    return "<clip name='Slot" + s + "' transy='" + std::to_string(100 + 60 * n) +
+           "'><clip name='Hit'/><text name='ProfileName' sText='' sFont='FONT_DEFAULT'/>"
+           "<text name='TimeStamp' sText='' sFont='FONT_DEFAULT'/><text name='Level' sText='' sFont='FONT_DEFAULT'/>"
+           "<text name='Stage' sText='' sFont='FONT_DEFAULT'/><text name='Points' sText='' sFont='FONT_DEFAULT'/>"
+           "</clip>";
+}
+
+std::string RowButton(int n)
+{
+    const std::string s = std::to_string(n);
+    return "<struct name='SelectSlot" + s + "Button' clip='List.Slot" + s +
+           ".Hit' normal='IMAGE_MENU_PROFILE_ROW' check='IMAGE_MENU_PROFILE_ROW_ON'/>";
+}
+
+class ChooseProfileTest : public profilemenus::ProfileMenusFixture {
+protected:
+    void BeforeStart() override
+    {
+        namespace fs = std::filesystem;
+        const fs::path layouts = folder / "layouts";
+        fs::create_directories(layouts / "properties/menu");
+        std::ofstream out(layouts / kThreeRows);
+        out << "<scene><root><clip name='List' transx='512'>" << Row(0) << Row(1) << Row(2)
+            << "</clip><clip name='C' transy='600'/><clip name='D' transy='600'/><clip name='S' transy='600'/>"
+               "<clip name='B' transy='600'/></root><variables>"
+            << RowButton(0) << RowButton(1) << RowButton(2)
+            << "<struct name='CreateButton' clip='C'/><struct name='DeleteButton' clip='D'/>"
+               "<struct name='SelectButton' clip='S'/><struct name='BackButton' clip='B' next='ID_BACK'/>"
+               "</variables></scene>";
+        out.close();
+        mountedLayouts = layouts.string();
+    }
+
+    void SetUp() override
+    {
+        ProfileMenusFixture::SetUp();
+        ASSERT_NE(MountArchive(mountedLayouts.c_str(), nullptr, false), 0);
+    }
+
+    std::shared_ptr<TMenuChooseProfile> Open(const std::string& path = kLayout)
+    {
+        Menus()->ShowDialogWithPath(ID_CHOOSE_PROFILE, path == kLayout ? std::string() : path);
+        EXPECT_TRUE(FramesUntilTop(path));
+        return Menus()->GetTopMenuAs<TMenuChooseProfile>();
+    }
+
+    static std::wstring Text(const TMenuChooseProfile::SlotPtr& slot, const char* child)
+    {
+        auto text = Lark::ClipContentAs<Lark::TRenderableString2>(slot->clip->FindChild(child));
+        return text ? text->GetWideText() : L"(none)";
+    }
+
+    // The names shown, "" for a hidden row; "*" marks a checked row.
+    static std::vector<std::wstring> Shown(const std::shared_ptr<TMenuChooseProfile>& screen)
+    {
+        std::vector<std::wstring> names;
+        for (const auto& slot : screen->GetSlots())
+            names.push_back(!slot->clip->IsVisible()
+                                ? L""
+                                : Text(slot, "ProfileName") + (slot->button->IsChecked() ? L"*" : L""));
+        return names;
+    }
+
+    static bool Enabled(const std::shared_ptr<TMenuChooseProfile>& screen, const char* name)
+    {
+        return screen->FindButton(name)->IsEnabled();
+    }
+
+    void ClickRow(const std::shared_ptr<TMenuChooseProfile>& screen, int n)
+    {
+        Click(screen, "SelectSlot" + std::to_string(n) + "Button");
+    }
+
+    std::string mountedLayouts;
+};
+
+using W = std::vector<std::wstring>;
+
+TEST_F(ChooseProfileTest, RowsFollowTheManagersListUpToTheLayoutsRows)
+{
+    // Ann made on 5 March 2009 (local time), at level 1, stage 3.
+    struct tm made = {};
+    made.tm_year = 109;
+    made.tm_mon = 2;
+    made.tm_mday = 5;
+    made.tm_hour = 12;
+    made.tm_isdst = -1;
+    const std::int64_t madeAt = static_cast<std::int64_t>(mktime(&made));
+    SetProfileClock([madeAt] { return madeAt; });
+    Store(L"Ann");
+    SetProfileClock(nullptr);
+    Profiles()->GetCurrentProfile()->SetInt("CurrentLevel", 0);
+    Profiles()->GetCurrentProfile()->SetInt("CurrentStage", 2);
+    Profiles()->GetCurrentProfile()->SetInt("PointCount", 1234);
+    for (const wchar_t* name : {L"Bo", L"Cy", L"Di", L"Eve"}) Store(name);
+
+    std::shared_ptr<TMenuChooseProfile> screen = Open(kThreeRows);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->GetSlots().size(), 3u);
+    // The current profile (Eve) has no row: nothing is highlighted.
+    EXPECT_EQ(Shown(screen), (W{L"Ann", L"Bo", L"Cy"}));
+    EXPECT_TRUE(Enabled(screen, "CreateButton"));
+    for (const char* name : {"DeleteButton", "SelectButton", "BackButton"}) EXPECT_FALSE(Enabled(screen, name));
+    const auto& ann = screen->GetSlots()[0];
+    EXPECT_EQ(Text(ann, "TimeStamp"), L"05/03/2009");
+    EXPECT_EQ(Text(ann, "Level"), L"Level: 1");
+    EXPECT_EQ(Text(ann, "Stage"), L"Stage: 3");
+    EXPECT_EQ(Text(ann, "Points"), L"Points: 1234");
+    EXPECT_EQ(Text(screen->GetSlots()[1], "Level"), L"");
+    EXPECT_EQ(Text(screen->GetSlots()[1], "Points"), L"Points: 0");
+
+    // Clicking a row highlights only it, also when clicked again.
+    ClickRow(screen, 1);
+    EXPECT_EQ(Shown(screen), (W{L"Ann", L"Bo*", L"Cy"}));
+    ClickRow(screen, 1);
+    EXPECT_EQ(Shown(screen), (W{L"Ann", L"Bo*", L"Cy"}));
+    for (const char* name : {"DeleteButton", "SelectButton", "BackButton"}) EXPECT_TRUE(Enabled(screen, name));
+
+    // Select makes it current and closes the screen.
+    Click(screen, "SelectButton");
+    EXPECT_EQ(CurrentName(), L"Bo");
+    EXPECT_TRUE(FramesUntilTop(kCredits));
+    EXPECT_EQ(events, (profilemenus::Names{"PROFILE:action=select"}));
+
+    // Eight rows: Create is enabled with seven profiles, not with eight.
+    Store(L"Fay");
+    Store(L"Gus");
+    screen = Open();
+    ASSERT_EQ(screen->GetSlots().size(), 8u);
+    EXPECT_EQ(Shown(screen), (W{L"Ann", L"Bo", L"Cy", L"Di", L"Eve", L"Fay", L"Gus*", L""}));
+    EXPECT_TRUE(Enabled(screen, "CreateButton"));
+    Click(screen, "BackButton");
+    EXPECT_TRUE(FramesUntilTop(kCredits));
+    Store(L"Hal");
+    screen = Open();
+    EXPECT_FALSE(Enabled(screen, "CreateButton"));
+}
+
+TEST_F(ChooseProfileTest, NoProfileOpensTheCreationDialogAndLeavesWithIt)
+{
+    Menus()->ShowDialog(ID_CHOOSE_PROFILE);
+    std::shared_ptr<TMenuChooseProfile> screen = Menus()->GetTopMenuAs<TMenuChooseProfile>();
+    ASSERT_TRUE(screen);
+    // The creation dialog opens on the update after the screen is shown.
+    ASSERT_TRUE(FramesUntilTop("properties/menu/MenuCreateProfileDialog.xml"));
+    EXPECT_EQ(Shown(screen), W(8, L""));
+    Click(Top(), "CancelButton");
+    EXPECT_TRUE(FramesUntilTop(kCredits));
+    EXPECT_EQ(Profiles()->GetProfileCount(), 0);
+
+    // Created through Create: the new profile is current and both close.
+    Store(L"Ann");
+    screen = Open();
+    Click(screen, "CreateButton");
+    auto dialog = Menus()->GetTopMenuAs<TMenuCreateProfileDialog>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(FramesUntilTop("properties/menu/MenuCreateProfileDialog.xml"));
+    for (wchar_t c : std::wstring(L"Bo")) dialog->GetNameField()->KeyChar(c);
+    Click(dialog, "CreateButton");
+    EXPECT_EQ(CurrentName(), L"Bo");
+    EXPECT_TRUE(FramesUntilTop(kCredits));
+    EXPECT_EQ(events, (profilemenus::Names{"PROFILE:action=create"}));
+}
+
+TEST_F(ChooseProfileTest, DeleteAnsweredNoKeepsTheProfileAndStillReports)
+{
+    Store(L"Ann");
+    std::shared_ptr<TMenuChooseProfile> screen = Open();
+    EXPECT_EQ(Shown(screen), (W{L"Ann*", L"", L"", L"", L"", L"", L"", L""}));
+    Click(screen, "DeleteButton");
+    ASSERT_TRUE(Menus()->GetTopMenuAs<TMenuConfirmDialog>());
+    EXPECT_EQ(events, (profilemenus::Names{"PROFILE:action=delete"}));
+    ASSERT_TRUE(FramesUntilTop("properties/menu/MenuConfirmDialog.xml"));
+    Click(Top(), "NoButton");
+    ASSERT_TRUE(FramesUntilTop(kLayout));
+    EXPECT_EQ(Profiles()->GetProfileCount(), 1);
+    EXPECT_EQ(CurrentName(), L"Ann");
+    EXPECT_EQ(Shown(screen), (W{L"Ann*", L"", L"", L"", L"", L"", L"", L""}));
+}
+
+TEST_F(ChooseProfileTest, DeletingTheInitialProfileThenBackKeepsTheFirstListed)
+{
+    for (const wchar_t* name : {L"Ann", L"Bo", L"Cy"}) Store(name);
+    Profiles()->SelectProfileById(Profiles()->GetProfileInfo(1)->GetId());
+    std::shared_ptr<TMenuChooseProfile> screen = Open();
+    EXPECT_EQ(Shown(screen)[1], L"Bo*");
+    Click(screen, "DeleteButton");
+    ASSERT_TRUE(FramesUntilTop("properties/menu/MenuConfirmDialog.xml"));
+    Click(Top(), "YesButton");
+    ASSERT_TRUE(FramesUntilTop(kLayout));
+    EXPECT_EQ(Shown(screen), (W{L"Ann*", L"Cy", L"", L"", L"", L"", L"", L""}));
+    EXPECT_EQ(CurrentName(), L"Ann");
+    EXPECT_TRUE(screen->GetInitialProfileId().empty());
+    Click(screen, "BackButton");
+    EXPECT_TRUE(FramesUntilTop(kCredits));
+    EXPECT_EQ(CurrentName(), L"Ann");
+    EXPECT_EQ(Profiles()->GetProfileCount(), 2);
+}
+
+class DamagedProfileChoiceTest : public ChooseProfileTest {
+protected:
+    void BeforeStart() override
+    {
+        ChooseProfileTest::BeforeStart();
+        std::ofstream(folder / "Profile_07.xml") << "not a profile";
+        // The store finds it as the program's start would.
+        Lark::GetSystem()->profileManager->LoadGlobalProfile();
+    }
+};
+
+TEST_F(DamagedProfileChoiceTest, DamagedRowsFollowAndAreOnlyDeletedAfterYes)
+{
+    Store(L"Ann");
+    ASSERT_EQ(Profiles()->GetDamagedProfileNames().size(), 1u);
+    std::shared_ptr<TMenuChooseProfile> screen = Open();
+    EXPECT_EQ(Shown(screen), (W{L"Ann*", L"Profile_07.xml", L"", L"", L"", L"", L"", L""}));
+    const auto& damaged = screen->GetSlots()[1];
+    EXPECT_EQ(Text(damaged, "Level"), app->GetText("PROFILE_DAMAGED"));
+    EXPECT_EQ(Text(damaged, "Points"), L"");
+
+    // Highlighted, it can be deleted but never selected.
+    ClickRow(screen, 1);
+    EXPECT_FALSE(Enabled(screen, "SelectButton"));
+    EXPECT_TRUE(Enabled(screen, "DeleteButton"));
+    Click(screen, "DeleteButton");
+    ASSERT_TRUE(FramesUntilTop("properties/menu/MenuConfirmDialog.xml"));
+    Click(Top(), "NoButton");
+    ASSERT_TRUE(FramesUntilTop(kLayout));
+    EXPECT_TRUE(std::filesystem::exists(folder / "Profile_07.xml"));
+
+    ClickRow(screen, 1);
+    Click(screen, "DeleteButton");
+    ASSERT_TRUE(FramesUntilTop("properties/menu/MenuConfirmDialog.xml"));
+    Click(Top(), "YesButton");
+    ASSERT_TRUE(FramesUntilTop(kLayout));
+    EXPECT_FALSE(std::filesystem::exists(folder / "Profile_07.xml"));
+    EXPECT_EQ(Shown(screen), (W{L"Ann*", L"", L"", L"", L"", L"", L"", L""}));
+    EXPECT_EQ(CurrentName(), L"Ann");
+    EXPECT_TRUE(Profiles()->GetDamagedProfileNames().empty());
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// The settings dialog on the sample layout: the sliders' percentages, changes
+// in force at once, OK's save and events in order, Cancel restoring every
+// setting, and the difficulty box while a game is started.
+
+#include "game/menus/MenuSettingsDialog.h"
+#include "framework/app/CursorManager.h"
+#include "framework/scene/Clip.h"
+#include "framework/scene/RenderableString2.h"
+#include "framework/scene/Scene.h"
+#include "ProfileMenusSupport.h"
+
+namespace {
+
+constexpr const char* kLayout = "properties/menu/MenuSettingsDialog.xml";
+
+class SettingsDialogTest : public profilemenus::ProfileMenusFixture {
+protected:
+    void SetUp() override
+    {
+        ProfileMenusFixture::SetUp();
+        Lark::GetSystem()->cursorManager = std::make_shared<Lark::WinCursorManager>();
+    }
+    void TearDown() override
+    {
+        ProfileMenusFixture::TearDown();
+        Lark::GetSystem()->cursorManager.reset();
+    }
+
+    std::shared_ptr<TMenuSettingsDialog> Open()
+    {
+        Menus()->ShowDialog(ID_SETTINGS_DIALOG);
+        EXPECT_TRUE(FramesUntilTop(kLayout));
+        return Menus()->GetTopMenuAs<TMenuSettingsDialog>();
+    }
+
+    // A drag of the knob to the value, ended by letting it go.
+    static void Slide(const std::shared_ptr<TMenuSettingsDialog>& dialog, const char* name, float value)
+    {
+        TMenuBase::ButtonPtr slider = dialog->FindButton(name);
+        ASSERT_TRUE(slider);
+        slider->SetSlideValue(value);
+        dialog->OnSlideBegin(slider);
+        dialog->OnSlide(slider);
+        dialog->OnSlideEnd(slider);
+    }
+
+    static std::wstring SliderText(const std::shared_ptr<TMenuSettingsDialog>& dialog, const char* group)
+    {
+        auto text = Lark::ClipContentAs<Lark::TRenderableString2>(
+            dialog->GetScene()->GetRoot()->FindChild(std::string(group) + ".Text"));
+        return text ? text->GetWideText() : L"(none)";
+    }
+
+    static bool Checked(const std::shared_ptr<TMenuSettingsDialog>& dialog, const char* name)
+    {
+        return dialog->FindButton(name)->IsChecked();
+    }
+
+    std::shared_ptr<Lark::ICursorManager> Cursors() { return Lark::GetCursorManager(); }
+};
+
+TEST_F(SettingsDialogTest, SliderPercentagesRoundToTheNearestWholeNumber)
+{
+    const std::pair<float, const char*> cases[] = {
+        {0.504f, "50%"}, {0.506f, "51%"}, {0.5f, "50%"}, {0.004f, "0%"}, {0.0f, "0%"}, {1.0f, "100%"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(TMenuSettingsDialog::PercentText(value), text) << value;
+
+    app->SetMusicVolume(0.25f);
+    app->SetSfxVolume(0.5f);
+    std::shared_ptr<TMenuSettingsDialog> dialog = Open();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(SliderText(dialog, "Music"), L"25%");
+    EXPECT_EQ(SliderText(dialog, "Sound"), L"50%");
+    EXPECT_FLOAT_EQ(dialog->FindButton("MusicVolumeButton")->GetSlideValue(), 0.25f);
+
+    // The music follows the knob at once; the sounds only when it is let go,
+    // with a click to hear them by.
+    TMenuBase::ButtonPtr music = dialog->FindButton("MusicVolumeButton");
+    TMenuBase::ButtonPtr sound = dialog->FindButton("SoundVolumeButton");
+    music->SetSlideValue(0.506f);
+    dialog->OnSlide(music);
+    EXPECT_FLOAT_EQ(app->GetMusicVolume(), music->GetSlideValue());
+    EXPECT_EQ(SliderText(dialog, "Music"), L"51%");
+    app->sounds.clear();
+    sound->SetSlideValue(0.8f);
+    dialog->OnSlide(sound);
+    EXPECT_FLOAT_EQ(app->GetSfxVolume(), 0.5f);
+    EXPECT_EQ(SliderText(dialog, "Sound"), L"80%");
+    dialog->OnSlideEnd(sound);
+    EXPECT_FLOAT_EQ(app->GetSfxVolume(), sound->GetSlideValue());
+    EXPECT_EQ(app->sounds, profilemenus::Names{"SND_COMMON_MENUCLICK"});
+}
+
+TEST_F(SettingsDialogTest, OkSavesAndReportsEachChangedSettingInOrder)
+{
+    Store(L"Ann");
+    std::shared_ptr<TGameProfile> profile = app->GetCurrentGameProfile();
+    ASSERT_TRUE(profile);
+    ASSERT_TRUE(Cursors());
+    Cursors()->SetCustomCursors(true);
+    app->SetMusicVolume(0.75f);
+    app->SetSfxVolume(0.75f);
+    std::shared_ptr<TMenuSettingsDialog> dialog = Open();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(Checked(dialog, "UseGameCursorsButton"));
+    EXPECT_FALSE(Checked(dialog, "DifficultyButton"));
+    EXPECT_TRUE(Checked(dialog, "TutorialButton"));
+
+    Slide(dialog, "MusicVolumeButton", 0.3f);
+    Slide(dialog, "SoundVolumeButton", 0.6f);
+    Click(dialog, "UseGameCursorsButton");
+    EXPECT_FALSE(Cursors()->GetCustomCursorsFlag());
+    // Toggled twice: no change, no event.
+    Click(dialog, "FullscreenButton");
+    Click(dialog, "FullscreenButton");
+    Click(dialog, "DifficultyButton");
+    EXPECT_TRUE(app->IsExpertMode());
+    Click(dialog, "TutorialButton");
+    EXPECT_TRUE(profile->IsAllTutorialsSkipped());
+    EXPECT_FALSE(profile->IsAllTutorialsAsked());
+    events.clear();
+    Click(dialog, "YesButton");
+    EXPECT_EQ(events, (profilemenus::Names{
+                          "SETTING_DIALOG:name=Music Volume;value=0.30",
+                          "SETTING_DIALOG:name=Sound Volume;value=0.60",
+                          "SETTING_DIALOG:name=Show Custom Cursor;value=0",
+                          "SETTING_DIALOG:name=Expert Mode;value=1",
+                          "SETTING_DIALOG:name=Skip Tutorial;value=0",
+                      }));
+    EXPECT_TRUE(profile->IsAllTutorialsSkipped());
+    EXPECT_TRUE(profile->IsAllTutorialsAsked());
+    EXPECT_TRUE(FramesUntilTop("properties/menu/MenuCredits.xml"));
+    // The changes stay.
+    EXPECT_FLOAT_EQ(app->GetMusicVolume(), 0.3f);
+    EXPECT_TRUE(app->IsExpertMode());
+}
+
+TEST_F(SettingsDialogTest, CancelRestoresEverySetting)
+{
+    Store(L"Ann");
+    std::shared_ptr<TGameProfile> profile = app->GetCurrentGameProfile();
+    ASSERT_TRUE(Cursors());
+    Cursors()->SetCustomCursors(false);
+    app->SetFullscreenRequested(false);
+    app->SetMusicVolume(0.41f);
+    app->SetSfxVolume(0.67f);
+    profile->SetAllTutorialsFlags(true, true);
+    std::shared_ptr<TMenuSettingsDialog> dialog = Open();
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(Checked(dialog, "TutorialButton"));
+
+    Slide(dialog, "MusicVolumeButton", 0.9f);
+    Slide(dialog, "SoundVolumeButton", 0.1f);
+    for (const char* box : {"UseGameCursorsButton", "FullscreenButton", "DifficultyButton", "TutorialButton"})
+        Click(dialog, box);
+    EXPECT_TRUE(Cursors()->GetCustomCursorsFlag());
+    EXPECT_TRUE(app->WantsFullscreen());
+    EXPECT_TRUE(app->IsExpertMode());
+    EXPECT_FALSE(profile->IsAllTutorialsSkipped());
+    events.clear();
+    Click(dialog, "NoButton");
+    EXPECT_EQ(app->GetMusicVolume(), 0.41f);
+    EXPECT_EQ(app->GetSfxVolume(), 0.67f);
+    EXPECT_FALSE(Cursors()->GetCustomCursorsFlag());
+    EXPECT_FALSE(app->WantsFullscreen());
+    EXPECT_FALSE(app->IsExpertMode());
+    EXPECT_TRUE(profile->IsAllTutorialsSkipped());
+    EXPECT_TRUE(profile->IsAllTutorialsAsked());
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(FramesUntilTop("properties/menu/MenuCredits.xml"));
+}
+
+TEST_F(SettingsDialogTest, DifficultyCannotChangeWhileAGameIsStarted)
+{
+    Store(L"Ann");
+    app->SetGameStarted(true);
+    std::shared_ptr<TMenuSettingsDialog> dialog = Open();
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->FindButton("DifficultyButton")->IsEnabled());
+    EXPECT_FALSE(dialog->FindButton("DifficultyLabelButton")->IsEnabled());
+    EXPECT_TRUE(dialog->FindButton("TutorialButton")->IsEnabled());
+    Click(dialog, "NoButton");
+    app->SetGameStarted(false);
+    dialog = Open();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->FindButton("DifficultyButton")->IsEnabled());
+}
+
+}  // namespace
