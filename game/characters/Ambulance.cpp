@@ -19,7 +19,7 @@ void TMedvaleAmbulanceCar::Init(const std::shared_ptr<TDoorBase>& selfLink, int 
     if (image.lock()) {
         position = GetWaypoint(initialState == kDoorOpen || initialState == kDoorOpening ? kWaypointOpen
                                                                                           : kWaypointClose);
-        PlaceImage();
+        PlaceImageAt(position);
     }
 }
 
@@ -34,23 +34,9 @@ Lark::LarkVector2 TMedvaleAmbulanceCar::GetWaypoint(int code) const {
 
 bool TMedvaleAmbulanceCar::CanMove() const { return image.lock() && openMark && closeMark; }
 
-void TMedvaleAmbulanceCar::PlaceImage() {
-    if (std::shared_ptr<Lark::ClipBase> picture = image.lock()) picture->SetPosition(position.x, position.y);
-}
-
 void TMedvaleAmbulanceCar::SnapToState(int value) {
     state = value;
-    if (!CanMove()) return;
-    if (value == kDoorOpen || value == kDoorOpening) {
-        position = GetWaypoint(kWaypointOpen);
-        Open({});
-    } else if (value == kDoorClosed || value == kDoorClosing) {
-        position = GetWaypoint(kWaypointClose);
-        Close({});
-    } else {
-        return;
-    }
-    Update(0.1f);
+    if (CanMove()) SnapToMarks(value, position, GetWaypoint(kWaypointOpen), GetWaypoint(kWaypointClose));
 }
 
 void TMedvaleAmbulanceCar::Update(float seconds) {
@@ -63,7 +49,7 @@ void TMedvaleAmbulanceCar::Update(float seconds) {
     const bool arrived = StepAlong(position, from, to, seconds);
     // A car that has driven off waits at its starting point again.
     if (arrived && type == 1) position = GetWaypoint(kWaypointClose);
-    PlaceImage();
+    PlaceImageAt(position);
     if (arrived) CompleteArrived(type);
 }
 

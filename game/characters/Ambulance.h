@@ -43,8 +43,6 @@ public:
     bool CanMove() const;
 
 private:
-    void PlaceImage();
-
     Lark::LarkVector2 position;
     std::shared_ptr<Lark::ClipBase> openMark;
     std::shared_ptr<Lark::ClipBase> closeMark;

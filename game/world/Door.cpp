@@ -59,6 +59,24 @@ void TDoorBase::CompleteArrived(int type) {
     for (auto& callback : arrived) callback();
 }
 
+void TDoorBase::PlaceImageAt(const Lark::LarkVector2& at) const {
+    if (std::shared_ptr<Lark::ClipBase> picture = image.lock()) picture->SetPosition(at.x, at.y);
+}
+
+void TDoorBase::SnapToMarks(int value, Lark::LarkVector2& position, const Lark::LarkVector2& openAt,
+                            const Lark::LarkVector2& closeAt) {
+    if (value == kDoorOpen || value == kDoorOpening) {
+        position = openAt;
+        Open({});
+    } else if (value == kDoorClosed || value == kDoorClosing) {
+        position = closeAt;
+        Close({});
+    } else {
+        return;
+    }
+    Update(0.1f);
+}
+
 std::string TDoorBase::GetName() const {
     std::shared_ptr<Lark::ClipBase> picture = image.lock();
     if (!picture) return {};
@@ -87,7 +105,7 @@ void TSlidingDoor::Setup(const std::shared_ptr<TDoorBase>& selfLink, int initial
     closeMarker = doorClip->FindChild("Close");
     if (image.lock()) {
         position = GetMarkerPosition(initialState == kDoorOpen || initialState == kDoorOpening ? 0 : 1);
-        PlaceImage();
+        PlaceImageAt(position);
     }
 }
 
@@ -99,23 +117,9 @@ Lark::LarkVector2 TSlidingDoor::GetMarkerPosition(int kind) const {
 
 bool TSlidingDoor::CanMove() const { return image.lock() && openMarker && closeMarker; }
 
-void TSlidingDoor::PlaceImage() {
-    if (std::shared_ptr<Lark::ClipBase> picture = image.lock()) picture->SetPosition(position.x, position.y);
-}
-
 void TSlidingDoor::SetState(int value) {
     state = value;
-    if (!CanMove()) return;
-    if (value == kDoorOpen || value == kDoorOpening) {
-        position = GetMarkerPosition(0);
-        Open({});
-    } else if (value == kDoorClosed || value == kDoorClosing) {
-        position = GetMarkerPosition(1);
-        Close({});
-    } else {
-        return;
-    }
-    Update(0.1f);
+    if (CanMove()) SnapToMarks(value, position, GetMarkerPosition(0), GetMarkerPosition(1));
 }
 
 void TSlidingDoor::Update(float seconds) {
@@ -125,7 +129,7 @@ void TSlidingDoor::Update(float seconds) {
     const Lark::LarkVector2 start = GetMarkerPosition(type == 0 ? 1 : 0);
     const Lark::LarkVector2 end = GetMarkerPosition(type == 0 ? 0 : 1);
     const bool arrived = StepAlong(position, start, end, seconds);
-    PlaceImage();
+    PlaceImageAt(position);
     if (arrived) CompleteArrived(type);
 }
 

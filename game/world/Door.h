@@ -77,6 +77,14 @@ protected:
     // their callbacks run in queue order (commands the callbacks queue wait
     // for the next update).
     void CompleteArrived(int type);
+    // Moves the image to that point of the door clip.
+    void PlaceImageAt(const Lark::LarkVector2& at) const;
+    // Snapping to a state: an open or opening state puts position on openAt
+    // and queues an open command, a closed or closing state puts it on
+    // closeAt and queues a close command, then one update of 0.1 s runs;
+    // other states change nothing.
+    void SnapToMarks(int value, Lark::LarkVector2& position, const Lark::LarkVector2& openAt,
+                     const Lark::LarkVector2& closeAt);
 
     std::weak_ptr<TDoorBase> self;
     std::weak_ptr<IGame> game;
@@ -108,8 +116,6 @@ public:
     bool CanMove() const;
 
 private:
-    void PlaceImage();
-
     Lark::LarkVector2 position;
     std::shared_ptr<Lark::ClipBase> openMarker;
     std::shared_ptr<Lark::ClipBase> closeMarker;
