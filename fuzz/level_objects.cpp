@@ -1,10 +1,12 @@
 // Level scenes as the building reads them: the input is written as a level
 // scene and loaded into a headless game screen with its configuration; every
 // patient room of the room rows, the reception desks, the surgery room, the
-// elevators, the air conditioner and the vehicles are made, then 300 frames
-// run with door commands, all-doors waits, elevator calls and vehicle
-// arrivals, while a character made from each child of the "Characters" clip
-// walks to random nodes of the first graph, through the elevators.
+// elevators, the air conditioner, the vehicles, the departments of the
+// department rows and the nurse's carts are made, then 300 frames run with
+// door commands, all-doors waits, elevator calls, vehicle arrivals,
+// department placements and cart loads, while a character made from each
+// child of the "Characters" clip walks to random nodes of the first graph,
+// through the elevators.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -29,6 +31,8 @@
 #include "game/level/GameBase.h"
 #include "game/level/IGame.h"
 #include "game/world/AirConditioner.h"
+#include "game/world/Cart.h"
+#include "game/world/Department.h"
 #include "game/world/Elevator.h"
 #include "game/world/MedvaleRoom.h"
 #include "game/world/Reception.h"
@@ -49,6 +53,12 @@ public:
   }
   std::shared_ptr<TMedvaleConfig> GetConfig() override { return config; }
   std::shared_ptr<Lark::TCommandManager> GetCommandManager() override { return commands; }
+  std::shared_ptr<TMedvaleRoom> FindRoom(int number) override {
+    for (const auto& room : rooms) {
+      if (room->GetNumber() == number) return room;
+    }
+    return {};
+  }
   std::shared_ptr<Lark::TGraphNode> FindGraphNodeById(const std::string& id) override {
     std::shared_ptr<Lark::Scene> scene = screen ? screen->GetScene() : nullptr;
     if (!scene || scene->GetGraphs().empty()) return {};
@@ -60,6 +70,7 @@ public:
   std::shared_ptr<TMedvaleConfig> config;
   std::shared_ptr<Lark::TCommandManager> commands = std::make_shared<Lark::TCommandManager>();
   std::vector<std::shared_ptr<TElevator>> elevators;
+  std::vector<std::shared_ptr<TMedvaleRoom>> rooms;
 };
 
 // The row of a character clip's kind: its name up to the first digit.
@@ -102,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (level->config->GetAllConfigs().empty()) level->config->ReadRows(scene->GetVariableMap());
   level->screen->CreateButtonNamed("AirConditionerDef");
 
-  std::vector<std::shared_ptr<TMedvaleRoom>> rooms;
+  std::vector<std::shared_ptr<TMedvaleRoom>>& rooms = level->rooms;
   for (const auto& [key, row] : level->config->GetRoomConfigs()) {
     if (auto room = CreateMedvaleRoom(level, std::dynamic_pointer_cast<TMedvaleRoomConfig>(row))) {
       rooms.push_back(room);
@@ -139,6 +150,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::shared_ptr<TMedvaleAmbulance> ambulance;
   if (auto clip = scene->GetRoot()->FindChild("Ambulance")) ambulance = CreateMedvaleAmbulance(clip, level);
   int arrivals = 0;
+  std::vector<std::shared_ptr<TMedvaleDepartment>> departments;
+  for (const auto& [key, row] : level->config->GetDepartmentConfigs()) {
+    if (auto department = CreateMedvaleDepartment(level, scene->FindClip("_root." + key))) {
+      department->SetOnCombo([](std::shared_ptr<TMedvaleDepartment> d) { d->PlayComboParticles(); });
+      departments.push_back(department);
+    }
+  }
+  // Any clip of the scene's characters may stand in as a patient.
+  std::vector<Lark::ClipPtr> patients;
+  if (Lark::ClipPtr characters = scene->FindClip("_root.Characters")) patients = characters->GetChildren();
+  TMedvaleCartList carts;
+  carts.Build(level, scene->FindClip("_root.Characters.Nurse"));
 
   const float step = 1.0f / 60.0f;
   for (int frame = 0; frame < 300; ++frame) {
@@ -182,6 +205,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
       }
       elevator->Update(step);
+    }
+    for (const auto& department : departments) {
+      if (phase % 15 == 0 && !patients.empty()) {
+        const Lark::ClipPtr& patient = patients[static_cast<size_t>(frame) % patients.size()];
+        department->SetSlotPatient(frame % 5, phase == 45 ? nullptr : patient, patient->GetName().substr(0, 8));
+      }
+      if (phase == 59) department->Reset();
+    }
+    if (phase % 10 == 0) {
+      const int id = (frame / 10) % 21 - 1;
+      carts.SetDirection(frame % 8);
+      if (!carts.AddItem(id)) carts.RemoveItems(id);
+      if (phase == 50) carts.RemoveCarriedItems();
+      carts.RemoveItem(carts.CountItems(id) > 1 ? id : id + 1);
     }
     if (conditioner) {
       conditioner->Update(step);

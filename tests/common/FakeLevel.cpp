@@ -18,6 +18,7 @@
 #include "game/characters/Ambulance.h"
 #include "game/characters/Helicopter.h"
 #include "game/world/AirConditioner.h"
+#include "game/world/Department.h"
 #include "game/world/Elevator.h"
 #include "game/world/Item.h"
 #include "game/world/MedvaleRoom.h"
@@ -101,6 +102,12 @@ void FakeLevel::LoadLevel() {
     }
     // The characters come here.
     MakeRooms();
+    for (const auto& [key, row] : config->GetDepartmentConfigs()) {
+        if (auto department = CreateMedvaleDepartment(self, scene->GetRoot()->FindChild(key))) {
+            department->SetOnCombo([](std::shared_ptr<TMedvaleDepartment> d) { d->PlayComboParticles(); });
+            departments.push_back(department);
+        }
+    }
     for (int index = 0;; ++index) {
         std::shared_ptr<TReception> desk = CreateReception(index, self);
         if (!desk) break;

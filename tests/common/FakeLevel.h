@@ -24,6 +24,7 @@ class TCommandManager;
 }
 
 class TMedvaleAirConditioner;
+class TMedvaleDepartment;
 class TMedvaleAmbulance;
 class TMedvaleHelicopter;
 class TReception;
@@ -131,6 +132,8 @@ public:
     // The building LoadLevel made (a test may also put its own objects
     // here to have them updated).
     std::map<int, std::shared_ptr<TMedvaleRoom>> rooms;
+    // One per department row, each playing its particles on a combo.
+    std::vector<std::shared_ptr<TMedvaleDepartment>> departments;
     std::vector<std::shared_ptr<TReception>> receptions;
     std::vector<std::shared_ptr<TElevator>> elevators;
     std::shared_ptr<TMedvaleSurgeryRoom> surgeryRoom;

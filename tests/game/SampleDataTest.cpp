@@ -47,6 +47,7 @@
 #include "game/characters/Character.h"
 #include "game/characters/Helicopter.h"
 #include "game/world/AirConditioner.h"
+#include "game/world/Department.h"
 #include "game/world/Elevator.h"
 #include "game/world/MedvaleRoom.h"
 #include "game/world/Reception.h"
@@ -400,8 +401,8 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         }
         EXPECT_TRUE(config->FindRoomConfig("SurgeryRoom"));
         EXPECT_TRUE(level->FindClip("_root.SurgeryRoom"));
-        ASSERT_EQ(config->GetDepartmentConfigs().count("DepartmentA"), 1u);
-        EXPECT_TRUE(level->FindClip("_root.DepartmentA"));
+        ASSERT_EQ(config->GetDepartmentConfigs().count("Department01"), 1u);
+        EXPECT_TRUE(level->FindClip("_root.Department01"));
         EXPECT_TRUE(config->FindElevatorConfig(0));
         EXPECT_TRUE(level->FindClip("_root.ElevatorShaft00"));
         EXPECT_TRUE(config->FindItemConfig("Cart"));
@@ -902,4 +903,31 @@ TEST(SampleDataTest, ProfileAndSettingsLayoutsCarryWhatTheScreensLookUp) {
     for (const auto& screen : {choice, create, settings}) widgets->RemoveWidget(screen.get());
     Lark::SetDataProblemHook(oldHook);
     EXPECT_EQ(problems, std::vector<std::string>());
+}
+
+// Every department row has its clip, every department clip its row, and each
+// is made with one slot per room of its row that the level has.
+TEST(SampleDataTest, LevelSceneBuildsEveryDepartment) {
+    const std::filesystem::path bin(LARK_TEST_BIN_DIR);
+    ASSERT_TRUE(InitFileSystem((bin / "medvale").c_str()));
+    ASSERT_EQ(MountArchive((bin / "Game.pak").c_str(), nullptr, false), 1);
+    {
+        auto level = testlevel::FakeLevel::CreateLevel("properties/level/Level_00.xml");
+        ASSERT_NE(level, nullptr);
+        const auto& rows = level->GetConfig()->GetDepartmentConfigs();
+        EXPECT_FALSE(rows.empty());
+        for (const Lark::ClipPtr& clip : level->GetScene()->GetRoot()->GetChildren()) {
+            if (clip->GetName().rfind("Department", 0) == 0) EXPECT_EQ(rows.count(clip->GetName()), 1u) << clip->GetName();
+        }
+        ASSERT_EQ(level->departments.size(), rows.size());
+        for (const auto& department : level->departments) {
+            const std::string& key = department->GetClip()->GetName();
+            int existing = 0;
+            for (int room : rows.at(key)->rooms) existing += level->FindRoom(room) ? 1 : 0;
+            EXPECT_EQ(department->GetSlotCount(), existing) << key;
+            EXPECT_GT(department->GetPoints(), 0) << key;
+        }
+        EXPECT_TRUE(level->trace.empty()) << level->TraceText();
+    }
+    DeinitFileSystem();
 }
