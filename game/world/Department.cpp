@@ -5,6 +5,8 @@
 #include "framework/scene/Clip.h"
 #include "game/app/ClipHelpers.h"
 #include "game/app/Config.h"
+#include "game/app/ConfigRows.h"
+#include "game/characters/Character.h"
 #include "game/level/GameBase.h"
 #include "game/level/IGame.h"
 #include "game/world/BuildingHelpers.h"
@@ -59,6 +61,13 @@ void TMedvaleDepartment::Reset() {
     }
     if (normalBackground) normalBackground->SetVisible(true);
     if (activeBackground) activeBackground->SetVisible(false);
+}
+
+void TMedvaleDepartment::SetSlotPatient(int room, const std::shared_ptr<TCharacter>& patient) {
+    std::string kind;
+    if (auto row = std::dynamic_pointer_cast<TMedvalePatientConfig>(patient ? patient->GetConfig() : nullptr))
+        kind = row->id;
+    SetSlotPatient(room, patient ? patient->GetClip() : nullptr, kind);
 }
 
 void TMedvaleDepartment::SetSlotPatient(int room, const ClipPtr& patientClip, const std::string& patientKind) {

@@ -41,8 +41,9 @@ public:
     // one); taking out greys the slot and keeps its kind. Then the
     // background follows whether all slots hold one kind, and a placement
     // that completes a combo runs the combo callback.
-    // The patient is given by its clip and kind (the "ID" of its
-    // configuration row); an empty clip takes the patient out.
+    virtual void SetSlotPatient(int room, const std::shared_ptr<TCharacter>& patient);
+    // The same with the patient given by its clip and kind (the "ID" of its
+    // patient row); an empty clip takes the patient out.
     void SetSlotPatient(int room, const ClipPtr& patientClip, const std::string& patientKind);
     virtual bool HasRoom(int room) const;
     virtual bool IsActive() const;

@@ -10,6 +10,9 @@
 #include "framework/scene/Clip.h"
 #include "framework/scene/ImageExRenderable.h"
 #include "framework/scene/Scene.h"
+#include "game/app/Config.h"
+#include "game/app/ConfigRows.h"
+#include "game/characters/Character.h"
 #include "game/world/MedvaleRoom.h"
 #include "world/BuildingTestSupport.h"
 
@@ -169,6 +172,31 @@ TEST(DepartmentTest, ALeavingPatientGreysItsSlotAndKeepsItsKind) {
     // A later placement of the same kind in the other slot completes it again.
     f.Place(2, "A");
     EXPECT_EQ(f.combos, 2);
+}
+
+TEST(DepartmentTest, APatientCharacterIsPlacedWithItsRowsKind) {
+    DepartmentFixture f(DepartmentClip("Department01", 2),
+                        "<struct name='Department01Cfg' Rooms='1,2'/>"
+                        "<struct name='PatientFluCfg' Template='PatientA' ID='Flu' Requests='0,Medicine'/>",
+                        {1, 2});
+    auto department = f.Make("Department01");
+    ASSERT_NE(department, nullptr);
+    auto row = f.level->GetConfig()->FindCustomerConfig("PatientFlu");
+    ASSERT_NE(row, nullptr);
+    std::vector<std::shared_ptr<TCharacter>> patients;
+    for (const char* clip : {"PatientA", "PatientB"}) {
+        auto patient = std::make_shared<TCharacter>();
+        ASSERT_TRUE(patient->Init(patient, f.level, f.Find(std::string("Characters.") + clip), row));
+        patients.push_back(patient);
+    }
+    department->SetSlotPatient(1, patients[0]);
+    department->SetSlotPatient(2, patients[1]);
+    EXPECT_EQ(department->GetSlots()[0]->patientKind, "Flu");
+    EXPECT_EQ(f.Find("Department01.Slots.Slot1")->GetChildCount(), 1);
+    EXPECT_EQ(f.combos, 1);
+    department->SetSlotPatient(2, std::shared_ptr<TCharacter>());
+    EXPECT_EQ(department->GetSlots()[1]->patientKind, "Flu");
+    EXPECT_EQ(f.combos, 1);
 }
 
 // The placement used the icon unchecked.
