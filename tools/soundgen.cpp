@@ -4,8 +4,8 @@
 //   sounds/hover.ogg   a soft rising blip, for the pointer entering a button (Ogg Vorbis)
 //   sounds/chime.wav   a bell chime (16-bit PCM WAV)
 //   sounds/whoosh.au   a breath of noise (mu-law AU)
-//   music/menu_a.ogg, music/menu_b.ogg, music/level.ogg
-//                      three tunes of about 30 s (Ogg Vorbis, low quality)
+//   music/menu_a.ogg, music/menu_b.ogg, music/level.ogg, music/cutscene.ogg
+//                      tunes of about 30 s (Ogg Vorbis, low quality)
 //
 // usage: soundgen --out FOLDER
 
@@ -147,12 +147,15 @@ int main(int argc, char** argv) {
     const std::vector<int> menuA = {3, -99, 7, 10, 12, 10, 7, -99, 5, 3, 0, -99, 3, 5, 7, -99};
     const std::vector<int> menuB = {0, 3, 5, -99, 7, 5, 3, 0, -2, 0, 3, -99, 5, 3, 0, -99};
     const std::vector<int> level = {7, 10, 12, 15, 12, 10, 7, 10, 5, 7, 10, 12, 10, 7, 5, 3};
+    // The cutscenes' tune: slow and gentle, under the story's pictures.
+    const std::vector<int> cutscene = {0, -99, 4, 7, 9, -99, 7, 4, 5, -99, 9, 12, 11, -99, 7, -99};
     bool ok = WriteFile(out / "sounds/click.ogg", soundfiles::OggVorbis(1, kRate, Click(), 0.3f)) &&
               WriteFile(out / "sounds/hover.ogg", soundfiles::OggVorbis(1, kRate, Hover(), 0.3f)) &&
               WriteFile(out / "sounds/chime.wav", soundfiles::PcmWave(1, kRate, Chime())) &&
               WriteFile(out / "sounds/whoosh.au", soundfiles::Au(1, 11025, 1, au)) &&
               WriteFile(out / "music/menu_a.ogg", soundfiles::OggVorbis(1, kRate, Tune(menuA, {3, 0, -2, 0}, 0.46, 4), 0.0f)) &&
               WriteFile(out / "music/menu_b.ogg", soundfiles::OggVorbis(1, kRate, Tune(menuB, {0, -4, -2, -7}, 0.46, 4), 0.0f)) &&
-              WriteFile(out / "music/level.ogg", soundfiles::OggVorbis(1, kRate, Tune(level, {3, 5, 0, -2}, 0.24, 8), 0.0f));
+              WriteFile(out / "music/level.ogg", soundfiles::OggVorbis(1, kRate, Tune(level, {3, 5, 0, -2}, 0.24, 8), 0.0f)) &&
+              WriteFile(out / "music/cutscene.ogg", soundfiles::OggVorbis(1, kRate, Tune(cutscene, {0, -3, -7, -5}, 0.625, 3), 0.0f));
     return ok ? 0 : 1;
 }

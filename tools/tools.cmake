@@ -138,6 +138,17 @@ foreach(picture stage_off stage_on stage_locked stage_expert_off stage_expert_on
 endforeach()
 lark_draw_picture(briefing_level00.svg ${game_images}/stage/briefing_level00.png 240 160)
 # ===== End of the stage pictures. =====
+# ===== Intro, loading screen and cutscenes =====
+# The intro's slides, taken by path: full-screen pictures.
+foreach(slide publisher framework title)
+  lark_draw_picture(intro_${slide}.svg ${game_images}/intro/${slide}.png 1024 768)
+endforeach()
+# The cutscenes' pictures and the loading screen's bar.
+foreach(picture arrival nurse evening)
+  lark_draw_picture(cutscene_${picture}.svg ${game_images}/cutscene/${picture}.png 800 450)
+endforeach()
+lark_draw_picture(loading_fill.svg ${game_images}/loading_fill.png 240 12)
+# ===== end of intro, loading screen and cutscenes =====
 # The first screen's buttons, cut from one atlas page.
 lark_draw_atlas(${LARK_GENERATED_DATA}/Game Init 256 256
   images/button_normal button_normal.svg 220 52 IMAGE_BUTTON_NORMAL
@@ -170,7 +181,8 @@ set(game_sound_files
   ${LARK_GENERATED_DATA}/Game/sounds/whoosh.au
   ${LARK_GENERATED_DATA}/Game/music/menu_a.ogg
   ${LARK_GENERATED_DATA}/Game/music/menu_b.ogg
-  ${LARK_GENERATED_DATA}/Game/music/level.ogg)
+  ${LARK_GENERATED_DATA}/Game/music/level.ogg
+  ${LARK_GENERATED_DATA}/Game/music/cutscene.ogg)
 add_custom_command(
   OUTPUT ${game_sound_files}
   COMMAND soundgen --out ${LARK_GENERATED_DATA}/Game

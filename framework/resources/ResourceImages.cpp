@@ -327,11 +327,13 @@ std::shared_ptr<Image> ResourceManager::GetImageTransient(const std::string& id)
         auto it = images.find(id);
         if (it != images.end()) {
             byId = it->second;
-            if (byId && byId->image) return byId->image;
+            if (byId && byId->image && byId->loaded) return byId->image;
         }
     }
     if (byId) return LoadImageIfNeeded(byId, 0);
+    // A record found by its path may hold the image of a failed load.
     ImageRes* res = FindImageRes(id);
+    if (res && !LoadImageIfNeeded(res, 0)) return nullptr;
     if (!res) res = LoadImageFromPath(id, 0);
     if (!res) return nullptr;
     std::lock_guard<std::recursive_mutex> guard(lock);

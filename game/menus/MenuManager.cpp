@@ -6,6 +6,7 @@
 #include "game/menus/MenuBase.h"
 #include "game/menus/MenuChooseProfile.h"
 #include "game/menus/MenuCreateProfileDialog.h"
+#include "game/menus/MenuCredits.h"
 #include "game/menus/MenuCutscene.h"
 #include "game/menus/MenuDialogs.h"
 #include "game/menus/MenuIntro.h"
@@ -14,6 +15,7 @@
 #include "game/menus/MenuProfileDialogs.h"
 #include "game/menus/MenuQuestionDialogs.h"
 #include "game/menus/MenuSettingsDialog.h"
+#include "game/menus/MenuLoading.h"
 
 // ------------------------------------------------------------ registry
 
@@ -50,6 +52,9 @@ MenuCreator CreatorOf(int id) {
         case ID_INTRO: return &CreateMenuIntro;
         case ID_CHOOSE_PROFILE: return &CreateMenuChooseProfile;
         case ID_SETTINGS_DIALOG: return &CreateMenuSettingsDialog;
+        case ID_LOADING: return &CreateMenuLoading;
+        case ID_CREDITS: return &CreateMenuCredits;
+        case ID_WANT_SEQUEL_DIALOG: return &CreateMenuWantSequelDialog;
         case ID_CREATE_PROFILE: return &CreateMenuCreateProfileDialog;
         case ID_EXIT_DIALOG: return &CreateMenuExitDialog;
         case ID_IN_GAME: return &CreateMenuInGame;

@@ -207,7 +207,7 @@ TEST_F(ApplicationTest, StartsWithItsManagersThenTheDataThenTheIntro) {
     Frame();
     FinishLoading();
     EXPECT_EQ(app->GetTopScreen(), intro);
-    EXPECT_NE(intro->GetButton("ContinueButton"), nullptr);
+    EXPECT_NE(intro->GetButton("SkipButton"), nullptr);
     EXPECT_EQ(MessageTexts(), "");
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -41,6 +42,11 @@
 #include "framework/widgets/WidgetManager.h"
 #include "game/menus/Button.h"
 #include "game/menus/MenuBase.h"
+#include "game/menus/MenuCutscene.h"
+#include "game/menus/MenuIntro.h"
+#include "game/menus/MenuLoading.h"
+#include "game/app/ClipHelpers.h"
+#include "framework/scene/RenderableString2.h"
 #include "game/app/Config.h"
 #include "game/app/ConfigRows.h"
 #include "game/characters/Ambulance.h"
@@ -94,6 +100,14 @@ public:
 };
 
 std::shared_ptr<Lark::Image> MakeHeadlessImage() { return std::make_shared<Lark::HeadlessImage>(); }
+
+// Every clip of the tree, a clip before its children.
+void ForEachClip(const Lark::ClipPtr& clip, const std::function<void(const Lark::ClipPtr&)>& fn)
+{
+    if (!clip) return;
+    fn(clip);
+    for (int i = 0; i < clip->GetChildCount(); ++i) ForEachClip(clip->GetChild(i), fn);
+}
 std::shared_ptr<Lark::ImageTexture> MakeHeadlessTexture() { return std::make_shared<Lark::HeadlessTexture>(); }
 
 TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
@@ -128,7 +142,7 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         EXPECT_EQ(manager->GetLastError(), "") << group;
     }
     // Images and fonts, and the three sounds.
-    EXPECT_EQ(manager->CountGroupResources("Init"), 30);
+    EXPECT_EQ(manager->CountGroupResources("Init"), 31);
     EXPECT_EQ(manager->CountGroupResources("CommonGame"), 5);
     EXPECT_EQ(manager->CountGroupResources("TitleScreen"), 1);
     Lark::Font* font = manager->GetDefaultFont();
@@ -229,7 +243,7 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     }
     Lark::AudiereMusicInterface music;
     int song = 0;
-    for (const char* id : {"MUSIC_MENU_A", "MUSIC_MENU_B", "MUSIC_LEVEL"}) {
+    for (const char* id : {"MUSIC_MENU_A", "MUSIC_MENU_B", "MUSIC_LEVEL", "MUSIC_CUTSCENE"}) {
         ++song;
         EXPECT_TRUE(music.LoadMusicById(song, id)) << id;
         EXPECT_NEAR(music.GetMusicLength(song), 30.0f, 1.0f) << id;
@@ -344,21 +358,20 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     sparkling->Update(0.5f);
     EXPECT_GT(sparkles->GetParticleSystem()->GetLiveCount(), 5);
     EXPECT_TRUE(sparkles->GetParticleSystem()->IsInfinite());
-    // The intro shows the title's emblem flight, chime, sparkles and sign
-    // (their templates from the title's library); its screen sets off the
-    // burst on the "Launch" frame at "LaunchPoint".
+    // The intro's title slide shows the title's emblem flight, chime and
+    // sign (their templates from the title's library); its screen sets off
+    // the burst on the "Launch" frame at "LaunchPoint".
     {
         auto introScene = Lark::Scene::Create();
         introScene->SetParticleManager(std::make_shared<PFX::pfxParticleManager>());
         ASSERT_TRUE(introScene->LoadFromFile("properties/menu/MenuIntro.xml")) << introScene->GetLastError();
         for (const char* path : {"_root.Intro.PIVOT_Emblem.Emblem", "_root.LaunchPoint", "_root.Sign.Board",
-                                 "_root.Continue", "_library.EmblemTemplate"})
+                                 "_root.Skip", "_library.EmblemTemplate"})
             EXPECT_TRUE(introScene->FindClip(path)) << path;
         auto flight = introScene->GetClipContentCast<Lark::TTimeAnimation>("_root.Intro");
         ASSERT_TRUE(flight);
         EXPECT_TRUE(flight->HasNamedFrame("Launch"));
         EXPECT_TRUE(introScene->GetClipContentCast<Lark::TSoundXAudio>("_root.Intro.PIVOT_Chime.Chime"));
-        EXPECT_TRUE(introScene->GetClipContentCast<Lark::TParticleControler>("_root.Sparkles"));
         EXPECT_TRUE(manager->CreateParticleSystem("PARTICLE_BURST"));
     }
 
@@ -682,7 +695,9 @@ const std::vector<MenuLayoutRule>& MenuLayoutRules() {
          {"NewGameButton", "NewEndlessButton", "TellAFriendButton", "MoreGamesButton"},
          {{"ProfileButton", "ID_CHOOSE_PROFILE"},
           {"SettingsButton", "ID_SETTINGS_DIALOG"}, {"CreditsButton", "ID_CREDITS"}, {"QuitButton", "ID_EXIT_DIALOG"}}},
-        {"properties/menu/MenuIntro.xml", {"ContinueButton"}, {}, {}, {}},
+        {"properties/menu/MenuIntro.xml", {"SkipButton"}, {"Slides", "Fader", "Background"}, {"SkipButton"}, {}},
+        {"properties/menu/MenuLoading.xml", {}, {"ProgressBar", "Bar.PIVOT_Bar.Bar"}, {}, {}},
+        {"properties/menu/MenuSequelDialog.xml", {"CloseButton"}, {}, {}, {{"CloseButton", "ID_BACK"}}},
         {"properties/menu/MenuExitDialog.xml", {"YesButton", "NoButton"}, {}, {}, {}},
         {"properties/menu/MenuCredits.xml", {"BackButton"}, {}, {}, {{"BackButton", "ID_BACK"}}},
         {"properties/menu/MenuSelectLevel.xml",
@@ -931,3 +946,85 @@ TEST(SampleDataTest, LevelSceneBuildsEveryDepartment) {
     }
     DeinitFileSystem();
 }
+
+// ===== Intro, loading screen and cutscenes =====
+// The intro's slides with their pictures (taken by path); the timeline of
+// the loading screen's animated bar with "Begin" before "End"; every
+// cutscene file with its slides, each with a timeline and a "finish" frame,
+// the buttons the cutscene screen reacts to, its pictures in the cutscene
+// groups, its sounds and its caption texts in the table.
+TEST(SampleDataTest, IntroLoadingBarAndCutscenesHaveWhatTheirScreensUse) {
+    SampleMenuResources data;
+    ASSERT_TRUE(data.mounted);
+    for (const char* group :
+         {"Cutscene", "CutsceneIntro", "CutsceneIntroHQ", "MainMenuBackgroundForCutscene", "CutsceneOutro"})
+        EXPECT_TRUE(data.manager->LoadGroup(group)) << group << " " << data.manager->GetLastError();
+    std::vector<std::string> problems;
+    Lark::DataProblemHook oldHook =
+        Lark::SetDataProblemHook([&problems](const std::string& m) { problems.push_back(m); });
+    auto widgets = std::make_shared<Lark::WidgetManager>();
+    {
+        auto intro = std::dynamic_pointer_cast<TMenuIntro>(CreateMenuIntro(nullptr, "properties/menu/MenuIntro.xml"));
+        widgets->AddWidget(intro.get());
+        ASSERT_EQ(intro->GetSlides().size(), 3u);
+        for (const auto& slide : intro->GetSlides()) {
+            ASSERT_TRUE(slide->image);
+            EXPECT_EQ(slide->image->GetWidthInt(), 1024);
+            EXPECT_EQ(slide->image->GetHeightInt(), 768);
+            EXPECT_GT(slide->in + slide->hold + slide->out, 1.0f);
+        }
+        widgets->RemoveWidget(intro.get());
+    }
+    {
+        auto loading =
+            std::dynamic_pointer_cast<TMenuLoading>(CreateMenuLoading(nullptr, "properties/menu/MenuLoading.xml"));
+        widgets->AddWidget(loading.get());
+        auto bar = Lark::ClipContentAs<Lark::TTimeAnimation>(
+            GetClipAbovePivot(loading->GetScene()->FindClip(std::string("_root.") + TMenuLoading::kAnimatedBar)));
+        ASSERT_TRUE(bar);
+        EXPECT_GE(bar->GetNamedFrameTime("Begin", 0), 0);
+        EXPECT_GT(bar->GetNamedFrameTime("End", 0), bar->GetNamedFrameTime("Begin", 0));
+        widgets->RemoveWidget(loading.get());
+    }
+    std::vector<std::string> files;
+    ListFiles("properties/cutscene", files);
+    EXPECT_GE(files.size(), 2u);
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        auto cutscene = std::dynamic_pointer_cast<TMenuCutscene>(CreateMenuCutscene(nullptr, ""));
+        cutscene->SetCutscene(file, 1);
+        widgets->AddWidget(cutscene.get());
+        const Lark::ClipPtr slides = cutscene->GetScene()->FindClip("_root.Slides");
+        ASSERT_TRUE(slides);
+        ASSERT_GT(cutscene->GetSlideCount(), 0);
+        bool stops = false;
+        for (int i = 0; i < cutscene->GetSlideCount(); ++i) {
+            auto timeline = TMenuCutscene::FindTimeline(slides->GetChild(i));
+            ASSERT_TRUE(timeline) << i;
+            EXPECT_GT(timeline->GetNamedFrameTime("finish", 0), 0) << i;
+            stops = stops || timeline->GetNamedFrameCount("next") > 0;
+        }
+        EXPECT_TRUE(stops);
+        for (const char* name : {"NextButton", "PreviousButton", "SkipButton", "PlayButton", "JumpButton"}) {
+            TMenuBase::ButtonPtr button = cutscene->GetButton(name);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_NE(data.manager->GetImagePtr(button->normalImage), nullptr) << name;
+            std::string key;
+            cutscene->GetScene()->GetVariableMap().at(name)->GetString("text", key, "");
+            EXPECT_EQ(data.table.texts.count(key), 1u) << name << " " << key;
+        }
+        ForEachClip(cutscene->GetScene()->GetRoot(), [&](const Lark::ClipPtr& clip) {
+            if (auto sound = Lark::ClipContentAs<Lark::TSoundXAudio>(clip))
+                EXPECT_GE(sound->GetSoundIndex(), 0) << clip->GetName();
+            if (auto picture = Lark::ClipContentAs<Lark::TImageExRenderable>(clip))
+                EXPECT_GT(picture->GetImageWidth(), 0) << clip->GetName();
+            auto text = Lark::ClipContentAs<Lark::TRenderableString2>(clip);
+            if (text && !text->GetTextKey().empty())
+                EXPECT_EQ(data.table.texts.count(text->GetTextKey()), 1u) << text->GetTextKey();
+        });
+        widgets->RemoveWidget(cutscene.get());
+    }
+    Lark::SetDataProblemHook(oldHook);
+    EXPECT_EQ(problems, std::vector<std::string>());
+}
+// ===== end of intro, loading screen and cutscenes =====

@@ -141,6 +141,12 @@ TEST_F(ImageResTest, TransientImagesOfAPathAreHeldOnlyByTheCaller) {
     ASSERT_NE(rm->FindImageRes("loose"), nullptr);
     EXPECT_EQ(rm->FindImageRes("loose")->image, nullptr);
     EXPECT_EQ(rm->GetImageTransient("nothing/here"), nullptr);
+    // Asked again, the path's record loads once more; a failed one stays failed.
+    std::shared_ptr<Lark::Image> again = rm->GetImageTransient("loose.tga");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetWidthInt(), 5);
+    EXPECT_EQ(again.use_count(), 1);
+    EXPECT_EQ(rm->GetImageTransient("nothing/here"), nullptr);
 }
 
 TEST_F(ImageResTest, AFileThatDoesNotLoadLeavesTheRecordUnloadedAndSaysSo) {

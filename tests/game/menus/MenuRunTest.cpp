@@ -1,5 +1,5 @@
 // The game's application on the sample archives, headless, driven by
-// pointer input through the input manager: the intro, the main menu, the
+// pointer input through the input manager: the intro's slides, the main menu, the
 // credits and back, the quit dialog and "Yes", which ends the program; the
 // "MENU" events in order, the buttons' sounds and hover animation.
 
@@ -39,6 +39,8 @@
 #include "game/menus/ButtonAnimation.h"
 #include "game/menus/MenuBase.h"
 #include "game/menus/MenuCreateProfileDialog.h"
+#include "game/menus/MenuCutscene.h"
+#include "game/menus/MenuIntro.h"
 #include "game/menus/MenuMain.h"
 #include "game/menus/MenuManager.h"
 #include "platform/Platform.h"
@@ -115,6 +117,10 @@ protected:
         input->MouseUp(x, y, 1);
         Frames(2);
     }
+    // The intro's Skip button, once for each of its three slides.
+    void SkipIntro() {
+        for (int i = 0; i < 3; ++i) ClickAt(880.0f, 716.0f);
+    }
     std::shared_ptr<TMenuBase> Top() { return app->GetMenuManager()->GetTopMenu(); }
     int TopId() {
         const MenuStackEntry* top = app->GetMenuManager()->TopEntry();
@@ -153,7 +159,7 @@ protected:
     }
     // Past the intro, with a player, to the main menu.
     std::shared_ptr<TMenuMain> ContinueToMainMenu() {
-        ClickAt(512.0f, 560.0f);
+        SkipIntro();
         return StepUntilTop(ID_MAIN) ? app->GetMenuManager()->GetTopMenuAs<TMenuMain>() : nullptr;
     }
     std::wstring WelcomeText() {
@@ -170,7 +176,7 @@ TEST_F(MenuRunTest, IntroMainCreditsAndQuit) {
     ASSERT_EQ(TopPath(), "properties/menu/MenuIntro.xml");
     ASSERT_TRUE(AddPlayer(L"Ann"));
     EXPECT_EQ(app->GetTopScreen(), Top());
-    ClickAt(512.0f, 560.0f);
+    SkipIntro();
     ASSERT_EQ(TopPath(), "properties/menu/MenuMain.xml");
     EXPECT_EQ(app->GetScreenCount(), 1);
 
@@ -225,32 +231,38 @@ TEST_F(MenuRunTest, IntroMainCreditsAndQuit) {
     EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
 }
 
-TEST_F(MenuRunTest, IntroShowsTheEmblemSparklesChimeAndLaunchBurst) {
+TEST_F(MenuRunTest, IntroShowsItsSlidesTheEmblemChimeAndLaunchBurst) {
     ASSERT_EQ(TopPath(), "properties/menu/MenuIntro.xml");
-    const std::shared_ptr<Lark::Scene> scene = Top()->GetScene();
+    auto intro = std::dynamic_pointer_cast<TMenuIntro>(Top());
+    ASSERT_TRUE(intro);
+    const std::shared_ptr<Lark::Scene> scene = intro->GetScene();
     ASSERT_TRUE(scene);
+    // Three slides with the build's pictures, taken by path.
+    ASSERT_EQ(intro->GetSlides().size(), 3u);
+    for (const auto& slide : intro->GetSlides()) {
+        ASSERT_TRUE(slide->image);
+        EXPECT_EQ(slide->image->GetWidthInt(), 1024);
+    }
+    EXPECT_TRUE(scene->FindClip("_root.Fader"));
+    EXPECT_TRUE(scene->FindClip("_root.Slides.Slide02.Image"));
     EXPECT_TRUE(scene->FindClip("_root.Intro.PIVOT_Emblem.Emblem"));
     EXPECT_TRUE(scene->FindClip("_root.Sign.Board"));
-    ASSERT_TRUE(Top()->GetButton("ContinueButton"));
-    // Endless sparkles, through the screen's particle manager.
-    auto sparkles = scene->GetClipContentCast<Lark::TParticleControler>("_root.Sparkles");
-    ASSERT_TRUE(sparkles && sparkles->GetParticleSystem());
-    EXPECT_TRUE(sparkles->GetParticleSystem()->IsInfinite());
-    Frames(30);
-    EXPECT_GT(sparkles->GetParticleSystem()->GetLiveCount(), 0);
+    ASSERT_TRUE(intro->GetButton("SkipButton"));
     auto chime = scene->GetClipContentCast<Lark::TSoundXAudio>("_root.Intro.PIVOT_Chime.Chime");
     ASSERT_TRUE(chime);
     EXPECT_EQ(chime->GetSoundIndex(), Lark::GetResourceManager()->GetSoundId("SOUND_CHIME"));
 
     // Passing the "Launch" frame sets off a burst at the launch point.
-    const std::shared_ptr<PFX::pfxParticleManager>& particles = Top()->GetParticleManager();
+    const std::shared_ptr<PFX::pfxParticleManager>& particles = intro->GetParticleManager();
     ASSERT_TRUE(particles);
-    auto intro = scene->GetClipContentCast<Lark::TTimeAnimation>("_root.Intro");
-    ASSERT_TRUE(intro);
-    intro->GotoFrame(30);
-    for (int i = 0; i < 600 && particles->GetCount() > 0; ++i) Frame();
+    auto emblem = scene->GetClipContentCast<Lark::TTimeAnimation>("_root.Intro");
+    ASSERT_TRUE(emblem);
+    const int launch = emblem->GetNamedFrameTime("Launch", 0);
+    ASSERT_GE(launch, 0);
+    emblem->GotoFrame(launch + 30);
+    for (int i = 0; i < 200 && particles->GetCount() > 0; ++i) Frame();
     ASSERT_EQ(particles->GetCount(), 0);
-    intro->GotoFrame(0);
+    emblem->GotoFrame(launch);
     Frame();
     ASSERT_EQ(particles->GetCount(), 1);
     const std::shared_ptr<PFX::pfxParticleSystem>& burst = particles->GetSystem(0);
@@ -262,7 +274,7 @@ TEST_F(MenuRunTest, IntroShowsTheEmblemSparklesChimeAndLaunchBurst) {
 // which cannot be cancelled, then the difficulty question, then the main
 // menu greeting the new player.
 TEST_F(MenuRunTest, FirstStartAsksForANameThenTheDifficulty) {
-    ClickAt(512.0f, 560.0f);
+    SkipIntro();
     ASSERT_TRUE(StepUntilTop(ID_CREATE_PROFILE));
     auto create = app->GetMenuManager()->GetTopMenuAs<TMenuCreateProfileDialog>();
     ASSERT_TRUE(create);
@@ -303,7 +315,7 @@ protected:
 // follow once it is closed, and the file is still reported afterwards.
 TEST_F(DamagedProfileRunTest, TheReportComesFirstAndTheFileIsKept) {
     ASSERT_EQ(app->GetProfileManager()->GetDamagedProfileNames(), std::vector<std::wstring>{L"Profile_01.xml"});
-    ClickAt(512.0f, 560.0f);
+    SkipIntro();
     ASSERT_TRUE(StepUntilTop(ID_REPORT_PROFILE_CORRUPTION_DIALOG));
     Frames(5);
     EXPECT_EQ(TopId(), ID_REPORT_PROFILE_CORRUPTION_DIALOG);
@@ -436,6 +448,49 @@ TEST_F(MenuRunTest, LinksGoThroughThePlatformOpener) {
     app->SetString("URL_MORE_GAMES", L"https://example.org/games");
     mainMenu->OnButtonClick(moreGames);
     EXPECT_EQ(Platform::Headless::TakeOpenedUrls(), std::vector<std::string>{"https://example.org/games"});
+}
+
+TEST_F(MenuRunTest, TheOpeningCutscenePlaysItsSlidesTuneAndSoundsAndLeadsToTheGame) {
+    std::shared_ptr<TMenuManager> menus = app->GetMenuManager();
+    ASSERT_TRUE(AddPlayer(L"Ann"));
+    ASSERT_TRUE(ContinueToMainMenu());
+    app->SetCurrentGameId(TApplication::kMedvaleGameId);
+    menus->ShowMenu(ID_CUTSCENE);
+    auto cutscene = menus->GetTopMenuAs<TMenuCutscene>();
+    ASSERT_TRUE(cutscene);
+    cutscene->SetCutscene("properties\\cutscene\\Cutscene_00_00.xml", 1);
+    // Its pictures load under the loading screen.
+    Frame();
+    Lark::WaitForResourceLoader();
+    Frames(2);
+    ASSERT_EQ(Top(), cutscene);
+    ASSERT_TRUE(cutscene->IsLoaded());
+    EXPECT_EQ(cutscene->GetSlideCount(), 3);
+    EXPECT_EQ(Lark::GetMusicInterface()->GetCurrentPlaylist().name, "Cutscene");
+    EXPECT_TRUE(app->IsCutsceneShown());
+    EXPECT_TRUE(Lark::GetResourceManager()->GetImagePtr("IMAGE_CUTSCENE_ARRIVAL"));
+
+    // The first slide's sound starts; fast forward silences it.
+    auto sound =
+        cutscene->GetScene()->GetClipContentCast<Lark::TSoundXAudio>("_root.Slides.Arrival.PIVOT_Sound.Sound");
+    ASSERT_TRUE(sound);
+    Frames(15);
+    ASSERT_TRUE(sound->IsPlaying());
+    cutscene->OnButtonClick(cutscene->GetButton("JumpButton"));
+    EXPECT_FALSE(sound->IsPlaying());
+    EXPECT_EQ(cutscene->GetCurrentSlide(), 0);
+
+    // Play on the last slide: the game screen follows.
+    for (int i = 0; i < 2; ++i) {
+        cutscene->OnButtonClick(cutscene->GetButton("NextButton"));
+        Frames(2);
+    }
+    ASSERT_EQ(cutscene->GetCurrentSlide(), 2);
+    cutscene->OnButtonClick(cutscene->GetButton("PlayButton"));
+    Frames(2);
+    ASSERT_TRUE(menus->TopEntry());
+    EXPECT_EQ(menus->TopEntry()->id, TApplication::kMedvaleGameId);
+    EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
 }
 
 }  // namespace
