@@ -144,7 +144,9 @@ TEST_F(StageMenusTest, NewProfileOffersTheFirstStageAndPlayStartsIt) {
     EXPECT_EQ(app->GetCurrentLevel(), 0);
     EXPECT_EQ(app->GetCurrentStage(), 0);
     EXPECT_FALSE(app->IsCutsceneShown());
-    EXPECT_EQ(TopId(), kLevelScreen);
+    // The first stage's opening cutscene plays before the level screen.
+    EXPECT_EQ(TopId(), ID_CUTSCENE);
+    EXPECT_EQ(app->GetCurrentGameId(), kLevelScreen);
 }
 
 TEST_F(StageMenusTest, OpenLevelsArrowsAndStageLabels) {
@@ -195,7 +197,9 @@ TEST_F(StageMenusTest, ExpertStageShowsItsOwnButtonAndStartsLikeTheOther) {
 
     Press(screen, "Stage00ExpertButton");
     EXPECT_EQ(app->GetCurrentStage(), 0);
-    EXPECT_EQ(TopId(), kLevelScreen);
+    // The first stage's opening cutscene plays before the level screen.
+    EXPECT_EQ(TopId(), ID_CUTSCENE);
+    EXPECT_EQ(app->GetCurrentGameId(), kLevelScreen);
 }
 
 TEST_F(StageMenusTest, ASecondClickOnALevelStartsIt) {
