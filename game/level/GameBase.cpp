@@ -7,7 +7,9 @@
 #include "framework/scene/ParticleControler.h"
 #include "framework/scene/Scene.h"
 #include "game/app/TApplication.h"
+#include "game/app/TProfileManager.h"
 #include "game/level/IGame.h"
+#include "game/menus/MenuManager.h"
 
 namespace {
 
@@ -22,12 +24,40 @@ std::shared_ptr<PFX::pfxParticleSystem> SystemOf(const std::shared_ptr<Lark::Cli
 
 TGameBase::TGameBase() = default;
 
-TGameBase::~TGameBase() = default;
+TGameBase::~TGameBase() {
+    if (std::shared_ptr<TApplication> application = GetApplication()) {
+        if (std::shared_ptr<TProfileManager> profiles = application->GetProfileManager())
+            profiles->SaveCurrentProfile();
+    }
+}
 
 void TGameBase::UpdateElapsed(float seconds) {
     TMenuGame::UpdateElapsed(seconds);
-    if (particles) particles->Update(seconds);
+    MarkDirty();
     elapsed += seconds;
+}
+
+void TGameBase::Draw(Lark::Graphics* g) {
+    TMenuGame::Draw(g);
+    QueueOverlayDraw(0);
+}
+
+void TGameBase::DrawOverlay(Lark::Graphics* g) {
+    TMenuGame::DrawOverlay(g);
+    if (particles) particles->Render(g);
+}
+
+void TGameBase::DrawParticles(Lark::Graphics* /*g*/) {}
+
+void TGameBase::ListResourceGroups(std::vector<std::string>& groups, std::vector<std::string>& atlases) {
+    TMenuGame::ListResourceGroups(groups, atlases);
+}
+
+void TGameBase::OnKeyDown(int key) {
+    if (key != 27) return;
+    std::shared_ptr<TApplication> application = GetApplication();
+    std::shared_ptr<TMenuManager> menus = application ? application->GetMenuManager() : nullptr;
+    if (menus && menus->IsEscapeCloseEnabled()) menus->ShowDialog(ID_IN_GAME);
 }
 
 void TGameBase::Init(const std::shared_ptr<TMenuBase>& selfPtr, const std::shared_ptr<TApplication>& application,

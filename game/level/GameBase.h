@@ -1,38 +1,48 @@
 #pragma once
 // The base of the game screens: a game screen is a menu of the menu system
 // whose scene the game mode loads itself. It runs one particle manager that
-// the scene's particle clips spawn into, keeps the time it has run, and
-// plays sounds and starts particle effects by name for the level code.
+// the scene's particle clips spawn into and that is drawn above every
+// widget, keeps the time it has run, is redrawn every frame, saves the
+// current profile when it goes, and plays sounds and starts particle
+// effects by name for the level code.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/data/Maths.h"
 #include "game/menus/MenuBase.h"
 
 namespace Lark {
+class Graphics;
 class Scene;
-}
-
-namespace PFX {
-class pfxParticleManager;
-}
+}  // namespace Lark
 
 class IGame;
 
 class TGameBase : public TMenuGame {
 public:
     TGameBase();
+    // Saves the current profile while the application and its profile
+    // manager are still there.
     ~TGameBase() override;
 
-    // The menu update, then the particles; the time step is added to the
-    // elapsed time.
+    // The menu update (the scene and the particles), a redraw, then the time
+    // step is added to the elapsed time.
     void UpdateElapsed(float seconds) override;
+    // The menu drawing, then the particles are queued as an overlay so that
+    // they come after every widget of the frame, dialogs included.
+    void Draw(Lark::Graphics* g) override;
+    void DrawOverlay(Lark::Graphics* g) override;
+    void ListResourceGroups(std::vector<std::string>& groups, std::vector<std::string>& atlases) override;
     // A game screen has no layout file: the path is not used.
     void Init(const std::shared_ptr<TMenuBase>& self, const std::shared_ptr<TApplication>& application,
               const std::string& path) override;
-    // Makes the particle manager (100 systems) and hands it to the scene.
+    // Makes a new particle manager (100 systems) and hands it to the scene.
     bool Load() override;
+    // Escape opens the pause menu, only while the menu manager lets Escape
+    // close dialogs.
+    void OnKeyDown(int key) override;
 
     // Plays that sound resource once through the application.
     virtual void PlaySound(const std::string& soundId);
@@ -50,13 +60,14 @@ public:
     virtual void SpawnParticles(const std::string& name, const Lark::LarkVector2& position);
 
     float GetElapsed() const { return elapsed; }
-    const std::shared_ptr<PFX::pfxParticleManager>& GetParticleManager() const { return particles; }
     const std::string& GetModeName() const { return modeName; }
 
 protected:
+    // Drawn in the overlay instead.
+    void DrawParticles(Lark::Graphics* g) override;
+
     std::string modeName;
     float elapsed = 0.0f;
-    std::shared_ptr<PFX::pfxParticleManager> particles;
 };
 
 std::shared_ptr<TGameBase> CreateGameBase(const std::shared_ptr<TApplication>& application, const std::string& path);

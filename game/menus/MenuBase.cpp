@@ -145,6 +145,10 @@ void TMenuBase::Draw(Lark::Graphics* g) {
     Widget::Draw(g);
     if (!IsShown()) return;
     if (scene && scene->GetRoot()) scene->Draw(g);
+    DrawParticles(g);
+}
+
+void TMenuBase::DrawParticles(Lark::Graphics* g) {
     if (particles) particles->Render(g);
 }
 

@@ -156,6 +156,9 @@ public:
     }
 
 protected:
+    // Draws the screen's particles over its scene (game screens draw them
+    // later, above every widget).
+    virtual void DrawParticles(Lark::Graphics* g);
     // Shows each button's widget while the screen is attached and shown and
     // the button's clip and its ancestors are visible.
     void ApplyButtonVisibility();
