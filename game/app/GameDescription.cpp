@@ -1,6 +1,17 @@
 #include "framework/app/GameDescription.h"
 
 #include "game/app/TApplication.h"
+#include "game/level/MedvaleGame.h"
+
+namespace {
+
+// The level screen for the running application.
+std::shared_ptr<Lark::Widget> MakeMedvaleGame(Lark::IApplication* application) {
+    auto* game = dynamic_cast<TApplication*>(application);
+    return game ? CreateMedvaleGame(game->GetSelf(), "") : nullptr;
+}
+
+}  // namespace
 
 TGameDescription* BuildGameDescription() {
     static TGameDescription description;
@@ -15,9 +26,9 @@ TGameDescription* BuildGameDescription() {
     AddTextTable(&description, "TextPlatformSpecific", 5);
     AddTextTable(&description, "Url", 7);
     // The game modes' screens: the level, the clinic and the clinic's buy
-    // dialog. Their screens come with the game's levels and menus; until
-    // then the modes make nothing.
-    AddGameMode(&description, TApplication::kMedvaleGameId, "ID_MEDVALE_GAME", "", 3, nullptr);
+    // dialog. The clinic's screens come with the clinic; until then those
+    // modes make nothing.
+    AddGameMode(&description, TApplication::kMedvaleGameId, "ID_MEDVALE_GAME", "", 3, &MakeMedvaleGame);
     AddGameMode(&description, TApplication::kClinicGameId, "ID_CLINIC_GAME", "", 2, nullptr);
     AddGameMode(&description, TApplication::kBuyDialogId, "ID_BUY_DIALOG", "properties/menu/MenuBuyDialog.xml", 0,
                 nullptr);

@@ -1,0 +1,203 @@
+#pragma once
+// The running level: one shift of one stage, created by the level screen
+// and destroyed with it. It owns everything the level makes from its scene
+// and all state of the shift; the rest of the game reaches it through the
+// TMedvale facade.
+
+#include <deque>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/data/Maths.h"
+#include "game/level/IGame.h"
+
+namespace Lark {
+class ClipBase;
+}
+
+class TGameBase;
+class TGameProfile;
+class TMedvaleAmbulance;
+class TMedvaleHelicopter;
+class TMedvaleAirConditioner;
+class TMedvaleNurse;
+class TMedvalePet;
+class TReception;
+class TPatience;
+
+// One of the player's queued nurse actions: walk to a node of the level
+// graph, then run an arrival action there.
+struct PlayerAction {
+    std::string targetName;
+    std::shared_ptr<Lark::ClipBase> marker;
+    std::weak_ptr<TButton> anchor;
+    Lark::LarkVector2 markerOffset;
+    std::function<void()> start;
+    bool cancelled = false;
+};
+
+class TMedvaleImpl : public TMedvale {
+public:
+    // One planned arrival of the stage's schedule.
+    struct TMedvalePatientInfo {
+        int number = 0;
+        float interval = 0.0f;
+        std::string customerName;
+        std::string templateName;
+        int receptionIndex = 0;
+        bool dispatched = false;
+    };
+
+    // A clip moved in a straight line over a time: each update moves it by
+    // the share of the way that the time step is of the duration.
+    struct TClipMove {
+        Lark::LarkVector2 delta;
+        std::shared_ptr<Lark::ClipBase> clip;
+        Lark::LarkVector2 target;
+        float duration = 0.0f;
+
+        // Stores the three and measures the way from the clip's world
+        // position now.
+        void Setup(const std::shared_ptr<Lark::ClipBase>& clip, const Lark::LarkVector2& target, float duration);
+        // A duration of 0 or less puts the clip on its target at once.
+        void Update(float dt);
+    };
+
+    // Makes the level for that screen: the screen and the level's self
+    // pointer are set before the load runs. Empty when a standard exception
+    // leaves the load; the reason is logged with the level file's name.
+    static std::shared_ptr<IGame> Create(const std::shared_ptr<TGameBase>& screen);
+    // The same steps for a level object made by the caller (a derived
+    // level): screen, self pointer, load. A load that throws or that finds
+    // a required part missing gives an empty level.
+    static std::shared_ptr<IGame> Start(const std::shared_ptr<TMedvaleImpl>& level,
+                                        const std::shared_ptr<TGameBase>& screen);
+
+    // Tears the level down: "LEVEL" event, state None (the open state's
+    // leaving action runs), the target buttons leave the screen, then a
+    // reset.
+    ~TMedvaleImpl() override;
+
+    // Clears the object for a (re)load.
+    void Reset();
+    // Builds the level from the screen's scene; false when a part the level
+    // needs is missing.
+    virtual bool Load();
+
+    // ---- IGame
+    std::shared_ptr<TGameBase> GetScreen() override { return screen.lock(); }
+    std::shared_ptr<TMedvaleConfig> GetConfig() override { return config; }
+    std::shared_ptr<TPlayerCharacter> GetPlayer() override;
+    std::shared_ptr<TTutorial> GetTutorial() override { return tutorial; }
+    std::shared_ptr<Lark::TCommandManager> GetCommandManager() override { return commands; }
+    std::shared_ptr<TElevator> GetElevator(int index) override;
+    void RegisterRequest(const std::string& key, std::shared_ptr<TRequest> request) override;
+    void OnFocusLost() override;
+    void PrepareRetry() override { MarkForRetry(); }
+    void AddPoints(int points) override;
+    void OpenUpgradeShop() override;
+    void EndShift() override;
+
+    // ---- TMedvale
+    void SetScreen(const std::shared_ptr<TGameBase>& owner) override { screen = owner; }
+    EMedvaleState::TYPE GetState() const override { return state; }
+    void SetState(EMedvaleState::TYPE newState) override;
+    void Update(float dt) override;
+    float GetTimeLeft() const override { return timeLeft; }
+    int GetLevelPoints() const override;
+    void MarkForRetry() override;
+    void OnRetryButton(const std::shared_ptr<TButton>& button) override;
+    std::shared_ptr<TMedvaleRoom> FindRoom(int roomNumber) override;
+    std::shared_ptr<TMedvaleSurgeryRoom> GetSurgeryRoom() override { return surgeryRoom; }
+    std::shared_ptr<TMedvaleDoctor> GetDoctor(int index) override;
+    void MoveClip(std::shared_ptr<Lark::ClipBase> clip, float fromX, float fromY, float toX, float toY,
+                  float duration) override;
+    bool IsActionInProgress() override { return actionInProgress; }
+    void ClearActionInProgress() override { actionInProgress = false; }
+
+    // The departments' activation callback: plays its combo effect.
+    void OnDepartmentActivated(const std::shared_ptr<TMedvaleDepartment>& department);
+
+    // The requests held under a key, oldest first (empty when none).
+    std::shared_ptr<TRequest> FindRequest(const std::string& key) const;
+
+protected:
+    TMedvaleImpl();
+
+    // The states' entering, leaving and per-frame actions.
+    void EnterBriefing();
+    void EnterPlaying(EMedvaleState::TYPE entered);
+    void EnterShiftEnd();
+    void EnterUpgradeDialog();
+    void LeaveUpgradeDialog();
+    void UpdateBriefing(float dt);
+    void UpdatePlaying(float dt);
+    void UpdatePaused(float dt);
+    void UpdateShiftEnd(float dt);
+    void UpdateUpgradeDialog(float dt);
+
+    EMedvaleState::TYPE state = EMedvaleState::None;
+    std::weak_ptr<TGameBase> screen;
+    float timeLeft = 0.0f;
+    float timeElapsed = 0.0f;
+    std::map<std::wstring, std::shared_ptr<TButton>> targetButtons;
+    std::deque<PlayerAction> playerActions;
+    std::map<int, std::shared_ptr<TMedvaleRoom>> rooms;
+    std::vector<std::shared_ptr<TElevator>> elevators;
+    std::list<std::shared_ptr<TMedvalePatientInfo>> patientSchedule;
+    std::vector<std::shared_ptr<TMedvaleParamedic>> paramedics;
+    std::vector<std::shared_ptr<TMedvalePatient>> patients;
+    std::vector<std::shared_ptr<TMedvaleVisitor>> visitors;
+    std::vector<std::shared_ptr<TMedvaleDoctor>> doctors;
+    std::vector<std::shared_ptr<TMedvaleIntruder>> intruders;
+    std::vector<std::shared_ptr<TMedvalePet>> pets;
+    std::vector<std::shared_ptr<TMedvaleDepartment>> departments;
+    std::shared_ptr<TMedvaleSurgeryRoom> surgeryRoom;
+    std::vector<std::shared_ptr<TReception>> receptions;
+    std::shared_ptr<TMedvaleHelicopter> helicopter;
+    std::shared_ptr<TMedvaleAmbulance> ambulance;
+    std::shared_ptr<TMedvaleAirConditioner> airConditioner;
+    std::shared_ptr<TMedvaleNurse> nurse;
+    std::shared_ptr<TMedvaleConfig> config;
+    std::shared_ptr<TTutorial> tutorial;
+    std::shared_ptr<Lark::ClipBase> overtimeIndicator;
+    std::deque<ParamedicJob> paramedicJobs;
+    std::deque<DoctorJob> doctorJobs;
+    std::shared_ptr<TPatience> health;
+    std::shared_ptr<Lark::TCommandManager> commands;
+    std::shared_ptr<TMedvaleIntruder> heldIntruder;
+    std::shared_ptr<TMedvalePatient> heldAdhdPatient;
+    std::shared_ptr<TMedvalePatient> draggedPatient;
+    Lark::LarkVector2 dragStart;
+    Lark::LarkVector2 dragOffset;
+    std::shared_ptr<Lark::ClipBase> dragParent;
+    std::shared_ptr<Lark::ClipBase> draggedPatientLayer;
+    // One live request per key (a patient's clip name): a new registration
+    // replaces the one held.
+    std::map<std::string, std::shared_ptr<TRequest>> requests;
+    std::vector<std::shared_ptr<TButton>> hiddenButtons;
+    std::weak_ptr<TGameProfile> profile;
+    int lastServedItemId = -1;
+    int comboCount = 0;
+    bool goalReached = false;
+    bool expertReached = false;
+    bool shiftEnding = false;
+    bool actionInProgress = false;
+    float arrivalClock = 0.0f;
+    int healedCount = 0;
+    int lostCount = 0;
+    int heartsEarned = 0;
+    int bestCombo = 0;
+    std::list<std::shared_ptr<TPointEffect>> pointEffects;
+    int bankedPoints = 0;
+    bool spotParticlesStarted = false;
+    bool offerExpertMode = false;
+
+private:
+    // Runs the state change asked for at the start of the next update.
+    void QueueState(EMedvaleState::TYPE newState);
+};
