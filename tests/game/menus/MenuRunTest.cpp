@@ -487,6 +487,9 @@ TEST_F(MenuRunTest, TheOpeningCutscenePlaysItsSlidesTuneAndSoundsAndLeadsToTheGa
     }
     ASSERT_EQ(cutscene->GetCurrentSlide(), 2);
     cutscene->OnButtonClick(cutscene->GetButton("PlayButton"));
+    // The level's resource group loads under the loading screen first.
+    Frame();
+    Lark::WaitForResourceLoader();
     Frames(2);
     ASSERT_TRUE(menus->TopEntry());
     EXPECT_EQ(menus->TopEntry()->id, TApplication::kMedvaleGameId);
