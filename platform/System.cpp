@@ -4,7 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <clocale>
+#include <locale.h>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -72,11 +72,22 @@ bool UnsetEnv(const std::string& name) { return !name.empty() && ::unsetenv(name
 
 std::string GetUserLocaleName()
 {
-    const char* current = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = current != nullptr ? current : "C";
-    const char* user = std::setlocale(LC_ALL, "");
-    std::string name = user != nullptr ? user : "C";
-    std::setlocale(LC_ALL, saved.c_str());
+    // The user's locale as the environment names it for character classes,
+    // resolved the way the C library does (LC_ALL, then LC_CTYPE, then LANG),
+    // without switching the process locale to find out.
+    std::string name = "C";
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && value[0] != '\0') {
+            name = value;
+            break;
+        }
+    }
+    locale_t probe = ::newlocale(LC_CTYPE_MASK, name.c_str(), locale_t(0));
+    if (probe == locale_t(0)) {
+        return "C";
+    }
+    ::freelocale(probe);
     return name;
 }
 

@@ -269,6 +269,20 @@ TEST(Environment, LocaleNameLeavesProcessLocaleAlone)
     EXPECT_EQ(Platform::GetUserLocaleName(), "C");
     EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), before);
     EXPECT_GT(Platform::GetProcessId(), 0u);
+
+    // LC_ALL wins over LC_CTYPE, LC_CTYPE over LANG; a name the C library
+    // cannot open counts as "C".
+    EnvGuard ctype("LC_CTYPE");
+    EnvGuard lang("LANG");
+    Platform::UnsetEnv("LC_ALL");
+    Platform::SetEnv("LC_CTYPE", "C.UTF-8");
+    Platform::SetEnv("LANG", "C");
+    EXPECT_EQ(Platform::GetUserLocaleName(), "C.UTF-8");
+    Platform::UnsetEnv("LC_CTYPE");
+    EXPECT_EQ(Platform::GetUserLocaleName(), "C");
+    Platform::SetEnv("LANG", "xx_NOWHERE.UTF-8");
+    EXPECT_EQ(Platform::GetUserLocaleName(), "C");
+    EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), before);
 }
 
 TEST(Interaction, MessageBoxIsRecordedHeadless)
