@@ -67,8 +67,8 @@ std::shared_ptr<IGame> TMedvaleImpl::Start(const std::shared_ptr<TMedvaleImpl>& 
         level->SetScreen(owner);
         level->SetSelf(level);
         if (!level->Load()) {
-            Lark::ReportDataProblem("level \"%s\" cannot be created: a part it needs is missing",
-                                    LevelFileOf(owner).c_str());
+            Lark::ReportDataProblem("level \"%s\" cannot be created: %s is missing", LevelFileOf(owner).c_str(),
+                                    level->missingPart.empty() ? "a part it needs" : level->missingPart.c_str());
             return {};
         }
     } catch (const std::exception& error) {

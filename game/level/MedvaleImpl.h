@@ -17,9 +17,12 @@
 
 namespace Lark {
 class ClipBase;
+class Scene;
 }
 
+class TApplication;
 class TGameBase;
+class TLevelConfig;
 class TGameProfile;
 class TMedvaleAmbulance;
 class TMedvaleHelicopter;
@@ -119,6 +122,19 @@ public:
     bool IsActionInProgress() override { return actionInProgress; }
     void ClearActionInProgress() override { actionInProgress = false; }
 
+    float GetShiftTime() const override;
+    float GetGoalPoints() const override;
+    float GetExpertPoints() const override;
+    // Some available upgrade's next step costs no more than the profile's
+    // points of the level and the nurse's points together.
+    bool CanBuyUpgrade() override;
+    // Opens the briefing dialog and fills it once it is loaded.
+    void ShowBriefingPanel() override;
+    std::shared_ptr<Lark::TGraphNode> FindGraphNodeById(const std::string& id) override;
+    std::shared_ptr<Lark::TGraphNode> FindGraphNodeByName(const std::string& name) override;
+    // Rewrites the HUD's points, time and hearts and the shop button.
+    void UpdateHud();
+
     // The departments' activation callback: plays its combo effect.
     void OnDepartmentActivated(const std::shared_ptr<TMedvaleDepartment>& department);
 
@@ -139,6 +155,27 @@ protected:
     void UpdatePaused(float dt);
     void UpdateShiftEnd(float dt);
     void UpdateUpgradeDialog(float dt);
+
+    std::shared_ptr<TApplication> Application() const;
+    std::shared_ptr<Lark::Scene> LevelScene() const;
+    bool IsScreenEnabled() const;
+    bool IsEndless() const;
+    // The current stage's row; empty when the configuration has none.
+    std::shared_ptr<TLevelConfig> StageConfig() const;
+    // A waiting state's frame: true once the countdown is over and the
+    // level screen is enabled, else the HUD is refreshed.
+    bool WaitIsOver();
+    // The nurse's points go to the level's banked points and the profile.
+    void BankNursePoints();
+    int GetNursePoints() const { return 0; }
+    void TakeNursePoints(int /*points*/) {}
+    // What the level scene lacks of the parts a level needs (empty when
+    // nothing): the nurse's clip, "ChartDef", the stage row, its customer
+    // rows and their template clips.
+    std::string FindMissingPart();
+    // What the last load found missing (empty when nothing).
+    std::string missingPart;
+    void MakeClickTargets();
 
     EMedvaleState::TYPE state = EMedvaleState::None;
     std::weak_ptr<TGameBase> screen;

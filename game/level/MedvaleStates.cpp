@@ -1,19 +1,103 @@
 // The level's states: the change of state with its leaving and entering
-// actions, the per-frame update, and the level's load.
+// actions, the per-frame update, the briefing panel, the HUD counters, and
+// the level's load.
 
+#include "game/level/MedvaleStates.h"
+
+#include <cstdio>
+#include <string>
+
+#include "framework/app/OSServices.h"
+#include "framework/audio/MusicInterface.h"
+#include "framework/app/System.h"
+#include "framework/data/DataProblems.h"
+#include "framework/scene/Clip.h"
 #include "framework/scene/Command.h"
+#include "framework/scene/Scene.h"
+#include "game/app/ClipHelpers.h"
+#include "game/app/Config.h"
+#include "game/app/ConfigRows.h"
+#include "game/app/GameplayLog.h"
 #include "game/app/TApplication.h"
+#include "game/app/TProfile.h"
+#include "game/app/Tutorial.h"
+#include "game/app/UpgradeConfig.h"
+#include "game/characters/Ambulance.h"
+#include "game/characters/Helicopter.h"
 #include "game/level/GameBase.h"
+#include "game/level/MedvaleHud.h"
 #include "game/level/MedvaleImpl.h"
+#include "game/menus/Button.h"
+#include "game/menus/MenuManager.h"
+#include "game/world/AirConditioner.h"
+#include "game/world/Elevator.h"
+#include "game/world/MedvaleRoom.h"
+#include "game/world/Patience.h"
+#include "game/world/Reception.h"
+#include "game/world/SurgeryRoom.h"
 
-bool TMedvaleImpl::Load() {
-    Reset();
-    commands = std::make_shared<Lark::TCommandManager>();
-    std::shared_ptr<TGameBase> owner = screen.lock();
-    if (std::shared_ptr<TApplication> application = owner ? owner->GetApplication() : nullptr)
-        application->SetCurrentGame(GetSelf());
-    return true;
+namespace {
+
+constexpr int kCountdownStart = 5;
+int g_stateCountdown = kCountdownStart;
+
+std::string Numbered(const char* pattern, int a, int b = 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, a, b);
+    return text;
 }
+
+bool EndsWith(const std::string& text, const char* ending) {
+    const std::string tail(ending);
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+int& LevelStateCountdown() { return g_stateCountdown; }
+
+void ResetLevelStateCountdown() { g_stateCountdown = kCountdownStart; }
+
+// ------------------------------------------------------------ helpers
+
+std::shared_ptr<TApplication> TMedvaleImpl::Application() const {
+    std::shared_ptr<TGameBase> owner = screen.lock();
+    return owner ? owner->GetApplication() : nullptr;
+}
+
+std::shared_ptr<Lark::Scene> TMedvaleImpl::LevelScene() const {
+    std::shared_ptr<TGameBase> owner = screen.lock();
+    return owner ? owner->GetScene() : nullptr;
+}
+
+bool TMedvaleImpl::IsScreenEnabled() const {
+    std::shared_ptr<TGameBase> owner = screen.lock();
+    return owner && !owner->IsDisabled();
+}
+
+bool TMedvaleImpl::IsEndless() const {
+    std::shared_ptr<TApplication> app = Application();
+    return app && app->IsEndlessMode();
+}
+
+std::shared_ptr<TLevelConfig> TMedvaleImpl::StageConfig() const {
+    return config ? config->GetCurrentLevelConfig() : nullptr;
+}
+
+// A waiting state's update: true once the countdown is over and the level
+// screen is enabled; else the countdown runs and the HUD is refreshed.
+bool TMedvaleImpl::WaitIsOver() {
+    int& countdown = LevelStateCountdown();
+    if (countdown >= 0) {
+        --countdown;
+    } else if (IsScreenEnabled()) {
+        return true;
+    }
+    UpdateHud();
+    return false;
+}
+
+// ------------------------------------------------------------ states
 
 void TMedvaleImpl::SetState(EMedvaleState::TYPE newState) {
     if (state == EMedvaleState::UpgradeDialog) LeaveUpgradeDialog();
@@ -39,13 +123,453 @@ void TMedvaleImpl::Update(float dt) {
     if (state == EMedvaleState::UpgradeDialog) UpdateUpgradeDialog(dt);
 }
 
-void TMedvaleImpl::EnterBriefing() {}
-void TMedvaleImpl::EnterPlaying(EMedvaleState::TYPE /*entered*/) {}
-void TMedvaleImpl::EnterShiftEnd() {}
-void TMedvaleImpl::EnterUpgradeDialog() {}
-void TMedvaleImpl::LeaveUpgradeDialog() {}
-void TMedvaleImpl::UpdateBriefing(float /*dt*/) {}
-void TMedvaleImpl::UpdatePlaying(float /*dt*/) {}
-void TMedvaleImpl::UpdatePaused(float /*dt*/) {}
-void TMedvaleImpl::UpdateShiftEnd(float /*dt*/) {}
-void TMedvaleImpl::UpdateUpgradeDialog(float /*dt*/) {}
+void TMedvaleImpl::EnterBriefing() {
+    LevelStateCountdown() = kCountdownStart;
+    std::shared_ptr<TApplication> app = Application();
+    LogGameplay(" START Level: %d, Stage: %d", app ? app->GetCurrentLevel() : 0, app ? app->GetCurrentStage() : 0);
+    if (!commands) return;
+    std::weak_ptr<TMedvale> weak = GetSelf();
+    commands->AddCommand(
+        [weak] {
+            if (std::shared_ptr<TMedvale> level = weak.lock()) level->ShowBriefingPanel();
+        },
+        0.0f, 0.0f);
+}
+
+void TMedvaleImpl::UpdateBriefing(float /*dt*/) {
+    if (WaitIsOver()) SetState(CanBuyUpgrade() ? EMedvaleState::UpgradeDialog : EMedvaleState::Playing);
+}
+
+void TMedvaleImpl::UpdatePaused(float /*dt*/) {
+    if (!IsScreenEnabled()) return;
+    SetState(EMedvaleState::Playing);
+    Lark::TrackEvent("PAUSE", "enable=0");
+}
+
+void TMedvaleImpl::EnterShiftEnd() {
+    const int points = GetLevelPoints();
+    const int goal = static_cast<int>(GetGoalPoints());
+    if (std::shared_ptr<TGameBase> owner = screen.lock())
+        owner->PlaySound(points < goal ? "SOUND_M_SHIFT_END_FAIL" : "SOUND_M_SHIFT_END");
+    LevelStateCountdown() = kCountdownStart;
+    std::shared_ptr<TApplication> app = Application();
+    LogGameplay(" \tPatients lost: %d, Points earned: %d, Hearts earned: %d", lostCount, points, heartsEarned);
+    LogGameplay(" END STAGE Level: %d, Stage: %d", app ? app->GetCurrentLevel() : 0,
+                app ? app->GetCurrentStage() : 0);
+    if (commands) {
+        std::weak_ptr<TMedvale> weak = GetSelf();
+        commands->AddCommand(
+            [weak] {
+                if (std::shared_ptr<TMedvale> level = weak.lock()) level->ShowShiftEndPanel();
+            },
+            0.0f, 0.0f);
+    }
+    if (std::shared_ptr<Lark::Scene> levelScene = LevelScene()) PauseClipTree(levelScene->GetRoot());
+}
+
+void TMedvaleImpl::UpdateShiftEnd(float /*dt*/) {
+    if (!WaitIsOver()) return;
+    std::shared_ptr<TApplication> app = Application();
+    if (std::shared_ptr<TMenuManager> menus = app ? app->GetMenuManager() : nullptr) menus->ShowMenu(ID_MAIN);
+}
+
+void TMedvaleImpl::EnterUpgradeDialog() {
+    LevelStateCountdown() = kCountdownStart;
+    hiddenButtons.clear();
+    std::shared_ptr<TGameBase> owner = screen.lock();
+    for (const char* name : {"RetryButton", "PauseButton"}) {
+        std::shared_ptr<TButton> button = owner ? owner->GetButton(name) : nullptr;
+        if (!button || !button->IsVisible()) continue;
+        button->SetVisible(false);
+        hiddenButtons.push_back(button);
+    }
+    std::shared_ptr<Lark::Scene> levelScene = LevelScene();
+    Lark::ClipPtr hud = levelScene && levelScene->GetRoot() ? levelScene->GetRoot()->FindChild("HUD") : nullptr;
+    if (hud) hud->SetVisible(false);
+    // The queue goes without any arrival action.
+    for (PlayerAction& action : playerActions) action.cancelled = true;
+    while (!playerActions.empty()) {
+        const size_t before = playerActions.size();
+        FinishFrontAction({});
+        if (playerActions.size() >= before) playerActions.pop_front();
+    }
+    BankNursePoints();
+    std::shared_ptr<TApplication> app = Application();
+    if (std::shared_ptr<TMenuManager> menus = app ? app->GetMenuManager() : nullptr)
+        menus->ShowDialog(ID_UPGRADE_DIALOG);
+}
+
+void TMedvaleImpl::BankNursePoints() {
+    const int held = GetNursePoints();
+    bankedPoints += held;
+    if (std::shared_ptr<TGameProfile> player = profile.lock()) player->SetPointCount(held + player->GetPointCount());
+    TakeNursePoints(held);
+}
+
+void TMedvaleImpl::UpdateUpgradeDialog(float /*dt*/) {
+    if (WaitIsOver()) SetState(EMedvaleState::Playing);
+}
+
+void TMedvaleImpl::LeaveUpgradeDialog() {
+    if (config) {
+        std::shared_ptr<IGame> self = GetSelf();
+        for (const auto& [key, row] : config->GetUpgradeConfigs())
+            if (row) row->ApplyUpgrades(self);
+    }
+    for (const std::shared_ptr<TButton>& button : hiddenButtons)
+        if (button) button->SetVisible(true);
+    hiddenButtons.clear();
+    std::shared_ptr<Lark::Scene> levelScene = LevelScene();
+    Lark::ClipPtr hud = levelScene && levelScene->GetRoot() ? levelScene->GetRoot()->FindChild("HUD") : nullptr;
+    if (hud) hud->SetVisible(true);
+}
+
+// ------------------------------------------------------------ playing
+
+void TMedvaleImpl::EnterPlaying(EMedvaleState::TYPE /*entered*/) {
+    if (tutorial) tutorial->Advance({});
+    UpdateHud();
+}
+
+void TMedvaleImpl::UpdatePlaying(float dt) {
+    if (!IsScreenEnabled()) {
+        SetState(EMedvaleState::Paused);
+        Lark::TrackEvent("PAUSE", "enable=1");
+        return;
+    }
+    if (surgeryRoom) surgeryRoom->Update(dt);
+    UpdateHud();
+    // The shift clock stops while a tutorial step is on.
+    const float before = timeLeft;
+    const bool endless = IsEndless();
+    if (!tutorial || !tutorial->HasCurrentStep()) {
+        if (!endless) timeLeft -= dt;
+        timeElapsed += dt;
+    }
+    if (overtimeIndicator) {
+        if (endless || timeLeft > 0.0f)
+            overtimeIndicator->SetVisible(false);
+        else if (before >= 0.0f && timeLeft < 0.0f)
+            overtimeIndicator->SetVisible(true);
+    }
+    if (helicopter) helicopter->Update(dt);
+    if (ambulance) ambulance->Update(dt);
+    if (airConditioner) {
+        const bool working = airConditioner->IsWorking();
+        airConditioner->Update(dt);
+        if (airConditioner->IsWorking() != working) SetAirConditionerWorking(airConditioner->IsWorking());
+    }
+    for (const auto& reception : receptions)
+        if (reception) reception->Update(dt);
+    for (const auto& elevator : elevators)
+        if (elevator) elevator->Update(dt);
+    for (const auto& [number, room] : rooms)
+        if (room) room->Update(dt);
+    // The end of the shift.
+    bool over = false;
+    if (!endless)
+        over = patients.empty() && (patientSchedule.empty() || timeLeft < -3.0f);
+    else
+        over = health && health->GetHearts() <= 0;
+    if (over && !shiftEnding && commands) {
+        shiftEnding = true;
+        std::weak_ptr<TMedvale> weak = GetSelf();
+        commands->AddCommand(
+            [weak] {
+                if (std::shared_ptr<TMedvale> level = weak.lock()) level->SetState(EMedvaleState::ShiftEnd);
+            },
+            0.0f, 2.5f);
+    }
+}
+
+// ------------------------------------------------------------ lookups
+
+std::shared_ptr<Lark::TGraphNode> TMedvaleImpl::FindGraphNodeById(const std::string& id) {
+    std::shared_ptr<Lark::Scene> levelScene = LevelScene();
+    if (!levelScene || levelScene->GetGraphs().empty()) return {};
+    for (const auto& node : levelScene->GetGraphs().front().GetNodes())
+        if (node && node->id == id) return node;
+    return {};
+}
+
+std::shared_ptr<Lark::TGraphNode> TMedvaleImpl::FindGraphNodeByName(const std::string& name) {
+    std::shared_ptr<Lark::Scene> levelScene = LevelScene();
+    if (!levelScene || levelScene->GetGraphs().empty()) return {};
+    for (const auto& node : levelScene->GetGraphs().front().GetNodes())
+        if (node && node->name == name) return node;
+    return {};
+}
+
+// ------------------------------------------------------------ stage values
+
+float TMedvaleImpl::GetShiftTime() const {
+    std::shared_ptr<TLevelConfig> row = StageConfig();
+    return row ? row->time : 0.0f;
+}
+
+float TMedvaleImpl::GetGoalPoints() const {
+    std::shared_ptr<TLevelConfig> row = StageConfig();
+    std::shared_ptr<TApplication> app = Application();
+    return row ? row->GetGoalPoints(app && app->IsExpertMode()) : 0.0f;
+}
+
+float TMedvaleImpl::GetExpertPoints() const {
+    std::shared_ptr<TLevelConfig> row = StageConfig();
+    std::shared_ptr<TApplication> app = Application();
+    return row ? row->GetExpertPoints(app && app->IsExpertMode()) : 0.0f;
+}
+
+// ------------------------------------------------------------ HUD
+
+void TMedvaleImpl::UpdateHud() {
+    std::shared_ptr<TGameProfile> player = profile.lock();
+    const int profileHearts = player ? player->GetSpecialPointCount() : 0;
+    std::shared_ptr<Lark::Scene> levelScene = LevelScene();
+    Lark::ClipPtr root = levelScene ? levelScene->GetRoot() : nullptr;
+    if (root) {
+        if (Lark::ClipPtr text = root->FindChild("HUD.PointCount"))
+            SetClipTextWithShadowsNarrow(text, std::to_string(GetLevelPoints()));
+        if (Lark::ClipPtr text = root->FindChild("HUD.TimeLeft"))
+            SetClipTextWithShadowsNarrow(text, FormatShiftTime(timeLeft));
+        if (Lark::ClipPtr text = root->FindChild("HUD.HeartCount"))
+            SetClipTextWithShadowsNarrow(text, std::to_string(heartsEarned + profileHearts));
+    }
+    std::shared_ptr<TGameBase> owner = screen.lock();
+    std::shared_ptr<TButton> shop = owner ? owner->GetButton("ShopButton") : nullptr;
+    if (!shop) return;
+    if (!IsEndless()) {
+        shop->SetVisible(false);
+        return;
+    }
+    if (!shop->IsVisible()) shop->SetVisible(true);
+    const bool affordable = CanBuyUpgrade();
+    if (shop->IsEnabled() != affordable) shop->SetEnabled(affordable);
+}
+
+bool TMedvaleImpl::CanBuyUpgrade() {
+    if (!config) return false;
+    std::shared_ptr<TGameProfile> player = profile.lock();
+    const int money = (player ? player->GetPointCount() : 0) + GetNursePoints();
+    std::shared_ptr<IGame> self = GetSelf();
+    for (const auto& [key, row] : config->GetUpgradeConfigs()) {
+        if (!row || !row->IsAvailable(self)) continue;
+        std::shared_ptr<TUpgrade> next = row->GetNextUpgrade();
+        if (next && money >= next->cost) return true;
+    }
+    return false;
+}
+
+// ------------------------------------------------------------ briefing
+
+void TMedvaleImpl::ShowBriefingPanel() {
+    std::shared_ptr<TApplication> app = Application();
+    std::shared_ptr<TMenuManager> menus = app ? app->GetMenuManager() : nullptr;
+    if (!menus) return;
+    menus->ShowDialog(ID_BREIFING);
+    std::shared_ptr<TMenuBase> dialog = menus->GetTopMenu();
+    if (!dialog) return;
+    if (!dialog->IsLoaded()) {
+        std::weak_ptr<TMedvale> weak = GetSelf();
+        dialog->SetOnLoaded([weak] {
+            if (std::shared_ptr<TMedvale> level = weak.lock()) level->ShowBriefingPanel();
+        });
+        return;
+    }
+    std::shared_ptr<Lark::Scene> panel = dialog->GetScene();
+    if (!panel) return;
+    const int level = app->GetCurrentLevel();
+    const int stage = app->GetCurrentStage();
+    const bool endless = app->IsEndlessMode();
+    std::shared_ptr<TLevelConfig> row = StageConfig();
+    const float goal = GetGoalPoints();
+    const float expert = GetExpertPoints();
+    std::wstring title;
+    app->FindString("COMMON_LEVEL", title);
+    title += std::to_wstring(endless ? level + 1 : level * 10 + stage + 1);
+    SetChildTextWithShadows(panel, "Panel.LevelStageText", title);
+    if (row) SetChildTextKeyWithShadows(panel, "Panel.BriefingText", row->briefingText);
+    if (!endless) {
+        const std::string picture = Numbered("_root.Panel.BriefingImages.Level%02dStage%02d", level, stage);
+        if (Lark::ClipPtr clip = panel->FindClip(picture)) clip->SetVisible(true);
+    }
+    SetChildTextWithShadowsNarrow(panel, "Panel.GoalPanel.Goal.Value", std::to_string(static_cast<int>(goal)));
+    SetChildTextWithShadowsNarrow(panel, "Panel.GoalPanel.ExpertGoal.Value",
+                                  std::to_string(static_cast<int>(expert)));
+    if (Lark::ClipPtr root = panel->GetRoot())
+        if (Lark::ClipPtr goals = root->FindChild("Panel.GoalPanel")) goals->SetVisible(!endless);
+}
+
+// ------------------------------------------------------------ load
+
+std::string TMedvaleImpl::FindMissingPart() {
+    std::shared_ptr<Lark::Scene> levelScene = LevelScene();
+    Lark::ClipPtr root = levelScene ? levelScene->GetRoot() : nullptr;
+    if (!root || !root->FindChild("Characters.Nurse")) return "the clip \"Characters.Nurse\"";
+    if (!FindGraphNodeById("ChartDef")) return "the graph node \"ChartDef\"";
+    std::shared_ptr<TLevelConfig> row = StageConfig();
+    std::shared_ptr<TApplication> app = Application();
+    if (!row)
+        return "the stage row \"" + Numbered("Level%02dCfg", app ? app->GetCurrentStage() : 0) + "\"";
+    Lark::ClipPtr library = levelScene->FindClip("_library");
+    for (const std::string& name : row->customerNames) {
+        std::shared_ptr<TCustomerConfig> customer = config->FindCustomerConfig(name);
+        if (!customer) return "the customer row \"" + name + "Cfg\"";
+        if (!library || !library->FindChild(customer->templateName))
+            return "the template clip \"_library." + customer->templateName + "\"";
+    }
+    return {};
+}
+
+bool TMedvaleImpl::Load() {
+    Reset();
+    std::shared_ptr<TApplication> app = Application();
+    std::shared_ptr<Lark::Scene> levelScene = LevelScene();
+    std::shared_ptr<TMedvale> self = GetSelf();
+    if (app) app->SetCurrentGame(self);
+    const bool endless = IsEndless();
+    std::shared_ptr<TGameProfile> player = app ? app->GetCurrentGameProfile() : nullptr;
+    profile = player;
+    if (endless && player) {
+        player->SetPointCount(0);
+        player->SetSpecialPointCount(0);
+    }
+    commands = std::make_shared<Lark::TCommandManager>();
+    config = CreateMedvaleConfig(self);
+
+    // The parts a level cannot run without, before anything is built.
+    missingPart = FindMissingPart();
+    if (!missingPart.empty()) return false;
+
+    timeLeft = GetShiftTime();
+    timeElapsed = 0.0f;
+    heartsEarned = 0;
+    bankedPoints = 0;
+    arrivalClock = 0.0f;
+    actionInProgress = false;
+    spotParticlesStarted = false;
+    offerExpertMode = false;
+    const int level = app ? app->GetCurrentLevel() : 0;
+    const int stage = app ? app->GetCurrentStage() : 0;
+    Lark::TrackEvent("LEVEL", std::string("action=play;mode=") + (endless ? "endless" : "career") +
+                                  ";id=" + std::to_string(endless ? level : stage + 10 * level));
+
+    std::shared_ptr<TLevelConfig> row = StageConfig();
+    patientSchedule.clear();
+    for (size_t i = 0; i < row->customerNames.size(); ++i) {
+        auto info = std::make_shared<TMedvalePatientInfo>();
+        info->number = static_cast<int>(i);
+        info->interval = i < row->customerIntervals.size() ? row->customerIntervals[i] : 0.0f;
+        info->customerName = row->customerNames[i];
+        if (std::shared_ptr<TCustomerConfig> customer = config->FindCustomerConfig(info->customerName))
+            info->templateName = customer->templateName;
+        info->receptionIndex = i < row->customerReceptionIndices.size() ? row->customerReceptionIndices[i] : 0;
+        patientSchedule.push_back(info);
+    }
+
+    Lark::ClipPtr root = levelScene->GetRoot();
+    for (const auto& [name, variable] : levelScene->GetVariableMap())
+        if (name.compare(0, 13, "ElevatorShaft") == 0)
+            if (std::shared_ptr<TElevator> elevator = CreateElevator(name, self)) elevators.push_back(elevator);
+
+    // Rooms of this stage and their pairs.
+    const int stageMask = levelScene->GetGroupMask();
+    std::map<int, int> pairs;
+    for (const auto& [key, base] : config->GetRoomConfigs()) {
+        auto roomRow = std::dynamic_pointer_cast<TMedvaleRoomConfig>(base);
+        if (!roomRow) continue;
+        pairs[roomRow->roomNumber] = roomRow->pair;
+        if ((roomRow->groupMask & stageMask) == 0) {
+            roomRow->pair = -1;
+            pairs[roomRow->roomNumber] = -1;
+            continue;
+        }
+        if (std::shared_ptr<TMedvaleRoom> room = CreateMedvaleRoom(self, roomRow)) rooms[roomRow->roomNumber] = room;
+    }
+    for (const auto& [number, pair] : pairs) {
+        if (pair < 0 || pair == number) continue;
+        auto room = rooms.find(number);
+        auto other = rooms.find(pair);
+        if (room != rooms.end() && other != rooms.end()) room->second->SetPairedRoom(other->second);
+    }
+
+    for (int index = 0;; ++index) {
+        std::shared_ptr<TReception> desk = CreateReception(index, self);
+        if (!desk) break;
+        receptions.push_back(desk);
+    }
+    if (Lark::ClipPtr clip = root->FindChild("Helicopter")) helicopter = CreateMedvaleHelicopter(clip, self);
+    if (Lark::ClipPtr clip = root->FindChild("Ambulance")) ambulance = CreateMedvaleAmbulance(clip, self);
+
+    MakeClickTargets();
+    surgeryRoom = CreateMedvaleSurgeryRoom(self, levelScene->FindClip("_root.SurgeryRoom"));
+    overtimeIndicator = levelScene->FindClip("_root.EndOfShift");
+    if (overtimeIndicator) overtimeIndicator->SetVisible(false);
+    airConditioner = CreateMedvaleAirConditioner(self);
+    tutorial = CreateTutorial(self, "");
+    if (tutorial && endless) tutorial->Skip();
+    if (Lark::ClipPtr hearts = root->FindChild("HUD.Health")) {
+        if (endless)
+            health = CreatePatience(self, hearts);
+        else
+            hearts->SetVisible(false);
+    }
+    draggedPatientLayer = root->FindChild("DraggedPatient");
+
+    state = EMedvaleState::None;
+    SetState(EMedvaleState::None);
+    UpdateHud();
+    healedCount = 0;
+    lostCount = 0;
+    lastServedItemId = -1;
+    comboCount = 0;
+    goalReached = false;
+    expertReached = false;
+    shiftEnding = false;
+    for (const auto& [key, upgrades] : config->GetUpgradeConfigs())
+        if (upgrades) upgrades->ApplyUpgrades(self);
+
+    std::shared_ptr<TGameBase> owner = screen.lock();
+    if (std::shared_ptr<TButton> shop = owner ? owner->GetButton("ShopButton") : nullptr) {
+        std::weak_ptr<TMedvale> weak = self;
+        if (shop->GetWidget())
+            shop->GetWidget()->SetOnPress([weak] {
+                if (std::shared_ptr<TMedvale> level = weak.lock()) level->SetState(EMedvaleState::UpgradeDialog);
+            });
+    }
+    if (app && app->IsCutsceneShown()) app->SetCutsceneShown(false);
+    SetState(EMedvaleState::Briefing);
+    if (std::shared_ptr<Lark::MusicInterface> music = Lark::GetMusicInterface())
+        music->PlayPlaylist("Level_0" + std::to_string(level));
+    return true;
+}
+
+// The click targets of the scene's "Def" variables of this stage: a
+// "RoomNN..." variable targets "RoomNNDef".
+void TMedvaleImpl::MakeClickTargets() {
+    targetButtons.clear();
+    std::shared_ptr<Lark::Scene> levelScene = LevelScene();
+    std::shared_ptr<TGameBase> owner = screen.lock();
+    if (!levelScene || !owner) return;
+    std::vector<std::pair<std::string, std::string>> targets;
+    for (const auto& [name, variable] : levelScene->GetVariableMap()) {
+        // A room's target may carry a side after "Def" ("Room03DefLeft").
+        const bool roomTarget = name.compare(0, 4, "Room") == 0 && name.size() >= 9 && name.compare(6, 3, "Def") == 0;
+        if (!variable || !variable->fields || !(EndsWith(name, "Def") || roomTarget)) continue;
+        std::string groupText;
+        variable->GetString("group", groupText, "");
+        int mask = -1;
+        if (ParseBitMask(groupText, mask, -1) && (mask & levelScene->GetGroupMask()) == 0) continue;
+        targets.emplace_back(name, name.compare(0, 4, "Room") == 0 ? name.substr(0, 6) + "Def" : name);
+    }
+    std::weak_ptr<TMedvale> weak = GetSelf();
+    for (const auto& [name, target] : targets) {
+        std::shared_ptr<TButton> button = owner->CreateButtonNamed(name);
+        if (!button) continue;
+        std::weak_ptr<TButton> anchor = button;
+        if (button->GetWidget())
+            button->GetWidget()->SetOnPress([weak, target = target, anchor] {
+                if (std::shared_ptr<TMedvale> level = weak.lock()) level->QueueAction(target, anchor, nullptr);
+            });
+        targetButtons[std::wstring(target.begin(), target.end())] = button;
+    }
+}

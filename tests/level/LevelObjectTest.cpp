@@ -30,8 +30,8 @@ public:
         sawSelf = GetSelf().get();
         if (throwInLoad) throw std::runtime_error("the ward is on fire");
         if (std::shared_ptr<TGameBase> owner = GetScreen(); owner && addTarget) {
-            TMenuBase::ButtonPtr button = owner->CreateButtonNamed("Room01Def");
-            targetButtons[L"Room01Def"] = button;
+            // The load made it already from the scene's variable.
+            if (TMenuBase::ButtonPtr button = owner->CreateButtonNamed("Room01Def")) targetButtons[L"Room01Def"] = button;
         }
         return result;
     }
@@ -51,8 +51,7 @@ protected:
         screen = std::make_shared<TGameBase>();
         screen->Init(screen, app, "");
         screen->Load();
-        LoadScene(screen, "<scene><root><clip name='Room'/></root>"
-                          "<variables><struct name='Room01Def' clip='Room'/></variables></scene>");
+        LoadScene(screen, leveltest::PlayableScene("<clip name='Room'/>", "<struct name='Room01Def' clip='Room'/>"));
     }
     void TearDown() override {
         screen.reset();
@@ -77,7 +76,8 @@ TEST_F(LevelObjectTest, CreationSetsTheScreenAndTheSelfPointerBeforeTheLoad) {
     EXPECT_EQ(level->GetScreen(), screen);
     EXPECT_EQ(app->GetCurrentGame(), level);
     EXPECT_NE(level->GetCommandManager(), nullptr);
-    EXPECT_EQ(level->GetState(), EMedvaleState::None);
+    // The load ends in the briefing.
+    EXPECT_EQ(level->GetState(), EMedvaleState::Briefing);
     EXPECT_TRUE(level->CanRetry());
     // The plain creator makes a level object the same way.
     std::shared_ptr<IGame> made = TMedvaleImpl::Create(screen);

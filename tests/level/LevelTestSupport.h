@@ -40,6 +40,27 @@ inline std::string FixtureText(const std::string& name) {
     return text.str();
 }
 
+// The least a level scene holds for a level to be played: the nurse, the
+// chart's node, a row for stages 0 to 3 and for endless play, and their
+// patient with its template. Scene files wrap it with their own parts.
+inline const char* kPlayableLibrary = "<library><clip name='PatientTemplate'/></library>";
+inline const char* kPlayableRoot =
+    "<clip name='Characters'><clip name='Nurse'/></clip>"
+    "<graph name='Walk'><node name='ChartDef' id='ChartDef' transx='100' transy='600'/></graph>";
+inline const char* kPlayableVariables =
+    "<struct name='Level00Cfg' Time='100' GoalPoints='500' ExpertPoints='900' Customers='5,PatientA'/>"
+    "<struct name='Level01Cfg' Time='100' GoalPoints='500' ExpertPoints='900' HardGoalPoints='700'"
+    " HardExpertPoints='1200' Customers='5,PatientA'/>"
+    "<struct name='Level02Cfg' Time='100' GoalPoints='500' ExpertPoints='900' Customers='5,PatientA'/>"
+    "<struct name='Level03Cfg' Time='100' GoalPoints='500' ExpertPoints='900' Customers='5,PatientA'/>"
+    "<struct name='Level10Cfg' Time='100' GoalPoints='0' ExpertPoints='0' Customers='5,PatientA'/>"
+    "<struct name='PatientACfg' Template='PatientTemplate' ID='A' Requests='0,Medicine,4,Heal'/>";
+
+inline std::string PlayableScene(const std::string& root, const std::string& variables) {
+    return std::string("<scene>") + kPlayableLibrary + "<root>" + kPlayableRoot + root + "</root><variables>" +
+           kPlayableVariables + variables + "</variables></scene>";
+}
+
 // A level whose clock, points and state the test sets; it notes its input
 // and updates.
 class ScriptedLevel : public TMedvale {

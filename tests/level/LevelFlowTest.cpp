@@ -1,0 +1,300 @@
+// The level's states, its load and its HUD, on a level object over small
+// level scenes: the waiting countdown, the ways from the briefing, pause and
+// shop, the shift-end sound, the parts a level needs, the click targets,
+// the "LEVEL" event and the briefing panel.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/scene/Clip.h"
+#include "framework/scene/RenderableString2.h"
+#include "framework/scene/Scene.h"
+#include "game/level/GameBase.h"
+#include "game/level/MedvaleImpl.h"
+#include "game/level/MedvaleStates.h"
+#include "game/menus/Button.h"
+#include "level/LevelTestSupport.h"
+
+namespace {
+
+// The level screen notes the sounds it is asked to play.
+class SoundScreen : public TGameBase {
+public:
+    void PlaySound(const std::string& id) override { sounds.push_back(id); }
+    std::vector<std::string> sounds;
+};
+
+// A level object whose points and internals the test reaches.
+class OpenLevel : public TMedvaleImpl {
+public:
+    void SetBanked(int points) { bankedPoints = points; }
+    float TimeLeft() const { return timeLeft; }
+    const std::map<std::wstring, std::shared_ptr<TButton>>& Targets() const { return targetButtons; }
+};
+
+std::wstring ClipText(const std::shared_ptr<Lark::Scene>& scene, const std::string& path) {
+    auto text = Lark::ClipContentAs<Lark::TRenderableString2>(scene->FindClip(path));
+    return text ? text->GetWideText() : L"?";
+}
+
+class LevelFlowTest : public leveltest::LevelFixture {
+protected:
+    void SetUp() override {
+        LevelFixture::SetUp();
+        ResetLevelStateCountdown();
+        screen = std::make_shared<SoundScreen>();
+        screen->Init(screen, app, "");
+        screen->Load();
+    }
+    void TearDown() override {
+        level.reset();
+        screen.reset();
+        LevelFixture::TearDown();
+    }
+
+    std::shared_ptr<OpenLevel> Start(const std::string& root = "", const std::string& variables = "") {
+        // The stage's group, as the level screen sets it before reading.
+        screen->GetScene()->SetGroupMask(app->IsEndlessMode() ? 1024 : 1 << app->GetCurrentStage());
+        LoadScene(screen, leveltest::PlayableScene(root, variables));
+        screen->CreateButtonsFromScene();
+        level = std::dynamic_pointer_cast<OpenLevel>(TMedvaleImpl::Start(std::make_shared<OpenLevel>(), screen));
+        return level;
+    }
+    void Updates(int n, float dt = 0.1f) {
+        for (int i = 0; i < n; ++i) level->Update(dt);
+    }
+
+    std::shared_ptr<SoundScreen> screen;
+    std::shared_ptr<OpenLevel> level;
+};
+
+TEST_F(LevelFlowTest, TheBriefingWaitsSixUpdatesAndTheEnabledScreen) {
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(level->GetState(), EMedvaleState::Briefing);
+    Updates(6);
+    EXPECT_EQ(level->GetState(), EMedvaleState::Briefing);
+    // Play starts in the same update: the clock runs at once.
+    const float before = level->TimeLeft();
+    Updates(1, 0.5f);
+    EXPECT_EQ(level->GetState(), EMedvaleState::Playing);
+    EXPECT_FLOAT_EQ(level->TimeLeft(), before - 0.5f);
+
+    // A disabled screen pauses; enabled again, play resumes from the next
+    // update on.
+    screen->SetDisabled(true);
+    Updates(1);
+    EXPECT_EQ(level->GetState(), EMedvaleState::Paused);
+    Updates(3);
+    screen->SetDisabled(false);
+    const float paused = level->TimeLeft();
+    Updates(1, 0.5f);
+    EXPECT_EQ(level->GetState(), EMedvaleState::Playing);
+    EXPECT_FLOAT_EQ(level->TimeLeft(), paused);
+    Updates(1, 0.5f);
+    EXPECT_FLOAT_EQ(level->TimeLeft(), paused - 0.5f);
+}
+
+TEST_F(LevelFlowTest, ACoveredScreenHoldsTheBriefing) {
+    ASSERT_TRUE(Start());
+    screen->SetDisabled(true);
+    Updates(20);
+    EXPECT_EQ(level->GetState(), EMedvaleState::Briefing);
+    screen->SetDisabled(false);
+    Updates(1);
+    EXPECT_EQ(level->GetState(), EMedvaleState::Playing);
+}
+
+TEST_F(LevelFlowTest, AnAffordableUpgradeOpensTheShopAfterTheBriefing) {
+    ASSERT_TRUE(Start("", "<struct name='ItemCartCfg' Title='T' Upgrades='0,(value=2)'/>"));
+    EXPECT_TRUE(level->CanBuyUpgrade());
+    Updates(7);
+    EXPECT_EQ(level->GetState(), EMedvaleState::UpgradeDialog);
+    ASSERT_NE(menus->TopEntry(), nullptr);
+    EXPECT_EQ(menus->TopEntry()->id, ID_UPGRADE_DIALOG);
+}
+
+TEST_F(LevelFlowTest, TheShopHidesTheButtonsAndHudAgainWhenSetAgainAndShowsThemWhenTheLevelGoes) {
+    const std::string root = "<clip name='HUD'/><clip name='Retry'/><clip name='Pause'/>";
+    const std::string variables =
+        "<struct name='RetryButton' clip='Retry'/><struct name='PauseButton' clip='Pause'/>";
+    ASSERT_TRUE(Start(root, variables));
+    std::shared_ptr<TButton> retry = screen->GetButton("RetryButton");
+    std::shared_ptr<TButton> pause = screen->GetButton("PauseButton");
+    Lark::ClipPtr hud = screen->GetScene()->FindClip("_root.HUD");
+    ASSERT_TRUE(retry && pause && hud);
+    for (int round = 0; round < 2; ++round) {
+        level->SetState(EMedvaleState::UpgradeDialog);
+        EXPECT_FALSE(retry->IsVisible()) << round;
+        EXPECT_FALSE(pause->IsVisible()) << round;
+        EXPECT_FALSE(hud->IsVisible()) << round;
+    }
+    level.reset();
+    EXPECT_TRUE(retry->IsVisible());
+    EXPECT_TRUE(pause->IsVisible());
+    EXPECT_TRUE(hud->IsVisible());
+}
+
+TEST_F(LevelFlowTest, TheShiftEndSoundTellsTheGoalFromOnePointBelow) {
+    for (int points : {500, 499}) {
+        ASSERT_TRUE(Start());
+        screen->sounds.clear();
+        level->SetBanked(points);
+        level->SetState(EMedvaleState::ShiftEnd);
+        EXPECT_EQ(screen->sounds,
+                  std::vector<std::string>{points >= 500 ? "SOUND_M_SHIFT_END" : "SOUND_M_SHIFT_END_FAIL"});
+        level.reset();
+    }
+}
+
+TEST_F(LevelFlowTest, TheShiftEndLeavesForTheMainMenuOnceTheScreenIsFree) {
+    ASSERT_TRUE(Start());
+    level->SetState(EMedvaleState::ShiftEnd);
+    Updates(7);
+    ASSERT_NE(menus->TopEntry(), nullptr);
+    EXPECT_EQ(menus->GetStack().front().id, ID_MAIN);
+}
+
+TEST_F(LevelFlowTest, OvertimeEndsTheShiftThreeSecondsInAndTwoAndAHalfLater) {
+    ASSERT_TRUE(Start("<text name='EndOfShift' sText='Late' sFont='FONT_TEST'/>"));
+    Updates(7);
+    ASSERT_EQ(level->GetState(), EMedvaleState::Playing);
+    Lark::ClipPtr late = screen->GetScene()->FindClip("_root.EndOfShift");
+    ASSERT_TRUE(late);
+    EXPECT_FALSE(late->IsVisible());
+    // 100 s of shift, then 3 s of overtime: the end comes 2.5 s later.
+    Updates(100, 1.0f);
+    EXPECT_TRUE(late->IsVisible());
+    Updates(4, 1.0f);
+    EXPECT_EQ(level->GetState(), EMedvaleState::Playing);
+    Updates(3, 1.0f);
+    EXPECT_EQ(level->GetState(), EMedvaleState::ShiftEnd);
+}
+
+TEST_F(LevelFlowTest, ClickTargetsFollowTheStageGroupAndRoomNames) {
+    const std::string root = "<clip name='A'/><clip name='B'/><clip name='C'/><clip name='D'/>";
+    const std::string variables =
+        "<struct name='Room03DefLeft' clip='A'/>"
+        "<struct name='LaundryDef' clip='B'/>"
+        "<struct name='Room04Def' clip='C' group='01'/>"
+        "<struct name='Room05Def' clip='D' group='10'/>";
+    ASSERT_TRUE(Start(root, variables));
+    std::vector<std::wstring> targets;
+    for (const auto& [name, button] : level->Targets()) targets.push_back(name);
+    EXPECT_EQ(targets, (std::vector<std::wstring>{L"LaundryDef", L"Room03Def", L"Room04Def"}));
+    EXPECT_EQ(screen->GetButton("Room05Def"), nullptr);
+    ASSERT_NE(screen->GetButton("Room03DefLeft"), nullptr);
+}
+
+TEST_F(LevelFlowTest, TheLevelEventNamesModeAndStage) {
+    struct Case {
+        bool endless;
+        std::string id;
+    };
+    for (const Case& c : {Case{false, "21"}, Case{true, "2"}}) {
+        std::vector<Lark::TrackedEvent> seen;
+        Lark::SetTrackEventObserver([&seen](const Lark::TrackedEvent& e) {
+            if (e.name == "LEVEL") seen.push_back(e);
+        });
+        app->SetCurrentLevel(2);
+        app->SetCurrentStage(c.endless ? 10 : 1);
+        app->SetEndlessMode(c.endless);
+        ASSERT_TRUE(Start());
+        ASSERT_FALSE(seen.empty());
+        std::string text;
+        for (const auto& [k, v] : seen.front().parameters) text += k + "=" + v + ";";
+        EXPECT_EQ(text, std::string("action=play;mode=") + (c.endless ? "endless" : "career") + ";id=" + c.id + ";");
+        level.reset();
+        Lark::SetTrackEventObserver(nullptr);
+    }
+}
+
+TEST_F(LevelFlowTest, AMissingRequiredPartGivesNoLevelAndOneLineNamingIt) {
+    struct Case {
+        const char* what;
+        std::string scene;
+        const char* named;
+    };
+    const std::string library = "<library><clip name='PatientTemplate'/></library>";
+    const std::string nurse = "<clip name='Characters'><clip name='Nurse'/></clip>";
+    const std::string chart = "<graph name='Walk'><node name='ChartDef' id='ChartDef'/></graph>";
+    const std::string patient = "<struct name='PatientACfg' Template='PatientTemplate' ID='A' Requests='0,Medicine'/>";
+    const std::string stage = "<struct name='Level00Cfg' Customers='5,PatientA'/>";
+    auto scene = [](const std::string& lib, const std::string& root, const std::string& vars) {
+        return "<scene>" + lib + "<root>" + root + "</root><variables>" + vars + "</variables></scene>";
+    };
+    const Case cases[] = {
+        {"no nurse", scene(library, chart, stage + patient), "Characters.Nurse"},
+        {"no chart node", scene(library, nurse, stage + patient), "ChartDef"},
+        {"no stage row", scene(library, nurse + chart, patient), "Level00Cfg"},
+        {"no customer row", scene(library, nurse + chart, stage), "PatientACfg"},
+        {"no template", scene("", nurse + chart, stage + patient), "_library.PatientTemplate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto fresh = std::make_shared<SoundScreen>();
+        fresh->Init(fresh, app, "");
+        fresh->Load();
+        LoadScene(fresh, c.scene);
+        problems.clear();
+        EXPECT_EQ(TMedvaleImpl::Start(std::make_shared<OpenLevel>(), fresh), nullptr);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_NE(problems[0].find(c.named), std::string::npos) << problems[0];
+    }
+}
+
+TEST_F(LevelFlowTest, TheHudShowsPointsAndTimeAndTheShopOnlyInEndlessPlay) {
+    const std::string root =
+        "<clip name='HUD'><text name='PointCount' sText='' sFont='FONT_TEST'/><text name='TimeLeft' sText='' sFont='FONT_TEST'/>"
+        "<text name='HeartCount' sText='' sFont='FONT_TEST'/></clip><clip name='Shop'/>";
+    for (bool endless : {false, true}) {
+        app->SetEndlessMode(endless);
+        app->SetCurrentStage(endless ? 10 : 0);
+        ASSERT_TRUE(Start(root, "<struct name='ShopButton' clip='Shop'/>"));
+        level->SetBanked(1234);
+        level->UpdateHud();
+        EXPECT_EQ(ClipText(screen->GetScene(), "_root.HUD.PointCount"), L"1234");
+        EXPECT_EQ(ClipText(screen->GetScene(), "_root.HUD.TimeLeft"), L"01:40");
+        EXPECT_EQ(ClipText(screen->GetScene(), "_root.HUD.HeartCount"), L"0");
+        EXPECT_EQ(screen->GetButton("ShopButton")->IsVisible(), endless);
+        level.reset();
+        screen->RemoveButtonByName("ShopButton");
+    }
+}
+
+TEST_F(LevelFlowTest, TheBriefingPanelShowsTheStage) {
+    Write("properties/menu/MenuBriefing.xml",
+          "<scene><root><clip name='Panel'><text name='LevelStageText' sText='' sFont='FONT_TEST'/><text name='BriefingText' sText='' sFont='FONT_TEST'/>"
+          "<clip name='BriefingImages'><clip name='Level00Stage01' visible='0'/><clip name='Level00Stage00'"
+          " visible='0'/></clip><clip name='GoalPanel'><clip name='Goal'><text name='Value' sText='' sFont='FONT_TEST'/></clip>"
+          "<clip name='ExpertGoal'><text name='Value' sText='' sFont='FONT_TEST'/></clip></clip></clip></root></scene>");
+    for (bool endless : {false, true}) {
+        SCOPED_TRACE(endless ? "endless" : "career");
+        RestartMenus();
+        app->SetCurrentLevel(0);
+        app->SetCurrentStage(endless ? 10 : 1);
+        app->SetEndlessMode(endless);
+        ASSERT_TRUE(Start("", "<struct name='Level01Cfg' Time='60' GoalPoints='500' ExpertPoints='900'"
+                              " BriefingText='L#BRIEF_1' Customers='5,PatientA'/>"));
+        level->ShowBriefingPanel();
+        std::shared_ptr<TMenuBase> dialog = menus->GetTopMenu();
+        ASSERT_TRUE(dialog);
+        widgets->AddWidget(dialog.get());
+        ASSERT_TRUE(dialog->IsLoaded());
+        std::shared_ptr<Lark::Scene> panel = dialog->GetScene();
+        std::wstring title;
+        app->FindString("COMMON_LEVEL", title);
+        EXPECT_EQ(ClipText(panel, "_root.Panel.LevelStageText"), title + (endless ? L"1" : L"2"));
+        EXPECT_EQ(panel->FindClip("_root.Panel.BriefingImages.Level00Stage01")->IsVisible(), !endless);
+        EXPECT_FALSE(panel->FindClip("_root.Panel.BriefingImages.Level00Stage00")->IsVisible());
+        EXPECT_EQ(ClipText(panel, "_root.Panel.GoalPanel.Goal.Value"), endless ? L"0" : L"500");
+        EXPECT_EQ(ClipText(panel, "_root.Panel.GoalPanel.ExpertGoal.Value"), endless ? L"0" : L"900");
+        EXPECT_EQ(panel->FindClip("_root.Panel.GoalPanel")->IsVisible(), !endless);
+        widgets->RemoveWidget(dialog.get());
+        level.reset();
+    }
+}
+
+}  // namespace
