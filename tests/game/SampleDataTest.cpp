@@ -63,6 +63,9 @@
 #include "framework/scene/ImageExRenderable.h"
 #include "game/world/Item.h"
 #include "game/app/Config.h"
+#include "game/app/TApplication.h"
+#include "game/level/GameBase.h"
+#include "game/level/MedvaleImpl.h"
 #include "platform/window/Icon.h"
 
 namespace {
@@ -851,6 +854,82 @@ TEST(SampleDataTest, MenuLayoutsCarryWhatTheScreensLookUp) {
     }
     Lark::SetDataProblemHook(oldHook);
     EXPECT_EQ(problems, std::vector<std::string>());
+}
+
+// Every level file of the data can be played in each of its stages: the
+// parts a level needs are there, the HUD's clips, every room row's clip and
+// its "Def" node, every click target's node and a reception with its places.
+TEST(SampleDataTest, EveryLevelFilePlaysEachOfItsStages) {
+    const std::filesystem::path bin(LARK_TEST_BIN_DIR);
+    ASSERT_TRUE(InitFileSystem((bin / "medvale").c_str()));
+    ASSERT_EQ(MountArchive((bin / "Game.pak").c_str(), nullptr, false), 1);
+    ASSERT_NE(SelectCurrentGameDescription("Medvale Brisko"), nullptr);
+    auto manager = std::make_shared<Lark::ResourceManager>();
+    Lark::GetSystem()->resourceManager = manager;
+    Lark::ResourceManager::SetImageFactory(&MakeHeadlessImage);
+    ASSERT_TRUE(manager->LoadResourceManifest("properties/ResourceManifest.xml")) << manager->GetLastError();
+    std::vector<std::string> problems;
+    Lark::DataProblemHook oldHook =
+        Lark::SetDataProblemHook([&problems](const std::string& m) { problems.push_back(m); });
+    std::vector<std::string> files;
+    ListFiles("properties/level", files);
+    int played = 0;
+    for (const std::string& file : files) {
+        const std::string name = file.substr(file.rfind('/') + 1);
+        if (name.size() != 12 || name.compare(0, 6, "Level_") != 0) continue;
+        const int levelNumber = std::atoi(name.substr(6, 2).c_str());
+        std::vector<int> stages;
+        {
+            auto scene = Lark::Scene::Create();
+            ASSERT_TRUE(scene->LoadFromFile(file)) << file;
+            for (const auto& [variable, value] : scene->GetVariableMap())
+                if (variable.size() == 10 && variable.compare(0, 5, "Level") == 0 && variable.compare(7, 3, "Cfg") == 0)
+                    stages.push_back(std::atoi(variable.substr(5, 2).c_str()));
+        }
+        EXPECT_FALSE(stages.empty()) << file;
+        for (int stage : stages) {
+            SCOPED_TRACE(file + " stage " + std::to_string(stage));
+            auto app = std::make_shared<TApplication>();
+            app->SetCurrentLevel(levelNumber);
+            app->SetCurrentStage(stage);
+            app->SetEndlessMode(stage == 10);
+            auto screen = std::make_shared<TGameBase>();
+            screen->Init(screen, app, "");
+            screen->Load();
+            std::shared_ptr<Lark::Scene> scene = screen->GetScene();
+            scene->SetGroupMask(stage == 10 ? 1024 : 1 << stage);
+            ASSERT_TRUE(scene->LoadFromFile(file));
+            screen->CreateButtonsFromScene();
+            problems.clear();
+            auto level = std::dynamic_pointer_cast<TMedvale>(TMedvaleImpl::Create(screen));
+            ASSERT_NE(level, nullptr) << (problems.empty() ? "" : problems.front());
+            ++played;
+            // (Text clips are made only with their fonts, which this check
+            // does not load.)
+            for (const char* hud : {"HUD", "HUD.TimeProgressBar", "HUD.GoalPointsProgressBar",
+                                    "HUD.ExpertPointsProgressBar", "HUD.GoalTextContainer", "HUD.ExpertTextContainer"})
+                EXPECT_NE(scene->GetRoot()->FindChild(hud), nullptr) << hud;
+            for (const auto& [key, row] : level->GetConfig()->GetRoomConfigs()) {
+                auto room = std::dynamic_pointer_cast<TMedvaleRoomConfig>(row);
+                if (!room) continue;
+                EXPECT_NE(scene->GetRoot()->FindChild(room->clip), nullptr) << key;
+                EXPECT_NE(level->FindGraphNodeById(key + "Def"), nullptr) << key;
+            }
+            for (const auto& [variable, value] : scene->GetVariableMap()) {
+                if (variable.size() < 3 || variable.compare(variable.size() - 3, 3, "Def") != 0) continue;
+                EXPECT_NE(level->FindGraphNodeById(variable), nullptr) << variable;
+            }
+            std::shared_ptr<TReception> desk = CreateReception(0, level);
+            ASSERT_NE(desk, nullptr);
+            EXPECT_FALSE(desk->GetSlots().empty());
+            EXPECT_TRUE(problems.empty()) << problems.front();
+        }
+    }
+    EXPECT_GT(played, 0);
+    Lark::SetDataProblemHook(oldHook);
+    Lark::ResourceManager::SetImageFactory(nullptr);
+    Lark::GetSystem()->resourceManager.reset();
+    DeinitFileSystem();
 }
 
 // ===== Profile and settings layouts =====
