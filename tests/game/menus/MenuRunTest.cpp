@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -491,8 +492,10 @@ TEST_F(MenuRunTest, TheOpeningCutscenePlaysItsSlidesTuneAndSoundsAndLeadsToTheGa
     Frame();
     Lark::WaitForResourceLoader();
     Frames(2);
-    ASSERT_TRUE(menus->TopEntry());
-    EXPECT_EQ(menus->TopEntry()->id, TApplication::kMedvaleGameId);
+    // The level screen, with the stage's briefing over it.
+    std::vector<int> ids;
+    for (const MenuStackEntry& e : menus->GetStack()) ids.push_back(e.id);
+    EXPECT_NE(std::find(ids.begin(), ids.end(), TApplication::kMedvaleGameId), ids.end());
     EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
 }
 

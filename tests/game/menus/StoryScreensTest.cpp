@@ -265,6 +265,9 @@ TEST_F(StoryScreensTest, SpaceOnTheLastSlideEscapeAnywhereAndPlayOrSkipEndTheCut
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // The previous case's level finishes loading its group first.
+        Lark::WaitForResourceLoader();
+        host->Flush();
         menus->ShowMenu(ID_MAIN);
         host->Flush();
         events.clear();
