@@ -19,13 +19,12 @@
 #include "framework/graphics/RecordingRenderer.h"
 #include "framework/resources/ResourceManager.h"
 #include "framework/widgets/WidgetManager.h"
+#include "fuzz/common/ScreenFuzz.h"
 #include "fuzz/common/TempFolder.h"
 #include "game/menus/MenuCutscene.h"
 #include "game/menus/MenuIntro.h"
 
 namespace {
-
-std::shared_ptr<Lark::Image> MakeHeadlessImage() { return std::make_shared<Lark::HeadlessImage>(); }
 
 void Press(TMenuBase& screen, const char* name) {
   if (TMenuBase::ButtonPtr button = screen.GetButton(name)) screen.OnButtonClick(button);
@@ -77,18 +76,7 @@ void PlayIntro(TMenuIntro& intro) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  fuzz_support::MountTempFolder("cutscene");
-  Lark::ResourceManager::SetImageFactory(&MakeHeadlessImage);
-  auto resources = std::make_shared<Lark::ResourceManager>();
-  Lark::GetSystem()->resourceManager = resources;
-  Lark::SharedResourceManager = resources;
-  auto zoom = std::make_shared<Lark::WinZoomManager>();
-  zoom->SetLogicalSize(1024, 768);
-  zoom->SetWindowSize(1024, 768, false);
-  zoom->Reset();
-  Lark::GetSystem()->zoomManager = zoom;
-  // Thousands of loads would fill the output with their reports.
-  Lark::SetDataProblemHook([](const std::string&) {});
+  ScreenFuzzInit("cutscene");
   return 0;
 }
 

@@ -19,14 +19,13 @@
 #include "framework/graphics/RecordingRenderer.h"
 #include "framework/resources/ResourceManager.h"
 #include "framework/widgets/WidgetManager.h"
+#include "fuzz/common/ScreenFuzz.h"
 #include "fuzz/common/TempFolder.h"
 #include "game/menus/Button.h"
 #include "game/menus/ButtonAnimation.h"
 #include "game/menus/MenuBase.h"
 
 namespace {
-
-std::shared_ptr<Lark::Image> MakeHeadlessImage() { return std::make_shared<Lark::HeadlessImage>(); }
 
 void Exercise(TMenuBase& screen, Lark::Graphics& g) {
   screen.UpdateElapsed(0.016f);
@@ -65,18 +64,7 @@ void Exercise(TMenuBase& screen, Lark::Graphics& g) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  fuzz_support::MountTempFolder("menu_layout");
-  Lark::ResourceManager::SetImageFactory(&MakeHeadlessImage);
-  auto resources = std::make_shared<Lark::ResourceManager>();
-  Lark::GetSystem()->resourceManager = resources;
-  Lark::SharedResourceManager = resources;
-  auto zoom = std::make_shared<Lark::WinZoomManager>();
-  zoom->SetLogicalSize(1024, 768);
-  zoom->SetWindowSize(1024, 768, false);
-  zoom->Reset();
-  Lark::GetSystem()->zoomManager = zoom;
-  // Thousands of loads would fill the output with their reports.
-  Lark::SetDataProblemHook([](const std::string&) {});
+  ScreenFuzzInit("menu_layout");
   return 0;
 }
 
