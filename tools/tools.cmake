@@ -128,6 +128,16 @@ endforeach()
 lark_draw_picture(ambulance.svg ${game_images}/building/ambulance.png 160 72)
 lark_draw_picture(helicopter.svg ${game_images}/building/helicopter.png 160 72)
 # ===== End of the building's pictures. =====
+# ===== Nurse: her animations (each also in the broken air conditioner's
+# "Hot" look) and her cart's bodies and overlays. =====
+foreach(picture front left right pick)
+  lark_draw_picture(nurse_${picture}.svg ${game_images}/nurse/nurse_${picture}.png 48 100)
+  lark_draw_picture(nurse_${picture}_hot.svg ${game_images}/nurse/nurse_${picture}_hot.png 48 100)
+endforeach()
+foreach(picture body_side overlay_side body_down overlay_down body_up overlay_up)
+  lark_draw_picture(cart_${picture}.svg ${game_images}/nurse/cart_${picture}.png 64 56)
+endforeach()
+# ===== End of the nurse's pictures. =====
 # ===== Stage: the level selection's level and stage buttons and the
 # briefing pictures. =====
 foreach(picture level_off level_on level_locked)

@@ -75,6 +75,7 @@ public:
     void SetSourceRect(float x, float y, float w, float h);
     // Called at every draw while the animation is past its end and not paused.
     void SetEndCallback(std::function<void()> callback) { endCallback = std::move(callback); }
+    const std::function<void()>& GetEndCallback() const { return endCallback; }
 
     // A point relative to the image centre; false without an image.
     bool HitTest(float x, float y);

@@ -121,11 +121,6 @@ void TMedvaleImpl::Reset() {
 
 // ------------------------------------------------------------ game mode
 
-std::shared_ptr<TPlayerCharacter> TMedvaleImpl::GetPlayer() {
-    // The nurse comes with the characters of the level.
-    return {};
-}
-
 std::shared_ptr<TElevator> TMedvaleImpl::GetElevator(int index) {
     if (index < 0 || static_cast<size_t>(index) >= elevators.size()) return {};
     return elevators[static_cast<size_t>(index)];
@@ -152,11 +147,6 @@ void TMedvaleImpl::OnFocusLost() {
     if (pause) menus->ShowDialog(ID_IN_GAME);
 }
 
-void TMedvaleImpl::AddPoints(int /*points*/) {
-    // The points collected go to the nurse, who comes with the characters
-    // of the level.
-}
-
 void TMedvaleImpl::QueueState(EMedvaleState::TYPE newState) {
     if (!commands) commands = std::make_shared<Lark::TCommandManager>();
     std::weak_ptr<TMedvale> weak = GetSelf();
@@ -172,11 +162,6 @@ void TMedvaleImpl::OpenUpgradeShop() { QueueState(EMedvaleState::UpgradeDialog);
 void TMedvaleImpl::EndShift() { QueueState(EMedvaleState::ShiftEnd); }
 
 // ------------------------------------------------------------ level
-
-int TMedvaleImpl::GetLevelPoints() const {
-    // Banked points; those the nurse holds join them with the characters.
-    return bankedPoints;
-}
 
 void TMedvaleImpl::MarkForRetry() {
     std::shared_ptr<TGameBase> owner = screen.lock();

@@ -119,6 +119,8 @@ public:
     std::shared_ptr<TMedvaleDoctor> GetDoctor(int index) override;
     void MoveClip(std::shared_ptr<Lark::ClipBase> clip, float fromX, float fromY, float toX, float toY,
                   float duration) override;
+    // Tells the nurse (after the paramedics) whether the unit works.
+    void SetAirConditionerWorking(bool working) override;
     bool IsActionInProgress() override { return actionInProgress; }
     void ClearActionInProgress() override { actionInProgress = false; }
 
@@ -167,8 +169,16 @@ protected:
     bool WaitIsOver();
     // The nurse's points go to the level's banked points and the profile.
     void BankNursePoints();
-    int GetNursePoints() const { return 0; }
-    void TakeNursePoints(int /*points*/) {}
+    // ---- the nurse (MedvaleNurse.cpp)
+    // The points the nurse holds (0 without her); taking them adds minus
+    // the amount to hers.
+    int GetNursePoints() const;
+    void TakeNursePoints(int points);
+    // Makes the nurse from "Characters.Nurse" and gives her the air
+    // conditioner's mode; without her "CharacterNurseCfg" row the level has
+    // no nurse (reported).
+    void MakeNurse();
+    // ---- end of the nurse
     // What the level scene lacks of the parts a level needs (empty when
     // nothing): the nurse's clip, "ChartDef", the stage row, its customer
     // rows and their template clips.

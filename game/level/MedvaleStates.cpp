@@ -24,6 +24,7 @@
 #include "game/app/UpgradeConfig.h"
 #include "game/characters/Ambulance.h"
 #include "game/characters/Helicopter.h"
+#include "game/characters/Nurse.h"
 #include "game/level/GameBase.h"
 #include "game/level/MedvaleHud.h"
 #include "game/level/MedvaleImpl.h"
@@ -237,6 +238,7 @@ void TMedvaleImpl::UpdatePlaying(float dt) {
         Lark::TrackEvent("PAUSE", "enable=1");
         return;
     }
+    if (nurse) nurse->Update(dt);
     if (surgeryRoom) surgeryRoom->Update(dt);
     UpdateHud();
     // The shift clock stops while a tutorial step is on.
@@ -505,6 +507,7 @@ bool TMedvaleImpl::Load() {
     overtimeIndicator = levelScene->FindClip("_root.EndOfShift");
     if (overtimeIndicator) overtimeIndicator->SetVisible(false);
     airConditioner = CreateMedvaleAirConditioner(self);
+    MakeNurse();
     tutorial = CreateTutorial(self, "");
     if (tutorial && endless) tutorial->Skip();
     if (Lark::ClipPtr hearts = root->FindChild("HUD.Health")) {

@@ -17,6 +17,7 @@
 #include "game/app/ConfigRows.h"
 #include "game/characters/Ambulance.h"
 #include "game/characters/Helicopter.h"
+#include "game/characters/Nurse.h"
 #include "game/world/AirConditioner.h"
 #include "game/world/Department.h"
 #include "game/world/Elevator.h"
@@ -40,6 +41,7 @@ std::string Point(float x, float y) {
 
 void FakeGameScreen::PlaySound(const std::string& soundId) {
     if (record) record->push_back("sound " + soundId);
+    if (onSound) onSound(soundId);
 }
 
 void FakeGameScreen::StartParticles(std::shared_ptr<Lark::Scene> scene, const std::string& path) {
@@ -100,7 +102,8 @@ void FakeLevel::LoadLevel() {
     for (const auto& [name, variable] : scene->GetVariableMap()) {
         if (name.compare(0, 13, "ElevatorShaft") == 0) elevators.push_back(CreateElevator(name, self));
     }
-    // The characters come here.
+    // The characters: the nurse first.
+    if (auto clip = scene->GetRoot()->FindChild("Characters.Nurse")) nurse = CreateMedvaleNurse(self, clip);
     MakeRooms();
     for (const auto& [key, row] : config->GetDepartmentConfigs()) {
         if (auto department = CreateMedvaleDepartment(self, scene->GetRoot()->FindChild(key))) {
@@ -118,6 +121,7 @@ void FakeLevel::LoadLevel() {
     MakeClickTargets();
     surgeryRoom = CreateMedvaleSurgeryRoom(self, scene->FindClip("_root.SurgeryRoom"));
     airConditioner = CreateMedvaleAirConditioner(self);
+    if (airConditioner && nurse) nurse->SetAirConditionerMode(airConditioner->GetMode());
 }
 
 void FakeLevel::MakeRooms() {
@@ -157,6 +161,7 @@ void FakeLevel::MakeClickTargets() {
 
 void FakeLevel::TellStaffAirConditionerWorking(bool working) {
     record.push_back(working ? "air-conditioner working" : "air-conditioner broken");
+    if (nurse) nurse->SetAirConditionerWorking(working);
 }
 
 std::shared_ptr<TElevator> FakeLevel::GetElevator(int index) {
@@ -188,7 +193,8 @@ std::shared_ptr<Lark::Scene> FakeLevel::GetScene() const { return screen ? scree
 void FakeLevel::Frame(float dt) {
     ++frames;
     commands->Update(dt);
-    // The nurse comes here, then the patients' arrival.
+    if (nurse) nurse->Update(dt);
+    // The patients' arrival comes here.
     if (surgeryRoom) surgeryRoom->Update(dt);
     // Every registered request once (a snapshot: handlers may register
     // others), then the finished ones leave when their key still holds them.
@@ -255,7 +261,12 @@ std::shared_ptr<TRequest> FakeLevel::FindRequest(const std::string& key) const {
     return found == requests.end() ? nullptr : found->second;
 }
 
-void FakeLevel::AddPoints(int amount) { points += amount; }
+void FakeLevel::AddPoints(int amount) {
+    points += amount;
+    if (nurse) nurse->AddPoints(amount);
+}
+
+std::shared_ptr<TPlayerCharacter> FakeLevel::GetPlayer() { return nurse; }
 
 std::shared_ptr<Lark::TGraphNode> FakeLevel::FindGraphNodeById(const std::string& id) {
     std::shared_ptr<Lark::Scene> scene = GetScene();

@@ -27,6 +27,7 @@ class TMedvaleAirConditioner;
 class TMedvaleDepartment;
 class TMedvaleAmbulance;
 class TMedvaleHelicopter;
+class TMedvaleNurse;
 class TReception;
 
 namespace testlevel {
@@ -43,6 +44,8 @@ public:
 
     // "sound <id>", "particles <path>", "spawn <name> <x> <y>".
     std::vector<std::string>* record = nullptr;
+    // Called with each sound as it plays (a test looks at the level then).
+    std::function<void(const std::string&)> onSound;
 };
 
 class FakeLevel : public TMedvale {
@@ -69,9 +72,10 @@ public:
     // stage (a row whose "Group" leaves out the scene's group mask gets no
     // room) and their pairs, the reception desks 0, 1, ... until one is
     // missing, the helicopter and the ambulance (when the root has their
-    // clips), the click targets of the "...Def" variables (buttons of the
+    // clips), the nurse (when the scene has "Characters.Nurse"), the click targets of the "...Def" variables (buttons of the
     // screen, within the stage's group), the surgery room and the air
-    // conditioner. The objects a scene lacks stay empty. Frame updates them.
+    // conditioner, whose mode the nurse is given. The objects a scene lacks
+    // stay empty. Frame updates them (the nurse first).
     void LoadLevel();
     const std::shared_ptr<FakeGameScreen>& GetFakeScreen() const { return screen; }
 
@@ -89,7 +93,9 @@ public:
     std::shared_ptr<TMedvaleConfig> GetConfig() override { return config; }
     std::shared_ptr<Lark::TCommandManager> GetCommandManager() override { return commands; }
     void RegisterRequest(const std::string& key, std::shared_ptr<TRequest> request) override;
+    // Counted in points, and given to the nurse when there is one.
     void AddPoints(int amount) override;
+    std::shared_ptr<TPlayerCharacter> GetPlayer() override;
 
     // TMedvale.
     std::shared_ptr<TMedvaleRoom> FindRoom(int roomNumber) override;
@@ -140,14 +146,16 @@ public:
     std::shared_ptr<TMedvaleAirConditioner> airConditioner;
     std::shared_ptr<TMedvaleHelicopter> helicopter;
     std::shared_ptr<TMedvaleAmbulance> ambulance;
+    std::shared_ptr<TMedvaleNurse> nurse;
 
 private:
     FakeLevel() = default;
     static std::shared_ptr<FakeLevel> Make(unsigned seed);
     void MakeRooms();
     void MakeClickTargets();
-    // The air conditioner broke down or was repaired: the staff hear of it
-    // (recorded as "air-conditioner working" / "air-conditioner broken").
+    // The air conditioner broke down or was repaired: the staff hear of it,
+    // the nurse last (recorded as "air-conditioner working" /
+    // "air-conditioner broken").
     void TellStaffAirConditionerWorking(bool working);
 
     std::shared_ptr<FakeGameScreen> screen;

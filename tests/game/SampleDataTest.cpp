@@ -10,6 +10,7 @@
 #include <physfs.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -52,6 +53,7 @@
 #include "game/characters/Ambulance.h"
 #include "game/characters/Character.h"
 #include "game/characters/Helicopter.h"
+#include "game/characters/Nurse.h"
 #include "game/world/AirConditioner.h"
 #include "game/world/Department.h"
 #include "game/world/Elevator.h"
@@ -1024,6 +1026,106 @@ TEST(SampleDataTest, LevelSceneBuildsEveryDepartment) {
         EXPECT_TRUE(level->trace.empty()) << level->TraceText();
     }
     DeinitFileSystem();
+}
+
+// ===== Nurse and her cart =====
+namespace {
+
+const char* const kCartFacings[] = {"Left", "Right", "DownLeft", "DownRight", "UpLeft", "UpRight"};
+
+// What the nurse's clip must hold: "AnimIdle", "AnimWalkLeft" and
+// "AnimWalkRight", each with the "Normal" variant; "Cart" with at least one
+// cart, each with a body, a "Slots.<facing>Middle" and an overlay per facing
+// and places "Slot" + two digits (no number twice), each with a child per
+// facing. One line per fault.
+std::vector<std::string> NurseClipFaults(const Lark::ClipPtr& nurse) {
+    std::vector<std::string> faults;
+    if (!nurse) return {"no clip \"Characters.Nurse\""};
+    for (const char* animation : {"AnimIdle", "AnimWalkLeft", "AnimWalkRight"}) {
+        if (!nurse->FindChild(std::string(animation) + ".Normal")) faults.push_back(std::string(animation) + ".Normal");
+    }
+    Lark::ClipPtr carts = nurse->FindChild("Cart");
+    if (!carts || carts->GetChildCount() == 0) {
+        faults.push_back("no cart under \"Cart\"");
+        return faults;
+    }
+    for (const Lark::ClipPtr& cart : carts->GetChildren()) {
+        const std::string name = cart->GetName();
+        for (const char* facing : kCartFacings) {
+            for (const std::string& part : {std::string(facing), "Slots." + std::string(facing) + "Middle",
+                                            std::string(facing) + "Overlay"}) {
+                if (!cart->FindChild(part)) faults.push_back(name + "." + part);
+            }
+        }
+        Lark::ClipPtr slots = cart->FindChild("Slots");
+        std::vector<int> numbers;
+        for (const Lark::ClipPtr& place : slots ? slots->GetChildren() : std::vector<Lark::ClipPtr>{}) {
+            const std::string& placeName = place->GetName();
+            if (placeName.compare(0, 4, "Slot") != 0) continue;
+            if (placeName.size() != 6 || !std::isdigit(static_cast<unsigned char>(placeName[4])) ||
+                !std::isdigit(static_cast<unsigned char>(placeName[5]))) {
+                faults.push_back(name + ".Slots." + placeName + " is not \"Slot\" and two digits");
+                continue;
+            }
+            const int number = std::stoi(placeName.substr(4));
+            if (std::find(numbers.begin(), numbers.end(), number) != numbers.end())
+                faults.push_back(name + ".Slots." + placeName + " twice");
+            numbers.push_back(number);
+            for (const char* facing : kCartFacings) {
+                if (!place->FindChild(facing)) faults.push_back(name + ".Slots." + placeName + "." + facing);
+            }
+        }
+        if (numbers.empty()) faults.push_back(name + " has no places");
+    }
+    return faults;
+}
+
+}  // namespace
+
+// Every level file's nurse clip has her animations and carts with their
+// places; on the first level she is made without a problem, with her
+// pictures and her row's speed, and an item she picks up shows in the place
+// for the way she faces.
+TEST(SampleDataTest, EveryLevelsNurseHasHerAnimationsAndCarts) {
+    SampleLevelResources resources;
+    ASSERT_TRUE(resources.ready);
+    std::vector<std::string> files;
+    ListFiles("properties/level", files);
+    int checked = 0;
+    for (const std::string& file : files) {
+        const std::string name = file.substr(file.rfind('/') + 1);
+        if (name.size() != 12 || name.compare(0, 6, "Level_") != 0) continue;
+        auto scene = Lark::Scene::Create();
+        ASSERT_TRUE(scene->LoadFromFile(file)) << file;
+        for (const std::string& fault : NurseClipFaults(scene->FindClip("_root.Characters.Nurse")))
+            ADD_FAILURE() << file << ": " << fault;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    {
+        auto level = testlevel::FakeLevel::CreateLevel("properties/level/Level_00.xml");
+        ASSERT_NE(level, nullptr);
+        ASSERT_NE(level->nurse, nullptr) << level->TraceText();
+        TMedvaleNurse& nurse = *level->nurse;
+        EXPECT_EQ(level->GetPlayer(), level->nurse);
+        EXPECT_GT(nurse.GetSpeed(), 0.0f);
+        EXPECT_EQ(nurse.GetAirConditionerMode(), level->airConditioner->GetMode());
+        ASSERT_NE(nurse.GetCart(), nullptr);
+        EXPECT_GE(nurse.GetCart()->GetPlaces().size(), 2u);
+        for (const char* picture : {"AnimIdle.Normal.Picture", "AnimIdle.Hot.Picture", "Cart.Cart01.Right.Picture",
+                                    "Cart.Cart01.RightOverlay.Picture"}) {
+            auto image = Lark::ClipContentAs<Lark::TImageExRenderable>(nurse.GetClip()->FindChild(picture));
+            ASSERT_NE(image, nullptr) << picture;
+            EXPECT_GT(image->GetImageWidth(), 0) << picture;
+        }
+        ASSERT_TRUE(nurse.PickUpItem(0));
+        nurse.SetAnimation(kAnimWalk, kDirDownLeft, kAnimIdle);
+        const auto& place = nurse.GetCart()->GetPlaces().front();
+        EXPECT_EQ(place->clips.at("DownLeft")->GetChildCount(), 1);
+        EXPECT_EQ(place->clips.at("Right")->GetChildCount(), 0);
+        level->RunFrames(2);
+        EXPECT_TRUE(level->trace.empty()) << level->TraceText();
+    }
 }
 
 // ===== Intro, loading screen and cutscenes =====

@@ -40,14 +40,16 @@ inline std::string FixtureText(const std::string& name) {
     return text.str();
 }
 
-// The least a level scene holds for a level to be played: the nurse, the
-// chart's node, a row for stages 0 to 3 and for endless play, and their
+// The least a level scene holds for a level to be played: the nurse (with a
+// cart of one place and her row), the chart's node, a row for stages 0 to 3 and for endless play, and their
 // patient with its template. Scene files wrap it with their own parts.
 inline const char* kPlayableLibrary = "<library><clip name='PatientTemplate'/></library>";
 inline const char* kPlayableRoot =
-    "<clip name='Characters'><clip name='Nurse'/></clip>"
+    "<clip name='Characters'><clip name='Nurse'><clip name='Cart'><clip name='Cart01'><clip name='Slots'>"
+    "<clip name='Slot01'/></clip></clip></clip></clip></clip>"
     "<graph name='Walk'><node name='ChartDef' id='ChartDef' transx='100' transy='600'/></graph>";
 inline const char* kPlayableVariables =
+    "<struct name='CharacterNurseCfg' Speed='280'/>"
     "<struct name='Level00Cfg' Time='100' GoalPoints='500' ExpertPoints='900' Customers='5,PatientA'/>"
     "<struct name='Level01Cfg' Time='100' GoalPoints='500' ExpertPoints='900' HardGoalPoints='700'"
     " HardExpertPoints='1200' Customers='5,PatientA'/>"

@@ -18,24 +18,8 @@ using Lark::ClipPtr;
 using testlevel::FakeLevel;
 using testlevel::SceneFolder;
 
-const char* kDirections[] = {"Left", "Right", "DownLeft", "DownRight", "UpLeft", "UpRight"};
-
-// A cart clip with the six bodies, middles and overlays and the given
-// places, each with a child per direction.
-std::string CartClip(const std::string& name, const std::vector<std::string>& places) {
-    std::string text = "<clip name='" + name + "'>";
-    for (const char* d : kDirections) text += std::string("<clip name='") + d + "'/>";
-    text += "<clip name='Slots'>";
-    for (const char* d : kDirections) text += std::string("<clip name='") + d + "Middle'/>";
-    for (const std::string& place : places) {
-        text += "<clip name='" + place + "'>";
-        for (const char* d : kDirections) text += std::string("<clip name='") + d + "'/>";
-        text += "</clip>";
-    }
-    text += "</clip>";
-    for (const char* d : kDirections) text += std::string("<clip name='") + d + "Overlay'/>";
-    return text + "</clip>";
-}
+using buildingtest::CartClip;
+using buildingtest::kCartDirections;
 
 std::string LevelXml(const std::string& nurse, const std::string& rows = "") {
     std::string items;
@@ -137,8 +121,8 @@ TEST(CartTest, EachFacingShowsItsPartsAndTheItemPicturesInItsChildren) {
     for (int code = 1; code <= 6; ++code) {
         cart->SetDirection(code);
         const std::string name = CartDirectionName(code);
-        EXPECT_EQ(name, kDirections[code - 1]);
-        for (const char* d : kDirections) {
+        EXPECT_EQ(name, kCartDirections[code - 1]);
+        for (const char* d : kCartDirections) {
             const bool shown = name == d;
             EXPECT_EQ(f.Find(std::string("Carts.Cart1.") + d)->IsVisible(), shown) << code << d;
             EXPECT_EQ(f.Find(std::string("Carts.Cart1.Slots.") + d + "Middle")->IsVisible(), shown) << code << d;
@@ -157,7 +141,7 @@ TEST(CartTest, EachFacingShowsItsPartsAndTheItemPicturesInItsChildren) {
 
     for (int code : {0, 7}) {
         cart->SetDirection(code);
-        for (const char* d : kDirections) EXPECT_FALSE(f.Find(std::string("Carts.Cart1.") + d)->IsVisible()) << code;
+        for (const char* d : kCartDirections) EXPECT_FALSE(f.Find(std::string("Carts.Cart1.") + d)->IsVisible()) << code;
         EXPECT_TRUE(FilledPlaceClips(*cart).empty()) << code;
     }
 }

@@ -1,0 +1,36 @@
+// The level's nurse: made at load with the air conditioner's mode, told when
+// the unit breaks down or is repaired; she holds the points collected in the
+// level until they are banked, so the level's points are the banked ones
+// plus hers.
+
+#include "framework/scene/Clip.h"
+#include "framework/scene/Scene.h"
+#include "game/characters/Nurse.h"
+#include "game/level/MedvaleImpl.h"
+#include "game/world/AirConditioner.h"
+
+std::shared_ptr<TPlayerCharacter> TMedvaleImpl::GetPlayer() { return nurse; }
+
+void TMedvaleImpl::AddPoints(int points) {
+    if (nurse) nurse->AddPoints(points);
+}
+
+int TMedvaleImpl::GetNursePoints() const { return nurse ? nurse->GetPoints() : 0; }
+
+void TMedvaleImpl::TakeNursePoints(int points) {
+    if (nurse) nurse->AddPoints(-points);
+}
+
+int TMedvaleImpl::GetLevelPoints() const { return bankedPoints + GetNursePoints(); }
+
+void TMedvaleImpl::MakeNurse() {
+    std::shared_ptr<Lark::Scene> levelScene = LevelScene();
+    Lark::ClipPtr root = levelScene ? levelScene->GetRoot() : nullptr;
+    Lark::ClipPtr clip = root ? root->FindChild("Characters.Nurse") : nullptr;
+    nurse = clip ? CreateMedvaleNurse(GetSelf(), clip) : nullptr;
+    if (nurse && airConditioner) nurse->SetAirConditionerMode(airConditioner->GetMode());
+}
+
+void TMedvaleImpl::SetAirConditionerWorking(bool working) {
+    if (nurse) nurse->SetAirConditionerWorking(working);
+}
