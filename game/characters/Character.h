@@ -35,6 +35,7 @@ struct TGraphNode;
 class IGame;
 class TCharacterConfig;
 class TElevator;
+class TMedvalePatient;
 
 // Animation states.
 enum EAnimationState : int {
@@ -204,6 +205,9 @@ public:
     bool IsReserved() const { return reserved; }
 
     std::shared_ptr<TCharacter> GetSelf() const { return self.lock(); }
+    // The character as a patient; empty for other characters (defined with
+    // the patient).
+    std::shared_ptr<TMedvalePatient> GetSelfAsPatient() const;
     std::shared_ptr<TCharacterConfig> GetConfig() const { return configuration.lock(); }
     // The number of shared pointers that hold the character.
     long GetOwnerCount() const { return self.use_count(); }

@@ -19,6 +19,31 @@ enum : int { kItemKindService = 0, kItemKindLaundry = 1, kItemKindFetched = 2 };
 
 constexpr int kItemKindCount = 19;
 
+// The item ids of the table's rows.
+namespace ItemId {
+enum : int {
+    Medicine = 0,
+    Syringe = 1,
+    Clothes = 2,
+    Laundry = 3,
+    Chart = 4,
+    Surgery = 5,
+    Visitor = 6,
+    Reception = 7,
+    LaundryOut = 8,
+    Flowers = 9,
+    Pills = 10,
+    FirstAidKit = 11,
+    Bucket = 12,
+    Adhd = 13,
+    Heal = 14,
+    Scream = 15,
+    IceCream = 16,
+    Pet = 17,
+    Heart = 18,
+};
+}  // namespace ItemId
+
 // The 19 rows in table order (ids 14 and 15 stand after 18).
 const std::array<ItemKindEntry, kItemKindCount>& GetItemKinds();
 
