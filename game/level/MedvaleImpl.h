@@ -143,6 +143,12 @@ public:
     // The requests held under a key, oldest first (empty when none).
     std::shared_ptr<TRequest> FindRequest(const std::string& key) const;
 
+    // ===== Staff: paramedics, doctors and visitors (MedvaleStaff.cpp) =====
+    void QueueParamedicJob(ParamedicJob job) override;
+    void QueueDoctorJob(DoctorJob job) override;
+    bool ClaimFreeVisitor(VisitorCall call) override;
+    // ===== End of staff =====
+
 protected:
     TMedvaleImpl();
 
@@ -186,6 +192,18 @@ protected:
     // What the last load found missing (empty when nothing).
     std::string missingPart;
     void MakeClickTargets();
+    // ===== Staff (MedvaleStaff.cpp) =====
+    // The paramedics, doctors and visitors from the "Characters" clip.
+    void MakeStaff();
+    // After the air conditioner is made: its mode to every paramedic.
+    void TellStaffAirConditionerMode();
+    // The air conditioner broke down or was repaired.
+    void TellParamedicsAirConditionerWorking(bool working);
+    // One frame: each paramedic, then each doctor, followed by the hand-out
+    // of its queue's front job.
+    void UpdateParamedicsAndDoctors(float dt);
+    void UpdateVisitors(float dt);
+    // ===== End of staff =====
 
     EMedvaleState::TYPE state = EMedvaleState::None;
     std::weak_ptr<TGameBase> screen;

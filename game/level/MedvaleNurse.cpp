@@ -32,5 +32,6 @@ void TMedvaleImpl::MakeNurse() {
 }
 
 void TMedvaleImpl::SetAirConditionerWorking(bool working) {
+    TellParamedicsAirConditionerWorking(working);
     if (nurse) nurse->SetAirConditionerWorking(working);
 }

@@ -261,8 +261,10 @@ void TMedvaleImpl::UpdatePlaying(float dt) {
         airConditioner->Update(dt);
         if (airConditioner->IsWorking() != working) SetAirConditionerWorking(airConditioner->IsWorking());
     }
+    UpdateParamedicsAndDoctors(dt);
     for (const auto& reception : receptions)
         if (reception) reception->Update(dt);
+    UpdateVisitors(dt);
     for (const auto& elevator : elevators)
         if (elevator) elevator->Update(dt);
     for (const auto& [number, room] : rooms)
@@ -472,6 +474,7 @@ bool TMedvaleImpl::Load() {
     for (const auto& [name, variable] : levelScene->GetVariableMap())
         if (name.compare(0, 13, "ElevatorShaft") == 0)
             if (std::shared_ptr<TElevator> elevator = CreateElevator(name, self)) elevators.push_back(elevator);
+    MakeStaff();
 
     // Rooms of this stage and their pairs.
     const int stageMask = levelScene->GetGroupMask();
@@ -507,6 +510,7 @@ bool TMedvaleImpl::Load() {
     overtimeIndicator = levelScene->FindClip("_root.EndOfShift");
     if (overtimeIndicator) overtimeIndicator->SetVisible(false);
     airConditioner = CreateMedvaleAirConditioner(self);
+    TellStaffAirConditionerMode();
     MakeNurse();
     tutorial = CreateTutorial(self, "");
     if (tutorial && endless) tutorial->Skip();

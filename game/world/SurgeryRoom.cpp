@@ -5,6 +5,7 @@
 #include "framework/scene/Clip.h"
 #include "game/app/Config.h"
 #include "game/app/ConfigRows.h"
+#include "game/characters/Doctor.h"
 #include "game/level/GameBase.h"
 #include "game/level/IGame.h"
 #include "game/world/BuildingHelpers.h"
@@ -63,7 +64,10 @@ void TMedvaleSurgeryRoom::OnDoorsOpened() { FollowOccupancy(); }
 void TMedvaleSurgeryRoom::OnDoorsClosed() { FollowOccupancy(); }
 
 void TMedvaleSurgeryRoom::StartSurgery() {
-    surgeryTime = timeLeft = kDefaultSurgeryTime;
+    // The level's first doctor decides how long it takes.
+    auto level = std::dynamic_pointer_cast<TMedvale>(GetGame());
+    std::shared_ptr<TMedvaleDoctor> doctor = level ? level->GetDoctor(0) : nullptr;
+    surgeryTime = timeLeft = doctor ? doctor->GetSurgeryDuration() : kDefaultSurgeryTime;
     if (progressBar) {
         progressBar->SetVisible(true);
         progressBar->SetValue(0.0f);

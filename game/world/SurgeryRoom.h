@@ -21,7 +21,8 @@ public:
     void OnDoorsOpened() override;
     void OnDoorsClosed() override;
 
-    // Starts the timer with the surgery time and shows the bar at 0.
+    // Starts the timer with the surgery time of the level's first doctor
+    // (kDefaultSurgeryTime without one) and shows the bar at 0.
     virtual void StartSurgery();
     virtual void HideSurgeryBar();
 
@@ -31,7 +32,7 @@ public:
     float GetTimeLeft() const { return timeLeft; }
     const std::shared_ptr<TMedvaleProgressBar>& GetProgressBar() const { return progressBar; }
 
-    // The surgery's length until doctors supply theirs.
+    // The surgery's length when the level has no doctor.
     static constexpr float kDefaultSurgeryTime = 8.0f;
 
 private:

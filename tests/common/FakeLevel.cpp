@@ -16,8 +16,13 @@
 #include "game/app/Config.h"
 #include "game/app/ConfigRows.h"
 #include "game/characters/Ambulance.h"
+#include "game/characters/Doctor.h"
 #include "game/characters/Helicopter.h"
 #include "game/characters/Nurse.h"
+#include "game/characters/Paramedic.h"
+#include "game/characters/StaffCharacter.h"
+#include "game/characters/StaffJobs.h"
+#include "game/characters/Visitor.h"
 #include "game/world/AirConditioner.h"
 #include "game/world/Department.h"
 #include "game/world/Elevator.h"
@@ -102,8 +107,9 @@ void FakeLevel::LoadLevel() {
     for (const auto& [name, variable] : scene->GetVariableMap()) {
         if (name.compare(0, 13, "ElevatorShaft") == 0) elevators.push_back(CreateElevator(name, self));
     }
-    // The characters: the nurse first.
+    // The characters: the nurse first, then the staff.
     if (auto clip = scene->GetRoot()->FindChild("Characters.Nurse")) nurse = CreateMedvaleNurse(self, clip);
+    MakeStaffCharacters(self, scene->GetRoot()->FindChild("Characters"), paramedics, doctors, visitors);
     MakeRooms();
     for (const auto& [key, row] : config->GetDepartmentConfigs()) {
         if (auto department = CreateMedvaleDepartment(self, scene->GetRoot()->FindChild(key))) {
@@ -121,6 +127,9 @@ void FakeLevel::LoadLevel() {
     MakeClickTargets();
     surgeryRoom = CreateMedvaleSurgeryRoom(self, scene->FindClip("_root.SurgeryRoom"));
     airConditioner = CreateMedvaleAirConditioner(self);
+    if (airConditioner) {
+        for (const auto& paramedic : paramedics) paramedic->SetAirConditionerMode(airConditioner->GetMode());
+    }
     if (airConditioner && nurse) nurse->SetAirConditionerMode(airConditioner->GetMode());
 }
 
@@ -161,6 +170,7 @@ void FakeLevel::MakeClickTargets() {
 
 void FakeLevel::TellStaffAirConditionerWorking(bool working) {
     record.push_back(working ? "air-conditioner working" : "air-conditioner broken");
+    for (const auto& paramedic : paramedics) paramedic->SetAirConditionerWorking(working);
     if (nurse) nurse->SetAirConditionerWorking(working);
 }
 
@@ -215,12 +225,13 @@ void FakeLevel::Frame(float dt) {
         airConditioner->Update(dt);
         if (airConditioner->IsWorking() != wasWorking) TellStaffAirConditionerWorking(airConditioner->IsWorking());
     }
-    // Paramedics, each followed by its job dispatch, and doctors likewise
-    // come here.
+    UpdateStaffAndHandOutJobs(paramedics, paramedicJobs, dt);
+    UpdateStaffAndHandOutJobs(doctors, doctorJobs, dt);
     for (const auto& desk : receptions) {
         if (desk) desk->Update(dt);
     }
-    // Visitors, intruders and pets come here.
+    for (const auto& visitor : visitors) visitor->Update(dt);
+    // Intruders and pets come here.
     for (const auto& elevator : elevators) {
         if (elevator) elevator->Update(dt);
     }
@@ -309,6 +320,13 @@ void FakeLevel::OnPatientHealed(std::shared_ptr<TMedvalePatient>) {
 void FakeLevel::QueueParamedicJob(ParamedicJob job) { paramedicJobs.push_back(std::move(job)); }
 
 void FakeLevel::QueueDoctorJob(DoctorJob job) { doctorJobs.push_back(std::move(job)); }
+
+bool FakeLevel::ClaimFreeVisitor(VisitorCall call) { return ClaimFreeStaff(visitors, call); }
+
+std::shared_ptr<TMedvaleDoctor> FakeLevel::GetDoctor(int index) {
+    if (index < 0 || index >= static_cast<int>(doctors.size())) return {};
+    return doctors[static_cast<size_t>(index)];
+}
 
 SceneFolder::SceneFolder() : path(lark_test::MakeTempDir("level")) {
     if (PHYSFS_isInit()) Lark::DeinitFileSystem();

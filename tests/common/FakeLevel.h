@@ -29,6 +29,9 @@ class TMedvaleAmbulance;
 class TMedvaleHelicopter;
 class TMedvaleNurse;
 class TReception;
+class TMedvaleParamedic;
+class TMedvaleDoctor;
+class TMedvaleVisitor;
 
 namespace testlevel {
 
@@ -74,8 +77,10 @@ public:
     // missing, the helicopter and the ambulance (when the root has their
     // clips), the nurse (when the scene has "Characters.Nurse"), the click targets of the "...Def" variables (buttons of the
     // screen, within the stage's group), the surgery room and the air
-    // conditioner, whose mode the nurse is given. The objects a scene lacks
-    // stay empty. Frame updates them (the nurse first).
+    // conditioner, whose mode the nurse is given. The staff come from the
+    // other children of "Characters" (paramedics, doctors and visitors by
+    // name); the paramedics hear the air conditioner's mode too. The objects
+    // a scene lacks stay empty. Frame updates them (the nurse first).
     void LoadLevel();
     const std::shared_ptr<FakeGameScreen>& GetFakeScreen() const { return screen; }
 
@@ -111,6 +116,8 @@ public:
     void OnPatientHealed(std::shared_ptr<TMedvalePatient> patient) override;
     void QueueParamedicJob(ParamedicJob job) override;
     void QueueDoctorJob(DoctorJob job) override;
+    bool ClaimFreeVisitor(VisitorCall call) override;
+    std::shared_ptr<TMedvaleDoctor> GetDoctor(int index) override;
     bool IsActionInProgress() override { return actionInProgress; }
     void ClearActionInProgress() override { actionInProgress = false; }
 
@@ -147,14 +154,19 @@ public:
     std::shared_ptr<TMedvaleHelicopter> helicopter;
     std::shared_ptr<TMedvaleAmbulance> ambulance;
     std::shared_ptr<TMedvaleNurse> nurse;
+    // The staff, updated each frame (paramedics and doctors each followed
+    // by the hand-out of their queue's front job).
+    std::vector<std::shared_ptr<TMedvaleParamedic>> paramedics;
+    std::vector<std::shared_ptr<TMedvaleDoctor>> doctors;
+    std::vector<std::shared_ptr<TMedvaleVisitor>> visitors;
 
 private:
     FakeLevel() = default;
     static std::shared_ptr<FakeLevel> Make(unsigned seed);
     void MakeRooms();
     void MakeClickTargets();
-    // The air conditioner broke down or was repaired: the staff hear of it,
-    // the nurse last (recorded as "air-conditioner working" /
+    // The air conditioner broke down or was repaired: the paramedics hear
+    // of it, then the nurse (recorded as "air-conditioner working" /
     // "air-conditioner broken").
     void TellStaffAirConditionerWorking(bool working);
 
