@@ -4,9 +4,13 @@
 // elevators, the air conditioner, the vehicles, the departments of the
 // department rows and the nurse's carts are made, then 300 frames run with
 // door commands, all-doors waits, elevator calls, vehicle arrivals,
-// department placements and cart loads, while a character made from each
-// child of the "Characters" clip walks to random nodes of the first graph,
-// through the elevators.
+// department placements and cart loads, while the staff (paramedics with
+// their wheelchairs carrying another character, doctors, visitors) and a
+// character made from each other child of the "Characters" clip walk to
+// random nodes of the first graph, through the elevators; the air
+// conditioner's state reaches the paramedics, visitors are claimed and
+// surgeries started.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -21,6 +25,7 @@
 #include "framework/scene/Clip.h"
 #include "framework/scene/Command.h"
 #include "framework/scene/Graph.h"
+#include "framework/scene/ImageExRenderable.h"
 #include "framework/scene/Scene.h"
 #include "fuzz/common/TempFolder.h"
 #include "game/app/Config.h"
@@ -28,6 +33,11 @@
 #include "game/characters/Ambulance.h"
 #include "game/characters/Helicopter.h"
 #include "game/characters/Character.h"
+#include "game/characters/Doctor.h"
+#include "game/characters/Paramedic.h"
+#include "game/characters/StaffCharacter.h"
+#include "game/characters/StaffJobs.h"
+#include "game/characters/Visitor.h"
 #include "game/level/GameBase.h"
 #include "game/level/IGame.h"
 #include "game/world/AirConditioner.h"
@@ -66,8 +76,15 @@ public:
     scene->GetGraphs().front().FindNodes(nodes, id, scene->GetGroupMask());
     return nodes.empty() ? nullptr : nodes.front();
   }
+  std::shared_ptr<TMedvaleSurgeryRoom> GetSurgeryRoom() override { return surgery; }
+  std::shared_ptr<TMedvaleDoctor> GetDoctor(int index) override {
+    if (index < 0 || index >= static_cast<int>(doctors.size())) return {};
+    return doctors[static_cast<size_t>(index)];
+  }
   std::shared_ptr<TGameBase> screen;
   std::shared_ptr<TMedvaleConfig> config;
+  std::shared_ptr<TMedvaleSurgeryRoom> surgery;
+  std::vector<std::shared_ptr<TMedvaleDoctor>> doctors;
   std::shared_ptr<Lark::TCommandManager> commands = std::make_shared<Lark::TCommandManager>();
   std::vector<std::shared_ptr<TElevator>> elevators;
   std::vector<std::shared_ptr<TMedvaleRoom>> rooms;
@@ -127,6 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     desks.push_back(desk);
   }
   auto surgery = CreateMedvaleSurgeryRoom(level, scene->FindClip("_root.SurgeryRoom"));
+  level->surgery = surgery;
   std::vector<std::shared_ptr<TElevator>>& elevators = level->elevators;
   for (const auto& [name, variable] : scene->GetVariableMap()) {
     if (name.rfind("ElevatorShaft", 0) == 0) elevators.push_back(CreateElevator(name, level));
@@ -134,9 +152,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Lark::TGraphNodeList noNodes;
   const Lark::TGraphNodeList& nodes = scene->GetGraphs().empty() ? noNodes : scene->GetGraphs().front().GetNodes();
   std::vector<std::shared_ptr<TCharacter>> characters;
+  std::vector<std::shared_ptr<TMedvaleParamedic>> paramedics;
+  std::vector<std::shared_ptr<TMedvaleVisitor>> visitors;
+  // Pictures of unknown ids are left out of the scene here: the wheels of a
+  // chair side that holds a plain clip first get a picture, so that the
+  // chair can be used.
   if (Lark::ClipPtr holder = scene->FindClip("_root.Characters")) {
     for (const Lark::ClipPtr& clip : holder->GetChildren()) {
-      if (!clip || characters.size() >= 8) continue;
+      for (const char* side : {"Wheelchair.Left", "Wheelchair.Right"}) {
+        Lark::ClipPtr found = clip ? clip->FindChild(side) : nullptr;
+        if (found && found->GetChildCount() > 0 && !found->GetChild(0)->GetContent())
+          found->GetChild(0)->SetContent(std::make_shared<Lark::TImageExRenderable>("WHEELS"));
+      }
+    }
+  }
+  MakeStaffCharacters(level, scene->FindClip("_root.Characters"), paramedics, level->doctors, visitors);
+  std::vector<Lark::ClipPtr> staffClips;
+  auto addStaff = [&](const auto& list) {
+    for (const auto& member : list) {
+      member->PlaceAtNode(RandomNode(nodes));
+      characters.push_back(member);
+      staffClips.push_back(member->GetClip());
+    }
+  };
+  addStaff(paramedics);
+  addStaff(level->doctors);
+  addStaff(visitors);
+  const size_t staffCount = characters.size();
+  if (Lark::ClipPtr holder = scene->FindClip("_root.Characters")) {
+    for (const Lark::ClipPtr& clip : holder->GetChildren()) {
+      if (!clip || characters.size() >= staffCount + 8) continue;
+      if (std::find(staffClips.begin(), staffClips.end(), clip) != staffClips.end()) continue;
       auto character = std::make_shared<TCharacter>();
       if (!character->Init(character, level, clip, KindRow(level->config, clip->GetName()))) continue;
       character->PlaceAtNode(RandomNode(nodes));
@@ -145,6 +191,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   auto conditioner = CreateMedvaleAirConditioner(level);
+  for (const auto& paramedic : paramedics) {
+    if (conditioner) paramedic->SetAirConditionerMode(conditioner->GetMode());
+    // The next character in the list rides in the wheelchair.
+    const auto at = std::find(characters.begin(), characters.end(), paramedic);
+    if (at + 1 != characters.end()) paramedic->SetPatient(*(at + 1));
+  }
   std::shared_ptr<TMedvaleHelicopter> helicopter;
   if (auto clip = scene->GetRoot()->FindChild("Helicopter")) helicopter = CreateMedvaleHelicopter(clip, level);
   std::shared_ptr<TMedvaleAmbulance> ambulance;
@@ -173,6 +225,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (helicopter) helicopter->Update(step);
     if (ambulance) ambulance->Update(step);
+    for (const auto& paramedic : paramedics) {
+      if (phase == 5) paramedic->SetCarryingPatient(true);
+      if (phase == 55) paramedic->SetCarryingPatient(false);
+      if (phase == 25) paramedic->GetDelay();
+    }
+    if (phase == 30) {
+      ClaimFreeStaff<TMedvaleVisitor>(visitors, [](std::shared_ptr<TMedvaleVisitor> visitor) {
+        visitor->SetAnimationState(kAnimJoy, kAnimIdle);
+        return true;
+      });
+    }
+    if (phase == 50) {
+      for (const auto& visitor : visitors) visitor->SetReserved(false);
+      if (surgery) surgery->StartSurgery();
+    }
     for (const auto& character : characters) {
       if (!character->IsWalking() || phase == 45) {
         std::weak_ptr<TCharacter> weak = character;
@@ -221,8 +288,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       carts.RemoveItem(carts.CountItems(id) > 1 ? id : id + 1);
     }
     if (conditioner) {
+      const bool working = conditioner->IsWorking();
       conditioner->Update(step);
       if (phase == 30) conditioner->Repair();
+      if (conditioner->IsWorking() != working) {
+        for (const auto& paramedic : paramedics) paramedic->SetAirConditionerWorking(conditioner->IsWorking());
+      }
+    }
+    if (phase == 40) {
+      for (const auto& paramedic : paramedics) paramedic->SetAirConditionerWorking(frame % 120 != 40);
     }
   }
   for (const auto& desk : desks) desk->HasFreeSlot();

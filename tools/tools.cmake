@@ -138,6 +138,19 @@ foreach(picture body_side overlay_side body_down overlay_down body_up overlay_up
   lark_draw_picture(cart_${picture}.svg ${game_images}/nurse/cart_${picture}.png 64 56)
 endforeach()
 # ===== End of the nurse's pictures. =====
+# ===== Staff: the paramedic with the wheelchair, the doctor and the
+# visitor, as animation strips (people 48 x 96, the chair 56 x 56 a cell). =====
+foreach(picture paramedic_idle:2 doctor_idle:2 visitor_idle:2 paramedic_walk_left:4 paramedic_walk_right:4
+                doctor_walk:4 visitor_walk:4)
+  string(REPLACE ":" ";" parts ${picture})
+  list(GET parts 0 name)
+  list(GET parts 1 cells)
+  math(EXPR width "48 * ${cells}")
+  lark_draw_picture(${name}.svg ${game_images}/staff/${name}.png ${width} 96)
+endforeach()
+lark_draw_picture(wheelchair_left.svg ${game_images}/staff/wheelchair_left.png 224 56)
+lark_draw_picture(wheelchair_right.svg ${game_images}/staff/wheelchair_right.png 224 56)
+# ===== End of the staff's pictures. =====
 # ===== Stage: the level selection's level and stage buttons and the
 # briefing pictures. =====
 foreach(picture level_off level_on level_locked)

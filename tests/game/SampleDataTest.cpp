@@ -52,6 +52,9 @@
 #include "game/app/ConfigRows.h"
 #include "game/characters/Ambulance.h"
 #include "game/characters/Character.h"
+#include "game/characters/Doctor.h"
+#include "game/characters/Paramedic.h"
+#include "game/characters/Visitor.h"
 #include "game/characters/Helicopter.h"
 #include "game/characters/Nurse.h"
 #include "game/world/AirConditioner.h"
@@ -674,6 +677,77 @@ TEST(SampleDataTest, CharacterRidesTheElevatorToTheFirstFloor) {
     }
 }
 
+// ===== Staff =====
+// The first level's staff as the loader makes them: the paramedic with its
+// drawn strips and a usable wheelchair (hearing the air conditioner's
+// mode), the doctor and the visitor, each Idle. The paramedic then walks
+// from the ground floor's Paramedic node to Room01's Def node on the first
+// floor, updated by the level, riding the elevator with its chair hidden,
+// within a minute of frames and without a reported problem.
+TEST(SampleDataTest, SampleStaffAreMadeAndTheParamedicRidesToRoom01) {
+    SampleLevelResources resources;
+    ASSERT_TRUE(resources.ready);
+    {
+        auto level = testlevel::FakeLevel::CreateLevel("properties/level/Level_00.xml");
+        ASSERT_NE(level, nullptr);
+        ASSERT_EQ(level->paramedics.size(), 1u);
+        ASSERT_EQ(level->doctors.size(), 1u);
+        ASSERT_EQ(level->visitors.size(), 1u);
+        auto cells = [](const Lark::ClipPtr& clip) {
+            auto image = clip ? Lark::ClipContentAs<Lark::TImageExRenderable>(clip) : nullptr;
+            return image ? image->GetCellCount() : 0;
+        };
+        auto paramedic = level->paramedics[0];
+        const Lark::ClipPtr clip = paramedic->GetClip();
+        EXPECT_EQ(cells(clip->FindChild("AnimIdle.Picture")), 2);
+        EXPECT_EQ(cells(clip->FindChild("AnimWalkLeft.Picture")), 4);
+        EXPECT_EQ(cells(clip->FindChild("AnimWalkRight.Picture")), 4);
+        ASSERT_NE(paramedic->GetWheelchair(), nullptr);
+        for (const char* side : {"Left", "Right"}) {
+            EXPECT_EQ(cells(clip->FindChild(std::string("Wheelchair.") + side)->GetChild(0)), 4) << side;
+            EXPECT_NE(clip->FindChild(std::string("Wheelchair.") + side + ".Patient"), nullptr) << side;
+        }
+        EXPECT_EQ(paramedic->GetAirConditionerMode(), kAirConditionerHot);
+        // The delay's first step is owned from the start: 2 s.
+        EXPECT_FLOAT_EQ(paramedic->GetDelay(), 2.0f);
+        for (const std::shared_ptr<TCharacter> other : {std::shared_ptr<TCharacter>(level->doctors[0]),
+                                                        std::shared_ptr<TCharacter>(level->visitors[0])}) {
+            const std::string name = other->GetClip()->GetName();
+            EXPECT_EQ(other->GetAnimationState(), kAnimIdle) << name;
+            EXPECT_EQ(cells(other->GetClip()->FindChild("AnimIdle.Picture")), 2) << name;
+            EXPECT_EQ(cells(other->GetClip()->FindChild("AnimWalk.Picture")), 4) << name;
+        }
+        EXPECT_FLOAT_EQ(level->doctors[0]->GetSurgeryDuration(), TMedvaleDoctor::kBaseSurgeryDuration);
+
+        auto start = level->FindGraphNodeById("Paramedic");
+        auto target = level->FindGraphNodeById("Room01Def");
+        ASSERT_NE(start, nullptr);
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(start->name.compare(0, 7, "Floor00"), 0);
+        paramedic->PlaceAtNode(start);
+        bool arrived = false;
+        bool rode = false;
+        bool chairHiddenInCabin = true;
+        bool wasInCabin = false;
+        ASSERT_TRUE(paramedic->WalkTo(target, [&] { arrived = true; }));
+        level->RunUntil(
+            [&] {
+                // The chair hides at the paramedic's first update in the cabin.
+                const bool inCabin = paramedic->IsInElevator();
+                if (inCabin && wasInCabin)
+                    chairHiddenInCabin = chairHiddenInCabin && !paramedic->GetWheelchair()->GetClip()->IsVisible();
+                rode = rode || inCabin;
+                wasInCabin = inCabin;
+                return arrived;
+            },
+            60 * 60, "the paramedic rides to Room01Def");
+        EXPECT_TRUE(rode);
+        EXPECT_TRUE(chairHiddenInCabin);
+        EXPECT_EQ(paramedic->GetCurrentNode(), target);
+        EXPECT_TRUE(level->trace.empty()) << level->TraceText();
+    }
+}
+
 // ===== Menu layouts =====
 namespace {
 
@@ -1004,9 +1078,8 @@ TEST(SampleDataTest, ProfileAndSettingsLayoutsCarryWhatTheScreensLookUp) {
 // Every department row has its clip, every department clip its row, and each
 // is made with one slot per room of its row that the level has.
 TEST(SampleDataTest, LevelSceneBuildsEveryDepartment) {
-    const std::filesystem::path bin(LARK_TEST_BIN_DIR);
-    ASSERT_TRUE(InitFileSystem((bin / "medvale").c_str()));
-    ASSERT_EQ(MountArchive((bin / "Game.pak").c_str(), nullptr, false), 1);
+    SampleLevelResources resources;
+    ASSERT_TRUE(resources.ready);
     {
         auto level = testlevel::FakeLevel::CreateLevel("properties/level/Level_00.xml");
         ASSERT_NE(level, nullptr);
@@ -1025,7 +1098,6 @@ TEST(SampleDataTest, LevelSceneBuildsEveryDepartment) {
         }
         EXPECT_TRUE(level->trace.empty()) << level->TraceText();
     }
-    DeinitFileSystem();
 }
 
 // ===== Nurse and her cart =====
