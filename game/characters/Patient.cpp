@@ -9,6 +9,7 @@
 #include "framework/scene/Scene.h"
 #include "game/app/ClipHelpers.h"
 #include "game/app/Config.h"
+#include "game/app/TApplication.h"
 #include "game/app/Tutorial.h"
 #include "game/level/GameBase.h"
 #include "game/level/IGame.h"
@@ -315,13 +316,17 @@ std::vector<TMedvalePatient::NodePtr> TMedvalePatient::NodesOnFloor(const std::v
 
 // ------------------------------------------------------------- requests
 
+float TMedvalePatient::PatienceFactorFor(const TLevelConfig* stage, bool expert) {
+    return 1.0f + (stage ? stage->GetPatienceModifier(expert) : 0.0f) / 100.0f;
+}
+
 float TMedvalePatient::GetPatienceFactor() const {
     std::shared_ptr<IGame> game = GetGame();
     std::shared_ptr<TMedvaleConfig> config = game ? game->GetConfig() : nullptr;
     std::shared_ptr<TLevelConfig> stage = config ? config->GetCurrentLevelConfig() : nullptr;
-    if (!stage) return 1.0f;
-    std::shared_ptr<TGameBase> screen = game->GetScreen();
-    return 1.0f + stage->GetPatienceModifier(screen ? screen->GetApplication() : nullptr) / 100.0f;
+    std::shared_ptr<TGameBase> screen = game ? game->GetScreen() : nullptr;
+    std::shared_ptr<TApplication> application = screen ? screen->GetApplication() : nullptr;
+    return PatienceFactorFor(stage.get(), application && application->IsExpertMode());
 }
 
 float TMedvalePatient::GetBasePatience() const {
@@ -340,23 +345,32 @@ float TMedvalePatient::GetInitialDuration(int itemId) const {
     return GetBasePatience() * GetPatienceFactor();
 }
 
+float TMedvalePatient::ReducedPatience(float base, float penalty, int maxHearts, int hearts, bool halved,
+                                       float factor, bool* tooLow) {
+    float t = base - static_cast<float>(maxHearts - hearts) * penalty;
+    if (tooLow) *tooLow = t <= 0.0f;
+    if (t <= 0.0f) t = 1.0f;
+    if (halved) t *= 0.5f;
+    return t * factor;
+}
+
 float TMedvalePatient::ComputeReducedPatience(const RequestPtr& request) {
     const std::shared_ptr<TPatience>& hearts = GetPatience();
-    const int lost = hearts ? hearts->GetMaxHearts() - hearts->GetHearts() : 0;
-    float t = GetBasePatience() - static_cast<float>(lost) * GetPatiencePenalty();
-    if (t <= 0.0f) {
+    const int maxHearts = hearts ? hearts->GetMaxHearts() : 0;
+    const int count = hearts ? hearts->GetHearts() : 0;
+    RoomPtr own = room.lock();
+    const bool halved = (own && own->IsAlarmRunning()) ||
+                        (state == kPatientVisitorCalled && request && request->GetExpireCount() >= 1);
+    bool tooLow = false;
+    const float t = ReducedPatience(GetBasePatience(), GetPatiencePenalty(), maxHearts, count, halved,
+                                    GetPatienceFactor(), &tooLow);
+    if (tooLow) {
         LogPatientMessage(3, this,
                           "Base patient patience is too low or patience penalty is to high. Resulting patience is "
                           "%.2f, setting to one second.",
-                          t);
-        t = 1.0f;
+                          GetBasePatience() - static_cast<float>(maxHearts - count) * GetPatiencePenalty());
     }
-    RoomPtr own = room.lock();
-    if ((own && own->IsAlarmRunning()) ||
-        (state == kPatientVisitorCalled && request && request->GetExpireCount() >= 1)) {
-        t *= 0.5f;
-    }
-    return t * GetPatienceFactor();
+    return t;
 }
 
 TMedvalePatient::RequestPtr TMedvalePatient::CreateRequest(int itemId, float delay) {

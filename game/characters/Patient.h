@@ -133,6 +133,8 @@ public:
     void ClearLaundryWait() { laundryWait = false; }
     bool IsWaitingForLaundry() const { return laundryWait; }
     bool IsTransported() const { return transported; }
+    // Set by the paramedic transport.
+    void SetTransported(bool value) { transported = value; }
     // Transported by a paramedic and not yet in its room (state 0).
     bool IsBeingTransported() const { return transported && state == kPatientAtReception; }
     // Gone for good: cured and disappeared, or leaving unhealed with its
@@ -193,6 +195,13 @@ public:
     // or less), halved with the room's alarm running or for a visitor's
     // request that expired before, times the factor.
     float ComputeReducedPatience(const RequestPtr& request);
+    // The same rule on its inputs; tooLow (when given) tells that the
+    // reduced patience was 0 or less and 1 s was used.
+    static float ReducedPatience(float base, float penalty, int maxHearts, int hearts, bool halved, float factor,
+                                 bool* tooLow = nullptr);
+    // 1 + the stage's patience modifier for that difficulty / 100; 1
+    // without a stage.
+    static float PatienceFactorFor(const TLevelConfig* stage, bool expert);
 
     // Makes a request of that item (no delay while a tutorial step shows),
     // binds the handlers, sets its duration and makes it current.

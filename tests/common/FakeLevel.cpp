@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <physfs.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "datafiles/TestFiles.h"
@@ -20,6 +21,7 @@
 #include "game/characters/Helicopter.h"
 #include "game/characters/Nurse.h"
 #include "game/characters/Paramedic.h"
+#include "game/characters/Patient.h"
 #include "game/characters/StaffCharacter.h"
 #include "game/characters/StaffJobs.h"
 #include "game/characters/Visitor.h"
@@ -238,7 +240,17 @@ void FakeLevel::Frame(float dt) {
     for (const auto& [number, room] : rooms) {
         if (room) room->Update(dt);
     }
-    // The patients come here, then the removal of those that left.
+    // The patients (a snapshot: a patient's update may add or drop others),
+    // then the removal of those that left.
+    const std::vector<std::shared_ptr<TMedvalePatient>> present = patients;
+    for (const auto& patient : present) {
+        if (patient) patient->Update(dt);
+    }
+    patients.erase(std::remove_if(patients.begin(), patients.end(),
+                                  [](const std::shared_ptr<TMedvalePatient>& patient) {
+                                      return !patient || patient->HasLeft();
+                                  }),
+                   patients.end());
     screen->UpdateElapsed(dt);
 }
 

@@ -27,6 +27,7 @@ class TMedvaleAirConditioner;
 class TMedvaleDepartment;
 class TMedvaleAmbulance;
 class TMedvaleHelicopter;
+class TMedvalePatient;
 class TMedvaleNurse;
 class TReception;
 class TMedvaleParamedic;
@@ -153,6 +154,9 @@ public:
     std::shared_ptr<TMedvaleAirConditioner> airConditioner;
     std::shared_ptr<TMedvaleHelicopter> helicopter;
     std::shared_ptr<TMedvaleAmbulance> ambulance;
+    // Updated last in each frame; a patient that has left (HasLeft) is
+    // dropped from the list after its update.
+    std::vector<std::shared_ptr<TMedvalePatient>> patients;
     std::shared_ptr<TMedvaleNurse> nurse;
     // The staff, updated each frame (paramedics and doctors each followed
     // by the hand-out of their queue's front job).
