@@ -11,6 +11,7 @@
 #include "game/app/Config.h"
 #include "game/app/TApplication.h"
 #include "game/app/Tutorial.h"
+#include "game/characters/CharacterNodes.h"
 #include "game/level/GameBase.h"
 #include "game/level/IGame.h"
 #include "game/world/Item.h"
@@ -82,7 +83,7 @@ bool TMedvalePatient::Init(const std::shared_ptr<TCharacter>& selfLink, const st
     requeueGuard = false;
     extraHeart = false;
     currentRequest.reset();
-    adhdWaitTimer = static_cast<float>(LarkRand()) / 32766.0f * 2.0f + 1.0f;
+    adhdWaitTimer = RandomFraction() * 2.0f + 1.0f;
     heldByPointer = false;
     const std::shared_ptr<TPatience>& hearts = GetPatience();
     if (hearts && hearts->GetClip()) {
@@ -420,7 +421,7 @@ void TMedvalePatient::RaiseNextRequest() {
         }
         const TRequestConfig record = pendingRequests.front();
         pendingRequests.pop_front();
-        const float draw = static_cast<float>(LarkRand()) / 32766.0f;
+        const float draw = RandomFraction();
         if (record.probability < draw) continue;
 
         float delay = record.startDelay;

@@ -15,6 +15,7 @@
 #include "framework/scene/Scene.h"
 #include "game/app/ClipHelpers.h"
 #include "game/app/Config.h"
+#include "game/characters/CharacterNodes.h"
 #include "game/characters/Patient.h"
 #include "game/level/GameBase.h"
 #include "game/level/IGame.h"
@@ -158,7 +159,7 @@ void TMedvalePatient::Update(float seconds) {
     if (!IsWalking() && !heldByPointer) adhdWaitTimer -= seconds;
     if (heldByPointer || IsWalking()) return;
     if (!(adhdWaitTimer < 0.0f)) return;
-    adhdWaitTimer = 1.0f + 2.0f * static_cast<float>(LarkRand()) / 32766.0f;
+    adhdWaitTimer = 1.0f + 2.0f * RandomFraction();
 
     if (!adhdTarget) {
         if (!HasHitMap() && !CreateHitMap(GetAnimationClip())) LogPatientMessage(3, this, "Failed to create hit map.");
@@ -187,15 +188,8 @@ void TMedvalePatient::Update(float seconds) {
 }
 
 TMedvalePatient::NodePtr TMedvalePatient::PickAdhdNode(const NodePtr& avoid) {
-    // The graph of the scene that holds the patient, within the level
-    // screen's groups.
-    std::shared_ptr<Lark::Scene> scene = clip ? clip->GetScene() : nullptr;
-    std::shared_ptr<IGame> game = GetGame();
-    std::shared_ptr<TGameBase> screen = game ? game->GetScreen() : nullptr;
-    std::shared_ptr<Lark::Scene> screenScene = screen ? screen->GetScene() : nullptr;
-    if (!scene || scene->GetGraphs().empty() || !screenScene) return nullptr;
-    const std::vector<NodePtr> nodes =
-        scene->GetGraphs().front().FindNodesByValue("ADHD", screenScene->GetGroupMask());
+    // The graph of the scene that holds the patient, within its groups.
+    const std::vector<NodePtr> nodes = FindCharacterNodes(clip, "ADHD");
     if (nodes.empty()) return nullptr;
     const size_t count = nodes.size();
     const size_t index = static_cast<size_t>(LarkRand()) % count;
