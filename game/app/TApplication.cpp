@@ -279,11 +279,18 @@ std::shared_ptr<Lark::Widget> TApplication::BeginLoading(bool firstLoad) {
     loading = true;
     if (!menuManager) return nullptr;
     menuManager->ShowDialog(ID_LOADING);
-    return menuManager->GetTopMenu();
+    std::shared_ptr<TMenuBase> dialog = menuManager->GetTopMenu();
+    loadingDialog = dialog;
+    return dialog;
 }
 
 void TApplication::EndLoading() {
-    if (menuManager) menuManager->ShowDialog(ID_BACK);
+    // The loading dialog closes, and nothing else: a screen the player went
+    // on to meanwhile (which let the dialog go) or a dialog opened over it
+    // stays.
+    std::shared_ptr<TMenuBase> dialog = loadingDialog.lock();
+    loadingDialog.reset();
+    if (menuManager && dialog) menuManager->CloseDialog(dialog.get());
     loading = false;
     if (!startupLoading) return;
     if (std::shared_ptr<Lark::ICursorManager> cursors = Lark::GetCursorManager()) {

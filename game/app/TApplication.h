@@ -19,6 +19,7 @@ class TCommandManager;
 }  // namespace Lark
 
 class IGame;
+class TMenuBase;
 class TMenuManager;
 class TGameProfile;
 class TProfileManager;
@@ -186,6 +187,9 @@ private:
     bool startupLoading = false;
     bool cutsceneShown = false;
     bool loading = false;
+    // The loading dialog this application opened; only it is closed when
+    // the loading ends.
+    std::weak_ptr<TMenuBase> loadingDialog;
 };
 
 // Makes the game's application; empty when no game description is current.

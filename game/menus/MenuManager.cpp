@@ -339,6 +339,22 @@ void TMenuManager::ShowDialogByName(const std::string& name, Callback onOpened) 
     ShowDialogByNameWithPath(name, std::string(), std::move(onOpened));
 }
 
+void TMenuManager::CloseDialog(const TMenuBase* dialog) {
+    std::shared_ptr<TApplication> app = application.lock();
+    if (!app || !dialog) return;
+    for (size_t i = stack.size(); i-- > 0;) {
+        if (stack[i].screen.get() != dialog || !stack[i].isDialog) continue;
+        if (i + 1 == stack.size()) {
+            ShowDialog(ID_BACK, nullptr);
+            return;
+        }
+        ReportMenuEvent(NameOf(stack[i].id), ";action=leave;kind=dialog");
+        app->RemoveScreen(stack[i].screen.get());
+        stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+    }
+}
+
 void TMenuManager::Update(float /*seconds*/) {
     std::shared_ptr<TApplication> app = application.lock();
     if (!app) return;

@@ -107,6 +107,10 @@ public:
     void ShowMenuByName(const std::string& name, Callback onShown = nullptr);
     void ShowDialogByNameWithPath(const std::string& name, const std::string& path, Callback onOpened = nullptr);
     void ShowDialogByName(const std::string& name, Callback onOpened = nullptr);
+    // Closes that dialog wherever it stands in the stack (the top one as
+    // ShowDialog with ID_BACK does); nothing when it is not stacked as a
+    // dialog any more.
+    void CloseDialog(const TMenuBase* dialog);
 
     // Null / empty when the stack is empty.
     const MenuStackEntry* TopEntry() const;

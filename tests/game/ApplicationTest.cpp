@@ -262,6 +262,32 @@ TEST_F(ApplicationTest, TheFirstLoadingSetsTheCursorsAndStartsTheMenuMusicALater
     EXPECT_EQ(musicCalls, Calls());
 }
 
+TEST_F(ApplicationTest, TheEndOfALoadingClosesTheLoadingDialogOnly) {
+    auto ids = [this] {
+        std::vector<int> stack;
+        for (const MenuStackEntry& entry : app->GetMenuManager()->GetStack()) stack.push_back(entry.id);
+        return stack;
+    };
+    // The first loading runs under its dialog over the intro; the player
+    // moves on meanwhile, which closes both.
+    Frame();
+    ASSERT_TRUE(app->IsLoading());
+    app->GetMenuManager()->ShowMenu(ID_CREDITS);
+    FinishLoading();
+    EXPECT_FALSE(app->IsLoading());
+    EXPECT_EQ(ids(), std::vector<int>{ID_CREDITS});
+    EXPECT_EQ(app->GetTopScreen(), app->GetMenuManager()->GetTopMenu());
+
+    // A dialog opened over the loading dialog stays when the loading ends.
+    ASSERT_NE(app->BeginLoading(false), nullptr);
+    app->GetMenuManager()->ShowDialog(ID_EXIT_DIALOG);
+    ASSERT_EQ(ids(), (std::vector<int>{ID_CREDITS, ID_LOADING, ID_EXIT_DIALOG}));
+    app->EndLoading();
+    Frame();
+    EXPECT_EQ(ids(), (std::vector<int>{ID_CREDITS, ID_EXIT_DIALOG}));
+    EXPECT_EQ(app->GetTopScreen(), app->GetMenuManager()->GetTopMenu());
+}
+
 TEST_F(ApplicationTest, ACloseRequestQuitsAtOnceEvenWhileLoading) {
     // The first loading is under way.
     Frame();
