@@ -132,6 +132,15 @@ public:
     bool CanBuyUpgrade() override;
     // Opens the briefing dialog and fills it once it is loaded.
     void ShowBriefingPanel() override;
+    // ===== results: the end-of-shift panel and the way on from it
+    // Opens the summary dialog and, once it is loaded, shows the shift's
+    // results, banks points and hearts and records the progress.
+    void ShowShiftEndPanel() override;
+    // The panel's Continue: the expert offer, the clinic, the closing
+    // cutscene, the next stage (or level selection after a lost or an
+    // endless shift).
+    void OnShiftEndContinue() override;
+    // ===== end results
     std::shared_ptr<Lark::TGraphNode> FindGraphNodeById(const std::string& id) override;
     std::shared_ptr<Lark::TGraphNode> FindGraphNodeByName(const std::string& name) override;
     // Rewrites the HUD's points, time and hearts and the shop button.
@@ -261,6 +270,9 @@ protected:
     int bankedPoints = 0;
     bool spotParticlesStarted = false;
     bool offerExpertMode = false;
+    // ===== results: whether the panel counted the shift as won
+    bool shiftWon = false;
+    // ===== end results
 
 private:
     // Runs the state change asked for at the start of the next update.
