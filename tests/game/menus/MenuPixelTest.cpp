@@ -89,8 +89,8 @@ TEST(MenuPixelTest, MainMenuMatchesItsReferencePicture) {
         // on another rasteriser.
         EXPECT_LE(differing, 48);
 
-        // Spot checks of their own: the background's blue-green, a button's
-        // red face and the grey of the disabled one.
+        // Spot checks of their own: the background's blue-green and the red
+        // face of the Quit and New game buttons.
         auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * kW + x]; };
         const uint32_t background = at(4, 4);
         EXPECT_GT(background & 0xFF, (background >> 16) & 0xFF);
@@ -98,7 +98,8 @@ TEST(MenuPixelTest, MainMenuMatchesItsReferencePicture) {
         EXPECT_GT((quit >> 16) & 0xFF, 120u);
         EXPECT_LT((quit >> 8) & 0xFF, 90u);
         const uint32_t newGame = at(128 - 20, 57 - 4);
-        EXPECT_NEAR(static_cast<int>((newGame >> 16) & 0xFF), static_cast<int>(newGame & 0xFF), 20);
+        EXPECT_GT((newGame >> 16) & 0xFF, 120u);
+        EXPECT_LT((newGame >> 8) & 0xFF, 90u);
 
         widgets->RemoveWidget(screen.get());
         screen.reset();

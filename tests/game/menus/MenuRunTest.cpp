@@ -36,6 +36,7 @@
 #include "game/app/TApplication.h"
 #include "game/app/TProfile.h"
 #include "game/app/TProfileManager.h"
+#include "game/level/IGame.h"
 #include "game/menus/Button.h"
 #include "game/menus/ButtonAnimation.h"
 #include "game/menus/MenuBase.h"
@@ -186,7 +187,8 @@ TEST_F(MenuRunTest, IntroMainCreditsAndQuit) {
     TMenuBase::ButtonPtr quit = mainMenu->GetButton("QuitButton");
     ASSERT_NE(quit, nullptr);
     EXPECT_EQ(mainMenu->GetButton("MoreGamesButton"), nullptr);
-    EXPECT_FALSE(mainMenu->GetButton("NewGameButton")->IsEnabled());
+    EXPECT_TRUE(mainMenu->GetButton("NewGameButton")->IsEnabled());
+    EXPECT_TRUE(mainMenu->GetButton("NewEndlessButton")->IsEnabled());
     // The flow closed the gap of the button that is not made here.
     EXPECT_FLOAT_EQ(mainMenu->GetButton("CreditsButton")->GetClip()->GetWorldPosition().y, 470.0f);
     app->sounds.clear();
@@ -347,9 +349,6 @@ TEST_F(MenuRunTest, StartingACareerOrEndlessGame) {
     ASSERT_TRUE(ann);
     auto mainMenu = ContinueToMainMenu();
     ASSERT_TRUE(mainMenu);
-    // New games wait for a playable level in the layout; here they are let on.
-    for (const char* name : {"NewGameButton", "NewEndlessButton"}) mainMenu->GetButton(name)->SetEnabled(true);
-
     struct Case {
         const char* button;
         bool endless;
@@ -496,6 +495,77 @@ TEST_F(MenuRunTest, TheOpeningCutscenePlaysItsSlidesTuneAndSoundsAndLeadsToTheGa
     std::vector<int> ids;
     for (const MenuStackEntry& e : menus->GetStack()) ids.push_back(e.id);
     EXPECT_NE(std::find(ids.begin(), ids.end(), TApplication::kMedvaleGameId), ids.end());
+    EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
+}
+
+
+// The run the README describes: New game, the level selection, the first
+// stage's opening cutscene, its briefing and shift, the results of a won
+// shift with the points banked, and Continue through the stage's closing
+// cutscene to the next stage.
+TEST_F(MenuRunTest, ACareerShiftFromTheMainMenuToTheNextStage) {
+    std::shared_ptr<TMenuManager> menus = app->GetMenuManager();
+    auto ann = AddPlayer(L"Ann");
+    ASSERT_TRUE(ann);
+    // (The tutorial's questions are answered already.)
+    ann->SetAllTutorialsFlags(true, true);
+    ASSERT_TRUE(ContinueToMainMenu());
+    // Steps frames, letting background loads finish, until the row's screen
+    // is on top and ready.
+    auto reach = [&](int id) {
+        for (int i = 0; i < 40; ++i) {
+            if (StepUntilTop(id, 5)) return true;
+            Lark::WaitForResourceLoader();
+        }
+        return false;
+    };
+    ClickButton("NewGameButton");
+    ASSERT_TRUE(reach(ID_SELECT_LEVEL));
+    ClickButton("PlayButton");
+    ASSERT_TRUE(reach(ID_CUTSCENE));
+    auto opening = menus->GetTopMenuAs<TMenuCutscene>();
+    ASSERT_TRUE(opening);
+    EXPECT_EQ(opening->GetCutsceneFile(), "properties\\cutscene\\Cutscene_00_00.xml");
+    opening->OnButtonClick(opening->GetButton("SkipButton"));
+
+    ASSERT_TRUE(reach(ID_BREIFING));
+    auto level = std::dynamic_pointer_cast<TMedvale>(app->GetCurrentGame());
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level->GetState(), EMedvaleState::Briefing);
+    ClickButton("StartButton");
+    ASSERT_TRUE(reach(TApplication::kMedvaleGameId));
+    Frames(10);
+    EXPECT_EQ(level->GetState(), EMedvaleState::Playing);
+
+    // The nurse's points reach the goal; the shift ends.
+    const int goal = static_cast<int>(level->GetGoalPoints());
+    ASSERT_GT(goal, 0);
+    level->AddPoints(goal + 10);
+    level->EndShift();
+    ASSERT_TRUE(reach(ID_SUMMARY));
+    EXPECT_EQ(level->GetState(), EMedvaleState::ShiftEnd);
+    auto points = Lark::ClipContentAs<Lark::TRenderableString2>(
+        Top()->GetScene()->GetRoot()->FindChild("Panel.Stats.Score.Value"));
+    ASSERT_TRUE(points);
+    EXPECT_EQ(points->GetWideText(), std::to_wstring(goal + 10));
+    EXPECT_TRUE(Top()->GetScene()->GetRoot()->FindChild("Panel.WinButtons")->IsVisible());
+    EXPECT_EQ(ann->GetPointCount(), goal + 10);
+    EXPECT_EQ(ann->GetLevelStage(0), 1);
+
+    // Continue: the closing cutscene, then the second stage.
+    ClickButton("ContinueButton");
+    ASSERT_TRUE(reach(ID_CUTSCENE));
+    auto closing = menus->GetTopMenuAs<TMenuCutscene>();
+    ASSERT_TRUE(closing);
+    EXPECT_EQ(closing->GetCutsceneFile(), "properties\\cutscene\\PostCutscene_00_00.xml");
+    EXPECT_EQ(closing->GetFinishedStage(), 0);
+    EXPECT_EQ(app->GetCurrentStage(), 1);
+    closing->OnButtonClick(closing->GetButton("SkipButton"));
+    ASSERT_TRUE(reach(ID_BREIFING));
+    auto next = std::dynamic_pointer_cast<TMedvale>(app->GetCurrentGame());
+    ASSERT_TRUE(next);
+    EXPECT_NE(next, level);
+    EXPECT_EQ(app->GetCurrentStage(), 1);
     EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
 }
 
