@@ -2,13 +2,15 @@
 // scene and loaded into a headless game screen with its configuration; every
 // patient room of the room rows, the reception desks, the surgery room, the
 // elevators, the air conditioner, the vehicles, the departments of the
-// department rows and the nurse's carts are made, then 300 frames run with
-// door commands, all-doors waits, elevator calls, vehicle arrivals,
-// department placements and cart loads, while the staff (paramedics with
-// their wheelchairs carrying another character, doctors, visitors) and a
-// character made from each other child of the "Characters" clip walk to
-// random nodes of the first graph, through the elevators; the air
-// conditioner's state reaches the paramedics, visitors are claimed and
+// department rows, the nurse (or, without her row, her carts), the
+// intruders and the pets are made, then 300 frames run with door commands,
+// all-doors waits, elevator calls, vehicle arrivals, department placements,
+// cart loads, the nurse's walks, facings and air-conditioner changes, the
+// intruders grabbed and sent away and the pets sent home, while the staff
+// (paramedics with their wheelchairs carrying another character, doctors,
+// visitors) and a character made from each other child of the "Characters"
+// clip walk to random nodes of the first graph, through the elevators; the
+// air conditioner's state reaches the paramedics, visitors are claimed and
 // surgeries started.
 #include <algorithm>
 #include <cstddef>
@@ -38,6 +40,9 @@
 #include "game/characters/StaffCharacter.h"
 #include "game/characters/StaffJobs.h"
 #include "game/characters/Visitor.h"
+#include "game/characters/Intruder.h"
+#include "game/characters/Nurse.h"
+#include "game/characters/Pet.h"
 #include "game/level/GameBase.h"
 #include "game/level/IGame.h"
 #include "game/world/AirConditioner.h"
@@ -212,8 +217,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Any clip of the scene's characters may stand in as a patient.
   std::vector<Lark::ClipPtr> patients;
   if (Lark::ClipPtr characters = scene->FindClip("_root.Characters")) patients = characters->GetChildren();
-  TMedvaleCartList carts;
-  carts.Build(level, scene->FindClip("_root.Characters.Nurse"));
+  auto nurse = CreateMedvaleNurse(level, scene->FindClip("_root.Characters.Nurse"));
+  TMedvaleCartList cartsAlone;
+  if (!nurse) cartsAlone.Build(level, scene->FindClip("_root.Characters.Nurse"));
+  TMedvaleCartList& carts = nurse ? nurse->GetCartList() : cartsAlone;
+  std::vector<std::shared_ptr<TMedvaleIntruder>> intruders;
+  std::vector<std::shared_ptr<TMedvalePet>> pets;
+  CreateWanderers(level, scene->FindClip("_root.Characters"), intruders, pets);
+  for (const auto& pet : pets) pet->SetHome(RandomNode(nodes));
 
   const float step = 1.0f / 60.0f;
   for (int frame = 0; frame < 300; ++frame) {
@@ -286,6 +297,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!carts.AddItem(id)) carts.RemoveItems(id);
       if (phase == 50) carts.RemoveCarriedItems();
       carts.RemoveItem(carts.CountItems(id) > 1 ? id : id + 1);
+    }
+    if (nurse) {
+      const int id = (frame / 7) % 21 - 1;
+      if (phase == 5) nurse->PickUpItem(id);
+      if (phase == 25) nurse->UseItem(id);
+      if (phase == 35) nurse->DropItems(id);
+      if (phase == 55) nurse->TrashItems();
+      if (phase % 12 == 0) nurse->SetAnimation(LarkRand() % 19, 1 + LarkRand() % 10, kAnimIdle);
+      if (phase == 30) nurse->SetAirConditionerWorking(frame % 120 < 60);
+      if (phase == 40) nurse->SetAirConditionerMode(frame % 4);
+      if (!nurse->IsWalking()) nurse->WalkTo(RandomNode(nodes), nullptr);
+      nurse->Update(step);
+    }
+    for (const auto& intruder : intruders) {
+      if (phase == 20) intruder->Grab();
+      if (phase == 21) intruder->SendAway();
+      intruder->Update(step);
+    }
+    for (const auto& pet : pets) {
+      if (phase == 50) pet->LeaveRoom();
+      pet->Update(step);
     }
     if (conditioner) {
       const bool working = conditioner->IsWorking();

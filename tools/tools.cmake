@@ -129,7 +129,8 @@ lark_draw_picture(ambulance.svg ${game_images}/building/ambulance.png 160 72)
 lark_draw_picture(helicopter.svg ${game_images}/building/helicopter.png 160 72)
 # ===== End of the building's pictures. =====
 # ===== Nurse: her animations (each also in the broken air conditioner's
-# "Hot" look) and her cart's bodies and overlays. =====
+# "Hot" look) and her cart's bodies and overlays; the intruder and the pet.
+# =====
 foreach(picture front left right pick)
   lark_draw_picture(nurse_${picture}.svg ${game_images}/nurse/nurse_${picture}.png 48 100)
   lark_draw_picture(nurse_${picture}_hot.svg ${game_images}/nurse/nurse_${picture}_hot.png 48 100)
@@ -137,6 +138,9 @@ endforeach()
 foreach(picture body_side overlay_side body_down overlay_down body_up overlay_up)
   lark_draw_picture(cart_${picture}.svg ${game_images}/nurse/cart_${picture}.png 64 56)
 endforeach()
+# The intruder and a patient's pet.
+lark_draw_picture(intruder.svg ${game_images}/nurse/intruder.png 44 100)
+lark_draw_picture(pet_dog.svg ${game_images}/nurse/pet_dog.png 48 36)
 # ===== End of the nurse's pictures. =====
 # ===== Staff: the paramedic with the wheelchair, the doctor and the
 # visitor, as animation strips (people 48 x 96, the chair 56 x 56 a cell). =====

@@ -12,6 +12,7 @@
 #include "game/app/TApplication.h"
 #include "game/app/Tutorial.h"
 #include "game/characters/CharacterNodes.h"
+#include "game/characters/Pet.h"
 #include "game/level/GameBase.h"
 #include "game/level/IGame.h"
 #include "game/world/Item.h"
@@ -560,7 +561,10 @@ void TMedvalePatient::OnRequestCompleted(const RequestPtr& request) {
     if (state == kPatientInRoom) RaiseNextRequest();
 }
 
-void TMedvalePatient::OnRequestCancelled(const RequestPtr&) {
+void TMedvalePatient::OnRequestCancelled(const RequestPtr& request) {
+    // A Pet request that ends unserved sends the visiting pet home, as
+    // serving it does.
+    if (ItemIdOf(request) == ItemId::Pet) SendVisitingPetHome(room.lock());
     if (state == kPatientInRoom) RaiseNextRequest();
 }
 

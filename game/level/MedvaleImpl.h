@@ -193,6 +193,11 @@ protected:
     // conditioner's mode; without her "CharacterNurseCfg" row the level has
     // no nurse (reported).
     void MakeNurse();
+    // An intruder or a pet for each child of "Characters" named
+    // "Intruder..." or "Pet...", in child order; each frame of play
+    // updates them.
+    void MakeWanderers();
+    void UpdateWanderers(float dt);
     // ---- end of the nurse
     // What the level scene lacks of the parts a level needs (empty when
     // nothing): the nurse's clip, "ChartDef", the stage row, its customer

@@ -1,11 +1,14 @@
 // The level's nurse: made at load with the air conditioner's mode, told when
 // the unit breaks down or is repaired; she holds the points collected in the
 // level until they are banked, so the level's points are the banked ones
-// plus hers.
+// plus hers. And the characters that wander the building on their own: the
+// intruders and the pets of the scene.
 
 #include "framework/scene/Clip.h"
 #include "framework/scene/Scene.h"
+#include "game/characters/Intruder.h"
 #include "game/characters/Nurse.h"
+#include "game/characters/Pet.h"
 #include "game/level/MedvaleImpl.h"
 #include "game/world/AirConditioner.h"
 
@@ -34,4 +37,15 @@ void TMedvaleImpl::MakeNurse() {
 void TMedvaleImpl::SetAirConditionerWorking(bool working) {
     TellParamedicsAirConditionerWorking(working);
     if (nurse) nurse->SetAirConditionerWorking(working);
+}
+
+void TMedvaleImpl::MakeWanderers() {
+    std::shared_ptr<Lark::Scene> levelScene = LevelScene();
+    Lark::ClipPtr root = levelScene ? levelScene->GetRoot() : nullptr;
+    CreateWanderers(GetSelf(), root ? root->FindChild("Characters") : nullptr, intruders, pets);
+}
+
+void TMedvaleImpl::UpdateWanderers(float dt) {
+    for (const auto& intruder : intruders) intruder->Update(dt);
+    for (const auto& pet : pets) pet->Update(dt);
 }

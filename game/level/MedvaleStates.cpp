@@ -265,6 +265,7 @@ void TMedvaleImpl::UpdatePlaying(float dt) {
     for (const auto& reception : receptions)
         if (reception) reception->Update(dt);
     UpdateVisitors(dt);
+    UpdateWanderers(dt);
     for (const auto& elevator : elevators)
         if (elevator) elevator->Update(dt);
     for (const auto& [number, room] : rooms)
@@ -512,6 +513,7 @@ bool TMedvaleImpl::Load() {
     airConditioner = CreateMedvaleAirConditioner(self);
     TellStaffAirConditionerMode();
     MakeNurse();
+    MakeWanderers();
     tutorial = CreateTutorial(self, "");
     if (tutorial && endless) tutorial->Skip();
     if (Lark::ClipPtr hearts = root->FindChild("HUD.Health")) {

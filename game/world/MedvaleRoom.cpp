@@ -6,6 +6,8 @@
 #include "framework/scene/Graph.h"
 #include "framework/scene/Scene.h"
 #include "game/app/ConfigRows.h"
+#include "game/characters/Patient.h"
+#include "game/characters/Pet.h"
 #include "game/level/GameBase.h"
 #include "game/level/IGame.h"
 #include "game/world/BuildingHelpers.h"
@@ -121,7 +123,14 @@ void TMedvaleRoom::ShowProgressBar(bool show) {
 
 bool TMedvaleRoom::IsProgressBarVisible() const { return progressBar && progressBar->IsVisible(); }
 
-void TMedvaleRoom::SetPet(std::shared_ptr<TCharacter> value) { pet = std::move(value); }
+void TMedvaleRoom::SetPet(std::shared_ptr<TCharacter> value) {
+    pet = std::move(value);
+    if (!pet) return;
+    // Another patient's pet: the patient in the room asks for it.
+    std::shared_ptr<TCharacter> patientCharacter = GetOccupant();
+    std::shared_ptr<TMedvalePatient> patient = patientCharacter ? patientCharacter->GetSelfAsPatient() : nullptr;
+    if (patient && patient->GetPet().get() != pet.get()) patient->InterruptWithPetRequest(pet);
+}
 
 void TMedvaleRoom::StartAlarm() {
     if (alarmBar) alarmBar->SetVisible(true);

@@ -19,12 +19,14 @@
 #include "game/characters/Ambulance.h"
 #include "game/characters/Doctor.h"
 #include "game/characters/Helicopter.h"
+#include "game/characters/Intruder.h"
 #include "game/characters/Nurse.h"
 #include "game/characters/Paramedic.h"
 #include "game/characters/Patient.h"
 #include "game/characters/StaffCharacter.h"
 #include "game/characters/StaffJobs.h"
 #include "game/characters/Visitor.h"
+#include "game/characters/Pet.h"
 #include "game/world/AirConditioner.h"
 #include "game/world/Department.h"
 #include "game/world/Elevator.h"
@@ -112,6 +114,7 @@ void FakeLevel::LoadLevel() {
     // The characters: the nurse first, then the staff.
     if (auto clip = scene->GetRoot()->FindChild("Characters.Nurse")) nurse = CreateMedvaleNurse(self, clip);
     MakeStaffCharacters(self, scene->GetRoot()->FindChild("Characters"), paramedics, doctors, visitors);
+    CreateWanderers(self, scene->GetRoot()->FindChild("Characters"), intruders, pets);
     MakeRooms();
     for (const auto& [key, row] : config->GetDepartmentConfigs()) {
         if (auto department = CreateMedvaleDepartment(self, scene->GetRoot()->FindChild(key))) {
@@ -233,7 +236,8 @@ void FakeLevel::Frame(float dt) {
         if (desk) desk->Update(dt);
     }
     for (const auto& visitor : visitors) visitor->Update(dt);
-    // Intruders and pets come here.
+    for (const auto& intruder : intruders) intruder->Update(dt);
+    for (const auto& pet : pets) pet->Update(dt);
     for (const auto& elevator : elevators) {
         if (elevator) elevator->Update(dt);
     }

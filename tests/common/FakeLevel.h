@@ -28,7 +28,9 @@ class TMedvaleDepartment;
 class TMedvaleAmbulance;
 class TMedvaleHelicopter;
 class TMedvalePatient;
+class TMedvaleIntruder;
 class TMedvaleNurse;
+class TMedvalePet;
 class TReception;
 class TMedvaleParamedic;
 class TMedvaleDoctor;
@@ -76,7 +78,9 @@ public:
     // stage (a row whose "Group" leaves out the scene's group mask gets no
     // room) and their pairs, the reception desks 0, 1, ... until one is
     // missing, the helicopter and the ambulance (when the root has their
-    // clips), the nurse (when the scene has "Characters.Nurse"), the click targets of the "...Def" variables (buttons of the
+    // clips), the nurse (when the scene has "Characters.Nurse") and an
+    // intruder or pet for each child of "Characters" named "Intruder..." or
+    // "Pet...", the click targets of the "...Def" variables (buttons of the
     // screen, within the stage's group), the surgery room and the air
     // conditioner, whose mode the nurse is given. The staff come from the
     // other children of "Characters" (paramedics, doctors and visitors by
@@ -163,6 +167,8 @@ public:
     std::vector<std::shared_ptr<TMedvaleParamedic>> paramedics;
     std::vector<std::shared_ptr<TMedvaleDoctor>> doctors;
     std::vector<std::shared_ptr<TMedvaleVisitor>> visitors;
+    std::vector<std::shared_ptr<TMedvaleIntruder>> intruders;
+    std::vector<std::shared_ptr<TMedvalePet>> pets;
 
 private:
     FakeLevel() = default;

@@ -56,7 +56,9 @@
 #include "game/characters/Paramedic.h"
 #include "game/characters/Visitor.h"
 #include "game/characters/Helicopter.h"
+#include "game/characters/Intruder.h"
 #include "game/characters/Nurse.h"
+#include "game/characters/Pet.h"
 #include "game/world/AirConditioner.h"
 #include "game/world/Department.h"
 #include "game/world/Elevator.h"
@@ -1164,7 +1166,8 @@ std::vector<std::string> NurseClipFaults(const Lark::ClipPtr& nurse) {
 // Every level file's nurse clip has her animations and carts with their
 // places; on the first level she is made without a problem, with her
 // pictures and her row's speed, and an item she picks up shows in the place
-// for the way she faces.
+// for the way she faces; the intruder comes in at the ground floor and has
+// its spots, and the pet templates exist.
 TEST(SampleDataTest, EveryLevelsNurseHasHerAnimationsAndCarts) {
     SampleLevelResources resources;
     ASSERT_TRUE(resources.ready);
@@ -1202,6 +1205,21 @@ TEST(SampleDataTest, EveryLevelsNurseHasHerAnimationsAndCarts) {
         const auto& place = nurse.GetCart()->GetPlaces().front();
         EXPECT_EQ(place->clips.at("DownLeft")->GetChildCount(), 1);
         EXPECT_EQ(place->clips.at("Right")->GetChildCount(), 0);
+        // The intruder with its ground-floor entrance and two spots; every
+        // pet template a patient row names is in the library.
+        ASSERT_EQ(level->intruders.size(), 1u);
+        EXPECT_NE(level->intruders[0]->PickEntrance(), nullptr);
+        Lark::TGraphNodeList spots;
+        level->GetScene()->GetGraphs().front().FindNodes(spots, "Intruder", level->GetScene()->GetGroupMask());
+        EXPECT_EQ(spots.size(), 2u);
+        for (const auto& [key, row] : level->GetConfig()->GetAllConfigs()) {
+            auto patient = std::dynamic_pointer_cast<TMedvalePatientConfig>(row);
+            if (patient && !patient->petTemplate.empty())
+                EXPECT_NE(level->GetScene()->FindClip("_library." + patient->petTemplate), nullptr) << key;
+        }
+        EXPECT_NE(CreateMedvalePet(level, level->GetScene()->GetRoot()->FindChild("Characters")->AddChildCopy(
+                                              level->GetScene()->FindClip("_library.PetDog"))),
+                  nullptr);
         level->RunFrames(2);
         EXPECT_TRUE(level->trace.empty()) << level->TraceText();
     }
