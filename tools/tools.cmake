@@ -165,6 +165,22 @@ foreach(picture stage_off stage_on stage_locked stage_expert_off stage_expert_on
 endforeach()
 lark_draw_picture(briefing_level00.svg ${game_images}/stage/briefing_level00.png 240 160)
 # ===== End of the stage pictures. =====
+# ===== Clinic: the clinic's rooms, the item variants, the item badges and
+# the hint panel. =====
+lark_draw_picture(clinic_background.svg ${game_images}/clinic/background.png 1024 768)
+foreach(item bed couch)
+  foreach(level 1 2 3)
+    lark_draw_picture(clinic_${item}_${level}.svg ${game_images}/clinic/${item}_${level}.png 176 120)
+  endforeach()
+endforeach()
+foreach(level 1 2 3)
+  lark_draw_picture(clinic_lamp_${level}.svg ${game_images}/clinic/lamp_${level}.png 144 176)
+endforeach()
+foreach(badge badge badge_over badge_off)
+  lark_draw_picture(clinic_${badge}.svg ${game_images}/clinic/${badge}.png 48 48)
+endforeach()
+lark_draw_picture(clinic_hint_panel.svg ${game_images}/clinic/hint_panel.png 280 96)
+# ===== End of the clinic's pictures. =====
 # ===== Intro, loading screen and cutscenes =====
 # The intro's slides, taken by path: full-screen pictures.
 foreach(slide publisher framework title)

@@ -1,14 +1,30 @@
 #include "framework/app/GameDescription.h"
 
 #include "game/app/TApplication.h"
+#include "game/level/Clinic.h"
 #include "game/level/MedvaleGame.h"
+#include "game/menus/MenuBuyDialog.h"
 
 namespace {
+
+const char* const kBuyDialogLayout = "properties/menu/MenuBuyDialog.xml";
 
 // The level screen for the running application.
 std::shared_ptr<Lark::Widget> MakeMedvaleGame(Lark::IApplication* application) {
     auto* game = dynamic_cast<TApplication*>(application);
     return game ? CreateMedvaleGame(game->GetSelf(), "") : nullptr;
+}
+
+// The clinic screen for the running application.
+std::shared_ptr<Lark::Widget> MakeClinicGame(Lark::IApplication* application) {
+    auto* game = dynamic_cast<TApplication*>(application);
+    return game ? CreateClinicGame(game->GetSelf(), "") : nullptr;
+}
+
+// The clinic's buy dialog over its layout.
+std::shared_ptr<Lark::Widget> MakeBuyDialog(Lark::IApplication* application) {
+    auto* game = dynamic_cast<TApplication*>(application);
+    return game ? CreateMenuBuyDialog(game->GetSelf(), kBuyDialogLayout) : nullptr;
 }
 
 }  // namespace
@@ -26,12 +42,10 @@ TGameDescription* BuildGameDescription() {
     AddTextTable(&description, "TextPlatformSpecific", 5);
     AddTextTable(&description, "Url", 7);
     // The game modes' screens: the level, the clinic and the clinic's buy
-    // dialog. The clinic's screens come with the clinic; until then those
-    // modes make nothing.
+    // dialog.
     AddGameMode(&description, TApplication::kMedvaleGameId, "ID_MEDVALE_GAME", "", 3, &MakeMedvaleGame);
-    AddGameMode(&description, TApplication::kClinicGameId, "ID_CLINIC_GAME", "", 2, nullptr);
-    AddGameMode(&description, TApplication::kBuyDialogId, "ID_BUY_DIALOG", "properties/menu/MenuBuyDialog.xml", 0,
-                nullptr);
+    AddGameMode(&description, TApplication::kClinicGameId, "ID_CLINIC_GAME", "", 2, &MakeClinicGame);
+    AddGameMode(&description, TApplication::kBuyDialogId, "ID_BUY_DIALOG", kBuyDialogLayout, 0, &MakeBuyDialog);
     description.defaultGameId = 0x10001;
     description.maxProfileNameLength = 11;
     description.allowSpacesInProfileNames = false;

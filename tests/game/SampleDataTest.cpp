@@ -71,6 +71,7 @@
 #include "game/world/Item.h"
 #include "game/app/Config.h"
 #include "game/app/TApplication.h"
+#include "game/level/Clinic.h"
 #include "game/level/GameBase.h"
 #include "game/level/MedvaleImpl.h"
 #include "platform/window/Icon.h"
@@ -1306,3 +1307,106 @@ TEST(SampleDataTest, IntroLoadingBarAndCutscenesHaveWhatTheirScreensUse) {
     EXPECT_EQ(problems, std::vector<std::string>());
 }
 // ===== end of intro, loading screen and cutscenes =====
+
+// ===== Clinic and buy dialog =====
+// The clinic scene loads into the clinic screen without a reported problem:
+// every upgrade row names item clips "<room>.<row>" (exactly one ".") whose
+// children "<row>_1" .. "<row>_n" are pictures, and gets its item button
+// with known pictures and its hint texts; the heart count, the hint panels
+// (a picture first, then "Title" and "Hint"), Back and Reset are there. The
+// buy dialog has a hidden picture for every item, its four buttons close it
+// ("ID_BACK") and the clips it fills exist.
+TEST(SampleDataTest, ClinicAndBuyDialogCarryWhatTheirScreensUse) {
+    SampleMenuResources data;
+    ASSERT_TRUE(data.mounted);
+    ASSERT_NE(SelectCurrentGameDescription("Medvale Brisko"), nullptr);
+    for (const char* group : {"Clinic", "ClinicLocalized"}) ASSERT_TRUE(data.manager->LoadGroup(group)) << group;
+    std::vector<std::string> problems;
+    Lark::DataProblemHook oldHook =
+        Lark::SetDataProblemHook([&problems](const std::string& m) { problems.push_back(m); });
+    auto widgets = std::make_shared<Lark::WidgetManager>();
+    auto app = std::make_shared<TApplication>();
+    std::vector<std::string> items;
+    {
+        auto clinic = std::dynamic_pointer_cast<TClinicGame>(CreateClinicGame(app, ""));
+        ASSERT_NE(clinic, nullptr);
+        widgets->AddWidget(clinic.get());
+        ASSERT_TRUE(clinic->IsLoaded());
+        Lark::ClipPtr root = clinic->GetScene()->GetRoot();
+        const auto& rows = clinic->GetConfig()->GetUpgradeConfigs();
+        EXPECT_GE(rows.size(), 3u);
+        EXPECT_EQ(clinic->GetItemButtons().size(), rows.size());
+        for (const auto& [name, row] : rows) {
+            SCOPED_TRACE(name);
+            for (const auto& upgrade : row->upgrades) {
+                ASSERT_NE(upgrade->GetClipSet(), nullptr);
+                for (const std::string& item : upgrade->GetClipSet()->paths) {
+                    items.push_back(item);
+                    ASSERT_EQ(std::count(item.begin(), item.end(), '.'), 1) << item;
+                    EXPECT_EQ(item.substr(item.find('.') + 1), name) << item;
+                    Lark::ClipPtr clip = root->FindChild(item);
+                    ASSERT_NE(clip, nullptr) << item;
+                    EXPECT_GE(clip->GetChildCount(), 1) << item;
+                    for (int level = 1; level <= clip->GetChildCount(); ++level) {
+                        const std::string variant = TClinicGame::VariantPath(item, level);
+                        auto picture = Lark::ClipContentAs<Lark::TImageExRenderable>(root->FindChild(variant));
+                        ASSERT_NE(picture, nullptr) << variant;
+                        EXPECT_NE(picture->GetImage(), nullptr) << variant;
+                    }
+                }
+            }
+            const TMenuBase::ButtonPtr button = clinic->GetButton(name);
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->IsCheckBox());
+            for (const char* key : {"title", "hint"}) {
+                std::string text;
+                ASSERT_TRUE(row->sourceVariable->GetString(key, text, "")) << key;
+                EXPECT_EQ(data.table.texts.count(text), 1u) << text;
+            }
+        }
+        EXPECT_NE(root->FindChild("HeartCount"), nullptr);
+        for (const char* panel : {"UpgradeEnabled", "UpgradeDisabled"}) {
+            Lark::ClipPtr clip = root->FindChild(panel);
+            ASSERT_NE(clip, nullptr) << panel;
+            auto picture = Lark::ClipContentAs<Lark::TImageExRenderable>(clip->GetChild(0));
+            ASSERT_NE(picture, nullptr) << panel;
+            EXPECT_NE(picture->GetImage(), nullptr) << panel;
+            EXPECT_NE(clip->FindChild("Title"), nullptr) << panel;
+            EXPECT_NE(clip->FindChild("Hint"), nullptr) << panel;
+        }
+        for (const char* name : {"BackButton", "ResetButton"}) {
+            const TMenuBase::ButtonPtr button = clinic->GetButton(name);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_EQ(TargetOf(button), "") << name;
+        }
+        for (const auto& [name, variable] : clinic->GetScene()->GetVariableMap()) {
+            std::string key;
+            if (variable->GetString("text", key, "") && !key.empty()) EXPECT_EQ(data.table.texts.count(key), 1u) << key;
+        }
+        widgets->RemoveWidget(clinic.get());
+    }
+    EXPECT_FALSE(items.empty());
+
+    std::shared_ptr<TMenuBase> dialog = CreateMenuBase(nullptr, "properties/menu/MenuBuyDialog.xml");
+    widgets->AddWidget(dialog.get());
+    ASSERT_TRUE(dialog->IsLoaded());
+    Lark::ClipPtr root = dialog->GetScene()->GetRoot();
+    for (const std::string& item : items) {
+        Lark::ClipPtr picture = root->FindChild(item);
+        ASSERT_NE(picture, nullptr) << item;
+        EXPECT_FALSE(picture->IsVisible()) << item;
+        EXPECT_GE(picture->GetChildCount(), 2) << item;
+    }
+    for (const char* name : {"Upgrade1Button", "Upgrade2Button", "Upgrade3Button", "CancelButton"}) {
+        const TMenuBase::ButtonPtr button = dialog->GetButton(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(TargetOf(button), "ID_BACK") << name;
+    }
+    for (const char* clip : {"HeartCount", "Sold1", "Sold2", "Panel.UpgradeButtons.Cost1",
+                             "Panel.UpgradeButtons.Cost2", "Panel.UpgradeButtons.Cost3"})
+        EXPECT_NE(root->FindChild(clip), nullptr) << clip;
+    widgets->RemoveWidget(dialog.get());
+    app->SetCurrentGame(nullptr);
+    Lark::SetDataProblemHook(oldHook);
+    EXPECT_EQ(problems, std::vector<std::string>());
+}
