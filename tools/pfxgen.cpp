@@ -61,6 +61,11 @@ const Definition kDefinitions[] = {
      0.0f, 0.0f, 0.5f, 0.1f, 0.2f, 0.0f, 0.0f, 0.0f,
      {{1.0f, 1.0f, 1.0f, 1.0f}, {0.6f, 0.8f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}},
      {0.5f, 0.5f}, 2, 0.0f, 0.0f, true, PFX::EMITER_POINT, 0.0f, 0.0f, ""},
+    // Gold and green stars rising from an upgrade button as its step is bought.
+    {"buy_upgrade", "sparkle.png", 240.0f, 0.25f, 0.5f, 0.9f, -kPi / 2.0f, 1.4f, 2.0f, 4.5f, 1.0f, 2.0f, 0.0f, 0.0f,
+     0.0f, 0.0f, 0.8f, 0.2f, 0.3f, 0.0f, 4.0f, 1.0f,
+     {{1.0f, 0.95f, 0.5f, 1.0f}, {0.5f, 1.0f, 0.55f, 0.9f}, {0.3f, 0.8f, 0.4f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}},
+     {0.3f, 0.5f}, 3, 0.1f, 0.0f, true, PFX::EMITER_RECTANGLE, 110.0f, 16.0f, ""},
 };
 
 PFX::TPfxParticleSystemInfo InfoOf(const Definition& d) {

@@ -4,7 +4,9 @@
 //   sounds/hover.ogg   a soft rising blip, for the pointer entering a button (Ogg Vorbis)
 //   sounds/chime.wav   a bell chime (16-bit PCM WAV)
 //   sounds/whoosh.au   a breath of noise (mu-law AU)
-//   music/menu_a.ogg, music/menu_b.ogg, music/level.ogg, music/cutscene.ogg
+//   sounds/buy_upgrade.ogg  three rising bell notes, for an upgrade bought in the shop (Ogg Vorbis)
+//   music/menu_a.ogg, music/menu_b.ogg, music/level.ogg, music/cutscene.ogg,
+//   music/level_b.ogg, music/level_c.ogg
 //                      tunes of about 30 s (Ogg Vorbis, low quality)
 //
 // usage: soundgen --out FOLDER
@@ -91,6 +93,25 @@ std::vector<int16_t> Whoosh(int rate) {
     return ToPcm(s, 0.7);
 }
 
+// Three quick rising notes with a bright decay: a purchase.
+std::vector<int16_t> BuyUpgrade() {
+    const double notes[] = {1046.5, 1318.5, 1568.0};
+    const double step = 0.07;
+    std::vector<double> s(static_cast<size_t>(kRate * 0.5));
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        double v = 0;
+        for (int n = 0; n < 3; ++n) {
+            double local = t - n * step;
+            if (local < 0) continue;
+            v += (std::sin(2 * kPi * notes[n] * local) + 0.25 * std::sin(4 * kPi * notes[n] * local)) *
+                 std::exp(-local * 9.0) * std::min(1.0, local * 600.0);
+        }
+        s[i] = v;
+    }
+    return ToPcm(s, 0.6);
+}
+
 // One tune: a melody over a bass line, notes as semitones from A4 (-99 a rest).
 std::vector<int16_t> Tune(const std::vector<int>& melody, const std::vector<int>& bass, double beat, int bars) {
     size_t beats = melody.size();
@@ -149,13 +170,19 @@ int main(int argc, char** argv) {
     const std::vector<int> level = {7, 10, 12, 15, 12, 10, 7, 10, 5, 7, 10, 12, 10, 7, 5, 3};
     // The cutscenes' tune: slow and gentle, under the story's pictures.
     const std::vector<int> cutscene = {0, -99, 4, 7, 9, -99, 7, 4, 5, -99, 9, 12, 11, -99, 7, -99};
+    // The later levels' tunes: a bouncy one and a steady, minor one.
+    const std::vector<int> levelB = {0, 4, 7, 4, 9, 7, 4, -99, 2, 5, 9, 5, 7, 4, 0, -99};
+    const std::vector<int> levelC = {-3, 0, 3, 0, 5, 3, 0, -2, -3, 0, 2, 3, 2, 0, -2, -99};
     bool ok = WriteFile(out / "sounds/click.ogg", soundfiles::OggVorbis(1, kRate, Click(), 0.3f)) &&
               WriteFile(out / "sounds/hover.ogg", soundfiles::OggVorbis(1, kRate, Hover(), 0.3f)) &&
               WriteFile(out / "sounds/chime.wav", soundfiles::PcmWave(1, kRate, Chime())) &&
               WriteFile(out / "sounds/whoosh.au", soundfiles::Au(1, 11025, 1, au)) &&
+              WriteFile(out / "sounds/buy_upgrade.ogg", soundfiles::OggVorbis(1, kRate, BuyUpgrade(), 0.3f)) &&
               WriteFile(out / "music/menu_a.ogg", soundfiles::OggVorbis(1, kRate, Tune(menuA, {3, 0, -2, 0}, 0.46, 4), 0.0f)) &&
               WriteFile(out / "music/menu_b.ogg", soundfiles::OggVorbis(1, kRate, Tune(menuB, {0, -4, -2, -7}, 0.46, 4), 0.0f)) &&
               WriteFile(out / "music/level.ogg", soundfiles::OggVorbis(1, kRate, Tune(level, {3, 5, 0, -2}, 0.24, 8), 0.0f)) &&
-              WriteFile(out / "music/cutscene.ogg", soundfiles::OggVorbis(1, kRate, Tune(cutscene, {0, -3, -7, -5}, 0.625, 3), 0.0f));
+              WriteFile(out / "music/cutscene.ogg", soundfiles::OggVorbis(1, kRate, Tune(cutscene, {0, -3, -7, -5}, 0.625, 3), 0.0f)) &&
+              WriteFile(out / "music/level_b.ogg", soundfiles::OggVorbis(1, kRate, Tune(levelB, {0, 5, 7, 0}, 0.24, 8), 0.0f)) &&
+              WriteFile(out / "music/level_c.ogg", soundfiles::OggVorbis(1, kRate, Tune(levelC, {-3, -7, -5, -3}, 0.24, 8), 0.0f));
     return ok ? 0 : 1;
 }

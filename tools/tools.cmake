@@ -181,6 +181,24 @@ foreach(badge badge badge_over badge_off)
 endforeach()
 lark_draw_picture(clinic_hint_panel.svg ${game_images}/clinic/hint_panel.png 280 96)
 # ===== End of the clinic's pictures. =====
+# ===== Shop: the upgrade shop's buttons and tooltips, and the pictures the
+# level's upgrades show. =====
+foreach(picture upgrade_button_normal upgrade_button_over upgrade_button_disabled)
+  lark_draw_picture(${picture}.svg ${game_images}/shop/${picture}.png 236 40)
+endforeach()
+foreach(picture upgrade_tooltip upgrade_tooltip_disabled)
+  lark_draw_picture(${picture}.svg ${game_images}/shop/${picture}.png 280 150)
+endforeach()
+lark_draw_picture(upgrade_plant.svg ${game_images}/shop/upgrade_plant.png 32 60)
+lark_draw_picture(upgrade_sofa.svg ${game_images}/shop/upgrade_sofa.png 96 48)
+lark_draw_picture(upgrade_poster.svg ${game_images}/shop/upgrade_poster.png 48 64)
+# ===== End of the shop's pictures. =====
+# ===== Levels 1 to 4: the backdrop each level shows behind the building it
+# shares with the first level. =====
+foreach(level 01 02 03 04)
+  lark_draw_picture(level_background_${level}.svg ${game_images}/levels/background_${level}.png 1024 768)
+endforeach()
+# ===== End of the levels' pictures. =====
 # ===== Intro, loading screen and cutscenes =====
 # The intro's slides, taken by path: full-screen pictures.
 foreach(slide publisher framework title)
@@ -222,10 +240,13 @@ set(game_sound_files
   ${LARK_GENERATED_DATA}/Game/sounds/hover.ogg
   ${LARK_GENERATED_DATA}/Game/sounds/chime.wav
   ${LARK_GENERATED_DATA}/Game/sounds/whoosh.au
+  ${LARK_GENERATED_DATA}/Game/sounds/buy_upgrade.ogg
   ${LARK_GENERATED_DATA}/Game/music/menu_a.ogg
   ${LARK_GENERATED_DATA}/Game/music/menu_b.ogg
   ${LARK_GENERATED_DATA}/Game/music/level.ogg
-  ${LARK_GENERATED_DATA}/Game/music/cutscene.ogg)
+  ${LARK_GENERATED_DATA}/Game/music/cutscene.ogg
+  ${LARK_GENERATED_DATA}/Game/music/level_b.ogg
+  ${LARK_GENERATED_DATA}/Game/music/level_c.ogg)
 add_custom_command(
   OUTPUT ${game_sound_files}
   COMMAND soundgen --out ${LARK_GENERATED_DATA}/Game
@@ -257,7 +278,8 @@ cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL lark_fonts_test_depend
 target_link_libraries(pfxgen PRIVATE Boost::serialization)
 target_include_directories(pfxgen PRIVATE ${PROJECT_SOURCE_DIR})
 set(game_particles ${LARK_GENERATED_DATA}/Game/particles)
-set(game_particle_files ${game_particles}/sparkle.xml ${game_particles}/burst.xml ${game_particles}/tap.xml)
+set(game_particle_files ${game_particles}/sparkle.xml ${game_particles}/burst.xml ${game_particles}/tap.xml
+  ${game_particles}/buy_upgrade.xml)
 add_custom_command(
   OUTPUT ${game_particle_files}
   COMMAND pfxgen ${game_particles}

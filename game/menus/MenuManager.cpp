@@ -15,6 +15,7 @@
 #include "game/menus/MenuProfileDialogs.h"
 #include "game/menus/MenuQuestionDialogs.h"
 #include "game/menus/MenuSettingsDialog.h"
+#include "game/menus/MenuUpgradeDialog.h"
 #include "game/menus/MenuLoading.h"
 
 // ------------------------------------------------------------ registry
@@ -68,6 +69,7 @@ MenuCreator CreatorOf(int id) {
         case ID_TRY_EXPERT_MODE_DIALOG: return &CreateMenuTryExpertModeDialog;
         case ID_REPORT_PROFILE_CORRUPTION_DIALOG: return &CreateMenuReportProfileCorruptionDialog;
         case ID_SIGN_IN: return &CreateMenuSignInDialog;
+        case ID_UPGRADE_DIALOG: return &CreateMenuUpgradeDialog;
         default: return &CreatePlainScreen;
     }
 }

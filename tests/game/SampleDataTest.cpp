@@ -153,8 +153,8 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         EXPECT_EQ(manager->GetLastError(), "") << group;
     }
     // Images and fonts, and the three sounds.
-    EXPECT_EQ(manager->CountGroupResources("Init"), 31);
-    EXPECT_EQ(manager->CountGroupResources("CommonGame"), 5);
+    EXPECT_EQ(manager->CountGroupResources("Init"), 36);
+    EXPECT_EQ(manager->CountGroupResources("CommonGame"), 6);
     EXPECT_EQ(manager->CountGroupResources("TitleScreen"), 1);
     Lark::Font* font = manager->GetDefaultFont();
     ASSERT_NE(font, nullptr);
@@ -254,7 +254,7 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     }
     Lark::AudiereMusicInterface music;
     int song = 0;
-    for (const char* id : {"MUSIC_MENU_A", "MUSIC_MENU_B", "MUSIC_LEVEL", "MUSIC_CUTSCENE"}) {
+    for (const char* id : {"MUSIC_MENU_A", "MUSIC_MENU_B", "MUSIC_LEVEL", "MUSIC_CUTSCENE", "MUSIC_LEVEL_B", "MUSIC_LEVEL_C"}) {
         ++song;
         EXPECT_TRUE(music.LoadMusicById(song, id)) << id;
         EXPECT_NEAR(music.GetMusicLength(song), 30.0f, 1.0f) << id;
@@ -269,6 +269,13 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(level->entries.size(), 2u);
     EXPECT_FALSE(level->random);
+    // Every level's playlist: two songs in order.
+    for (const char* name : {"Level_01", "Level_02", "Level_03", "Level_04"}) {
+        const auto* playlist = music.FindPlaylist(name);
+        ASSERT_NE(playlist, nullptr) << name;
+        EXPECT_EQ(playlist->entries.size(), 2u) << name;
+        EXPECT_FALSE(playlist->random) << name;
+    }
     const auto* cutscene = music.FindPlaylist("Cutscene");
     ASSERT_NE(cutscene, nullptr);
     EXPECT_EQ(cutscene->entries.size(), 1u);
@@ -277,7 +284,7 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     EXPECT_EQ(manager->GetLastError(), "Music resource not found: MUSIC_NONE");
     music.UnloadAllMusic();
     // Every particle definition loads, with its texture.
-    for (const char* id : {"PARTICLE_SPARKLE", "PARTICLE_BURST", "PARTICLE_COMMON_GUI_TAP"}) {
+    for (const char* id : {"PARTICLE_SPARKLE", "PARTICLE_BURST", "PARTICLE_COMMON_GUI_TAP", "PARTICLE_M_BUY_UPGRADE"}) {
         std::shared_ptr<PFX::pfxParticleSystem> system = manager->CreateParticleSystem(id);
         ASSERT_TRUE(system) << id;
         ASSERT_TRUE(system->IsTextureSet()) << id;
@@ -832,6 +839,12 @@ const std::vector<MenuLayoutRule>& MenuLayoutRules() {
          {}},
         {"properties/menu/MenuReportProfileCorruptionDialog.xml", {"OKButton"}, {}, {"OKButton"}, {}},
         {"properties/menu/MenuSignIn.xml", {"OkButton"}, {"Dialog", "FailedDialog"}, {"OkButton"}, {}},
+        {"properties/menu/MenuUpgradeDialog.xml",
+         {"BackButton", "ResetButton"},
+         {"Buttons", "PointCount", "UpgradeEnabled.Title", "UpgradeEnabled.Cost.Value", "UpgradeEnabled.Hint",
+          "UpgradeDisabled.Title", "UpgradeDisabled.Cost.Value", "UpgradeDisabled.Hint"},
+         {"ResetButton"},
+         {{"BackButton", "ID_BACK"}}},
     };
     return rules;
 }
@@ -1410,3 +1423,50 @@ TEST(SampleDataTest, ClinicAndBuyDialogCarryWhatTheirScreensUse) {
     Lark::SetDataProblemHook(oldHook);
     EXPECT_EQ(problems, std::vector<std::string>());
 }
+// ===== Shop =====
+// The upgrade shop's tooltips are pictures (their size places them), its
+// sound and particle exist; every upgrade row of every level file is a
+// button definition the shop can make: a known picture, a label in the text
+// table, and a title and hint in the text table for every step.
+TEST(SampleDataTest, UpgradeShopLayoutAndEveryLevelsUpgradeRows) {
+    SampleMenuResources data;
+    ASSERT_TRUE(data.mounted);
+    ASSERT_TRUE(data.manager->LoadGroup("Particles"));
+    EXPECT_GE(data.manager->GetSoundId("SOUND_M_BUY_UPGRADE"), 0);
+    EXPECT_TRUE(data.manager->CreateParticleSystem("PARTICLE_M_BUY_UPGRADE"));
+    {
+        auto scene = Lark::Scene::Create();
+        ASSERT_TRUE(scene->LoadFromFile("properties/menu/MenuUpgradeDialog.xml")) << scene->GetLastError();
+        for (const char* name : {"UpgradeEnabled", "UpgradeDisabled"}) {
+            auto image = Lark::ClipContentAs<Lark::TImageExRenderable>(scene->GetRoot()->FindChild(name));
+            ASSERT_TRUE(image) << name;
+            EXPECT_NE(data.manager->GetImagePtr(image->GetImageId()), nullptr) << name;
+        }
+    }
+    std::vector<std::string> files;
+    ListFiles("properties/level", files);
+    int rows = 0;
+    for (const std::string& file : files) {
+        const std::string name = file.substr(file.rfind('/') + 1);
+        if (name.compare(0, 6, "Level_") != 0) continue;
+        SCOPED_TRACE(file);
+        auto scene = Lark::Scene::Create();
+        ASSERT_TRUE(scene->LoadFromFile(file)) << scene->GetLastError();
+        auto config = std::make_shared<TMedvaleConfig>();
+        config->ReadRows(scene->GetVariableMap());
+        for (const auto& [key, row] : config->GetUpgradeConfigs()) {
+            ++rows;
+            std::string picture, label;
+            row->sourceVariable->GetString("normal", picture, "");
+            row->sourceVariable->GetString("text", label, "");
+            EXPECT_NE(data.manager->GetImagePtr(picture), nullptr) << key << " " << picture;
+            EXPECT_EQ(data.table.texts.count(label), 1u) << key << " " << label;
+            for (const auto& step : row->upgrades) {
+                EXPECT_EQ(data.table.texts.count(step->title), 1u) << key << " " << step->title;
+                EXPECT_EQ(data.table.texts.count(step->hint), 1u) << key << " " << step->hint;
+            }
+        }
+    }
+    EXPECT_GT(rows, 0);
+}
+// ===== End of shop =====
