@@ -407,6 +407,50 @@ TEST(PatientTest, AVisitorRequestWithoutAFreeVisitorWaitsAndRetriesEvery2Point5S
     EXPECT_EQ(patient->GetState(), kPatientInRoom);
 }
 
+TEST(PatientTest, AVisitorRequestGetsOneFreshPeriodThenHalvedPatienceWhileInExtraTime) {
+    PatientLevel f;
+    std::shared_ptr<TMedvalePatient> patient = f.InRoom("PatientSimple");
+    patient->SetState(kPatientVisitorCalled);
+    patient->CancelAndRaiseRequest(ItemId::Visitor, 0.0f);
+    std::shared_ptr<TRequest> visit = patient->GetCurrentRequest();
+    EXPECT_FLOAT_EQ(visit->GetDuration(), 0.0f);
+    f.Run(0.1f);
+    EXPECT_EQ(f.Room(1)->GetCurrentRequest(), visit);
+    EXPECT_TRUE(f.Room(1)->IsQuiet());
+    patient->StartVisitTimer(4.0f, nullptr);
+    EXPECT_TRUE(f.Room(1)->IsProgressBarVisible());
+    // The visit ends: a fresh period of plain patience, no heart lost.
+    f.Run(4.1f);
+    EXPECT_TRUE(patient->IsInExtraTime());
+    EXPECT_FLOAT_EQ(visit->GetDuration(), 30.0f);
+    EXPECT_EQ(Hearts(patient), 3);
+    // In extra time a further expiry costs a heart and halves the patience.
+    f.Run(30.0f);
+    EXPECT_EQ(Hearts(patient), 2);
+    EXPECT_FLOAT_EQ(visit->GetDuration(), 7.5f);
+    // Served: the extra time is over and the request hidden.
+    patient->FinishRequestEffects();
+    EXPECT_FALSE(patient->IsInExtraTime());
+    EXPECT_FALSE(static_cast<TVisualRequest&>(*visit).IsVisible());
+    f.Run(7.6f);
+    EXPECT_EQ(Hearts(patient), 2);
+}
+
+TEST(PatientTest, AssigningAnotherRoomMovesTheShownRequest) {
+    PatientLevel f;
+    std::shared_ptr<TMedvalePatient> patient = f.InRoom("PatientSimple");
+    f.Run(0.1f);
+    std::shared_ptr<TRequest> medicine = patient->GetCurrentRequest();
+    EXPECT_EQ(f.Room(1)->GetCurrentRequest(), medicine);
+    patient->AssignRoom(f.Room(2));
+    EXPECT_EQ(f.Room(1)->GetCurrentRequest(), nullptr);
+    EXPECT_EQ(f.Room(2)->GetCurrentRequest(), medicine);
+    EXPECT_TRUE(f.Traced("Room \"Room02\" assigned"));
+    patient->AssignRoom(nullptr);
+    EXPECT_EQ(f.Room(2)->GetCurrentRequest(), nullptr);
+    EXPECT_EQ(patient->GetRoom(), nullptr);
+}
+
 TEST(PatientTest, InterruptedRequestsComeBackOnlyWhileUnfinished) {
     PatientLevel f;
     std::shared_ptr<TMedvalePatient> patient = f.InRoom("PatientTwo");
