@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <string>
 
+#include "characters/CharacterTestSupport.h"
 #include "common/FakeLevel.h"
 #include "framework/data/Random.h"
 #include "framework/scene/Clip.h"
@@ -59,33 +60,21 @@ std::string PatientClip(const std::string& name) {
            "<clip name='AnimSpecialEnd'/><clip name='AnimWalk'/></clip>";
 }
 
-std::string Node(const std::string& name, const std::string& id, float x, float y, const std::string& neighbours) {
-    std::string text = "<node name='" + name + "' id='" + id + "' transx='" + std::to_string(x) + "' transy='" +
-                       std::to_string(y) + "'>";
-    size_t start = 0;
-    while (start < neighbours.size()) {
-        size_t comma = neighbours.find(',', start);
-        if (comma == std::string::npos) comma = neighbours.size();
-        text += "<neighbour name='" + neighbours.substr(start, comma - start) + "' weight='1'/>";
-        start = comma + 1;
-    }
-    return text + "</node>";
-}
-
 // The rooms 01 and 02 on floor 01, two patients, a reception place, and
 // two "ADHD" nodes (leave out adhd for a level without them).
 std::string LevelScene(const std::string& rows, bool adhd = true, const std::string& library = "") {
-    std::string nodes = Node("Floor01Room01Def", "Room01Def", 150, 60, "Floor01Hall") +
-                        Node("Floor01Room02Def", "Room02Def", 250, 60, "Floor01Hall") +
-                        Node("Floor01Room01Visitor", "Room01Visitor", 140, 60, "") +
-                        Node("Floor01Room02Visitor", "Room02Visitor", 240, 60, "") +
-                        Node("Floor00Reception00Slot01", "Reception00Slot01", 10, 300, "");
+    std::string nodes = chartest::Node("Floor01Room01Def", 150, 60, "Floor01Hall", "Room01Def") +
+                        chartest::Node("Floor01Room02Def", 250, 60, "Floor01Hall", "Room02Def") +
+                        chartest::Node("Floor01Room01Visitor", 140, 60, "", "Room01Visitor") +
+                        chartest::Node("Floor01Room02Visitor", 240, 60, "", "Room02Visitor") +
+                        chartest::Node("Floor00Reception00Slot01", 10, 300, "", "Reception00Slot01");
     if (adhd) {
-        nodes += Node("Floor01Hall", "", 200, 80, "Floor01Room01Def,Floor01Room02Def,Floor01Adhd1,Floor01Adhd2") +
-                 Node("Floor01Adhd1", "ADHD", 300, 80, "Floor01Hall,Floor01Adhd2") +
-                 Node("Floor01Adhd2", "ADHD", 400, 80, "Floor01Hall,Floor01Adhd1");
+        nodes += chartest::Node("Floor01Hall", 200, 80,
+                                "Floor01Room01Def,Floor01Room02Def,Floor01Adhd1,Floor01Adhd2") +
+                 chartest::Node("Floor01Adhd1", 300, 80, "Floor01Hall,Floor01Adhd2", "ADHD") +
+                 chartest::Node("Floor01Adhd2", 400, 80, "Floor01Hall,Floor01Adhd1", "ADHD");
     } else {
-        nodes += Node("Floor01Hall", "", 200, 80, "Floor01Room01Def,Floor01Room02Def");
+        nodes += chartest::Node("Floor01Hall", 200, 80, "Floor01Room01Def,Floor01Room02Def", "");
     }
     return "<scene><library>" + library +
            "</library><root><clip name='Floor01'/>" + RoomClip("Room01", "") + RoomClip("Room02", "transx='100'") +
