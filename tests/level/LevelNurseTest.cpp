@@ -14,29 +14,11 @@
 
 namespace {
 
-class LevelNurseTest : public leveltest::LevelFixture {
+class LevelNurseTest : public leveltest::LevelObjectFixture {
 protected:
-    void SetUp() override {
-        LevelFixture::SetUp();
-        ResetLevelStateCountdown();
-        screen = std::make_shared<TGameBase>();
-        screen->Init(screen, app, "");
-        screen->Load();
-    }
-    void TearDown() override {
-        level.reset();
-        screen.reset();
-        LevelFixture::TearDown();
-    }
     std::shared_ptr<TMedvale> Start(const std::string& variables = "") {
-        screen->GetScene()->SetGroupMask(1);
-        LoadScene(screen, leveltest::PlayableScene("", variables));
-        level = std::dynamic_pointer_cast<TMedvale>(TMedvaleImpl::Create(screen));
-        return level;
+        return StartScene(leveltest::PlayableScene("", variables));
     }
-
-    std::shared_ptr<TGameBase> screen;
-    std::shared_ptr<TMedvale> level;
 };
 
 TEST_F(LevelNurseTest, TheNurseHoldsThePointsUntilTheyAreBanked) {

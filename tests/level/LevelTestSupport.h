@@ -22,7 +22,10 @@
 #include "framework/widgets/WidgetManager.h"
 #include "game/app/TApplication.h"
 #include "game/level/IGame.h"
+#include "game/level/GameBase.h"
 #include "game/level/MedvaleGame.h"
+#include "game/level/MedvaleImpl.h"
+#include "game/level/MedvaleStates.h"
 #include "game/menus/MenuManager.h"
 #include "game/menus/MenuTestSupport.h"
 #include "particles/ParticleTestSupport.h"
@@ -186,6 +189,33 @@ protected:
     std::vector<std::string> events;
     Lark::DataProblemHook previousHook;
     int scenes = 0;
+};
+
+// The level object itself over a plain game screen, made from a scene the
+// test writes (stage 0's group).
+class LevelObjectFixture : public LevelFixture {
+protected:
+    void SetUp() override {
+        LevelFixture::SetUp();
+        ResetLevelStateCountdown();
+        screen = std::make_shared<TGameBase>();
+        screen->Init(screen, app, "");
+        screen->Load();
+    }
+    void TearDown() override {
+        level.reset();
+        screen.reset();
+        LevelFixture::TearDown();
+    }
+    std::shared_ptr<TMedvale> StartScene(const std::string& xml) {
+        screen->GetScene()->SetGroupMask(1);
+        LoadScene(screen, xml);
+        level = std::dynamic_pointer_cast<TMedvale>(TMedvaleImpl::Create(screen));
+        return level;
+    }
+
+    std::shared_ptr<TGameBase> screen;
+    std::shared_ptr<TMedvale> level;
 };
 
 }  // namespace leveltest
