@@ -1470,3 +1470,42 @@ TEST(SampleDataTest, UpgradeShopLayoutAndEveryLevelsUpgradeRows) {
     EXPECT_GT(rows, 0);
 }
 // ===== End of shop =====
+
+// ===== Level selection and results =====
+// Every stage the level selection layout can open (each level button's
+// level with each stage button's stage, and endless play, stage 10) has its
+// level file and its stage row there.
+TEST(SampleDataTest, EveryStageTheLevelSelectionCanOpenHasItsRow) {
+    const std::filesystem::path bin(LARK_TEST_BIN_DIR);
+    ASSERT_TRUE(InitFileSystem((bin / "medvale").c_str()));
+    ASSERT_EQ(MountArchive((bin / "Game.pak").c_str(), nullptr, false), 1);
+    std::vector<int> levels;
+    std::vector<int> stages = {10};
+    {
+        auto layout = Lark::Scene::Create();
+        ASSERT_TRUE(layout->LoadFromFile("properties/menu/MenuSelectLevel.xml")) << layout->GetLastError();
+        for (const auto& [name, variable] : layout->GetVariableMap()) {
+            if (name.size() != 13 || name.compare(7, 6, "Button") != 0) continue;
+            const int number = std::atoi(name.substr(5, 2).c_str());
+            if (name.compare(0, 5, "Level") == 0) levels.push_back(number);
+            if (name.compare(0, 5, "Stage") == 0) stages.push_back(number);
+        }
+    }
+    ASSERT_FALSE(levels.empty());
+    ASSERT_GT(stages.size(), 1u);
+    for (int level : levels) {
+        char file[64];
+        std::snprintf(file, sizeof file, "properties/level/Level_%02d.xml", level);
+        auto scene = Lark::Scene::Create();
+        if (!scene->LoadFromFile(file)) {
+            ADD_FAILURE() << file << ": " << scene->GetLastError();
+            continue;
+        }
+        for (int stage : stages) {
+            char row[16];
+            std::snprintf(row, sizeof row, "Level%02dCfg", stage);
+            EXPECT_EQ(scene->GetVariableMap().count(row), 1u) << file << " has no " << row;
+        }
+    }
+    DeinitFileSystem();
+}
