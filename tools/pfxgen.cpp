@@ -66,6 +66,24 @@ const Definition kDefinitions[] = {
      0.0f, 0.0f, 0.8f, 0.2f, 0.3f, 0.0f, 4.0f, 1.0f,
      {{1.0f, 0.95f, 0.5f, 1.0f}, {0.5f, 1.0f, 0.55f, 0.9f}, {0.3f, 0.8f, 0.4f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}},
      {0.3f, 0.5f}, 3, 0.1f, 0.0f, true, PFX::EMITER_RECTANGLE, 110.0f, 16.0f, ""},
+    // ===== Playing: the goal's and the expert score's fireworks and the
+    // victory bursts of the shift's end. =====
+    // Goal: a golden shower bursting outwards and falling.
+    {"fireworks", "burst.png", 900.0f, 0.25f, 0.8f, 1.6f, 0.0f, 2.0f * kPi, 4.0f, 9.0f, 3.0f, 6.0f, -1.5f, 0.0f,
+     0.0f, 0.0f, 1.2f, 0.3f, 0.4f, -3.0f, 3.0f, 1.0f,
+     {{1.0f, 1.0f, 0.7f, 1.0f}, {1.0f, 0.8f, 0.2f, 1.0f}, {1.0f, 0.4f, 0.1f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}},
+     {0.25f, 0.6f}, 3, 0.15f, 0.0f, true, PFX::EMITER_POINT, 0.0f, 0.0f, ""},
+    // Expert score: a larger ring of blue and violet sparks.
+    {"fireworks2", "sparkle.png", 1200.0f, 0.3f, 1.0f, 1.8f, 0.0f, 2.0f * kPi, 6.0f, 11.0f, 2.0f, 4.0f, -1.0f, 0.5f,
+     -1.0f, 1.0f, 1.4f, 0.4f, 0.5f, 0.0f, 4.0f, 1.0f,
+     {{0.8f, 0.9f, 1.0f, 1.0f}, {0.5f, 0.5f, 1.0f, 1.0f}, {0.9f, 0.3f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}},
+     {0.3f, 0.6f}, 3, 0.2f, 0.0f, true, PFX::EMITER_ELLIPSE, 20.0f, 20.0f, ""},
+    // Victory: a short many-coloured burst rising before it falls.
+    {"victory", "burst.png", 700.0f, 0.2f, 0.7f, 1.4f, -0.5f * kPi, 1.6f * kPi, 5.0f, 10.0f, 4.0f, 7.0f, -1.0f, 0.0f,
+     0.0f, 0.0f, 1.0f, 0.2f, 0.5f, -2.0f, 2.0f, 1.0f,
+     {{1.0f, 0.3f, 0.3f, 1.0f}, {0.3f, 1.0f, 0.4f, 1.0f}, {0.3f, 0.5f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}},
+     {0.3f, 0.6f}, 3, 0.5f, 0.0f, true, PFX::EMITER_POINT, 0.0f, 0.0f, ""},
+    // ===== End of playing. =====
 };
 
 PFX::TPfxParticleSystemInfo InfoOf(const Definition& d) {

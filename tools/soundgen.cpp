@@ -5,6 +5,8 @@
 //   sounds/chime.wav   a bell chime (16-bit PCM WAV)
 //   sounds/whoosh.au   a breath of noise (mu-law AU)
 //   sounds/buy_upgrade.ogg  three rising bell notes, for an upgrade bought in the shop (Ogg Vorbis)
+//   sounds/fireworks.ogg, sounds/new_patient.ogg   the level's fireworks and a
+//                      new patient's bell (Ogg Vorbis)
 //   music/menu_a.ogg, music/menu_b.ogg, music/level.ogg, music/cutscene.ogg,
 //   music/level_b.ogg, music/level_c.ogg
 //                      tunes of about 30 s (Ogg Vorbis, low quality)
@@ -112,6 +114,40 @@ std::vector<int16_t> BuyUpgrade() {
     return ToPcm(s, 0.6);
 }
 
+// ===== Playing: the goal's fireworks and a new patient at the reception. =====
+// Three pops, each a falling whistle ending in a crackle of noise.
+std::vector<int16_t> Fireworks() {
+    std::vector<double> s(static_cast<size_t>(kRate * 1.6));
+    Noise noise;
+    const double starts[] = {0.0, 0.35, 0.7};
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        double v = 0;
+        for (double start : starts) {
+            double u = t - start;
+            if (u < 0) continue;
+            if (u < 0.25) v += 0.4 * std::sin(2 * kPi * (2400.0 - 3000.0 * u) * u) * (u / 0.25);
+            else v += noise.Next() * std::exp(-(u - 0.25) * 7.0);
+        }
+        s[i] = v;
+    }
+    return ToPcm(s, 0.7);
+}
+
+// A friendly two-note bell: someone has come in.
+std::vector<int16_t> NewPatient() {
+    std::vector<double> s(static_cast<size_t>(kRate * 0.7));
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        double first = std::sin(2 * kPi * 1046.5 * t) * std::exp(-t * 6.0);
+        double u = t - 0.16;
+        double second = u < 0 ? 0.0 : std::sin(2 * kPi * 1318.5 * u) * std::exp(-u * 5.0);
+        s[i] = (first + second) * std::min(1.0, t * 300.0);
+    }
+    return ToPcm(s, 0.6);
+}
+// ===== End of playing. =====
+
 // One tune: a melody over a bass line, notes as semitones from A4 (-99 a rest).
 std::vector<int16_t> Tune(const std::vector<int>& melody, const std::vector<int>& bass, double beat, int bars) {
     size_t beats = melody.size();
@@ -184,5 +220,9 @@ int main(int argc, char** argv) {
               WriteFile(out / "music/cutscene.ogg", soundfiles::OggVorbis(1, kRate, Tune(cutscene, {0, -3, -7, -5}, 0.625, 3), 0.0f)) &&
               WriteFile(out / "music/level_b.ogg", soundfiles::OggVorbis(1, kRate, Tune(levelB, {0, 5, 7, 0}, 0.24, 8), 0.0f)) &&
               WriteFile(out / "music/level_c.ogg", soundfiles::OggVorbis(1, kRate, Tune(levelC, {-3, -7, -5, -3}, 0.24, 8), 0.0f));
+    // ===== Playing =====
+    ok = ok && WriteFile(out / "sounds/fireworks.ogg", soundfiles::OggVorbis(1, kRate, Fireworks(), 0.3f)) &&
+         WriteFile(out / "sounds/new_patient.ogg", soundfiles::OggVorbis(1, kRate, NewPatient(), 0.3f));
+    // ===== End of playing. =====
     return ok ? 0 : 1;
 }

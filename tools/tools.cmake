@@ -247,6 +247,10 @@ set(game_sound_files
   ${LARK_GENERATED_DATA}/Game/music/cutscene.ogg
   ${LARK_GENERATED_DATA}/Game/music/level_b.ogg
   ${LARK_GENERATED_DATA}/Game/music/level_c.ogg)
+# ===== Playing: fireworks and a new patient's arrival. =====
+list(APPEND game_sound_files ${LARK_GENERATED_DATA}/Game/sounds/fireworks.ogg
+  ${LARK_GENERATED_DATA}/Game/sounds/new_patient.ogg)
+# ===== End of playing. =====
 add_custom_command(
   OUTPUT ${game_sound_files}
   COMMAND soundgen --out ${LARK_GENERATED_DATA}/Game
@@ -280,6 +284,10 @@ target_include_directories(pfxgen PRIVATE ${PROJECT_SOURCE_DIR})
 set(game_particles ${LARK_GENERATED_DATA}/Game/particles)
 set(game_particle_files ${game_particles}/sparkle.xml ${game_particles}/burst.xml ${game_particles}/tap.xml
   ${game_particles}/buy_upgrade.xml)
+# ===== Playing: the fireworks of the goal, the expert score and the victory. =====
+list(APPEND game_particle_files ${game_particles}/fireworks.xml ${game_particles}/fireworks2.xml
+  ${game_particles}/victory.xml)
+# ===== End of playing. =====
 add_custom_command(
   OUTPUT ${game_particle_files}
   COMMAND pfxgen ${game_particles}

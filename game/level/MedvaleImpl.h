@@ -8,6 +8,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +158,59 @@ public:
     void QueueDoctorJob(DoctorJob job) override;
     bool ClaimFreeVisitor(VisitorCall call) override;
     // ===== End of staff =====
+
+    // ===== Playing: effects, point effects, the request registry, the
+    // playing frame, patient arrivals and couples =====
+    // Three firework bursts in that scene: (512, 550) at the next command
+    // update, (100, 350) 0.8 s and (900, 150) 1.2 s later.
+    void PlayVictoryFireworks(std::shared_ptr<Lark::Scene> scene) override;
+    using TMedvale::AddPointEffect;
+    // A made effect joins pointEffects; one that cannot be made (its library
+    // clip or container is missing) is reported once per clip name.
+    std::shared_ptr<TPointEffect> AddPointEffect(float x, float y) override;
+    std::shared_ptr<TPointEffect> AddPointEffectFromClip(float x, float y, const std::string& clipName) override;
+    // The copy is shown and flies after 0.2 s, is hidden at the end of the
+    // flight and taken out of "MovableEffects" 0.2 s later.
+    void AddMovableEffect(float duration, std::shared_ptr<TCharacter> source, float x, float y,
+                          const std::string& clipName) override;
+    std::shared_ptr<TRequest> FindRunningRequest(const std::string& key) override;
+
+    // Characters lower on the screen (larger world y) are drawn later.
+    bool CompareClipHeight(const std::shared_ptr<Lark::ClipBase>& first,
+                           const std::shared_ptr<Lark::ClipBase>& second) const;
+    bool IsRequestFinished(const std::shared_ptr<TRequest>& request) const;
+
+protected:
+    // The steps of the playing frame.
+    void UpdateNurse(float dt);
+    void SpawnPatients();
+    void UpdatePatientPairs();
+    void UpdateShiftClock(float dt);
+    void UpdateRoomHighlights();
+    // The goal, then (in a later frame) the expert score.
+    void UpdateScores();
+    // Every live request advances once; finished ones are dropped after
+    // the pass, timed-out ones stay.
+    void UpdateRequests(float dt);
+    // The product of the decoration upgrades that slow the running request
+    // of a patient down (1 without any).
+    float DecorationFactor(const std::shared_ptr<TRequest>& request) const;
+    void UpdateStaffAndPatients(float dt);
+    void StartNextPlayerAction();
+    bool NurseCarriesLaundry() const;
+    void CheckShiftEnd();
+    void SortCharactersByDepth();
+    void UpdatePointEffects(float dt);
+
+    // The copy of the library clip under "MovableEffects" and its four
+    // commands; false (counter untouched) when something is missing.
+    bool StartMovableEffect(float duration, const Lark::LarkVector2& from, const Lark::LarkVector2& to,
+                            const std::string& clipName, int& counter);
+    // Clip names of point effects already reported missing.
+    std::set<std::string> missingEffectClips;
+
+public:
+    // ===== End of playing =====
 
 protected:
     TMedvaleImpl();

@@ -225,67 +225,7 @@ void TMedvaleImpl::LeaveUpgradeDialog() {
     if (hud) hud->SetVisible(true);
 }
 
-// ------------------------------------------------------------ playing
-
-void TMedvaleImpl::EnterPlaying(EMedvaleState::TYPE /*entered*/) {
-    if (tutorial) tutorial->Advance({});
-    UpdateHud();
-}
-
-void TMedvaleImpl::UpdatePlaying(float dt) {
-    if (!IsScreenEnabled()) {
-        SetState(EMedvaleState::Paused);
-        Lark::TrackEvent("PAUSE", "enable=1");
-        return;
-    }
-    if (nurse) nurse->Update(dt);
-    if (surgeryRoom) surgeryRoom->Update(dt);
-    UpdateHud();
-    // The shift clock stops while a tutorial step is on.
-    const float before = timeLeft;
-    const bool endless = IsEndless();
-    if (!tutorial || !tutorial->HasCurrentStep()) {
-        if (!endless) timeLeft -= dt;
-        timeElapsed += dt;
-    }
-    if (overtimeIndicator) {
-        if (endless || timeLeft > 0.0f)
-            overtimeIndicator->SetVisible(false);
-        else if (before >= 0.0f && timeLeft < 0.0f)
-            overtimeIndicator->SetVisible(true);
-    }
-    if (helicopter) helicopter->Update(dt);
-    if (ambulance) ambulance->Update(dt);
-    if (airConditioner) {
-        const bool working = airConditioner->IsWorking();
-        airConditioner->Update(dt);
-        if (airConditioner->IsWorking() != working) SetAirConditionerWorking(airConditioner->IsWorking());
-    }
-    UpdateParamedicsAndDoctors(dt);
-    for (const auto& reception : receptions)
-        if (reception) reception->Update(dt);
-    UpdateVisitors(dt);
-    UpdateWanderers(dt);
-    for (const auto& elevator : elevators)
-        if (elevator) elevator->Update(dt);
-    for (const auto& [number, room] : rooms)
-        if (room) room->Update(dt);
-    // The end of the shift.
-    bool over = false;
-    if (!endless)
-        over = patients.empty() && (patientSchedule.empty() || timeLeft < -3.0f);
-    else
-        over = health && health->GetHearts() <= 0;
-    if (over && !shiftEnding && commands) {
-        shiftEnding = true;
-        std::weak_ptr<TMedvale> weak = GetSelf();
-        commands->AddCommand(
-            [weak] {
-                if (std::shared_ptr<TMedvale> level = weak.lock()) level->SetState(EMedvaleState::ShiftEnd);
-            },
-            0.0f, 2.5f);
-    }
-}
+// The playing state lives with the playing frame (MedvalePlaying.cpp).
 
 // ------------------------------------------------------------ lookups
 

@@ -74,6 +74,7 @@
 #include "game/level/Clinic.h"
 #include "game/level/GameBase.h"
 #include "game/level/MedvaleImpl.h"
+#include "game/level/PointEffect.h"
 #include "platform/window/Icon.h"
 
 namespace {
@@ -154,7 +155,7 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     }
     // Images and fonts, and the three sounds.
     EXPECT_EQ(manager->CountGroupResources("Init"), 36);
-    EXPECT_EQ(manager->CountGroupResources("CommonGame"), 6);
+    EXPECT_EQ(manager->CountGroupResources("CommonGame"), 8);
     EXPECT_EQ(manager->CountGroupResources("TitleScreen"), 1);
     Lark::Font* font = manager->GetDefaultFont();
     ASSERT_NE(font, nullptr);
@@ -1508,4 +1509,60 @@ TEST(SampleDataTest, EveryStageTheLevelSelectionCanOpenHasItsRow) {
         }
     }
     DeinitFileSystem();
+}
+
+// ===== Playing =====
+// The level's effects in the first level: its point effects are made in
+// their containers, written in the generated font and kept on the screen by
+// that font's measures; the movable effects' container and the clips the
+// patients fly; the fireworks' particle definitions with their textures and
+// the level's two sounds; the decoration rows with a value each.
+TEST(SampleDataTest, LevelSceneMakesPointAndMovableEffects) {
+    // The fonts come with the start-up group, the sounds with the common one.
+    SampleMenuResources resources;
+    ASSERT_TRUE(resources.mounted);
+    ASSERT_TRUE(resources.manager->LoadGroup("Level_00")) << resources.manager->GetLastError();
+    {
+        auto level = testlevel::FakeLevel::CreateFromFile("properties/level/Level_00.xml");
+        ASSERT_NE(level, nullptr);
+        for (const char* name : {"PointEffect", "LargePointEffect"}) {
+            auto effect = CreateMedvalePointEffectFromClip(level, 1020.0f, 2.0f, name);
+            ASSERT_NE(effect, nullptr) << name;
+            effect->AddPoints(12345, PointEffectColor());
+            auto text = Lark::ClipContentAs<Lark::TRenderableString2>(effect->GetClip()->FindChild("Line00.Text"));
+            ASSERT_NE(text, nullptr) << name;
+            ASSERT_NE(text->GetFont(), nullptr) << name;
+            EXPECT_EQ(text->GetWideText(), L"+12345") << name;
+            ASSERT_NE(effect->GetClip()->FindChild("Line01.Text"), nullptr) << name;
+            // Moved left until its line ends one pixel inside the screen, and
+            // down by half its height.
+            const TextBlockSize size = MeasureTextBlock(text->GetFont(), L"+12345");
+            EXPECT_GT(size.width, 30.0f) << name;
+            const Lark::LarkVector2 at = effect->GetClip()->GetWorldPosition();
+            EXPECT_FLOAT_EQ(at.x, 1024.0f - size.width / 2.0f - 1.0f) << name;
+            EXPECT_FLOAT_EQ(at.y, size.height / 2.0f) << name;
+        }
+        const Lark::ClipPtr root = level->GetScene()->GetRoot();
+        EXPECT_NE(root->FindChild("MovableEffects"), nullptr);
+        for (const char* name : {"HeartPointsParticle", "HealingParticle", "BrunhildaParticle"}) {
+            Lark::ClipPtr clip = level->GetScene()->FindClip(std::string("_library.") + name);
+            ASSERT_NE(clip, nullptr) << name;
+            EXPECT_FALSE(clip->IsVisible()) << name;
+        }
+        for (const char* name : {"GroundFloor", "ReceptionChairs"}) {
+            auto row = level->GetConfig()->FindItemConfig(name);
+            ASSERT_NE(row, nullptr) << name;
+            ASSERT_NE(row->GetNextUpgrade(), nullptr) << name;
+            ASSERT_NE(row->GetNextUpgrade()->GetValueSet(), nullptr) << name;
+            EXPECT_FALSE(row->GetNextUpgrade()->GetValueSet()->values.empty()) << name;
+        }
+        EXPECT_TRUE(level->trace.empty()) << level->TraceText();
+    }
+    for (const char* id : {"PARTICLE_M_FIREWORKS", "PARTICLE_M_FIREWORKS2", "PARTICLE_M_VICTORY"}) {
+        std::shared_ptr<PFX::pfxParticleSystem> system = resources.manager->CreateParticleSystem(id);
+        ASSERT_TRUE(system) << id;
+        EXPECT_TRUE(system->IsTextureSet()) << id;
+    }
+    for (const char* id : {"SOUND_M_FIREWORKS", "SOUND_M_NEW_PATIENT"})
+        EXPECT_GE(resources.manager->GetSoundId(id), 0) << id;
 }

@@ -1,0 +1,265 @@
+// The level while the shift runs: entering play, and the frame that
+// advances every character, vehicle, room and timer of the medical centre,
+// runs the shift clock, watches the goal and expert scores, hands jobs to
+// the staff and decides when the shift is over.
+
+#include <algorithm>
+#include <vector>
+
+#include "framework/app/OSServices.h"
+#include "framework/app/System.h"
+#include "framework/app/ZoomManager.h"
+#include "framework/particles/ParticleSystem.h"
+#include "framework/scene/Clip.h"
+#include "framework/scene/Command.h"
+#include "framework/scene/ParticleControler.h"
+#include "framework/scene/Scene.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/app/GameplayLog.h"
+#include "game/app/TApplication.h"
+#include "game/app/Tutorial.h"
+#include "game/characters/Ambulance.h"
+#include "game/characters/Helicopter.h"
+#include "game/characters/Nurse.h"
+#include "game/level/GameBase.h"
+#include "game/level/MedvaleImpl.h"
+#include "game/level/PointEffect.h"
+#include "game/world/AirConditioner.h"
+#include "game/world/Elevator.h"
+#include "game/world/ItemKinds.h"
+#include "game/world/MedvaleRoom.h"
+#include "game/world/Patience.h"
+#include "game/world/Reception.h"
+#include "game/world/SurgeryRoom.h"
+
+namespace {
+
+bool EndsWithSpotParticle(const std::string& name) {
+    static const std::string kTail = "SpotParticle";
+    return name.size() >= kTail.size() && name.find(kTail) == name.size() - kTail.size();
+}
+
+// Where the goal and expert messages and their fireworks appear.
+constexpr float kMessageX = 500.0f;
+constexpr float kMessageY = 350.0f;
+
+}  // namespace
+
+// ------------------------------------------------------------ entering
+
+void TMedvaleImpl::EnterPlaying(EMedvaleState::TYPE /*entered*/) {
+    if (tutorial) tutorial->Advance({});
+    if (!IsEndless() && !spotParticlesStarted) {
+        std::shared_ptr<Lark::Scene> scene = LevelScene();
+        Lark::ClipPtr root = scene ? scene->GetRoot() : nullptr;
+        if (root && commands) {
+            for (const Lark::ClipPtr& child : root->GetChildren()) {
+                if (!child || !EndsWithSpotParticle(child->GetName())) continue;
+                auto controller = std::dynamic_pointer_cast<Lark::TParticleControler>(child->GetContent());
+                std::shared_ptr<PFX::pfxParticleSystem> system =
+                    controller ? controller->GetParticleSystem() : nullptr;
+                if (!system) continue;
+                commands->AddCommand([system] { system->SetPaused(false); }, 0.0f, 0.5f);
+            }
+        }
+        spotParticlesStarted = true;
+    }
+    UpdateHud();
+}
+
+// ------------------------------------------------------------ the frame
+
+void TMedvaleImpl::UpdatePlaying(float dt) {
+    // 1. A covered level screen pauses the level.
+    if (!IsScreenEnabled()) {
+        SetState(EMedvaleState::Paused);
+        Lark::TrackEvent("PAUSE", "enable=1");
+        return;
+    }
+    // 2. The right button clears the player's queue.
+    std::shared_ptr<TApplication> app = Application();
+    std::shared_ptr<Lark::WidgetManager> widgets = app ? app->GetWidgetManager() : nullptr;
+    if (widgets && widgets->IsRightButtonDown() && !playerActions.empty()) ClearActions();
+    // 3. The nurse.
+    UpdateNurse(dt);
+    // 4. Arrivals.
+    SpawnPatients();
+    // 5. - 7.
+    if (surgeryRoom) surgeryRoom->Update(dt);
+    UpdateHud();
+    UpdatePatientPairs();
+    // 8. - 10.
+    UpdateShiftClock(dt);
+    UpdateRoomHighlights();
+    if (!IsEndless()) UpdateScores();
+    // 11. Request timers.
+    UpdateRequests(dt);
+    // 12. Vehicles and climate.
+    if (helicopter) helicopter->Update(dt);
+    if (ambulance) ambulance->Update(dt);
+    if (airConditioner) {
+        const bool working = airConditioner->IsWorking();
+        airConditioner->Update(dt);
+        if (airConditioner->IsWorking() != working) SetAirConditionerWorking(airConditioner->IsWorking());
+    }
+    // 13. Staff, building and patients.
+    UpdateStaffAndPatients(dt);
+    // 14. - 17.
+    StartNextPlayerAction();
+    CheckShiftEnd();
+    SortCharactersByDepth();
+    UpdatePointEffects(dt);
+}
+
+void TMedvaleImpl::UpdateShiftClock(float dt) {
+    const float before = timeLeft;
+    const bool endless = IsEndless();
+    // A tutorial step (shown or hidden) stops the clock.
+    if (!tutorial || !tutorial->HasCurrentStep()) {
+        if (!endless) timeLeft -= dt;
+        timeElapsed += dt;
+    }
+    if (!overtimeIndicator) return;
+    if (endless || timeLeft > 0.0f)
+        overtimeIndicator->SetVisible(false);
+    else if (before >= 0.0f && timeLeft < 0.0f)
+        overtimeIndicator->SetVisible(true);
+}
+
+void TMedvaleImpl::UpdateRoomHighlights() {
+    float x = 0.0f;
+    float y = 0.0f;
+    if (std::shared_ptr<Lark::IZoomManager> zoom = Lark::GetZoomManager()) zoom->GetLastLogicalPoint(x, y);
+    const int px = static_cast<int>(x);
+    const int py = static_cast<int>(y);
+    for (const auto& [number, room] : rooms) {
+        if (!room) continue;
+        room->SetHighlighted(draggedPatient != nullptr && room->ContainsScreenPointWithPair(px, py));
+        room->SetHovered(room->ContainsScreenPoint(px, py));
+    }
+}
+
+void TMedvaleImpl::UpdateScores() {
+    const float points = static_cast<float>(GetLevelPoints());
+    std::shared_ptr<TGameBase> owner = screen.lock();
+    // One of the two per frame: a jump past both reaches the expert score
+    // in the next frame.
+    const char* particles = nullptr;
+    int messages = 0;
+    int kind = 0;
+    if (points >= GetGoalPoints() && !goalReached) {
+        goalReached = true;
+        particles = "PARTICLE_M_FIREWORKS";
+        messages = 1;
+        kind = kPointGoalReached;
+        LogGameplay(" \tGoal Reached!");
+    } else if (points >= GetExpertPoints() && !expertReached) {
+        expertReached = true;
+        particles = "PARTICLE_M_FIREWORKS2";
+        messages = 2;
+        kind = kPointExpertReached;
+        LogGameplay(" \tExpert Reached!");
+    } else {
+        return;
+    }
+    if (owner) owner->PlaySound("SOUND_M_FIREWORKS");
+    if (commands) {
+        std::weak_ptr<TGameBase> weakScreen = owner;
+        const std::string name = particles;
+        commands->AddCommand(
+            [weakScreen, name] {
+                if (std::shared_ptr<TGameBase> levelScreen = weakScreen.lock())
+                    levelScreen->SpawnParticles(name, kMessageX, kMessageY);
+            },
+            0.0f, 0.0f);
+    }
+    for (int i = 0; i < messages; ++i)
+        if (std::shared_ptr<TPointEffect> effect = AddPointEffectFromClip(kMessageX, kMessageY, "LargePointEffect"))
+            effect->AddKind(kind, PointEffectColor());
+}
+
+void TMedvaleImpl::CheckShiftEnd() {
+    bool over = false;
+    if (!IsEndless())
+        over = !NurseCarriesLaundry() && patients.empty() && (patientSchedule.empty() || timeLeft < -3.0f);
+    else
+        over = health && health->GetHearts() <= 0;
+    if (!over || shiftEnding || !commands) return;
+    shiftEnding = true;
+    std::weak_ptr<TMedvale> weak = GetSelf();
+    commands->AddCommand(
+        [weak] {
+            if (std::shared_ptr<TMedvale> level = weak.lock()) level->SetState(EMedvaleState::ShiftEnd);
+        },
+        0.0f, 2.5f);
+}
+
+void TMedvaleImpl::SortCharactersByDepth() {
+    std::shared_ptr<Lark::Scene> scene = LevelScene();
+    Lark::ClipPtr root = scene ? scene->GetRoot() : nullptr;
+    Lark::ClipPtr characters = root ? root->FindChild("Characters") : nullptr;
+    if (!characters) return;
+    std::vector<Lark::ClipPtr> clips = characters->GetChildren();
+    std::stable_sort(clips.begin(), clips.end(), [this](const Lark::ClipPtr& a, const Lark::ClipPtr& b) {
+        return a && b && CompareClipHeight(a, b);
+    });
+    // Taken off and added back in that order: later children are drawn on
+    // top.
+    for (const Lark::ClipPtr& clip : clips) {
+        if (!clip || !characters->RemoveChild(clip)) continue;
+        characters->AddChild(clip);
+    }
+}
+
+bool TMedvaleImpl::CompareClipHeight(const Lark::ClipPtr& first, const Lark::ClipPtr& second) const {
+    return first->GetWorldPosition().y < second->GetWorldPosition().y;
+}
+
+void TMedvaleImpl::UpdatePointEffects(float dt) {
+    std::vector<std::shared_ptr<TPointEffect>> ended;
+    for (const std::shared_ptr<TPointEffect>& effect : pointEffects) {
+        if (!effect) continue;
+        effect->Update(dt);
+        if (!effect->IsAlive()) ended.push_back(effect);
+    }
+    for (const std::shared_ptr<TPointEffect>& effect : ended) pointEffects.remove(effect);
+}
+
+// ------------------------------------------------------------ characters
+
+void TMedvaleImpl::UpdateNurse(float dt) {
+    if (nurse) nurse->Update(dt);
+}
+
+bool TMedvaleImpl::NurseCarriesLaundry() const {
+    return nurse && (nurse->HasItem(ItemId::Laundry) || nurse->HasItem(ItemId::LaundryOut));
+}
+
+// The front action starts once the nurse stands idle and no action is
+// under way; a cancelled one is dropped instead. One step per frame.
+void TMedvaleImpl::StartNextPlayerAction() {
+    if (!nurse || nurse->IsWalking() || playerActions.empty() || actionInProgress) return;
+    if (nurse->GetAnimationState() != kAnimIdle) return;
+    PlayerAction& front = playerActions.front();
+    if (!front.cancelled) {
+        if (front.start) front.start();
+        return;
+    }
+    FinishFrontAction({});
+}
+
+void TMedvaleImpl::SpawnPatients() {}
+
+void TMedvaleImpl::UpdatePatientPairs() {}
+
+void TMedvaleImpl::UpdateStaffAndPatients(float dt) {
+    UpdateParamedicsAndDoctors(dt);
+    for (const auto& reception : receptions)
+        if (reception) reception->Update(dt);
+    UpdateVisitors(dt);
+    UpdateWanderers(dt);
+    for (const auto& elevator : elevators)
+        if (elevator) elevator->Update(dt);
+    for (const auto& [number, room] : rooms)
+        if (room) room->Update(dt);
+}
