@@ -46,6 +46,7 @@ public:
     using TMedvaleImpl::commands;
     using TMedvaleImpl::expertReached;
     using TMedvaleImpl::goalReached;
+    using TMedvaleImpl::health;
     using TMedvaleImpl::overtimeIndicator;
     using TMedvaleImpl::patientSchedule;
     using TMedvaleImpl::patients;

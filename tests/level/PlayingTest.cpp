@@ -1,0 +1,209 @@
+// The playing frame on a level object over small scenes, at 1/60 s: the
+// pause, the frozen clock of a tutorial step, the overtime sign, the goal
+// and expert scores, the end-of-shift rule and the characters' depth order.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/scene/Clip.h"
+#include "framework/scene/Scene.h"
+#include "game/app/Tutorial.h"
+#include "game/world/Patience.h"
+#include "level/PlayingTestSupport.h"
+
+namespace {
+
+using playingtest::kFrame;
+
+const std::string kLargeEffect =
+    "<clip name='LargePointEffect'><clip name='Line00'><text name='Text' sText='' sFont='FONT_TEST'/></clip></clip>";
+const std::string kLargeEffects = "<clip name='LargePointEffects'/>";
+
+// A tutorial of one step that the player ends with Next.
+const std::string kTutorialRoot =
+    "<clip name='Tutorial'><clip name='Hello'><clip name='Next'/></clip></clip>"
+    "<clip name='TN'/><clip name='TS'/>";
+const std::string kTutorialButtons =
+    "<struct name='TutorialNextButton' clip='TN'/><struct name='TutorialSkipButton' clip='TS'/>";
+
+class PlayingTest : public playingtest::PlayingFixture {};
+
+TEST_F(PlayingTest, ACoveredScreenPausesOnceAndNothingAdvancesInThatFrame) {
+    ASSERT_TRUE(Start());
+    Play();
+    events.clear();
+    const float left = level->timeLeft;
+    screen->SetDisabled(true);
+    Frames(5);
+    EXPECT_EQ(level->GetState(), EMedvaleState::Paused);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "PAUSE"), 1);
+    EXPECT_FLOAT_EQ(level->timeLeft, left);
+    screen->SetDisabled(false);
+    Frames(1);
+    EXPECT_EQ(level->GetState(), EMedvaleState::Playing);
+    EXPECT_FLOAT_EQ(level->timeLeft, left);
+}
+
+TEST_F(PlayingTest, ATutorialStepStopsTheShiftClock) {
+    ASSERT_TRUE(Start(kTutorialRoot, kTutorialButtons));
+    ASSERT_NE(level->tutorial, nullptr);
+    Play();
+    ASSERT_TRUE(level->tutorial->HasCurrentStep());
+    const float left = level->timeLeft;
+    Frames(30);
+    EXPECT_FLOAT_EQ(level->timeLeft, left);
+    EXPECT_FLOAT_EQ(level->timeElapsed, 0.0f);
+    level->tutorial->Skip();
+    EXPECT_FALSE(level->tutorial->HasCurrentStep());
+    Frames(30);
+    EXPECT_NEAR(level->timeLeft, left - 0.5f, 1e-3f);
+    EXPECT_NEAR(level->timeElapsed, 0.5f, 1e-3f);
+}
+
+TEST_F(PlayingTest, TheOvertimeSignShowsWhenTheClockPassesZeroAndStays) {
+    ASSERT_TRUE(Start("<clip name='EndOfShift'/>"));
+    Play();
+    Lark::ClipPtr sign = level->overtimeIndicator;
+    ASSERT_NE(sign, nullptr);
+    EXPECT_FALSE(sign->IsVisible());
+    // From 0.05 to exactly 0: neither shown nor hidden.
+    level->timeLeft = 0.05f;
+    Frames(1, 0.05f);
+    EXPECT_EQ(level->timeLeft, 0.0f);
+    EXPECT_FALSE(sign->IsVisible());
+    sign->SetVisible(true);
+    level->timeLeft = 0.05f;
+    Frames(1, 0.05f);
+    EXPECT_TRUE(sign->IsVisible());
+    // From 0.05 to -0.01: shown, and it stays shown in overtime.
+    sign->SetVisible(false);
+    level->timeLeft = 0.05f;
+    Frames(1, 0.06f);
+    EXPECT_TRUE(sign->IsVisible());
+    Frames(20);
+    EXPECT_TRUE(sign->IsVisible());
+    // Time above 0 hides it.
+    level->timeLeft = 5.0f;
+    Frames(1);
+    EXPECT_FALSE(sign->IsVisible());
+}
+
+TEST_F(PlayingTest, PointsPastBothScoresReachTheGoalThenTheExpertScoreOnce) {
+    // Goal 500, expert 900.
+    ASSERT_TRUE(Start(kLargeEffects, "", kLargeEffect));
+    Play();
+    screen->record.clear();
+    level->bankedPoints = 1000;
+    Frames(1);
+    EXPECT_TRUE(level->goalReached);
+    EXPECT_FALSE(level->expertReached);
+    EXPECT_EQ(screen->record, (std::vector<std::string>{"sound SOUND_M_FIREWORKS"}));
+    ASSERT_EQ(level->pointEffects.size(), 1u);
+    Frames(1);
+    EXPECT_TRUE(level->expertReached);
+    EXPECT_EQ(screen->record, (std::vector<std::string>{"sound SOUND_M_FIREWORKS", "spawn PARTICLE_M_FIREWORKS 500 350",
+                                                        "sound SOUND_M_FIREWORKS"}));
+    EXPECT_EQ(level->pointEffects.size(), 3u);
+    Frames(1);
+    EXPECT_EQ(Records("spawn").back(), "spawn PARTICLE_M_FIREWORKS2 500 350");
+    // Points falling and rising again fire nothing more.
+    level->bankedPoints = 0;
+    Frames(2);
+    level->bankedPoints = 2000;
+    Frames(2);
+    EXPECT_EQ(Records("sound").size(), 2u);
+    EXPECT_EQ(Records("spawn").size(), 2u);
+    // Endless play has no scores.
+    level.reset();
+    app->SetEndlessMode(true);
+    app->SetCurrentStage(10);
+    ASSERT_TRUE(Start(kLargeEffects, "", kLargeEffect));
+    Play();
+    level->bankedPoints = 5000;
+    Frames(3);
+    EXPECT_FALSE(level->goalReached);
+    EXPECT_FALSE(level->expertReached);
+}
+
+TEST_F(PlayingTest, TheShiftEndsTwoAndAHalfSecondsAfterItsRuleHoldsOnce) {
+    struct Case {
+        const char* what;
+        bool emptySchedule;
+        float timeLeft;
+        float endsAfter;  // seconds, or -1 for "not within 10 s"
+    };
+    const Case cases[] = {
+        {"schedule empty while time is left", true, 50.0f, 2.5f},
+        {"patients to come, time left", false, 50.0f, -1.0f},
+        {"patients to come, 3 s into overtime", false, -2.9f, 2.6f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Start());
+        Play();
+        if (c.emptySchedule) level->patientSchedule.clear();
+        // The schedule's patient is not due before 5 s.
+        level->timeLeft = c.timeLeft;
+        int frames = 0;
+        while (level->GetState() == EMedvaleState::Playing && frames < 600) {
+            level->Update(kFrame);
+            ++frames;
+        }
+        if (c.endsAfter < 0.0f) {
+            EXPECT_EQ(level->GetState(), EMedvaleState::Playing);
+            EXPECT_FALSE(level->shiftEnding);
+        } else {
+            EXPECT_EQ(level->GetState(), EMedvaleState::ShiftEnd);
+            EXPECT_NEAR(frames * kFrame, c.endsAfter, 3 * kFrame);
+        }
+        level.reset();
+        ResetLevelStateCountdown();
+    }
+}
+
+TEST_F(PlayingTest, AnEndlessShiftEndsWhenTheHeartsRunOut) {
+    app->SetEndlessMode(true);
+    app->SetCurrentStage(10);
+    const std::string hearts =
+        "<clip name='HUD'><clip name='Health'><clip name='Heart01'><clip name='Icon'/></clip>"
+        "<clip name='Heart02'><clip name='Icon'/></clip></clip></clip>";
+    ASSERT_TRUE(Start(hearts));
+    Play();
+    ASSERT_NE(level->health, nullptr);
+    ASSERT_EQ(level->health->GetHearts(), 2);
+    level->timeLeft = -10.0f;
+    level->patientSchedule.clear();
+    Frames(200);
+    EXPECT_EQ(level->GetState(), EMedvaleState::Playing);
+    level->health->SetHearts(0);
+    Frames(149);
+    EXPECT_EQ(level->GetState(), EMedvaleState::Playing);
+    Frames(3);
+    EXPECT_EQ(level->GetState(), EMedvaleState::ShiftEnd);
+}
+
+TEST_F(PlayingTest, CharactersLowerOnTheScreenAreDrawnLater) {
+    ASSERT_TRUE(Start("<clip name='People'/>"));
+    Lark::ClipPtr characters = screen->GetScene()->GetRoot()->FindChild("Characters");
+    ASSERT_NE(characters, nullptr);
+    Lark::ClipPtr low = characters->CreateChild(nullptr, "Low");
+    low->SetPosition(10.0f, 500.0f);
+    Lark::ClipPtr high = characters->CreateChild(nullptr, "High");
+    high->SetPosition(10.0f, 100.0f);
+    Lark::ClipPtr middle = characters->CreateChild(nullptr, "Middle");
+    middle->SetPosition(10.0f, 300.0f);
+    characters->FindChild("Nurse")->SetPosition(10.0f, 400.0f);
+    Play();
+    std::vector<std::string> order;
+    for (const Lark::ClipPtr& clip : characters->GetChildren()) order.push_back(clip->GetName());
+    EXPECT_EQ(order, (std::vector<std::string>{"High", "Middle", "Nurse", "Low"}));
+    middle->SetPosition(10.0f, 900.0f);
+    Frames(1);
+    EXPECT_EQ(characters->GetChildren().back(), middle);
+}
+
+}  // namespace
