@@ -9,9 +9,11 @@
 #include "framework/scene/Command.h"
 #include "framework/scene/Scene.h"
 #include "game/characters/Character.h"
+#include "game/characters/Patient.h"
 #include "game/level/GameBase.h"
 #include "game/level/MedvaleImpl.h"
 #include "game/level/PointEffect.h"
+#include "game/world/Patience.h"
 #include "game/world/Request.h"
 
 namespace {
@@ -126,6 +128,21 @@ void TMedvaleImpl::AddMovableEffect(float duration, std::shared_ptr<TCharacter> 
     Lark::ClipPtr clip = source->GetClip();
     const Lark::LarkVector2 from = clip ? clip->GetWorldPosition() : Lark::LarkVector2();
     StartMovableEffect(duration, from, Lark::LarkVector2(x, y), clipName, g_movableEffects);
+}
+
+void TMedvaleImpl::AddMovableEffectToTarget(float duration, std::shared_ptr<TCharacter> source,
+                                            std::shared_ptr<TMedvalePatient> target, const std::string& clipName) {
+    if (!source || !target) return;
+    const std::shared_ptr<TPatience>& hearts = target->GetPatience();
+    Lark::ClipPtr heartsClip = hearts ? hearts->GetClip() : nullptr;
+    if (!heartsClip) return;
+    Lark::ClipPtr clip = source->GetClip();
+    Lark::LarkVector2 from;
+    if (clip) {
+        from = clip->GetWorldPosition();
+        from.y -= 60.0f;
+    }
+    StartMovableEffect(duration, from, heartsClip->GetWorldPosition(), clipName, g_movableEffectsToTarget);
 }
 
 // ------------------------------------------------------------ requests

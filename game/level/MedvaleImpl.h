@@ -54,6 +54,9 @@ public:
         std::string templateName;
         int receptionIndex = 0;
         bool dispatched = false;
+        // Playing: admissions tried again after the patient could not be
+        // made.
+        int attempts = 0;
     };
 
     // A clip moved in a straight line over a time: each update moves it by
@@ -174,6 +177,14 @@ public:
     void AddMovableEffect(float duration, std::shared_ptr<TCharacter> source, float x, float y,
                           const std::string& clipName) override;
     std::shared_ptr<TRequest> FindRunningRequest(const std::string& key) override;
+    void AddMovableEffectToTarget(float duration, std::shared_ptr<TCharacter> source,
+                                  std::shared_ptr<TMedvalePatient> target, const std::string& clipName) override;
+    // Makes the patient of the entry at its reception. A missing template
+    // drops the entry at once; a patient that cannot be made is tried again
+    // 0.05 s later, three times, and then its entry is dropped (each with
+    // one line naming the customer row); a full reception sends the entry
+    // back to wait.
+    void AdmitPatient(const std::shared_ptr<TMedvalePatientInfo>& entry);
 
     // Characters lower on the screen (larger world y) are drawn later.
     bool CompareClipHeight(const std::shared_ptr<Lark::ClipBase>& first,
@@ -184,6 +195,12 @@ protected:
     // The steps of the playing frame.
     void UpdateNurse(float dt);
     void SpawnPatients();
+    // The entry's vehicle brings the patient, or it walks in at once.
+    void DeliverPatient(const std::shared_ptr<TMedvalePatientInfo>& entry);
+    void DropScheduleEntry(const std::shared_ptr<TMedvalePatientInfo>& entry);
+    std::shared_ptr<TReception> ReceptionAt(int index) const;
+    // Names the admitted patients' clips; never repeats within the level.
+    int patientCounter = 0;
     void UpdatePatientPairs();
     void UpdateShiftClock(float dt);
     void UpdateRoomHighlights();

@@ -21,6 +21,7 @@
 #include "game/characters/Ambulance.h"
 #include "game/characters/Helicopter.h"
 #include "game/characters/Nurse.h"
+#include "game/characters/Patient.h"
 #include "game/level/GameBase.h"
 #include "game/level/MedvaleImpl.h"
 #include "game/level/PointEffect.h"
@@ -248,10 +249,6 @@ void TMedvaleImpl::StartNextPlayerAction() {
     FinishFrontAction({});
 }
 
-void TMedvaleImpl::SpawnPatients() {}
-
-void TMedvaleImpl::UpdatePatientPairs() {}
-
 void TMedvaleImpl::UpdateStaffAndPatients(float dt) {
     UpdateParamedicsAndDoctors(dt);
     for (const auto& reception : receptions)
@@ -262,4 +259,18 @@ void TMedvaleImpl::UpdateStaffAndPatients(float dt) {
         if (elevator) elevator->Update(dt);
     for (const auto& [number, room] : rooms)
         if (room) room->Update(dt);
+    // Patients that have gone (cured or unhealed) leave the scene after
+    // every patient has had its update.
+    std::vector<std::shared_ptr<TMedvalePatient>> departed;
+    for (const auto& patient : patients) {
+        if (!patient) continue;
+        patient->Update(dt);
+        const int state = patient->GetState();
+        if (patient->HasLeft() && (state == kPatientCured || state == kPatientLeaving)) departed.push_back(patient);
+    }
+    for (const auto& patient : departed) {
+        if (Lark::ClipPtr clip = patient->GetClip())
+            if (Lark::ClipPtr parent = clip->GetParent()) parent->RemoveChild(clip);
+        patients.erase(std::remove(patients.begin(), patients.end(), patient), patients.end());
+    }
 }

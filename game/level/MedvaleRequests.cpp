@@ -8,7 +8,10 @@
 #include "game/app/Config.h"
 #include "game/app/ConfigRows.h"
 #include "game/app/UpgradeConfig.h"
+#include "game/characters/Patient.h"
 #include "game/level/MedvaleImpl.h"
+#include "game/world/MedvaleRoom.h"
+#include "game/world/Reception.h"
 #include "game/world/Request.h"
 
 namespace {
@@ -45,6 +48,24 @@ void TMedvaleImpl::UpdateRequests(float dt) {
     }
 }
 
-float TMedvaleImpl::DecorationFactor(const std::shared_ptr<TRequest>& /*request*/) const {
-    return 1.0f;
+float TMedvaleImpl::DecorationFactor(const std::shared_ptr<TRequest>& request) const {
+    auto patient = std::dynamic_pointer_cast<TMedvalePatient>(request ? request->GetSource() : nullptr);
+    float factor = 1.0f;
+    if (!patient) return factor;
+    if (std::shared_ptr<TMedvaleRoom> room = patient->GetRoom()) {
+        if (Lark::ClipPtr clip = room->GetClip()) factor *= DecorationValue(config, clip->GetName());
+        factor *= DecorationValue(config, "Posters");
+    }
+    if (patient->GetState() == kPatientAtReception) {
+        factor *= DecorationValue(config, "GroundFloor");
+        factor *= DecorationValue(config, "FloorSofa");
+        factor *= DecorationValue(config, "ReceptionCaffe");
+    }
+    std::shared_ptr<TReceptionSlot> slot = patient->GetReceptionSlot();
+    std::shared_ptr<TReception> reception = slot ? slot->reception.lock() : nullptr;
+    if (reception && reception->GetIndex() == 1)
+        factor *= DecorationValue(config, "HeliportChairs");
+    else if (reception && reception->GetIndex() == 0)
+        factor *= DecorationValue(config, "ReceptionChairs");
+    return factor;
 }

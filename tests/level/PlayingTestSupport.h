@@ -58,6 +58,7 @@ public:
     using TMedvaleImpl::timeElapsed;
     using TMedvaleImpl::timeLeft;
     using TMedvaleImpl::tutorial;
+    void RunPatientPairs() { UpdatePatientPairs(); }
 };
 
 class PlayingFixture : public leveltest::LevelFixture {
