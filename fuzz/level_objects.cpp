@@ -11,7 +11,7 @@
 // visitors) and a character made from each other child of the "Characters"
 // clip walk to random nodes of the first graph, through the elevators; the
 // air conditioner's state reaches the paramedics, visitors are claimed and
-// surgeries started.
+// surgeries started. The level-data checker reads the scene first.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +45,7 @@
 #include "game/characters/Pet.h"
 #include "game/level/GameBase.h"
 #include "game/level/IGame.h"
+#include "game/level/LevelDataChecker.h"
 #include "game/world/AirConditioner.h"
 #include "game/world/Cart.h"
 #include "game/world/Department.h"
@@ -134,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   level->config = CreateMedvaleConfig(level);
   if (level->config->GetAllConfigs().empty()) level->config->ReadRows(scene->GetVariableMap());
   level->screen->CreateButtonNamed("AirConditionerDef");
+  CheckLevelData("level", scene, level->config);
 
   std::vector<std::shared_ptr<TMedvaleRoom>>& rooms = level->rooms;
   for (const auto& [key, row] : level->config->GetRoomConfigs()) {

@@ -155,6 +155,21 @@ endforeach()
 lark_draw_picture(wheelchair_left.svg ${game_images}/staff/wheelchair_left.png 224 56)
 lark_draw_picture(wheelchair_right.svg ${game_images}/staff/wheelchair_right.png 224 56)
 # ===== End of the staff's pictures. =====
+# ===== Patients: the patient templates' pictures (strips of 4 cells are
+# 64 x 112 each), the mood faces, the half heart and the combo badges. =====
+foreach(picture patient_man patient_woman patient_joy)
+  lark_draw_picture(${picture}.svg ${game_images}/patients/${picture}.png 256 112)
+endforeach()
+lark_draw_picture(patient_wheelchair.svg ${game_images}/patients/patient_wheelchair.png 80 112)
+lark_draw_picture(patient_in_bed.svg ${game_images}/patients/patient_in_bed.png 96 64)
+foreach(picture face_normal face_irritated face_angry)
+  lark_draw_picture(${picture}.svg ${game_images}/patients/${picture}.png 32 32)
+endforeach()
+lark_draw_picture(heart_half.svg ${game_images}/patients/heart_half.png 24 24)
+foreach(picture combo_man combo_woman)
+  lark_draw_picture(${picture}.svg ${game_images}/patients/${picture}.png 24 24)
+endforeach()
+# ===== End of the patients' pictures. =====
 # ===== Stage: the level selection's level and stage buttons and the
 # briefing pictures. =====
 foreach(picture level_off level_on level_locked)

@@ -73,6 +73,7 @@
 #include "game/app/TApplication.h"
 #include "game/level/Clinic.h"
 #include "game/level/GameBase.h"
+#include "game/level/LevelDataChecker.h"
 #include "game/level/MedvaleImpl.h"
 #include "game/level/PointEffect.h"
 #include "platform/window/Icon.h"
@@ -418,7 +419,7 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
                 EXPECT_TRUE(config->FindCustomerConfig(name)) << name;
             keys.insert(keys.end(), {stageRow->briefingText, stageRow->winText, stageRow->loseText});
         }
-        for (const char* name : {"PatientFlu", "PatientPair"}) {
+        for (const char* name : {"PatientSimple", "PatientSurgery", "PatientVisit", "PatientPair"}) {
             const auto patient = config->FindCustomerConfig(name);
             ASSERT_TRUE(patient) << name;
             EXPECT_TRUE(level->FindClip("_library." + patient->templateName)) << name;
@@ -1030,6 +1031,98 @@ TEST(SampleDataTest, EveryLevelFilePlaysEachOfItsStages) {
     Lark::ResourceManager::SetImageFactory(nullptr);
     Lark::GetSystem()->resourceManager.reset();
     DeinitFileSystem();
+}
+
+// ===== Level data =====
+// Every level file passes the level-data checker in each of its stages (the
+// stage's group mask picks its rooms and nodes): no problem at all.
+TEST(SampleDataTest, EveryLevelFilePassesTheLevelDataChecker) {
+    SampleLevelResources resources;
+    ASSERT_TRUE(resources.ready);
+    std::vector<std::string> files;
+    ListFiles("properties/level", files);
+    int checked = 0;
+    for (const std::string& file : files) {
+        const std::string name = file.substr(file.rfind('/') + 1);
+        if (name.size() != 12 || name.compare(0, 6, "Level_") != 0) continue;
+        std::vector<int> stages;
+        {
+            auto scene = Lark::Scene::Create();
+            ASSERT_TRUE(scene->LoadFromFile(file)) << file;
+            for (const auto& [variable, value] : scene->GetVariableMap())
+                if (variable.size() == 10 && variable.compare(0, 5, "Level") == 0 && variable.compare(7, 3, "Cfg") == 0)
+                    stages.push_back(std::atoi(variable.substr(5, 2).c_str()));
+        }
+        for (int stage : stages) {
+            auto scene = Lark::Scene::Create();
+            scene->SetGroupMask(stage == 10 ? 1024 : 1 << stage);
+            ASSERT_TRUE(scene->LoadFromFile(file)) << file;
+            auto config = std::make_shared<TMedvaleConfig>();
+            config->ReadRows(scene->GetVariableMap());
+            const std::vector<std::string> problems = CheckLevelData(name.substr(0, 8), scene, config);
+            std::string lines;
+            for (const std::string& problem : problems) lines += "  " + problem + "\n";
+            EXPECT_TRUE(problems.empty()) << file << " stage " << stage << ":\n" << lines;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+// ===== Patients =====
+// The patient rows and their templates: five heart places with their icon,
+// half icon and particle, the combo badge, an animated strip at the
+// reception and a picture for every animation state a patient shows; the
+// first template's room picture has the three moods. The rows carry their
+// patience and request lists, and the stages a patience modifier.
+TEST(SampleDataTest, PatientTemplatesAndRowsCarryWhatPatientsUse) {
+    SampleLevelResources resources;
+    ASSERT_TRUE(resources.ready);
+    {
+        auto level = testlevel::FakeLevel::CreateFromFile("properties/level/Level_00.xml");
+        ASSERT_NE(level, nullptr);
+        std::shared_ptr<TMedvaleConfig> config = level->GetConfig();
+        for (const char* name : {"PatientTemplate", "PatientWomanTemplate"}) {
+            SCOPED_TRACE(name);
+            Lark::ClipPtr clip = level->GetScene()->FindClip(std::string("_library.") + name);
+            ASSERT_NE(clip, nullptr);
+            Lark::ClipPtr health = clip->FindChild("Health");
+            ASSERT_NE(health, nullptr);
+            ASSERT_EQ(health->GetChildCount(), 5);
+            for (const Lark::ClipPtr& place : health->GetChildren())
+                for (const char* part : {"Icon", "HalfIcon", "Particle"})
+                    EXPECT_NE(place->FindChild(part), nullptr) << place->GetName() << "." << part;
+            EXPECT_NE(FindAnimatedClip(clip->FindChild("ComboIcon"), false), nullptr);
+            EXPECT_NE(FindAnimatedClip(clip->FindChild("AnimReception"), true), nullptr);
+            for (const char* state : {"AnimPick", "AnimRoom", "AnimWheelchair", "AnimJoy", "AnimIdle", "AnimWalk",
+                                      "AnimSpecial", "AnimSpecialEnd"})
+                EXPECT_NE(FindAnimatedClip(clip->FindChild(state), false), nullptr) << state;
+            EXPECT_NE(FindAnimatedClip(clip->FindChild("AnimJoy"), true), nullptr);
+        }
+        for (const char* mood : {"Angry", "Irritated", "Normal"})
+            EXPECT_NE(level->GetScene()->FindClip(std::string("_library.PatientTemplate.AnimRoom.") + mood), nullptr)
+                << mood;
+        auto simple = config->FindCustomerConfig("PatientSimple");
+        ASSERT_NE(simple, nullptr);
+        EXPECT_EQ(simple->patience, 30.0f);
+        EXPECT_EQ(simple->patiencePenalty, 5.0f);
+        ASSERT_EQ(simple->requests.size(), 1u);
+        EXPECT_EQ(simple->requests[0].itemId, 0);
+        auto surgery = config->FindCustomerConfig("PatientSurgery");
+        ASSERT_NE(surgery, nullptr);
+        ASSERT_EQ(surgery->requests.size(), 2u);
+        EXPECT_EQ(surgery->requests[0].itemId, 5);
+        EXPECT_EQ(surgery->requests[1].itemId, 10);
+        EXPECT_EQ(surgery->requests[1].startDelay, 3.0f);
+        EXPECT_EQ(surgery->requests[1].probability, 0.5f);
+        auto visit = config->FindCustomerConfig("PatientVisit");
+        ASSERT_NE(visit, nullptr);
+        EXPECT_EQ(visit->requests.at(0).itemId, 6);
+        EXPECT_NE(config->FindCustomerConfig("PatientPair"), nullptr);
+        ASSERT_NE(config->GetLevelConfig(0), nullptr);
+        EXPECT_EQ(config->GetLevelConfig(0)->hardPatienceModifier, -10.0f);
+        EXPECT_TRUE(level->trace.empty()) << level->TraceText();
+    }
 }
 
 // ===== Profile and settings layouts =====

@@ -1,0 +1,416 @@
+#include "game/level/LevelDataChecker.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <map>
+#include <set>
+
+#include "framework/data/DataProblems.h"
+#include "framework/data/StringUtils.h"
+#include "framework/scene/Clip.h"
+#include "framework/scene/Graph.h"
+#include "framework/scene/Scene.h"
+#include "framework/scene/SceneVar.h"
+#include "game/app/BaseConfig.h"
+#include "game/app/ClipHelpers.h"
+#include "game/app/Config.h"
+#include "game/app/ConfigRows.h"
+#include "game/world/BuildingHelpers.h"
+#include "game/world/ItemKinds.h"
+
+void LevelDataCheck::Add(const std::string& part, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = VFormatToString(format, arguments);
+    va_end(arguments);
+    if (problems) problems->push_back("level \"" + level + "\": " + part + ": " + text);
+}
+
+LevelDataCheck::NodeList LevelDataCheck::Nodes(const std::string& id) const {
+    return graph ? graph->FindNodesByValue(id, mask) : NodeList();
+}
+
+std::string FloorPrefixOf(const std::string& nodeName) {
+    int number = 0;
+    if (nodeName.compare(0, 5, "Floor") != 0 || !ParseTwoDigits(nodeName, 5, number)) return {};
+    return nodeName.substr(0, 7);
+}
+
+namespace {
+
+using ClipPtr = LevelDataCheck::ClipPtr;
+using NodeList = LevelDataCheck::NodeList;
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool EndsWith(const std::string& text, const char* suffix) {
+    const std::string end(suffix);
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+ClipPtr Child(const ClipPtr& clip, const std::string& path) { return clip ? clip->FindChild(path) : nullptr; }
+
+// The "struct" variables whose names begin with prefix and end in "Cfg",
+// by name.
+std::map<std::string, std::shared_ptr<Lark::sVar>> Rows(const LevelDataCheck& check, const char* prefix) {
+    std::map<std::string, std::shared_ptr<Lark::sVar>> rows;
+    for (const auto& [name, variable] : check.scene->GetVariableMap())
+        if (variable && variable->fields && StartsWith(name, prefix) && EndsWith(name, "Cfg")) rows[name] = variable;
+    return rows;
+}
+
+// The item names of a "Requests" list (every second piece, without a
+// probability in parentheses).
+std::vector<std::string> RequestNames(const std::string& text) {
+    std::vector<std::string> pieces;
+    SplitString(text, pieces, ",", true);
+    std::vector<std::string> names;
+    for (size_t i = 1; i < pieces.size(); i += 2) {
+        std::string name = pieces[i];
+        const size_t open = name.find('(');
+        if (open != std::string::npos) name.erase(open);
+        name.erase(0, name.find_first_not_of(" \t"));
+        name.erase(name.find_last_not_of(" \t") + 1);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// The item names every patient row asks for, with the items a patient
+// raises by itself.
+std::set<std::string> RequestedItems(const LevelDataCheck& check) {
+    std::set<std::string> items;
+    for (const auto& [name, variable] : Rows(check, "Patient")) {
+        std::string text;
+        variable->GetString("Requests", text, "");
+        for (const std::string& item : RequestNames(text)) items.insert(item);
+    }
+    if (!items.empty()) {
+        items.insert("Reception");
+        items.insert("LaundryOut");
+    }
+    if (items.count("Surgery")) items.insert("Laundry");
+    return items;
+}
+
+// The patient rooms of the configuration within the scene's mask.
+std::vector<std::pair<std::string, std::shared_ptr<TMedvaleRoomConfig>>> StageRooms(const LevelDataCheck& check) {
+    std::vector<std::pair<std::string, std::shared_ptr<TMedvaleRoomConfig>>> rooms;
+    for (const auto& [key, base] : check.config->GetRoomConfigs()) {
+        auto row = std::dynamic_pointer_cast<TMedvaleRoomConfig>(base);
+        if (row && (row->groupMask & check.mask) != 0) rooms.emplace_back(key, row);
+    }
+    return rooms;
+}
+
+// A room's place clip, looked up as the room does: in its clip, then in the
+// "Doors", "Overlay" and "VeryOverlay" siblings, then in an inner "Room".
+ClipPtr FindRoomPlace(const ClipPtr& roomClip, const std::string& name) {
+    const ClipPtr parent = roomClip ? roomClip->GetParent() : nullptr;
+    const std::string& room = roomClip->GetName();
+    for (const ClipPtr& place : {roomClip, Child(parent, room + "Doors"), Child(parent, room + "Overlay"),
+                                 Child(parent, room + "VeryOverlay")})
+        if (ClipPtr found = Child(place, name)) return found;
+    return Child(Child(roomClip, "Room"), name);
+}
+
+// ------------------------------------------------------------------ rules
+
+void CheckGraph(LevelDataCheck& check) {
+    if (!check.graph) check.Add("graph", "the scene has no walking graph");
+}
+
+void CheckRooms(LevelDataCheck& check) {
+    for (const auto& [key, row] : StageRooms(check)) {
+        const std::string part = "room " + key;
+        const ClipPtr clip = Child(check.root, row->clip);
+        if (!clip) {
+            check.Add(part, "the clip \"%s\" is missing", row->clip.c_str());
+        } else {
+            int number = -1;
+            if (!StartsWith(clip->GetName(), "Room") || !ParseTwoDigits(clip->GetName(), 4, number) ||
+                number != row->roomNumber)
+                check.Add(part, "its clip \"%s\" names another room", row->clip.c_str());
+            for (const char* place : {"Patient", "Stand", "Health", "Visitor", "Request", "Item"})
+                if (!FindRoomPlace(clip, place)) check.Add(part, "no \"%s\" place", place);
+        }
+        if (!check.graph) continue;
+        const NodeList defs = check.Nodes(key + "Def");
+        if (defs.empty()) check.Add(part, "no \"%sDef\" node", key.c_str());
+        if (check.Nodes(key + "Visitor").empty()) check.Add(part, "no \"%sVisitor\" node", key.c_str());
+        const ClipPtr floor = clip ? clip->GetParent() : nullptr;
+        const std::string floorName = floor && floor != check.root ? floor->GetName() : std::string();
+        for (const auto& node : defs) {
+            const std::string prefix = FloorPrefixOf(node->name);
+            if (prefix.empty())
+                check.Add(part, "its Def node \"%s\" does not begin with a floor", node->name.c_str());
+            else if (FloorPrefixOf(floorName) == floorName && !floorName.empty() && prefix != floorName)
+                check.Add(part, "its clip stands in %s but its Def node \"%s\" is on %s", floorName.c_str(),
+                          node->name.c_str(), prefix.c_str());
+        }
+    }
+}
+
+void CheckReception(LevelDataCheck& check) {
+    if (!check.graph) return;
+    bool any = false;
+    for (const auto& node : check.graph->GetNodes()) {
+        const std::string& id = node->id;
+        if ((node->group & check.mask) == 0 || id.size() != 17 || !StartsWith(id, "Reception") ||
+            id.compare(11, 4, "Slot") != 0)
+            continue;
+        any = true;
+        if (FloorPrefixOf(node->name).empty())
+            check.Add("reception", "place node \"%s\" does not begin with a floor", node->name.c_str());
+    }
+    if (!any) check.Add("reception", "no place node (\"Reception00Slot01\", ...)");
+}
+
+void CheckSurgeryRoom(LevelDataCheck& check) {
+    const ClipPtr clip = Child(check.root, "SurgeryRoom");
+    if (!clip) {
+        if (RequestedItems(check).count("Surgery"))
+            check.Add("surgery room", "a patient row asks for Surgery but the scene has no \"SurgeryRoom\" clip");
+        return;
+    }
+    if (!Child(clip, "Interior")) check.Add("surgery room", "no \"SurgeryRoom.Interior\" clip for the doctor");
+    if (!Child(clip->GetParent(), "SurgeryRoomHealth.Health"))
+        check.Add("surgery room", "no \"SurgeryRoomHealth.Health\" place for the hearts");
+    if (!check.graph) return;
+    if (check.Nodes("Surgery").empty()) check.Add("surgery room", "no \"Surgery\" node");
+    if (check.Nodes("SurgeryVisitor").empty()) check.Add("surgery room", "no \"SurgeryVisitor\" node");
+}
+
+// Every floor a journey starts from or passes through needs a "Paramedic"
+// node: the rooms' floors, the reception's, the surgery room's and the
+// ground floor; and the building needs an "Entrance".
+void CheckStaffNodes(LevelDataCheck& check) {
+    if (!check.graph) return;
+    std::map<std::string, std::string> floors{{"Floor00", "the ground floor"}};
+    for (const auto& [key, row] : StageRooms(check))
+        for (const auto& node : check.Nodes(key + "Def"))
+            if (!FloorPrefixOf(node->name).empty()) floors.emplace(FloorPrefixOf(node->name), "room " + key);
+    for (const auto& node : check.graph->GetNodes())
+        if ((node->group & check.mask) != 0 && StartsWith(node->id, "Reception") && !FloorPrefixOf(node->name).empty())
+            floors.emplace(FloorPrefixOf(node->name), "the reception");
+    for (const auto& node : check.Nodes("Surgery"))
+        if (!FloorPrefixOf(node->name).empty()) floors.emplace(FloorPrefixOf(node->name), "the surgery room");
+    std::set<std::string> staffed;
+    for (const auto& node : check.Nodes("Paramedic")) staffed.insert(node->name.substr(0, 7));
+    for (const auto& [floor, user] : floors)
+        if (!staffed.count(floor))
+            check.Add("nodes", "no \"Paramedic\" node on %s (for %s)", floor.c_str(), user.c_str());
+    if (check.Nodes("Entrance").empty()) check.Add("nodes", "no \"Entrance\" node");
+    if (RequestedItems(check).count("ADHD") && check.Nodes("ADHD").empty())
+        check.Add("nodes", "a patient row asks for ADHD but there is no \"ADHD\" node");
+}
+
+// The nodes journeys walk to are reachable from every "Paramedic" node.
+void CheckJourneyReach(LevelDataCheck& check) {
+    if (!check.graph) return;
+    NodeList targets;
+    auto add = [&](const NodeList& nodes) { targets.insert(targets.end(), nodes.begin(), nodes.end()); };
+    add(check.Nodes("Entrance"));
+    add(check.Nodes("Surgery"));
+    add(check.Nodes("SurgeryVisitor"));
+    for (const auto& [key, row] : StageRooms(check)) {
+        add(check.Nodes(key + "Def"));
+        add(check.Nodes(key + "Visitor"));
+    }
+    for (const auto& node : check.graph->GetNodes())
+        if ((node->group & check.mask) != 0 && StartsWith(node->id, "Reception")) targets.push_back(node);
+    for (const auto& from : check.Nodes("Paramedic")) {
+        for (const auto& to : targets) {
+            if (to == from || !check.graph->GetPath(from, to, check.mask).empty()) continue;
+            check.Add("nodes", "\"%s\" cannot be reached from the Paramedic node \"%s\"", to->name.c_str(),
+                      from->name.c_str());
+        }
+    }
+}
+
+void CheckElevators(LevelDataCheck& check) {
+    // Elevators are made in the order of their variables' names.
+    std::vector<std::string> shafts;
+    for (const auto& [name, variable] : check.scene->GetVariableMap())
+        if (StartsWith(name, "ElevatorShaft")) shafts.push_back(name);
+    std::vector<std::set<int>> floorsOf;
+    for (size_t index = 0; index < shafts.size(); ++index) {
+        const std::string& name = shafts[index];
+        const std::string part = "elevator " + name;
+        const std::string expected = FormatToString("ElevatorShaft%02d", static_cast<int>(index));
+        if (name != expected)
+            check.Add(part, "elevators are numbered 00, 01, ... in order; this one stands where %s belongs",
+                      expected.c_str());
+        if (!check.config->FindElevatorConfig(static_cast<int>(index)))
+            check.Add(part, "no row \"Elevator%02dCfg\"", static_cast<int>(index));
+        std::set<int> floors;
+        const ClipPtr clip = Child(check.root, name);
+        if (!clip) {
+            check.Add(part, "the clip \"%s\" is missing", name.c_str());
+        } else {
+            for (const ClipPtr& child : clip->GetChildren()) {
+                int floor = -1;
+                if (child && StartsWith(child->GetName(), "Floor") && ParseTwoDigits(child->GetName(), 5, floor))
+                    floors.insert(floor);
+            }
+            if (floors.empty()) check.Add(part, "no floor clips (\"Floor00\", ...)");
+            const ClipPtr cabin = Child(clip, "Elevator");
+            if (!cabin || cabin->GetChildren().empty()) check.Add(part, "no cabin \"Elevator\" with places");
+        }
+        floorsOf.push_back(floors);
+    }
+    if (!check.graph) return;
+    for (const auto& node : check.graph->GetNodes()) {
+        if (!StartsWith(node->name, "ElevatorShaft")) continue;
+        int number = -1;
+        int floor = -1;
+        if (!ParseTwoDigits(node->name, 13, number) || node->name.compare(15, 5, "Floor") != 0 ||
+            !ParseTwoDigits(node->name, 20, floor)) {
+            check.Add("nodes", "shaft node \"%s\" is not named ElevatorShaftNNFloorNN", node->name.c_str());
+        } else if (number >= static_cast<int>(floorsOf.size())) {
+            check.Add("nodes", "shaft node \"%s\" names an elevator the level lacks", node->name.c_str());
+        } else if (!floorsOf[static_cast<size_t>(number)].empty() &&
+                   !floorsOf[static_cast<size_t>(number)].count(floor)) {
+            check.Add("nodes", "shaft node \"%s\" is on a floor its elevator does not serve", node->name.c_str());
+        }
+    }
+}
+
+void CheckAirConditioner(LevelDataCheck& check) {
+    const ClipPtr unit = Child(check.root, "AirConditioner");
+    if (!unit) return;
+    for (const char* part : {"Animation", "Lightning"})
+        if (!Child(unit, part)) check.Add("air conditioner", "no \"AirConditioner.%s\" clip", part);
+    if (!Child(check.root, "HeatOverlay")) check.Add("air conditioner", "no \"HeatOverlay\" clip");
+    if (!check.scene->GetVariableMap().count("AirConditionerDef"))
+        check.Add("air conditioner", "no \"AirConditionerDef\" variable");
+    if (check.graph && check.Nodes("AirConditionerDef").empty())
+        check.Add("air conditioner", "no \"AirConditionerDef\" node");
+}
+
+void CheckCharacters(LevelDataCheck& check) {
+    const ClipPtr layer = Child(check.root, "Characters");
+    if (!layer) {
+        check.Add("characters", "no \"Characters\" clip");
+        return;
+    }
+    if (!Child(layer, "Nurse")) check.Add("characters", "no \"Characters.Nurse\" clip");
+    for (const ClipPtr& child : layer->GetChildren()) {
+        if (!child) continue;
+        for (const char* kind : {"Paramedic", "Doctor", "Visitor"}) {
+            if (!StartsWith(child->GetName(), kind)) continue;
+            if (!check.config->FindCharacterConfig(kind))
+                check.Add("character " + child->GetName(), "no row \"Character%sCfg\"", kind);
+        }
+    }
+}
+
+void CheckCharacterRows(LevelDataCheck& check) {
+    for (const char* prefix : {"Character", "Patient"}) {
+        for (const auto& [name, variable] : Rows(check, prefix)) {
+            std::string text;
+            float speed = 0.0f;
+            if (variable->GetString("Speed", text, "") && (!ParseDecimalFloat(text, speed) || speed <= 0.0f))
+                check.Add("row " + name, "\"Speed\" is not a positive number");
+        }
+    }
+}
+
+void CheckItems(LevelDataCheck& check) {
+    const ClipPtr items = Child(check.library, "Items");
+    if (items) {
+        for (const ClipPtr& kind : items->GetChildren()) {
+            int id = -1;
+            if (!kind) continue;
+            if (!FindItemKindId(kind->GetName(), id))
+                check.Add("library", "\"Items.%s\" is no item kind", kind->GetName().c_str());
+            for (const char* part : {"Item", "Request"})
+                if (!Child(kind, part)) check.Add("library", "no \"Items.%s.%s\"", kind->GetName().c_str(), part);
+        }
+    }
+    for (const std::string& item : RequestedItems(check)) {
+        int id = -1;
+        if (FindItemKindId(item, id) && !Child(items, item + ".Request"))
+            check.Add("library", "no \"Items.%s.Request\" for the patients' requests", item.c_str());
+    }
+}
+
+void CheckPatientRows(LevelDataCheck& check) {
+    std::set<std::string> templates;
+    for (const auto& [name, variable] : Rows(check, "Patient")) {
+        const std::string part = "row " + name;
+        std::string text;
+        if (!variable->GetString("Template", text, "") || text.empty())
+            check.Add(part, "no \"Template\"");
+        else if (!Child(check.library, text))
+            check.Add(part, "its template \"_library.%s\" is missing", text.c_str());
+        else
+            templates.insert(text);
+        if (!variable->GetString("ID", text, "") || text.empty()) check.Add(part, "no \"ID\"");
+        variable->GetString("Requests", text, "");
+        for (const std::string& item : RequestNames(text)) {
+            int id = -1;
+            if (!FindItemKindId(item, id)) check.Add(part, "request \"%s\" is no item kind", item.c_str());
+        }
+    }
+    for (const std::string& name : templates) {
+        const std::string part = "template " + name;
+        const ClipPtr clip = Child(check.library, name);
+        const ClipPtr health = Child(clip, "Health");
+        int places = 0;
+        if (health) {
+            for (const ClipPtr& place : health->GetChildren()) {
+                if (!place) continue;
+                ++places;
+                if (!Child(place, "Icon")) check.Add(part, "heart place \"%s\" has no \"Icon\"", place->GetName().c_str());
+            }
+        }
+        if (places == 0) check.Add(part, "no heart places in \"Health\"");
+        if (!Child(clip, "ComboIcon")) check.Add(part, "no \"ComboIcon\"");
+        const ClipPtr reception = Child(clip, "AnimReception");
+        if (!reception)
+            check.Add(part, "no \"AnimReception\"");
+        else if (!FindAnimatedClip(reception, false))
+            check.Add(part, "no picture in \"AnimReception\"");
+    }
+}
+
+// The rules in the order they run. Further rules join this list.
+const LevelDataRule kRules[] = {
+    CheckGraph,       CheckRooms,        CheckReception,      CheckSurgeryRoom,
+    CheckStaffNodes,  CheckJourneyReach, CheckElevators,      CheckAirConditioner,
+    CheckCharacters,  CheckCharacterRows, CheckItems,         CheckPatientRows,
+};
+
+}  // namespace
+
+std::vector<std::string> CheckLevelData(const std::string& level, const std::shared_ptr<Lark::Scene>& scene,
+                                        const std::shared_ptr<TConfig>& config) {
+    std::vector<std::string> problems;
+    LevelDataCheck check;
+    check.level = level;
+    check.problems = &problems;
+    if (!scene || !config) {
+        check.Add("level", "no scene or configuration to check");
+        return problems;
+    }
+    check.scene = scene;
+    check.config = config;
+    check.root = scene->GetRoot();
+    check.library = scene->FindClip("_library");
+    check.graph = scene->GetGraphs().empty() ? nullptr : &scene->GetGraphs().front();
+    check.mask = scene->GetGroupMask();
+    if (!check.root) {
+        check.Add("level", "the scene has no root clip");
+        return problems;
+    }
+    for (LevelDataRule rule : kRules) rule(check);
+    return problems;
+}
+
+size_t ReportLevelDataProblems(const std::string& level, const std::shared_ptr<Lark::Scene>& scene,
+                               const std::shared_ptr<TConfig>& config) {
+    const std::vector<std::string> problems = CheckLevelData(level, scene, config);
+    for (const std::string& problem : problems) Lark::ReportDataProblem("%s", problem.c_str());
+    return problems.size();
+}

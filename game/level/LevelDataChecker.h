@@ -1,0 +1,82 @@
+#pragma once
+// The level-data checker: reads a level scene and its configuration the way
+// the building and the characters will read them, and lists every problem
+// it finds before anyone trips over it in play. Each problem is one line
+// naming the level and the part:
+//
+//   level "Level_00": room Room01: no "Room01Visitor" node
+//
+// Nothing is changed and nothing is made; the check runs on the scene's
+// group mask (the stage's rooms and nodes). It looks at:
+// - clips: the rooms of the room rows with their places, the surgery room,
+//   the elevators with their floors and cabins, the air conditioner and the
+//   characters' layer;
+// - the library: every item kind's clips, the items the patient rows ask
+//   for, and the patient templates (heart places, "ComboIcon", a picture in
+//   "AnimReception");
+// - the walking graph: "Paramedic" nodes on every floor a journey starts
+//   from (the rooms', the reception's, the surgery room's and Floor00),
+//   "Entrance", each room's Def and Visitor nodes, the reception places,
+//   shaft nodes only on floors their elevator serves, "ADHD" when a row asks
+//   for it, and every journey node reachable from each "Paramedic" node;
+// - rows: a character's "Speed", a patient's "Template", "ID" and request
+//   names;
+// - their agreement: a room row, its clip and its nodes name one number; the
+//   floor clip a room stands in is its Def node's floor; elevators are
+//   numbered 00, 01, ... each with its row.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Lark {
+class ClipBase;
+class Scene;
+class TGraph;
+struct TGraphNode;
+}  // namespace Lark
+
+class TConfig;
+
+// What a rule reads, and where it writes its problems.
+struct LevelDataCheck {
+    using ClipPtr = std::shared_ptr<Lark::ClipBase>;
+    using NodeList = std::vector<std::shared_ptr<Lark::TGraphNode>>;
+
+    std::string level;
+    std::shared_ptr<Lark::Scene> scene;
+    std::shared_ptr<TConfig> config;
+    ClipPtr root;
+    ClipPtr library;
+    // The scene's first graph; null without one.
+    const Lark::TGraph* graph = nullptr;
+    int mask = -1;
+    std::vector<std::string>* problems = nullptr;
+
+    // Adds "level \"<level>\": <part>: <text>".
+    void Add(const std::string& part, const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 3, 4)))
+#endif
+        ;
+    // The graph's nodes of that id within the mask, in node order.
+    NodeList Nodes(const std::string& id) const;
+};
+
+// One rule: looks at one part and adds what is wrong with it.
+using LevelDataRule = void (*)(LevelDataCheck& check);
+
+// Every problem of the level scene and its configuration, in rule order.
+// The level name is the file's ("Level_00"). Empty scene or configuration:
+// one problem saying so.
+std::vector<std::string> CheckLevelData(const std::string& level, const std::shared_ptr<Lark::Scene>& scene,
+                                        const std::shared_ptr<TConfig>& config);
+
+// CheckLevelData, each problem reported through the data-problem function;
+// the number of problems.
+size_t ReportLevelDataProblems(const std::string& level, const std::shared_ptr<Lark::Scene>& scene,
+                               const std::shared_ptr<TConfig>& config);
+
+// The floor prefix of a node name ("Floor01" of "Floor01Room01Def"); empty
+// when the name does not begin with "Floor" and two digits.
+std::string FloorPrefixOf(const std::string& nodeName);

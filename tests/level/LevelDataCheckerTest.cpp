@@ -1,0 +1,189 @@
+// The level-data checker over a small two-floor level that has everything
+// the building and the journeys read: it finds nothing there, and each
+// broken copy of it gives the one problem that names what was broken.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/scene/Scene.h"
+#include "game/app/Config.h"
+#include "game/level/LevelDataChecker.h"
+#include "level/LevelTestSupport.h"
+
+namespace {
+
+// Two floors joined by an elevator: the entrance, reception and surgery
+// room on the ground floor, one patient room above.
+const char* kLevel = R"(<scene>
+  <library>
+    <clip name="Items">
+      <clip name="Medicine"><clip name="Item"/><clip name="Request"/></clip>
+      <clip name="ADHD"><clip name="Item"/><clip name="Request"/></clip>
+      <clip name="Reception"><clip name="Item"/><clip name="Request"/></clip>
+      <clip name="LaundryOut"><clip name="Item"/><clip name="Request"/></clip>
+    </clip>
+    <clip name="Patient">
+      <clip name="Health">
+        <clip name="Heart01"><clip name="Icon"/><clip name="HalfIcon"/></clip>
+        <clip name="Heart02"><clip name="Icon"/><clip name="HalfIcon"/></clip>
+      </clip>
+      <clip name="ComboIcon"/>
+      <clip name="AnimReception"><Image name="Picture" Path="IMAGE_TEST_TIME_BAR"/></clip>
+    </clip>
+  </library>
+  <root>
+    <clip name="Floor01">
+      <clip name="Room01">
+        <clip name="Patient"/><clip name="Stand"/><clip name="Health"/><clip name="Visitor"/>
+        <clip name="Request"/><clip name="Item"/>
+      </clip>
+    </clip>
+    <clip name="SurgeryRoom"><clip name="Interior"/></clip>
+    <clip name="SurgeryRoomHealth"><clip name="Health"/></clip>
+    <clip name="ElevatorShaft00">
+      <clip name="Floor00"/><clip name="Floor01"/>
+      <clip name="Elevator"><clip name="Slot01"/></clip>
+    </clip>
+    <clip name="Characters"><clip name="Nurse"/><clip name="Paramedic01"/></clip>
+    <graph name="Walk">
+      <node name="Floor00Entrance" id="Entrance" transx="0" transy="700"><neighbour name="Floor00Paramedic" weight="1"/></node>
+      <node name="Floor00Paramedic" id="Paramedic" transx="50" transy="700"><neighbour name="Floor00Entrance" weight="1"/><neighbour name="Floor00Reception00Slot01" weight="1"/></node>
+      <node name="Floor00Reception00Slot01" id="Reception00Slot01" transx="100" transy="700"><neighbour name="Floor00Paramedic" weight="1"/><neighbour name="Floor00Surgery" weight="1"/></node>
+      <node name="Floor00Surgery" id="Surgery" transx="150" transy="700"><neighbour name="Floor00Reception00Slot01" weight="1"/><neighbour name="Floor00SurgeryVisitor" weight="1"/></node>
+      <node name="Floor00SurgeryVisitor" id="SurgeryVisitor" transx="200" transy="700"><neighbour name="Floor00Surgery" weight="1"/><neighbour name="ElevatorShaft00Floor00" weight="1"/></node>
+      <node name="ElevatorShaft00Floor00" id="ElevatorShaft00Floor00" transx="250" transy="700"><neighbour name="Floor00SurgeryVisitor" weight="1"/><neighbour name="ElevatorShaft00Floor01" weight="1"/></node>
+      <node name="ElevatorShaft00Floor01" id="ElevatorShaft00Floor01" transx="250" transy="400"><neighbour name="ElevatorShaft00Floor00" weight="1"/><neighbour name="Floor01Paramedic" weight="1"/></node>
+      <node name="Floor01Paramedic" id="Paramedic" transx="200" transy="400"><neighbour name="ElevatorShaft00Floor01" weight="1"/><neighbour name="Floor01Room01Def" weight="1"/></node>
+      <node name="Floor01Room01Def" id="Room01Def" transx="150" transy="400"><neighbour name="Floor01Paramedic" weight="1"/><neighbour name="Floor01Room01Visitor" weight="1"/></node>
+      <node name="Floor01Room01Visitor" id="Room01Visitor" transx="100" transy="400"><neighbour name="Floor01Room01Def" weight="1"/></node>
+    </graph>
+  </root>
+  <variables>
+    <struct name="Room01Cfg" Clip="Floor01.Room01"/>
+    <struct name="SurgeryRoomCfg"/>
+    <struct name="ElevatorShaft00" Width="96" Height="496"/>
+    <struct name="Elevator00Cfg" LiftSpeed="300"/>
+    <struct name="CharacterParamedicCfg" Speed="240"/>
+    <struct name="PatientSimpleCfg" Template="Patient" ID="Simple" Requests="0,Medicine"/>
+  </variables>
+</scene>)";
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    EXPECT_NE(text.find(from), std::string::npos) << from;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The level's pictures come from the fixture's resources.
+class LevelDataCheckerTest : public leveltest::LevelFixture {
+protected:
+    std::vector<std::string> Check(const std::string& text) {
+        Write("properties/level/Level_07.xml", text);
+        auto scene = Lark::Scene::Create();
+        EXPECT_TRUE(scene->LoadFromFile("properties/level/Level_07.xml")) << scene->GetLastError();
+        auto config = std::make_shared<TMedvaleConfig>();
+        config->ReadRows(scene->GetVariableMap());
+        return CheckLevelData("Level_07", scene, config);
+    }
+};
+
+std::string Lines(const std::vector<std::string>& problems) {
+    std::string text;
+    for (const std::string& line : problems) text += "  " + line + "\n";
+    return text;
+}
+
+TEST_F(LevelDataCheckerTest, TheCompleteLevelHasNoProblem) {
+    const std::vector<std::string> problems = Check(kLevel);
+    EXPECT_TRUE(problems.empty()) << Lines(problems);
+}
+
+TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* to;
+        const char* problem;
+        size_t count = 1;
+        // A second edit, when the first alone would not be well-formed.
+        const char* from2 = nullptr;
+        const char* to2 = nullptr;
+    };
+    const Case cases[] = {
+        {"no graph", R"(<graph name="Walk">)", R"(<clip name="NoGraph">)", "graph: the scene has no walking graph", 1,
+         "</graph>", "</clip>"},
+        {"room clip missing", R"(Clip="Floor01.Room01")", R"(Clip="Floor01.Room09")",
+         "room Room01: the clip \"Floor01.Room09\" is missing"},
+        {"room clip of another number", R"(<clip name="Room01">)", R"(<clip name="Room02">)",
+         "room Room01: its clip \"Floor01.Room02\" names another room", 1, R"(Clip="Floor01.Room01")",
+         R"(Clip="Floor01.Room02")"},
+        {"room without its patient place", R"(<clip name="Patient"/><clip name="Stand"/>)", R"(<clip name="Stand"/>)",
+         "room Room01: no \"Patient\" place"},
+        {"room without visitor node", R"(id="Room01Visitor")", R"(id="Corner")",
+         "room Room01: no \"Room01Visitor\" node"},
+        {"Def node on another floor", "Floor01Room01Def", "Floor00Room01Def",
+         "room Room01: its clip stands in Floor01 but its Def node \"Floor00Room01Def\" is on Floor00"},
+        {"no paramedic on the room's floor", R"(name="Floor01Paramedic" id="Paramedic")",
+         R"(name="Floor01Paramedic" id="Corridor")", "nodes: no \"Paramedic\" node on Floor01 (for room Room01)"},
+        {"no entrance", R"(id="Entrance")", R"(id="Door")", "nodes: no \"Entrance\" node"},
+        {"no reception place", R"(id="Reception00Slot01")", R"(id="Bench")", "reception: no place node"},
+        {"visitor node unreachable",
+         R"(<neighbour name="Floor01Paramedic" weight="1"/><neighbour name="Floor01Room01Visitor" weight="1"/>)",
+         R"(<neighbour name="Floor01Paramedic" weight="1"/>)",
+         "\"Floor01Room01Visitor\" cannot be reached from the Paramedic node", 2},
+        {"surgery room without interior", R"(<clip name="SurgeryRoom"><clip name="Interior"/></clip>)",
+         R"(<clip name="SurgeryRoom"/>)", "surgery room: no \"SurgeryRoom.Interior\" clip"},
+        {"no surgery visitor node", R"(id="SurgeryVisitor")", R"(id="Hall")",
+         "surgery room: no \"SurgeryVisitor\" node"},
+        {"shaft node on an unserved floor", "ElevatorShaft00Floor01", "ElevatorShaft00Floor02",
+         "nodes: shaft node \"ElevatorShaft00Floor02\" is on a floor its elevator does not serve"},
+        {"elevator without row", R"(<struct name="Elevator00Cfg" LiftSpeed="300"/>)", "",
+         "elevator ElevatorShaft00: no row \"Elevator00Cfg\""},
+        {"elevator numbered out of order", R"(name="ElevatorShaft00")", R"(name="ElevatorShaft01")",
+         "elevator ElevatorShaft01: elevators are numbered 00, 01, ... in order"},
+        {"staff without row", R"(<struct name="CharacterParamedicCfg" Speed="240"/>)", "",
+         "character Paramedic01: no row \"CharacterParamedicCfg\""},
+        {"speed not positive", R"(Speed="240")", R"(Speed="0")",
+         "row CharacterParamedicCfg: \"Speed\" is not a positive number"},
+        {"patient without template", R"(Template="Patient" )", "", "row PatientSimpleCfg: no \"Template\""},
+        {"template missing", R"(Template="Patient")", R"(Template="Nobody")",
+         "row PatientSimpleCfg: its template \"_library.Nobody\" is missing"},
+        {"patient without ID", R"(ID="Simple" )", "", "row PatientSimpleCfg: no \"ID\""},
+        {"unknown request", "0,Medicine", "0,Medicine,2,Lollipop",
+         "row PatientSimpleCfg: request \"Lollipop\" is no item kind"},
+        {"ADHD without nodes", "0,Medicine", "0,Medicine,3,ADHD",
+         "nodes: a patient row asks for ADHD but there is no \"ADHD\" node"},
+        {"requested item without its bubble", R"(<clip name="Medicine"><clip name="Item"/><clip name="Request"/></clip>)",
+         "", "library: no \"Items.Medicine.Request\""},
+        {"library item of no kind", R"(<clip name="ADHD">)", R"(<clip name="Lollipop">)",
+         "library: \"Items.Lollipop\" is no item kind"},
+        {"template without combo icon", R"(<clip name="ComboIcon"/>)", "", "template Patient: no \"ComboIcon\""},
+        {"heart place without icon", R"(<clip name="Heart02"><clip name="Icon"/>)", R"(<clip name="Heart02">)",
+         "template Patient: heart place \"Heart02\" has no \"Icon\""},
+        {"reception animation without a picture", R"(<Image name="Picture" Path="IMAGE_TEST_TIME_BAR"/>)", "",
+         "template Patient: no picture in \"AnimReception\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = Replace(kLevel, c.from, c.to);
+        if (c.from2) text = Replace(text, c.from2, c.to2);
+        const std::vector<std::string> problems = Check(text);
+        ASSERT_EQ(problems.size(), c.count) << Lines(problems);
+        for (const std::string& problem : problems) {
+            EXPECT_EQ(problem.rfind("level \"Level_07\": ", 0), 0u) << problem;
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        }
+    }
+}
+
+TEST_F(LevelDataCheckerTest, WithoutSceneOrConfigurationItSaysSo) {
+    const std::vector<std::string> problems = CheckLevelData("Level_07", nullptr, nullptr);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("no scene or configuration"), std::string::npos);
+}
+
+}  // namespace
