@@ -2,69 +2,790 @@
 // and the surgery room, the paramedic transport to the room and out of the
 // building, the surgery call and the visitor call.
 //
-// For now every step runs its next step at once and every journey does
-// nothing: the bodies are filled in with the patient journeys.
+// Every journey checks the nodes it will draw from before it reserves
+// anyone or draws a node. When one is missing the level is told (through the
+// data-problem report) and nobody stays reserved: the transport leaves the
+// patient at the reception, a surgery or visitor call is not started and its
+// request is cancelled (so the request list goes on), and a patient leaving
+// without the nodes for a paramedic leaves by itself.
 
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "framework/data/DataProblems.h"
+#include "framework/data/Random.h"
+#include "framework/scene/Clip.h"
+#include "framework/scene/Graph.h"
+#include "framework/scene/Scene.h"
+#include "game/app/Tutorial.h"
+#include "game/characters/Doctor.h"
+#include "game/characters/JoinCall.h"
+#include "game/characters/Paramedic.h"
 #include "game/characters/Patient.h"
+#include "game/characters/Visitor.h"
+#include "game/level/GameBase.h"
+#include "game/level/IGame.h"
+#include "game/world/BuildingHelpers.h"
+#include "game/world/Item.h"
+#include "game/world/ItemKinds.h"
+#include "game/world/MedvaleRoom.h"
+#include "game/world/Patience.h"
+#include "game/world/Reception.h"
+#include "game/world/Request.h"
+#include "game/world/SurgeryRoom.h"
 
-// ----------------------------------------------------------- overrides
+namespace {
+
+using NodePtr = TMedvalePatient::NodePtr;
+using NodeList = std::vector<NodePtr>;
+using Step = TMedvalePatient::Step;
+using ClipPtr = TMedvalePatient::ClipPtr;
+
+constexpr int kItemSurgery = 5;
+constexpr int kItemVisitor = 6;
+
+void RunNext(const Step& next) {
+    if (next) next();
+}
+
+// Shows or hides a request that has a picture.
+void SetRequestVisible(const std::shared_ptr<TRequest>& request, bool visible) {
+    if (auto visual = std::dynamic_pointer_cast<TVisualRequest>(request)) visual->SetVisible(visible);
+}
+
+std::shared_ptr<TMedvaleParamedic> AsParamedic(const std::shared_ptr<TCharacter>& character) {
+    return std::dynamic_pointer_cast<TMedvaleParamedic>(character);
+}
+
+std::string ClipName(const TCharacter* character) {
+    return character && character->GetClip() ? character->GetClip()->GetName() : std::string("<unnamed>");
+}
+
+// The scene the level plays in; empty once its screen is gone.
+std::shared_ptr<Lark::Scene> LevelScene(const TCharacter& character) {
+    std::shared_ptr<IGame> game = character.GetGame();
+    std::shared_ptr<TGameBase> screen = game ? game->GetScreen() : nullptr;
+    return screen ? screen->GetScene() : nullptr;
+}
+
+// "Paramedic"-node lists a journey draws from, each named for the report
+// when it is empty.
+struct NeededNodes {
+    std::vector<std::pair<std::string, const NodeList*>> lists;
+    std::vector<std::string> missing;
+
+    void Need(const std::string& what, const NodeList& nodes) { lists.emplace_back(what, &nodes); }
+    void NeedPart(const std::string& what, bool present) {
+        if (!present) missing.push_back(what);
+    }
+    // True when every list is filled; otherwise the report names each gap.
+    bool Complete(const TMedvalePatient& patient, const char* journey) {
+        for (const auto& [what, nodes] : lists)
+            if (nodes->empty()) missing.push_back(what);
+        if (missing.empty()) return true;
+        std::string gaps;
+        for (const std::string& what : missing) gaps += (gaps.empty() ? "" : ", ") + what;
+        Lark::ReportDataProblem("%s: patient %s: the %s needs %s; it is not made",
+                                GetLevelName(patient.GetGame()).c_str(), ClipName(&patient).c_str(), journey,
+                                gaps.c_str());
+        return false;
+    }
+};
+
+}  // namespace
+
+// --------------------------------------------------------------- overrides
+
+namespace {
+
+void HideChildren(const ClipPtr& clip) {
+    if (clip)
+        for (const ClipPtr& child : clip->GetChildren()) child->SetVisible(false);
+}
+
+// The variant levels below an animation clip: of the mood variants and of
+// the room-layout variants of the chosen mood, only the chosen one shows
+// (the caller shows or hides the leaf it returns).
+ClipPtr SelectVariants(const TMedvalePatient& patient, const ClipPtr& animationClip) {
+    ClipPtr mood = patient.FindMoodClip(animationClip, -1);
+    if (!mood) {
+        mood = animationClip;
+    } else if (mood != animationClip) {
+        HideChildren(mood->GetParent());
+    }
+    ClipPtr place = patient.FindPlaceClip(mood);
+    if (!place) {
+        place = mood;
+    } else if (place != mood) {
+        if (mood) mood->SetVisible(true);
+        HideChildren(place->GetParent());
+    }
+    return place;
+}
+
+}  // namespace
 
 void TMedvalePatient::ShowAnimationClip(const ClipPtr& animationClip) {
-    TCustomer::ShowAnimationClip(animationClip);
+    TCustomer::ShowAnimationClip(SelectVariants(*this, animationClip));
 }
 
 void TMedvalePatient::HideAnimationClip(const ClipPtr& animationClip) {
-    TCustomer::HideAnimationClip(animationClip);
+    TCustomer::HideAnimationClip(SelectVariants(*this, animationClip));
 }
 
 TMedvalePatient::ClipPtr TMedvalePatient::MapAnimationClip(const ClipPtr& animationClip) {
-    return TCustomer::MapAnimationClip(animationClip);
+    ClipPtr mood = FindMoodClip(animationClip, -1);
+    ClipPtr place = FindPlaceClip(mood);
+    return place ? place : mood;
 }
+
+// --------------------------------------------------------------- reception
 
 void TMedvalePatient::SetReceptionSlot(const std::shared_ptr<TReceptionSlot>& slot) {
+    LogPatientMessage(0, this, "In reception at slot %d", slot ? slot->number : -1);
     TCustomer::SetReceptionSlot(slot);
+    if (slot) PlaceAtNode(slot->placeNode);
 }
-
-void TMedvalePatient::MoveToRoom() { TCustomer::MoveToRoom(); }
-
-void TMedvalePatient::LeaveRoom() { TCustomer::LeaveRoom(); }
 
 void TMedvalePatient::PickFromReception(std::shared_ptr<TCharacter> character, Step next) {
-    TCustomer::PickFromReception(std::move(character), std::move(next));
+    LogPatientMessage(0, this, "Picking from reception");
+    if (auto medic = AsParamedic(character)) medic->SetCarryingPatient(true);
+    SetAnimationState(kAnimWheelchair, kAnimNone);
+    TCustomer::PickFromReception(character, nullptr);
+    RunNext(next);
 }
 
-// ------------------------------------------------------------------ steps
+// ------------------------------------------------------------------- rooms
+
+void TMedvalePatient::EnterRoom(std::shared_ptr<TCharacter> character, Step next) {
+    LogPatientMessage(0, this, "Entering the room");
+    RoomPtr own = GetRoom();
+    if (state == kPatientAtReception && pet && own) PlacePetInRoom();
+    if (auto medic = AsParamedic(character)) medic->SetCarryingPatient(false);
+    ClipPtr clip = GetClip();
+    formerClipParent = clip ? clip->GetParent() : nullptr;
+    if (own && clip) {
+        if (const ClipPtr& place = own->GetPatientPlace()) {
+            if (ClipPtr parent = clip->GetParent()) parent->RemoveChild(clip);
+            place->AddChild(clip);
+            PlaceAtPoint(place->GetWorldPosition());
+        }
+        const std::shared_ptr<TPatience>& hearts = GetPatience();
+        if (const ClipPtr& healthPlace = own->GetHealthPlace(); healthPlace && hearts) {
+            hearts->AttachTo(healthPlace);
+            const Lark::LarkVector2 at = healthPlace->GetWorldPosition();
+            hearts->SetPosition(at.x, at.y);
+        }
+    }
+    std::shared_ptr<IGame> game = GetGame();
+    if (std::shared_ptr<TTutorial> tutorial = game ? game->GetTutorial() : nullptr) {
+        if (tutorial->HasCurrentStep() && !tutorial->IsCurrentStepHidden() &&
+            tutorial->GetCurrentStepName().compare(0, 9, "PatientTo") == 0)
+            tutorial->HideAndAdvance();
+    }
+    if (own && own->HasFlowers()) {
+        if (std::shared_ptr<TMedvale> level = GetLevel()) {
+            const Lark::LarkVector2 at = own->GetClip() ? own->GetClip()->GetWorldPosition() : Lark::LarkVector2{};
+            level->AwardFlowersPoints(at.x, at.y);
+        }
+    }
+    PlayStateAnimation(kPatientInRoom);
+    RunNext(next);
+}
+
+void TMedvalePatient::ExitRoom(std::shared_ptr<TCharacter> character, Step next) {
+    LogPatientMessage(0, this, "Leaving the room");
+    if (const std::shared_ptr<TPatience>& hearts = GetPatience()) {
+        hearts->Detach();
+        if (const ClipPtr& heartsClip = hearts->GetClip()) heartsClip->SetPosition(heartsHomeX, heartsHomeY);
+    }
+    if (auto medic = AsParamedic(character)) medic->SetCarryingPatient(true);
+    SetAnimationState(kAnimWheelchair, kAnimNone);
+    if (ClipPtr former = formerClipParent.lock()) {
+        if (ClipPtr clip = GetClip()) {
+            if (ClipPtr parent = clip->GetParent()) parent->RemoveChild(clip);
+            former->AddChild(clip);
+        }
+    }
+    formerClipParent.reset();
+    if (state == kPatientLeaving || state == kPatientCured) DismissPet();
+    RunNext(next);
+}
 
 namespace {
-void RunNext(const TMedvalePatient::Step& next) {
-    if (next) next();
+
+// The room lets its patient go: no occupant, and its doors close.
+void GiveUpRoom(const std::shared_ptr<TMedvaleRoom>& room) {
+    if (!room) return;
+    room->SetOccupant(nullptr);
+    room->WhenDoorsClosed([] {});
 }
+
 }  // namespace
 
-void TMedvalePatient::EnterRoom(std::shared_ptr<TCharacter>, Step next) { RunNext(next); }
-void TMedvalePatient::ExitRoom(std::shared_ptr<TCharacter>, Step next) { RunNext(next); }
-void TMedvalePatient::ReleaseRoom(Step next) { RunNext(next); }
-void TMedvalePatient::OpenRoomDoors(Step next) { RunNext(next); }
-void TMedvalePatient::CloseRoomDoors(Step next) { RunNext(next); }
-void TMedvalePatient::RecallCharacter(std::shared_ptr<TCharacter>, NodePtr, Step next) { RunNext(next); }
-void TMedvalePatient::ReleaseCharacter(std::shared_ptr<TCharacter>, Step next) { RunNext(next); }
-void TMedvalePatient::ReparentCharacter(std::shared_ptr<TCharacter>, ClipPtr, Step next) { RunNext(next); }
-void TMedvalePatient::EnterSurgeryRoom(std::shared_ptr<TCharacter>, Step next) { RunNext(next); }
-void TMedvalePatient::LeaveSurgeryRoom(std::shared_ptr<TCharacter>, Step next) { RunNext(next); }
-void TMedvalePatient::OpenSurgeryRoom(Step next) { RunNext(next); }
-void TMedvalePatient::CloseSurgeryRoom(Step next) { RunNext(next); }
-void TMedvalePatient::StartSurgery(Step next) { RunNext(next); }
-void TMedvalePatient::HideSurgeryProgress(Step next) { RunNext(next); }
+void TMedvalePatient::LeaveRoom() {
+    GiveUpRoom(GetRoom());
+    if (currentRequest && !currentRequest->IsFinished()) currentRequest->Cancel();
+    currentRequest.reset();
+    TCustomer::LeaveRoom();
+}
 
-// --------------------------------------------------------------- journeys
+void TMedvalePatient::ReleaseRoom(Step next) {
+    GiveUpRoom(GetRoom());
+    room.reset();
+    RunNext(next);
+}
 
-void TMedvalePatient::TransportToRoom(std::shared_ptr<TMedvaleParamedic>) {}
+void TMedvalePatient::OpenRoomDoors(Step next) {
+    RoomPtr own = GetRoom();
+    if (own && !own->AreDoorsOpen()) {
+        LogPatientMessage(0, this, "Openning doors.");
+        PatientPtr self = GetSelfAsPatient();
+        own->WhenDoorsOpen([self, next] { self->OpenRoomDoors(next); });
+        return;
+    }
+    LogPatientMessage(0, this, "Room doors are open.");
+    RunNext(next);
+}
 
-void TMedvalePatient::LeaveBuilding(std::shared_ptr<TMedvaleParamedic>) {}
+void TMedvalePatient::CloseRoomDoors(Step next) {
+    RoomPtr own = GetRoom();
+    if (own && !own->AreDoorsClosed()) {
+        LogPatientMessage(0, this, "Closing doors.");
+        PatientPtr self = GetSelfAsPatient();
+        own->WhenDoorsClosed([self, next] { self->CloseRoomDoors(next); });
+        return;
+    }
+    LogPatientMessage(0, this, "Room doors are closed.");
+    RunNext(next);
+}
 
-void TMedvalePatient::CallToSurgery(std::shared_ptr<TMedvaleParamedic>, std::shared_ptr<TMedvaleDoctor>) {}
+// ----------------------------------------------------------------- helpers
 
-bool TMedvalePatient::CallVisitor(std::shared_ptr<TMedvaleVisitor>) { return false; }
+void TMedvalePatient::RecallCharacter(std::shared_ptr<TCharacter> character, NodePtr node, Step next) {
+    LogPatientMessage(0, this, "Recalling character \"%s\"", ClipName(character.get()).c_str());
+    // A missing node or a walk that cannot be made is reported by the step
+    // helper, and the journey goes on.
+    MoveCharacterTo(character, node, std::move(next));
+}
+
+void TMedvalePatient::ReleaseCharacter(std::shared_ptr<TCharacter> character, Step next) {
+    LogPatientMessage(0, this, "Releasing character \"%s\"", ClipName(character.get()).c_str());
+    if (paramedic && paramedic == character) {
+        paramedic->SetPatient(nullptr);
+        paramedic->SetCarryingPatient(false);
+        paramedic.reset();
+    }
+    if (auto medic = AsParamedic(character)) {
+        medic->SetPatient(nullptr);
+        medic->SetCarryingPatient(false);
+    }
+    if (character) character->SetReserved(false);
+    RunNext(next);
+}
+
+void TMedvalePatient::ReparentCharacter(std::shared_ptr<TCharacter> character, ClipPtr newParent, Step next) {
+    ClipPtr clip = character ? character->GetClip() : nullptr;
+    if (clip && newParent && clip->GetParent() != newParent) {
+        const Lark::LarkVector2 at = clip->GetWorldPosition();
+        if (ClipPtr parent = clip->GetParent()) parent->RemoveChild(clip);
+        newParent->AddChild(clip);
+        clip->SetWorldPosition(at.x, at.y);
+    }
+    RunNext(next);
+}
+
+// ----------------------------------------------------------- surgery room
+
+void TMedvalePatient::EnterSurgeryRoom(std::shared_ptr<TCharacter> character, Step next) {
+    LogPatientMessage(0, this, "Entering the surgery room");
+    std::shared_ptr<TMedvale> level = GetLevel();
+    if (std::shared_ptr<TMedvaleSurgeryRoom> surgery = level ? level->GetSurgeryRoom() : nullptr) {
+        if (auto medic = AsParamedic(character)) medic->SetCarryingPatient(false);
+        surgery->SetOccupant(GetSelf());
+        const std::shared_ptr<TPatience>& hearts = GetPatience();
+        if (const ClipPtr& place = surgery->GetHealthPlace(); place && hearts) {
+            hearts->AttachTo(place);
+            const Lark::LarkVector2 at = place->GetWorldPosition();
+            hearts->SetPosition(at.x, at.y);
+        }
+    }
+    RunNext(next);
+}
+
+void TMedvalePatient::LeaveSurgeryRoom(std::shared_ptr<TCharacter> character, Step next) {
+    LogPatientMessage(0, this, "Leaving the surgery room");
+    std::shared_ptr<TMedvale> level = GetLevel();
+    if (std::shared_ptr<TMedvaleSurgeryRoom> surgery = level ? level->GetSurgeryRoom() : nullptr) {
+        if (const std::shared_ptr<TPatience>& hearts = GetPatience()) {
+            hearts->Detach();
+            if (const ClipPtr& heartsClip = hearts->GetClip()) heartsClip->SetPosition(heartsHomeX, heartsHomeY);
+        }
+        auto medic = AsParamedic(character);
+        if (medic) medic->SetCarryingPatient(true);
+        surgery->SetOccupant(nullptr);
+        if (medic) medic->SetPatient(GetSelf());
+    }
+    RunNext(next);
+}
+
+void TMedvalePatient::CloseSurgeryRoom(Step next) {
+    std::shared_ptr<TMedvale> level = GetLevel();
+    std::shared_ptr<TMedvaleSurgeryRoom> surgery = level ? level->GetSurgeryRoom() : nullptr;
+    if (surgery && !surgery->AreDoorsClosed()) {
+        LogPatientMessage(0, this, "Closing surgery room");
+        PatientPtr self = GetSelfAsPatient();
+        surgery->WhenDoorsClosed([self, next] { self->CloseSurgeryRoom(next); });
+        return;
+    }
+    RunNext(next);
+}
+
+void TMedvalePatient::OpenSurgeryRoom(Step next) {
+    std::shared_ptr<TMedvale> level = GetLevel();
+    std::shared_ptr<TMedvaleSurgeryRoom> surgery = level ? level->GetSurgeryRoom() : nullptr;
+    if (surgery && !surgery->AreDoorsOpen()) {
+        LogPatientMessage(0, this, "Opening surgery room");
+        PatientPtr self = GetSelfAsPatient();
+        surgery->WhenDoorsOpen([self, next] { self->OpenSurgeryRoom(next); });
+        return;
+    }
+    RunNext(next);
+}
+
+void TMedvalePatient::StartSurgery(Step next) {
+    std::shared_ptr<TMedvale> level = GetLevel();
+    if (std::shared_ptr<TMedvaleSurgeryRoom> surgery = level ? level->GetSurgeryRoom() : nullptr)
+        surgery->StartSurgery();
+    RunNext(next);
+}
+
+void TMedvalePatient::HideSurgeryProgress(Step next) {
+    std::shared_ptr<TMedvale> level = GetLevel();
+    if (std::shared_ptr<TMedvaleSurgeryRoom> surgery = level ? level->GetSurgeryRoom() : nullptr)
+        surgery->HideSurgeryBar();
+    RunNext(next);
+}
+
+// ---------------------------------------------------------------- journeys
+
+namespace {
+
+// Cancels the patient's current request of that item at its next update,
+// after the caller has raised it: a call that cannot be made lets the
+// request list go on. A patient still marked as calling goes back to its
+// room state first, so that the cancellation raises the next request.
+void CancelRequestLater(const TMedvalePatient::PatientPtr& patient, int itemId) {
+    std::weak_ptr<TMedvalePatient> weak = patient;
+    patient->CallLater(0.0f, [weak, itemId] {
+        TMedvalePatient::PatientPtr self = weak.lock();
+        if (!self) return;
+        if (self->GetState() == kPatientCalledToSurgery || self->GetState() == kPatientVisitorCalled)
+            self->SetState(kPatientInRoom);
+        const TMedvalePatient::RequestPtr request = self->GetCurrentRequest();
+        if (request && !request->IsFinished() && request->GetItem() && request->GetItem()->GetItemId() == itemId)
+            request->Cancel();
+    });
+}
+
+}  // namespace
+
+void TMedvalePatient::MoveToRoom() {
+    TCustomer::MoveToRoom();
+    SetRequestVisible(currentRequest, true);
+    TransportToRoom(nullptr);
+}
+
+void TMedvalePatient::TransportToRoom(std::shared_ptr<TMedvaleParamedic> medic) {
+    PatientPtr self = GetSelfAsPatient();
+    RoomPtr own = GetRoom();
+    std::shared_ptr<TReceptionSlot> slot = GetReceptionSlot();
+    const NodeList medics = FindLevelNodes("Paramedic");
+    const NodeList defs = own && own->GetClip() ? FindLevelNodes(own->GetClip()->GetName() + "Def") : NodeList();
+    // The floors come from the first Def node and the waiting place; every
+    // Def node of a room stands on its floor.
+    const std::string roomFloor = defs.empty() ? std::string() : FloorPrefix(defs.front());
+    const std::string receptionFloor = slot && slot->placeNode ? FloorPrefix(slot->placeNode) : std::string();
+    const NodeList receptionMedics = NodesOnFloor(medics, receptionFloor);
+    const NodeList roomMedics = NodesOnFloor(medics, roomFloor);
+    NeededNodes needed;
+    needed.NeedPart("a room", own != nullptr);
+    needed.NeedPart("a reception waiting place", slot && slot->placeNode && slot->waitNode);
+    if (own) needed.Need("\"" + own->GetClip()->GetName() + "Def\" nodes", defs);
+    if (slot && slot->placeNode) needed.Need("a \"Paramedic\" node on " + receptionFloor, receptionMedics);
+    if (!defs.empty()) needed.Need("a \"Paramedic\" node on " + roomFloor, roomMedics);
+    if (!needed.Complete(*this, "transport to the room")) {
+        // The patient stays where it waits, and the player may drop it on
+        // a room again.
+        if (own && own->GetOccupant() == GetSelf()) own->SetOccupant(nullptr);
+        AssignRoom(nullptr);
+        SetRequestVisible(currentRequest, false);
+        SetState(kPatientAtReception);
+        return;
+    }
+    if (!medic) {
+        LogPatientMessage(0, this, "Transporting patient to room");
+        if (std::shared_ptr<TMedvale> level = GetLevel())
+            level->QueueParamedicJob([self](std::shared_ptr<TMedvaleParamedic> taken) { self->TransportToRoom(taken); });
+        return;
+    }
+    medic->SetReserved(true);
+    PickRandomNode(defs);  // the room floor's draw
+    medic->SetPatient(self);
+    transported = true;
+
+    // The chain, built from its last step back to its first.
+    Step inRoom = [self] {
+        RunBoth([self] { self->SetState(kPatientInRoom); }, [self] { self->RaiseNextRequest(); });
+    };
+    Step release = [self, medic, inRoom] { self->ReleaseCharacter(medic, inRoom); };
+    const NodePtr back = PickRandomNode(roomMedics);
+    Step recall = [self, medic, back, release] { self->RecallCharacter(medic, back, release); };
+    Step complete = [self, recall] { self->CompleteRequest(recall); };
+    Step enter = [self, medic, complete] { self->EnterRoom(medic, complete); };
+    Step open = [self, enter] { self->OpenRoomDoors(enter); };
+    const NodePtr door = PickRandomNode(defs);
+    Step toRoom = [self, medic, door, open] { self->MoveCharacterTo(medic, door, open); };
+    Step pick = [self, medic, toRoom] { self->PickFromReception(medic, toRoom); };
+    const NodePtr wait = slot->waitNode;
+    Step fetch = [self, medic, wait, pick] { self->MoveCharacterTo(medic, wait, pick); };
+    Step delay = [self, medic, fetch] { self->CallLater(medic->GetDelay(), fetch); };
+    Step standBy = [self, wait, delay] { self->PlaceCharacterAt(self, wait, delay); };
+    const NodePtr start = PickRandomNode(receptionMedics);
+    self->PlaceCharacterAt(medic, start, standBy);
+}
+
+void TMedvalePatient::LeaveBuilding(std::shared_ptr<TMedvaleParamedic> medic) {
+    PatientPtr self = GetSelfAsPatient();
+    const bool attached = !medic && paramedic;
+    RoomPtr own = GetRoom();
+    std::shared_ptr<TReceptionSlot> slot = GetReceptionSlot();
+    const NodeList entrances = FindLevelNodes("Entrance");
+    const NodeList medics = FindLevelNodes("Paramedic");
+    const NodeList defs = own && own->GetClip() ? FindLevelNodes(own->GetClip()->GetName() + "Def") : NodeList();
+    const NodeList groundMedics = NodesOnFloor(medics, "Floor00");
+    const std::string roomFloor = defs.empty() ? std::string() : FloorPrefix(defs.front());
+    const NodeList roomMedics = roomFloor.empty() ? medics : NodesOnFloor(medics, roomFloor);
+
+    if (!medic) LogPatientMessage(0, this, "Leaving from medvale");
+    if (!attached) {
+        NeededNodes needed;
+        needed.Need("an \"Entrance\" node", entrances);
+        if (own) {
+            needed.Need("\"" + own->GetClip()->GetName() + "Def\" nodes", defs);
+            if (!defs.empty()) needed.Need("a \"Paramedic\" node on " + roomFloor, roomMedics);
+        } else {
+            needed.NeedPart("a reception waiting place", slot && slot->placeNode);
+            needed.Need("a \"Paramedic\" node on Floor00", groundMedics);
+        }
+        if (!needed.Complete(*this, "way out")) {
+            // Nobody is asked to come: the patient leaves by itself.
+            if (own) {
+                if (currentRequest) own->HideRequest(currentRequest);
+                CompleteRequest([self] {
+                    self->ExitRoom(nullptr, [self] {
+                        self->RaiseLaundryOutRequest();
+                        self->SetAnimationState(kAnimNone, kAnimNone);
+                        self->leavingJourney = false;
+                    });
+                });
+            } else {
+                WhenReleased([self] {
+                    self->LeaveRoom();
+                    self->SetAnimationState(kAnimNone, kAnimNone);
+                    self->leavingJourney = false;
+                });
+            }
+            return;
+        }
+        if (!medic) {
+            if (std::shared_ptr<TMedvale> level = GetLevel())
+                level->QueueParamedicJob([self](std::shared_ptr<TMedvaleParamedic> taken) { self->LeaveBuilding(taken); });
+            return;
+        }
+        medic->SetReserved(true);
+    } else {
+        medic = paramedic;
+    }
+    medic->SetPatient(self);
+    const NodePtr entrance = PickRandomNode(entrances);
+    const NodePtr door = PickRandomNode(defs);
+    const NodePtr groundStart = PickRandomNode(groundMedics);
+    const NodePtr roomStart = PickRandomNode(roomMedics);
+    // Releasing the paramedic ends the journey (and the wheelchair ride).
+    Step release = [self, medic] { self->ReleaseCharacter(medic, [self] { self->leavingJourney = false; }); };
+
+    if (attached) {
+        std::shared_ptr<JoinCall> join = JoinCall::Create([self] { self->LeaveRoom(); });
+        requeueGuard = true;
+        if (heldRequest) {
+            heldRequest->SetOnCancelled([](std::shared_ptr<TRequest>) {});
+            heldRequest->Cancel();
+            heldRequest.reset();
+        }
+        if (currentRequest) {
+            Step second = join->WrapSecond(nullptr);
+            currentRequest->SetOnCompleted(
+                [self, second](std::shared_ptr<TRequest>) { self->ReleaseRoom(second); });
+        }
+        DismissPet();
+        Step first = join->WrapFirst(release);
+        if (entrance)
+            MoveCharacterTo(medic, entrance, first);
+        else
+            first();
+        requeueGuard = false;
+        return;
+    }
+    if (own) {
+        if (currentRequest) own->HideRequest(currentRequest);
+        Step out = [self, medic, entrance, release] {
+            RunBoth([self] { self->RaiseLaundryOutRequest(); },
+                    [self, medic, entrance, release] { self->MoveCharacterTo(medic, entrance, release); });
+        };
+        Step exit = [self, medic, out] { self->ExitRoom(medic, out); };
+        Step open = [self, exit] { self->OpenRoomDoors(exit); };
+        Step toRoom = [self, medic, door, open] { self->MoveCharacterTo(medic, door, open); };
+        Step delay = [self, medic, toRoom] { self->CallLater(medic->GetDelay(), toRoom); };
+        Step place = [self, medic, roomStart, delay] { self->PlaceCharacterAt(medic, roomStart, delay); };
+        CompleteRequest(place);
+        return;
+    }
+    const NodePtr seat = slot->placeNode;
+    Step leave = [self] { self->LeaveRoom(); };
+    Step releaseAndLeave = [self, medic, leave] {
+        self->ReleaseCharacter(medic, [self, leave] {
+            self->leavingJourney = false;
+            leave();
+        });
+    };
+    Step out = [self, medic, entrance, releaseAndLeave] { self->MoveCharacterTo(medic, entrance, releaseAndLeave); };
+    Step pick = [self, medic, out] { self->PickFromReception(medic, out); };
+    Step fetch = [self, medic, seat, pick] { self->MoveCharacterTo(medic, seat, pick); };
+    Step delay = [self, medic, fetch] { self->CallLater(medic->GetDelay(), fetch); };
+    Step place = [self, medic, groundStart, delay] { self->PlaceCharacterAt(medic, groundStart, delay); };
+    WhenReleased(place);
+}
+
+void TMedvalePatient::CallToSurgery(std::shared_ptr<TMedvaleParamedic> medic, std::shared_ptr<TMedvaleDoctor> doctor) {
+    PatientPtr self = GetSelfAsPatient();
+    RoomPtr own = GetRoom();
+    std::shared_ptr<TMedvale> level = GetLevel();
+    const NodeList medics = FindLevelNodes("Paramedic");
+    const NodeList defs = own && own->GetClip() ? FindLevelNodes(own->GetClip()->GetName() + "Def") : NodeList();
+    const NodeList surgeries = FindLevelNodes("Surgery");
+    const NodeList doctorPlaces = FindLevelNodes("SurgeryVisitor");
+    const std::string roomFloor = defs.empty() ? std::string() : FloorPrefix(defs.front());
+    const std::string surgeryFloor = surgeries.empty() ? std::string() : FloorPrefix(surgeries.front());
+    const NodeList roomMedics = NodesOnFloor(medics, roomFloor);
+    const NodeList surgeryMedics = NodesOnFloor(medics, surgeryFloor);
+    NeededNodes needed;
+    needed.NeedPart("a room", own != nullptr);
+    needed.NeedPart("a surgery room", level && level->GetSurgeryRoom());
+    if (own) needed.Need("\"" + own->GetClip()->GetName() + "Def\" nodes", defs);
+    needed.Need("a \"Surgery\" node", surgeries);
+    needed.Need("a \"SurgeryVisitor\" node", doctorPlaces);
+    if (!defs.empty()) needed.Need("a \"Paramedic\" node on " + roomFloor, roomMedics);
+    if (!surgeries.empty()) needed.Need("a \"Paramedic\" node on " + surgeryFloor, surgeryMedics);
+    if (!needed.Complete(*this, "surgery call")) {
+        // Nobody stays reserved; the Surgery request is cancelled so the
+        // list goes on.
+        if (medic) ReleaseCharacter(medic, nullptr);
+        if (doctor) doctor->SetReserved(false);
+        if (medic || doctor) {
+            if (state == kPatientCalledToSurgery) SetState(kPatientInRoom);
+            if (currentRequest && !currentRequest->IsFinished()) currentRequest->Cancel();
+        } else {
+            CancelRequestLater(self, kItemSurgery);
+        }
+        return;
+    }
+    if (!medic) {
+        SetState(kPatientCalledToSurgery);
+        LogPatientMessage(0, this, "Calling patient to surgery");
+        if (level)
+            level->QueueParamedicJob(
+                [self](std::shared_ptr<TMedvaleParamedic> taken) { self->CallToSurgery(taken, nullptr); });
+        return;
+    }
+    medic->SetReserved(true);
+    if (!doctor) {
+        if (level)
+            level->QueueDoctorJob(
+                [self, medic](std::shared_ptr<TMedvaleDoctor> taken) { self->CallToSurgery(medic, taken); });
+        return;
+    }
+    doctor->SetReserved(true);
+    paramedic = medic;
+    medic->SetPatient(self);
+
+    PickRandomNode(defs);        // the room floor's draw
+    PickRandomNode(surgeries);   // the surgery floor's draw
+    const NodePtr door = PickRandomNode(defs);
+    const NodePtr surgeryNode = PickRandomNode(surgeries);
+    // The paramedic waits with the patient on the way back at the first
+    // node named "Wait" between the surgery and the room; without one, at
+    // the node before the room's door, or at the door itself.
+    NodePtr wait = door;
+    if (std::shared_ptr<Lark::Scene> scene = LevelScene(*this); scene && !scene->GetGraphs().empty()) {
+        const NodeList path = scene->GetGraphs().front().GetPath(surgeryNode, door, scene->GetGroupMask());
+        NodePtr named;
+        for (const NodePtr& node : path)
+            if (node->name == "Wait") {
+                named = node;
+                break;
+            }
+        if (named)
+            wait = named;
+        else if (path.size() >= 2)
+            wait = path[path.size() - 2];
+    }
+    std::shared_ptr<Lark::Scene> scene = LevelScene(*this);
+    const ClipPtr interior = scene && scene->GetRoot() ? scene->GetRoot()->FindChild("SurgeryRoom.Interior") : nullptr;
+    const ClipPtr doctorHome = doctor->GetClip() ? doctor->GetClip()->GetParent() : nullptr;
+
+    // Join 1: the doctor has gone and the patient is back in its room.
+    std::shared_ptr<JoinCall> backInRoom = JoinCall::Create([self] {
+        RunBoth([self] { self->SetState(kPatientInRoom); }, [self] { self->CompleteRequest(nullptr); });
+    });
+    // The paramedic's way back.
+    const NodePtr medicRest = PickRandomNode(roomMedics);
+    Step medicDone = backInRoom->WrapSecond([self, medic, medicRest] {
+        self->RecallCharacter(medic, medicRest, [self, medic] { self->ReleaseCharacter(medic, nullptr); });
+    });
+    Step enter = [self, medic, medicDone] { self->EnterRoom(medic, medicDone); };
+    Step open = [self, enter] { self->OpenRoomDoors(enter); };
+    Step toDoor = [self, medic, door, open] { self->MoveCharacterTo(medic, door, open); };
+    Step laundry = [self, toDoor] { self->WaitForLaundry(toDoor); };
+    Step toWait = [self, medic, wait, laundry] { self->MoveCharacterTo(medic, wait, laundry); };
+    Step wayBack = [self, medic, toWait] { self->LeaveSurgeryRoom(medic, toWait); };
+    // The doctor's way out.
+    Step doctorDone = backInRoom->WrapFirst(nullptr);
+    Step releaseDoctor = [self, doctor, doctorDone] { self->ReleaseCharacter(doctor, doctorDone); };
+    const NodePtr doctorRest = PickRandomNode(surgeryMedics);
+    Step recallDoctor = [self, doctor, doctorRest, releaseDoctor] {
+        self->RecallCharacter(doctor, doctorRest, releaseDoctor);
+    };
+    Step closeAfter = [self, recallDoctor] { self->CloseSurgeryRoom(recallDoctor); };
+    Step doctorHomeClip = [self, doctor, doctorHome, closeAfter] {
+        self->ReparentCharacter(doctor, doctorHome, closeAfter);
+    };
+    const NodePtr doctorLeaves = PickRandomNode(surgeries);
+    Step doctorWayOut = [self, doctor, doctorLeaves, doctorHomeClip] {
+        self->MoveCharacterTo(doctor, doctorLeaves, doctorHomeClip);
+    };
+    // Join 2: the doctor stands at its place and the paramedic has brought
+    // the patient: the operation.
+    Step bothOut = [doctorWayOut, wayBack] {
+        doctorWayOut();
+        wayBack();
+    };
+    Step reopen = [self, bothOut] { self->OpenSurgeryRoom(bothOut); };
+    Step hideBar = [self, reopen] { self->HideSurgeryProgress(reopen); };
+    const NodePtr fetchNode = PickRandomNode(surgeries);
+    Step fetchPatient = [self, medic, fetchNode, hideBar] { self->MoveCharacterTo(medic, fetchNode, hideBar); };
+    Step operate = [self, doctor, fetchPatient] { self->CallLater(doctor->GetSurgeryDuration(), fetchPatient); };
+    Step start = [self, operate] { self->StartSurgery(operate); };
+    std::shared_ptr<JoinCall> operation =
+        JoinCall::Create([self, start] { self->CloseSurgeryRoom(start); });
+    // The paramedic's way out with the patient.
+    const NodePtr medicWaits = PickRandomNode(surgeryMedics);
+    Step medicArrived = operation->WrapSecond([self, medic, medicWaits] {
+        self->EnterSurgeryRoom(medic, [self, medic, medicWaits] { self->MoveCharacterTo(medic, medicWaits, nullptr); });
+    });
+    const NodePtr dropOff = PickRandomNode(surgeries);
+    Step toSurgery = [self, medic, dropOff, medicArrived] { self->MoveCharacterTo(medic, dropOff, medicArrived); };
+    Step wheelOut = [self, medic, toSurgery] { self->ExitRoom(medic, toSurgery); };
+    Step outOfBed = [self, wheelOut] { RunBoth([self] { self->RaiseLaundryRequest(); }, wheelOut); };
+    Step openRoom = [self, outOfBed] { self->OpenRoomDoors(outOfBed); };
+    const NodePtr fetchDoor = PickRandomNode(defs);
+    Step toRoom = [self, medic, fetchDoor, openRoom] { self->MoveCharacterTo(medic, fetchDoor, openRoom); };
+    Step medicDelay = [self, medic, toRoom] { self->CallLater(medic->GetDelay(), toRoom); };
+    const NodePtr medicStart = PickRandomNode(roomMedics);
+    Step medicWayOut = [self, medic, medicStart, medicDelay] { self->PlaceCharacterAt(medic, medicStart, medicDelay); };
+    // The doctor's way in.
+    Step doctorArrived = operation->WrapFirst(nullptr);
+    const NodePtr doctorPlace = PickRandomNode(doctorPlaces);
+    Step toPlace = [self, doctor, doctorPlace, doctorArrived] {
+        self->MoveCharacterTo(doctor, doctorPlace, doctorArrived);
+    };
+    Step inside = [self, doctor, interior, toPlace] { self->ReparentCharacter(doctor, interior, toPlace); };
+    Step openSurgery = [self, inside] { self->OpenSurgeryRoom(inside); };
+    const NodePtr doctorEnters = PickRandomNode(surgeries);
+    Step toSurgeryDoor = [self, doctor, doctorEnters, openSurgery] {
+        self->MoveCharacterTo(doctor, doctorEnters, openSurgery);
+    };
+    const NodePtr doctorStart = PickRandomNode(surgeryMedics);
+    PlaceCharacterAt(doctor, doctorStart, toSurgeryDoor);
+    medicWayOut();
+}
+
+bool TMedvalePatient::CallVisitor(std::shared_ptr<TMedvaleVisitor> visitor) {
+    PatientPtr self = GetSelfAsPatient();
+    RoomPtr own = GetRoom();
+    const std::string roomName = own && own->GetClip() ? own->GetClip()->GetName() : std::string();
+    const NodeList entrances = FindLevelNodes("Entrance");
+    const NodeList defs = own ? FindLevelNodes(roomName + "Def") : NodeList();
+    const NodeList places = own ? FindLevelNodes(roomName + "Visitor") : NodeList();
+    NeededNodes needed;
+    needed.NeedPart("a room", own != nullptr);
+    needed.Need("an \"Entrance\" node", entrances);
+    if (own) {
+        needed.Need("\"" + roomName + "Def\" nodes", defs);
+        needed.Need("\"" + roomName + "Visitor\" nodes", places);
+    }
+    if (!visitor) {
+        LogPatientMessage(0, this, "Calling for visitor");
+        if (!needed.Complete(*this, "visitor call")) {
+            // The Visitor request is raised and then cancelled, so the list
+            // goes on instead of calling again forever.
+            CancelRequestLater(self, kItemVisitor);
+            return true;
+        }
+        std::shared_ptr<TMedvale> level = GetLevel();
+        const bool found =
+            level && level->ClaimFreeVisitor([self](std::shared_ptr<TMedvaleVisitor> v) { return self->CallVisitor(v); });
+        if (!found) return false;
+        SetState(kPatientVisitorCalled);
+        return true;
+    }
+    visitor->SetReserved(true);
+    if (!needed.Complete(*this, "visit")) {
+        ReleaseCharacter(visitor, nullptr);
+        CancelRequestLater(self, kItemVisitor);
+        return false;
+    }
+    const ClipPtr visitorHome = visitor->GetClip() ? visitor->GetClip()->GetParent() : nullptr;
+    const ClipPtr visitorPlace = own->GetVisitorPlace();
+    const float visit = 4.0f + 8.0f * static_cast<float>(LarkRand()) / 32766.0f;
+
+    // The way out, run when the Visitor request is served (or the patient
+    // leaves in its extra time). Only a patient still being visited goes
+    // back to its room state and has its Visitor request completed.
+    Step backToRoom = [self] {
+        if (self->GetState() != kPatientVisitorCalled) return;
+        RunBoth([self] { self->SetState(kPatientInRoom); },
+                [self] { self->CompleteRequestOfItem(kItemVisitor, nullptr); });
+    };
+    Step release = [self, visitor, backToRoom] { self->ReleaseCharacter(visitor, backToRoom); };
+    const NodePtr exitNode = PickRandomNode(entrances);
+    Step recall = [self, visitor, exitNode, release] { self->RecallCharacter(visitor, exitNode, release); };
+    Step homeClip = [self, visitor, visitorHome, recall] { self->ReparentCharacter(visitor, visitorHome, recall); };
+    const NodePtr leaveFrom = PickRandomNode(places);
+    Step toBedside = [self, visitor, leaveFrom, homeClip] { self->MoveCharacterTo(visitor, leaveFrom, homeClip); };
+    Step wayOut = [self, toBedside] { self->OpenRoomDoors(toBedside); };
+    // The way in.
+    Step timer = [self, visit] { self->StartVisitTimer(visit, nullptr); };
+    Step close = [self, timer] { self->CloseRoomDoors(timer); };
+    const NodePtr seat = PickRandomNode(places);
+    Step toSeat = [self, visitor, seat, close] { self->MoveCharacterTo(visitor, seat, close); };
+    Step inRoom = [self, visitor, visitorPlace, toSeat] { self->ReparentCharacter(visitor, visitorPlace, toSeat); };
+    const NodePtr door = PickRandomNode(defs);
+    Step toDoor = [self, visitor, door, inRoom] { self->MoveCharacterTo(visitor, door, inRoom); };
+    const NodePtr arrival = PickRandomNode(entrances);
+    pendingCompletion = wayOut;
+    PlaceCharacterAt(visitor, arrival, toDoor);
+    return false;
+}

@@ -1,0 +1,420 @@
+// Patients' journeys on the first sample level, in the headless level with
+// its real staff: a cure after a transport by elevator, a patient never
+// served, the surgery with the bed changed meanwhile, the visitor call, and
+// each journey on a level that lacks a node it needs. Seeded, 1/60 s frames,
+// each scenario under its watchdog (the trace is printed on failure).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/FakeLevel.h"
+#include "framework/app/System.h"
+#include "framework/data/FileSystem.h"
+#include "framework/graphics/HeadlessImage.h"
+#include "framework/resources/ResourceManager.h"
+#include "framework/scene/Clip.h"
+#include "framework/scene/Graph.h"
+#include "framework/scene/Scene.h"
+#include "game/app/Config.h"
+#include "game/app/ConfigRows.h"
+#include "game/characters/Doctor.h"
+#include "game/characters/Paramedic.h"
+#include "game/characters/Patient.h"
+#include "game/characters/Visitor.h"
+#include "game/world/Item.h"
+#include "game/world/MedvaleRoom.h"
+#include "game/world/Patience.h"
+#include "game/world/Reception.h"
+#include "game/world/Request.h"
+#include "game/world/SurgeryRoom.h"
+
+namespace {
+
+using testlevel::FakeLevel;
+
+std::shared_ptr<Lark::Image> MakeHeadlessImage() { return std::make_shared<Lark::HeadlessImage>(); }
+
+int ItemOf(const std::shared_ptr<TRequest>& request) {
+    return request && request->GetItem() ? request->GetItem()->GetItemId() : -1;
+}
+
+// The sample data mounted with the first level's pictures, and the level
+// made from it as the loader makes it.
+class PatientJourneyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::filesystem::path bin(LARK_TEST_BIN_DIR);
+        ASSERT_TRUE(Lark::InitFileSystem((bin / "medvale").c_str()));
+        ASSERT_EQ(Lark::MountArchive((bin / "Game.pak").c_str(), nullptr, false), 1);
+        Lark::GetSystem()->resourceManager = manager;
+        Lark::ResourceManager::SetImageFactory(&MakeHeadlessImage);
+        ASSERT_TRUE(manager->LoadResourceManifest("properties/ResourceManifest.xml") && manager->LoadGroup("Level_00"))
+            << manager->GetLastError();
+        level = FakeLevel::CreateLevel("properties/level/Level_00.xml", 7);
+        ASSERT_NE(level, nullptr);
+        ASSERT_FALSE(level->paramedics.empty());
+        ASSERT_FALSE(level->doctors.empty());
+        ASSERT_FALSE(level->visitors.empty());
+    }
+    void TearDown() override {
+        patients.clear();
+        level.reset();
+        Lark::ResourceManager::SetImageFactory(nullptr);
+        Lark::GetSystem()->resourceManager.reset();
+        Lark::DeinitFileSystem();
+    }
+
+    // A patient of that row as the level makes one: a copy of its template
+    // under "Characters", a reception waiting place, state 0.
+    std::shared_ptr<TMedvalePatient> AddPatient(const std::string& row) {
+        auto config = std::dynamic_pointer_cast<TMedvalePatientConfig>(level->GetConfig()->FindCustomerConfig(row));
+        EXPECT_NE(config, nullptr) << row;
+        if (!config) return {};
+        std::shared_ptr<Lark::Scene> scene = level->GetScene();
+        Lark::ClipPtr clip =
+            scene->FindClip("_root.Characters")->AddChildCopy(scene->FindClip("_library." + config->templateName));
+        char name[16];
+        std::snprintf(name, sizeof(name), "Patient%02d", static_cast<int>(patients.size()) + 1);
+        clip->SetName(name);
+        auto patient = CreateMedvalePatient(level, clip, config);
+        EXPECT_NE(patient, nullptr);
+        if (!patient) return {};
+        patient->SetReceptionSlot(level->receptions.at(0)->TakeFreeSlot(patient));
+        patient->SetState(kPatientAtReception);
+        patients.push_back(patient);
+        return patient;
+    }
+    // The player drops the patient on the room.
+    void DropOnRoom(const std::shared_ptr<TMedvalePatient>& patient, int number) {
+        std::shared_ptr<TMedvaleRoom> room = level->FindRoom(number);
+        ASSERT_NE(room, nullptr);
+        room->SetOccupant(patient);
+        patient->AssignRoom(room);
+        patient->MoveToRoom();
+    }
+    // The patients and the scene's animations (the cure waits for the joy
+    // animation's end), once a frame.
+    void UpdatePatients() {
+        for (const auto& patient : patients) patient->Update(FakeLevel::kStep);
+        level->GetScene()->Update(FakeLevel::kStep);
+    }
+    // Frames until done.
+    bool RunUntil(const std::function<bool()>& done, float seconds, const std::string& scenario) {
+        return level->RunUntil(
+            [&] {
+                UpdatePatients();
+                return done();
+            },
+            static_cast<int>(seconds * 60.0f), scenario);
+    }
+    void RunFor(float seconds) {
+        for (int frame = 0; frame < static_cast<int>(seconds * 60.0f + 0.5f); ++frame) {
+            UpdatePatients();
+            level->Frame();
+        }
+    }
+    // The paramedic a journey holds, or empty.
+    std::shared_ptr<TMedvaleParamedic> ReservedParamedic() const {
+        for (const auto& m : level->paramedics)
+            if (m->IsReserved()) return m;
+        return {};
+    }
+    // Brought into the room by the paramedic: out of state 0, its first
+    // request of the list raised (a call may already have changed the
+    // state).
+    void TransportTo(const std::shared_ptr<TMedvalePatient>& patient, int room) {
+        DropOnRoom(patient, room);
+        ASSERT_TRUE(RunUntil([&] { return patient->IsTransported() && patient->GetState() != kPatientAtReception; },
+                             90.0f, "transport"));
+    }
+    bool AnyStaffReserved() const {
+        for (const auto& m : level->paramedics)
+            if (m->IsReserved()) return true;
+        for (const auto& d : level->doctors)
+            if (d->IsReserved()) return true;
+        for (const auto& v : level->visitors)
+            if (v->IsReserved()) return true;
+        return false;
+    }
+    size_t TraceCount(const std::string& text) const {
+        return static_cast<size_t>(std::count_if(level->trace.begin(), level->trace.end(), [&](const std::string& l) {
+            return l.find(text) != std::string::npos;
+        }));
+    }
+    // Renames every graph node id of that value, so the level lacks it.
+    void RemoveNodes(const std::string& id) {
+        for (const auto& node : level->GetScene()->GetGraphs().front().GetNodes())
+            if (node->id == id) node->id = "Removed" + id;
+    }
+
+    std::shared_ptr<Lark::ResourceManager> manager = std::make_shared<Lark::ResourceManager>();
+    std::shared_ptr<FakeLevel> level;
+    std::vector<std::shared_ptr<TMedvalePatient>> patients;
+};
+
+// Transport by elevator to Room01, Medicine shown and served: hearts 3 to 4,
+// cured 2.5 s later and the level told once.
+TEST_F(PatientJourneyTest, CureAfterATransportByElevator) {
+    auto patient = AddPatient("PatientSimple");
+    ASSERT_NE(patient, nullptr);
+    DropOnRoom(patient, 1);
+    bool rode = false;
+    bool transported = false;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            transported = transported || patient->IsBeingTransported();
+            for (const auto& m : level->paramedics) rode = rode || m->IsInElevator();
+            return patient->GetState() == kPatientInRoom;
+        },
+        90.0f, "transport to Room01"));
+    EXPECT_TRUE(transported);
+    EXPECT_TRUE(rode);
+    std::shared_ptr<TMedvaleRoom> room = level->FindRoom(1);
+    EXPECT_EQ(patient->GetClip()->GetParent(), room->GetPatientPlace());
+    ASSERT_EQ(ItemOf(patient->GetCurrentRequest()), ItemId::Medicine);
+    RunFor(0.1f);
+    EXPECT_EQ(room->GetCurrentRequest(), patient->GetCurrentRequest());
+    ASSERT_TRUE(RunUntil([&] { return !AnyStaffReserved() && !patient->GetParamedic(); }, 30.0f, "paramedic released"));
+    EXPECT_EQ(patient->GetPatience()->GetHearts(), 3);
+
+    patient->GetCurrentRequest()->Complete();
+    patient->FinishRequestEffects();
+    EXPECT_EQ(patient->GetPatience()->GetHearts(), 4);
+    RunFor(2.4f);
+    EXPECT_EQ(patient->GetState(), kPatientInRoom);
+    ASSERT_TRUE(RunUntil([&] { return patient->GetState() == kPatientCured; }, 0.5f, "cured after 2.5 s"));
+    EXPECT_EQ(level->healedCount, 1);
+    RunFor(1.0f);
+    EXPECT_EQ(level->healedCount, 1);
+    EXPECT_EQ(level->lostCount, 0);
+}
+
+// Never served: the Medicine request expires after 30 s, then 15 s, then
+// 10 s; hearts 3, 2, 1, 0; the patient leaves unhealed (the level told
+// once), wheeled out of its room by a paramedic while the room gets its
+// LaundryOut request, and the paramedic is released at the entrance.
+TEST_F(PatientJourneyTest, NeverServedLeavesFromTheRoom) {
+    auto patient = AddPatient("PatientSimple");
+    ASSERT_NE(patient, nullptr);
+    TransportTo(patient, 3);
+    ASSERT_EQ(ItemOf(patient->GetCurrentRequest()), ItemId::Medicine);
+    const std::shared_ptr<TRequest> request = patient->GetCurrentRequest();
+    std::vector<int> hearts{patient->GetPatience()->GetHearts()};
+    std::vector<int> frames;
+    int frame = 0;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            ++frame;
+            if (patient->GetPatience()->GetHearts() != hearts.back()) {
+                hearts.push_back(patient->GetPatience()->GetHearts());
+                frames.push_back(frame);
+            }
+            return patient->GetState() == kPatientLeaving;
+        },
+        70.0f, "three expiries"));
+    EXPECT_EQ(hearts, (std::vector<int>{3, 2, 1, 0}));
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_NEAR((frames[0]) / 60.0f, 30.0f, 0.5f);
+    EXPECT_NEAR((frames[1] - frames[0]) / 60.0f, 15.0f, 0.1f);
+    EXPECT_NEAR((frames[2] - frames[1]) / 60.0f, 10.0f, 0.1f);
+    EXPECT_EQ(level->lostCount, 1);
+    std::shared_ptr<TMedvaleParamedic> medic;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            if (!medic) medic = ReservedParamedic();
+            return ItemOf(patient->GetCurrentRequest()) == ItemId::LaundryOut;
+        },
+        30.0f, "wheeled out with the room's LaundryOut"));
+    ASSERT_TRUE(RunUntil([&] { return medic && !medic->IsReserved(); }, 60.0f, "paramedic released"));
+    ASSERT_NE(medic->GetCurrentNode(), nullptr);
+    EXPECT_EQ(medic->GetCurrentNode()->id, "Entrance");
+    EXPECT_EQ(medic->GetPatient(), nullptr);
+    EXPECT_FALSE(patient->HasLeft());
+    patient->GetCurrentRequest()->Complete();
+    EXPECT_TRUE(patient->HasLeft());
+    EXPECT_EQ(level->FindRoom(3)->GetOccupant(), nullptr);
+    EXPECT_EQ(level->lostCount, 1);
+}
+
+// The acceptance scenario: the surgery with the bed changed meanwhile. The
+// Laundry request stands in the level for the held Surgery request, which
+// does not count down; the paramedic brings the patient back as far as the
+// "Wait" node and waits there until the laundry is collected; the Surgery
+// request then runs on, and the patient ends in its room (state 3) with the
+// Surgery request completed and everyone released.
+TEST_F(PatientJourneyTest, SurgeryWithLaundryCompletes) {
+    auto patient = AddPatient("PatientSurgery");
+    ASSERT_NE(patient, nullptr);
+    TransportTo(patient, 3);
+    ASSERT_EQ(patient->GetState(), kPatientCalledToSurgery);
+    const std::shared_ptr<TRequest> surgery = patient->GetCurrentRequest();
+    ASSERT_EQ(ItemOf(surgery), ItemId::Surgery);
+    ASSERT_TRUE(RunUntil([&] { return ItemOf(patient->GetCurrentRequest()) == ItemId::Laundry; }, 60.0f,
+                         "the bed is to be changed"));
+    EXPECT_EQ(patient->GetHeldRequest(), surgery);
+    EXPECT_EQ(level->FindRequest("Patient01"), patient->GetCurrentRequest());
+    const float held = surgery->GetTimeLeft();
+    std::shared_ptr<TMedvaleParamedic> medic = patient->GetParamedic();
+    ASSERT_NE(medic, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return patient->IsWaitingForLaundry() && !medic->IsWalking(); }, 60.0f,
+                         "the operation, then waiting for the laundry"));
+    EXPECT_TRUE(level->GetSurgeryRoom()->GetSurgeryTime() > 0.0f);
+    ASSERT_NE(medic->GetCurrentNode(), nullptr);
+    EXPECT_EQ(medic->GetCurrentNode()->name, "Wait");
+    RunFor(3.0f);
+    EXPECT_EQ(medic->GetCurrentNode()->name, "Wait");
+    EXPECT_FALSE(medic->IsWalking());
+    EXPECT_EQ(surgery->GetTimeLeft(), held);
+    EXPECT_EQ(patient->GetState(), kPatientCalledToSurgery);
+
+    patient->GetCurrentRequest()->Complete();
+    EXPECT_EQ(patient->GetCurrentRequest(), surgery);
+    EXPECT_EQ(level->FindRequest("Patient01"), surgery);
+    RunFor(0.5f);
+    EXPECT_LT(surgery->GetTimeLeft(), held);
+    ASSERT_TRUE(RunUntil([&] { return patient->GetState() == kPatientInRoom; }, 60.0f, "back in the room"));
+    EXPECT_EQ(surgery->GetState(), kRequestCompleted);
+    EXPECT_EQ(patient->GetClip()->GetParent(), level->FindRoom(3)->GetPatientPlace());
+    ASSERT_TRUE(RunUntil([&] { return !AnyStaffReserved(); }, 30.0f, "staff released"));
+    EXPECT_EQ(patient->GetParamedic(), nullptr);
+    EXPECT_EQ(level->GetSurgeryRoom()->GetOccupant(), nullptr);
+    EXPECT_EQ(level->lostCount, 0);
+}
+
+// The visitor call: while every visitor is busy the call is written and
+// tried again every 2.5 s; a free visitor walks into the room, the visit
+// lasts 4 to 12 s on the room's progress bar; served, the visitor walks out
+// and the patient is back in state 3 with the Visitor request completed
+// and its next request raised.
+TEST_F(PatientJourneyTest, VisitorCallRetriesThenVisits) {
+    for (const auto& v : level->visitors) v->SetReserved(true);
+    auto patient = AddPatient("PatientVisit");
+    ASSERT_NE(patient, nullptr);
+    DropOnRoom(patient, 3);
+    ASSERT_TRUE(RunUntil([&] { return TraceCount("Calling for visitor") == 1; }, 90.0f, "first call"));
+    RunFor(2.45f);
+    EXPECT_EQ(TraceCount("Calling for visitor"), 1u);
+    RunFor(0.1f);
+    EXPECT_EQ(TraceCount("Calling for visitor"), 2u);
+    RunFor(2.55f);
+    EXPECT_EQ(TraceCount("Calling for visitor"), 3u);
+    EXPECT_EQ(patient->GetState(), kPatientInRoom);
+    EXPECT_NE(ItemOf(patient->GetCurrentRequest()), ItemId::Visitor);
+
+    for (const auto& v : level->visitors) v->SetReserved(false);
+    ASSERT_TRUE(RunUntil([&] { return patient->GetState() == kPatientVisitorCalled; }, 3.0f, "a visitor found"));
+    const std::shared_ptr<TRequest> visit = patient->GetCurrentRequest();
+    ASSERT_EQ(ItemOf(visit), ItemId::Visitor);
+    std::shared_ptr<TMedvaleRoom> room = level->FindRoom(3);
+    ASSERT_TRUE(RunUntil([&] { return room->IsProgressBarVisible(); }, 60.0f, "the visit starts"));
+    EXPECT_GE(visit->GetDuration(), 4.0f);
+    EXPECT_LE(visit->GetDuration(), 12.0f);
+    auto visitor = std::find_if(level->visitors.begin(), level->visitors.end(),
+                                [](const auto& v) { return v->IsReserved(); });
+    ASSERT_NE(visitor, level->visitors.end());
+    EXPECT_EQ((*visitor)->GetClip()->GetParent(), room->GetVisitorPlace());
+
+    patient->FinishRequestEffects();
+    ASSERT_TRUE(RunUntil([&] { return patient->GetState() == kPatientInRoom; }, 60.0f, "the visitor leaves"));
+    EXPECT_EQ(visit->GetState(), kRequestCompleted);
+    EXPECT_FALSE((*visitor)->IsReserved());
+    EXPECT_NE((*visitor)->GetClip()->GetParent(), room->GetVisitorPlace());
+    EXPECT_EQ(ItemOf(patient->GetCurrentRequest()), ItemId::Medicine);
+}
+
+// A patient whose visit runs into its extra time and who leaves unhealed:
+// the visitor walks out, and the end of its way out leaves the patient in
+// state 4 (the level told once).
+TEST_F(PatientJourneyTest, VisitorWayOutLeavesALeavingPatientAlone) {
+    auto patient = AddPatient("PatientVisit");
+    ASSERT_NE(patient, nullptr);
+    DropOnRoom(patient, 3);
+    ASSERT_TRUE(RunUntil([&] { return patient->GetState() == kPatientVisitorCalled; }, 90.0f, "a visitor found"));
+    ASSERT_TRUE(RunUntil([&] { return patient->IsInExtraTime(); }, 60.0f, "extra time"));
+    patient->GetPatience()->SetHearts(1);
+    ASSERT_TRUE(RunUntil([&] { return patient->GetState() == kPatientLeaving; }, 120.0f, "leaves unhealed"));
+    ASSERT_TRUE(RunUntil([&] { return !AnyStaffReserved(); }, 90.0f, "visitor and paramedic released"));
+    EXPECT_EQ(patient->GetState(), kPatientLeaving);
+    EXPECT_EQ(level->lostCount, 1);
+}
+
+// Each journey on a level without a node it draws from: a report naming
+// what is missing, nobody left reserved, and the patient goes on.
+TEST_F(PatientJourneyTest, TransportWithoutTheRoomsNodesKeepsThePatientWaiting) {
+    RemoveNodes("Room03Def");
+    auto patient = AddPatient("PatientSimple");
+    ASSERT_NE(patient, nullptr);
+    DropOnRoom(patient, 3);
+    RunFor(2.0f);
+    EXPECT_EQ(TraceCount("transport to the room needs \"Room03Def\" nodes"), 1u) << level->TraceText();
+    EXPECT_EQ(patient->GetState(), kPatientAtReception);
+    EXPECT_EQ(patient->GetRoom(), nullptr);
+    EXPECT_NE(patient->GetReceptionSlot(), nullptr);
+    EXPECT_EQ(level->FindRoom(3)->GetOccupant(), nullptr);
+    EXPECT_TRUE(level->paramedicJobs.empty());
+    EXPECT_FALSE(AnyStaffReserved());
+}
+
+TEST_F(PatientJourneyTest, SurgeryCallWithoutSurgeryNodesLetsTheListGoOn) {
+    auto patient = AddPatient("PatientSurgery");
+    ASSERT_NE(patient, nullptr);
+    RemoveNodes("SurgeryVisitor");
+    DropOnRoom(patient, 3);
+    ASSERT_TRUE(RunUntil([&] { return TraceCount("surgery call needs") > 0; }, 90.0f, "the call is refused"));
+    EXPECT_EQ(TraceCount("surgery call needs a \"SurgeryVisitor\" node"), 1u) << level->TraceText();
+    RunFor(1.0f);
+    EXPECT_EQ(patient->GetState(), kPatientInRoom);
+    const std::shared_ptr<TRequest> current = patient->GetCurrentRequest();
+    EXPECT_TRUE(ItemOf(current) != ItemId::Surgery || current->GetState() == kRequestCancelled);
+    EXPECT_EQ(TraceCount("Calling patient to surgery"), 0u);
+    ASSERT_TRUE(RunUntil([&] { return !AnyStaffReserved(); }, 30.0f, "transport's paramedic released"));
+    EXPECT_TRUE(level->doctorJobs.empty());
+}
+
+TEST_F(PatientJourneyTest, VisitorCallWithoutVisitorNodesLetsTheListGoOn) {
+    RemoveNodes("Room03Visitor");
+    auto patient = AddPatient("PatientVisit");
+    ASSERT_NE(patient, nullptr);
+    DropOnRoom(patient, 3);
+    ASSERT_TRUE(RunUntil([&] { return ItemOf(patient->GetCurrentRequest()) == ItemId::Medicine; }, 90.0f,
+                         "the next request"));
+    EXPECT_EQ(TraceCount("visitor call needs \"Room03Visitor\" nodes"), 1u);
+    EXPECT_EQ(TraceCount("Calling for visitor"), 1u);
+    EXPECT_EQ(patient->GetState(), kPatientInRoom);
+    ASSERT_TRUE(RunUntil([&] { return !AnyStaffReserved(); }, 30.0f, "nobody reserved"));
+}
+
+TEST_F(PatientJourneyTest, LeavingWithoutAnEntranceLeavesAlone) {
+    auto patient = AddPatient("PatientSimple");
+    ASSERT_NE(patient, nullptr);
+    TransportTo(patient, 3);
+    ASSERT_TRUE(RunUntil([&] { return !AnyStaffReserved(); }, 30.0f, "transport's paramedic released"));
+    RemoveNodes("Entrance");
+    patient->GetPatience()->SetHearts(1);
+    ASSERT_TRUE(RunUntil([&] { return patient->GetState() == kPatientLeaving; }, 60.0f, "leaves unhealed"));
+    EXPECT_EQ(TraceCount("way out needs an \"Entrance\" node"), 1u);
+    EXPECT_FALSE(AnyStaffReserved());
+    EXPECT_TRUE(level->paramedicJobs.empty());
+    ASSERT_EQ(ItemOf(patient->GetCurrentRequest()), ItemId::LaundryOut);
+    patient->GetCurrentRequest()->Complete();
+    EXPECT_TRUE(patient->HasLeft());
+    EXPECT_EQ(level->lostCount, 1);
+}
+
+TEST_F(PatientJourneyTest, RecallWithoutANodeReportsAndGoesOn) {
+    auto patient = AddPatient("PatientSimple");
+    ASSERT_NE(patient, nullptr);
+    bool next = false;
+    patient->RecallCharacter(level->paramedics.front(), nullptr, [&] { next = true; });
+    EXPECT_TRUE(next);
+    EXPECT_EQ(TraceCount("no node to walk"), 1u) << level->TraceText();
+}
+
+}  // namespace
