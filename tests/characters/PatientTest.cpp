@@ -67,7 +67,8 @@ std::string LevelScene(const std::string& rows, bool adhd = true, const std::str
                         chartest::Node("Floor01Room02Def", 250, 60, "Floor01Hall", "Room02Def") +
                         chartest::Node("Floor01Room01Visitor", 140, 60, "", "Room01Visitor") +
                         chartest::Node("Floor01Room02Visitor", 240, 60, "", "Room02Visitor") +
-                        chartest::Node("Floor00Reception00Slot01", 10, 300, "", "Reception00Slot01");
+                        chartest::Node("Floor00Reception00Slot01", 10, 300, "", "Reception00Slot01") +
+                        chartest::Node("Floor00Entrance", 0, 300, "", "Entrance");
     if (adhd) {
         nodes += chartest::Node("Floor01Hall", 200, 80,
                                 "Floor01Room01Def,Floor01Room02Def,Floor01Adhd1,Floor01Adhd2") +
@@ -485,40 +486,43 @@ TEST(PatientTest, LoadRequestsReplacesTheListAndRaisesExactlyOneRequest) {
     EXPECT_EQ(patient->GetPendingRequests().size(), 1u);
 }
 
-TEST(PatientTest, TheSurgeryRequestStandsStillWhileTheLaundryRunsAndResumesAfter) {
+TEST(PatientTest, AHeldRequestStandsStillWhileTheLaundryRunsAndResumesAfter) {
     PatientLevel f;
-    std::shared_ptr<TMedvalePatient> patient = f.InRoom("PatientSurgery");
-    std::shared_ptr<TRequest> surgery = patient->GetCurrentRequest();
-    ASSERT_EQ(ItemOf(surgery), ItemId::Surgery);
+    // The request the laundry sets aside; a Surgery request in the sample
+    // level's journeys does the same (this small level has no surgery room,
+    // so its surgery call would be cancelled).
+    std::shared_ptr<TMedvalePatient> patient = f.InRoom("PatientTwo");
+    std::shared_ptr<TRequest> held = patient->GetCurrentRequest();
+    ASSERT_EQ(ItemOf(held), ItemId::Medicine);
     f.Run(1.0f);
-    const float left = surgery->GetTimeLeft();
+    const float left = held->GetTimeLeft();
 
     patient->RaiseLaundryRequest();
     std::shared_ptr<TRequest> laundry = patient->GetCurrentRequest();
     ASSERT_EQ(ItemOf(laundry), ItemId::Laundry);
-    EXPECT_EQ(patient->GetHeldRequest(), surgery);
-    EXPECT_FALSE(static_cast<TVisualRequest&>(*surgery).IsVisible());
+    EXPECT_EQ(patient->GetHeldRequest(), held);
+    EXPECT_FALSE(static_cast<TVisualRequest&>(*held).IsVisible());
     EXPECT_EQ(f.level->FindRequest("Patient01"), laundry);
     bool nextRan = false;
     patient->WaitForLaundry([&] { nextRan = true; });
     EXPECT_TRUE(patient->IsWaitingForLaundry());
     f.Run(5.0f);
-    EXPECT_FLOAT_EQ(surgery->GetTimeLeft(), left);
+    EXPECT_FLOAT_EQ(held->GetTimeLeft(), left);
     EXPECT_FALSE(nextRan);
 
     laundry->Complete();
     EXPECT_TRUE(nextRan);
     EXPECT_FALSE(patient->IsWaitingForLaundry());
-    EXPECT_EQ(patient->GetCurrentRequest(), surgery);
+    EXPECT_EQ(patient->GetCurrentRequest(), held);
     EXPECT_EQ(patient->GetHeldRequest(), nullptr);
-    EXPECT_TRUE(static_cast<TVisualRequest&>(*surgery).IsVisible());
-    EXPECT_EQ(f.level->FindRequest("Patient01"), surgery);
+    EXPECT_TRUE(static_cast<TVisualRequest&>(*held).IsVisible());
+    EXPECT_EQ(f.level->FindRequest("Patient01"), held);
     f.Run(1.0f);
-    EXPECT_NEAR(surgery->GetTimeLeft(), left - 1.0f, 0.05f);
+    EXPECT_NEAR(held->GetTimeLeft(), left - 1.0f, 0.05f);
     // Served after the way back: completed, the next record follows.
     patient->SetState(kPatientInRoom);
     patient->CompleteRequest(nullptr);
-    EXPECT_EQ(surgery->GetState(), kRequestCompleted);
+    EXPECT_EQ(held->GetState(), kRequestCompleted);
     EXPECT_EQ(patient->GetState(), kPatientInRoom);
 }
 
