@@ -11,11 +11,17 @@
 // visitors) and a character made from each other child of the "Characters"
 // clip walk to random nodes of the first graph, through the elevators; the
 // air conditioner's state reaches the paramedics, visitors are claimed and
-// surgeries started. The level-data checker reads the scene first.
+// surgeries started. A patient is made from each patient row (up to eight):
+// the first waits at a reception desk, the others are put into the rooms;
+// their requests run, are served, expire, are interrupted by a pet, and
+// wandering patients are called back. The level-data checker reads the
+// scene first.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +43,7 @@
 #include "game/characters/Character.h"
 #include "game/characters/Doctor.h"
 #include "game/characters/Paramedic.h"
+#include "game/characters/Patient.h"
 #include "game/characters/StaffCharacter.h"
 #include "game/characters/StaffJobs.h"
 #include "game/characters/Visitor.h"
@@ -51,6 +58,7 @@
 #include "game/world/Department.h"
 #include "game/world/Elevator.h"
 #include "game/world/MedvaleRoom.h"
+#include "game/world/Request.h"
 #include "game/world/Reception.h"
 #include "game/world/SurgeryRoom.h"
 
@@ -82,6 +90,30 @@ public:
     scene->GetGraphs().front().FindNodes(nodes, id, scene->GetGroupMask());
     return nodes.empty() ? nullptr : nodes.front();
   }
+  std::vector<std::shared_ptr<TMedvaleRoom>> GetRoomsOnFloor(int floor) override {
+    std::vector<std::shared_ptr<TMedvaleRoom>> onFloor;
+    for (const auto& room : rooms) {
+      if (room->GetFloorNumber() == floor) onFloor.push_back(room);
+    }
+    return onFloor;
+  }
+  // One live request per key; UpdateRequests runs them and drops the
+  // finished ones.
+  void RegisterRequest(const std::string& key, std::shared_ptr<TRequest> request) override {
+    requests[key] = std::move(request);
+  }
+  void UpdateRequests(float dt) {
+    const std::vector<std::pair<std::string, std::shared_ptr<TRequest>>> live(requests.begin(), requests.end());
+    for (const auto& [key, request] : live) {
+      if (request) request->Update(dt);
+    }
+    for (const auto& [key, request] : live) {
+      auto held = requests.find(key);
+      if (held != requests.end() && held->second == request && (!request || request->IsFinished())) {
+        requests.erase(held);
+      }
+    }
+  }
   std::shared_ptr<TMedvaleSurgeryRoom> GetSurgeryRoom() override { return surgery; }
   std::shared_ptr<TMedvaleDoctor> GetDoctor(int index) override {
     if (index < 0 || index >= static_cast<int>(doctors.size())) return {};
@@ -94,6 +126,7 @@ public:
   std::shared_ptr<Lark::TCommandManager> commands = std::make_shared<Lark::TCommandManager>();
   std::vector<std::shared_ptr<TElevator>> elevators;
   std::vector<std::shared_ptr<TMedvaleRoom>> rooms;
+  std::map<std::string, std::shared_ptr<TRequest>> requests;
 };
 
 // The row of a character clip's kind: its name up to the first digit.
@@ -227,6 +260,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::shared_ptr<TMedvalePet>> pets;
   CreateWanderers(level, scene->FindClip("_root.Characters"), intruders, pets);
   for (const auto& pet : pets) pet->SetHome(RandomNode(nodes));
+  // ===== Patients =====
+  std::vector<std::shared_ptr<TMedvalePatient>> patientList;
+  Lark::ClipPtr patientHolder = scene->FindClip("_root.Characters");
+  for (const auto& [key, base] : level->config->GetAllConfigs()) {
+    auto row = std::dynamic_pointer_cast<TMedvalePatientConfig>(base);
+    Lark::ClipPtr templateClip = row ? scene->FindClip("_library." + row->templateName) : nullptr;
+    if (!templateClip || !patientHolder || patientList.size() >= 8) continue;
+    Lark::ClipPtr clip = patientHolder->AddChildCopy(templateClip);
+    if (!clip) continue;
+    char name[32];
+    std::snprintf(name, sizeof(name), "Patient%02d", static_cast<int>(patientList.size()) + 1);
+    clip->SetName(name);
+    auto patient = CreateMedvalePatient(level, clip, row);
+    if (!patient) continue;
+    const size_t roomIndex = patientList.size() - 1;
+    if (patientList.empty() && !desks.empty()) {
+      patient->SetReceptionSlot(desks.front()->TakeFreeSlot(patient));
+      patient->SetState(kPatientAtReception);
+    } else if (!patientList.empty() && roomIndex < rooms.size() && !rooms[roomIndex]->GetOccupant()) {
+      patient->AssignRoom(rooms[roomIndex]);
+      rooms[roomIndex]->SetOccupant(patient);
+      patient->SetState(kPatientInRoom);
+      patient->RaiseNextRequest();
+    }
+    patientList.push_back(patient);
+  }
 
   const float step = 1.0f / 60.0f;
   for (int frame = 0; frame < 300; ++frame) {
@@ -238,6 +297,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (helicopter) helicopter->Update(step);
     if (ambulance) ambulance->Update(step);
+    level->UpdateRequests(step);
+    for (size_t i = 0; i < patientList.size(); ++i) {
+      const auto& patient = patientList[i];
+      std::shared_ptr<TRequest> request = patient->GetCurrentRequest();
+      if (request && phase == static_cast<int>(10 + i * 5) % 60) {
+        if (frame % 3 == 0) {
+          request->Complete();
+          patient->FinishRequestEffects();
+        } else if (frame % 3 == 1) {
+          request->Expire();
+        } else {
+          patient->InterruptWithPetRequest(nullptr);
+        }
+      }
+      if (phase == 57) patient->ReturnToRoom();
+      patient->Update(step);
+    }
     for (const auto& paramedic : paramedics) {
       if (phase == 5) paramedic->SetCarryingPatient(true);
       if (phase == 55) paramedic->SetCarryingPatient(false);
