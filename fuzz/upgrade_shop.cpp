@@ -11,25 +11,14 @@
 #include <memory>
 #include <string>
 
-#include "framework/data/DataProblems.h"
-#include "framework/data/Random.h"
-#include "framework/graphics/HeadlessImage.h"
-#include "framework/resources/ResourceManager.h"
-#include "framework/widgets/WidgetManager.h"
-#include "fuzz/common/TempFolder.h"
+#include "fuzz/common/LevelFuzz.h"
 #include "game/app/Config.h"
-#include "game/app/TApplication.h"
 #include "game/app/UpgradeConfig.h"
 #include "game/level/IGame.h"
-#include "game/level/MedvaleGame.h"
-#include "game/level/MedvaleStates.h"
 #include "game/menus/Button.h"
-#include "game/menus/MenuManager.h"
 #include "game/menus/MenuUpgradeDialog.h"
 
 namespace {
-
-std::shared_ptr<Lark::Image> MakeHeadlessImage() { return std::make_shared<Lark::HeadlessImage>(); }
 
 const char* kLayout =
     "<scene><root><clip name='Buttons'/><text name='PointCount' sText=''/>"
@@ -64,47 +53,28 @@ void Exercise(TMenuUpgradeDialog& shop) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  fuzz_support::MountTempFolder("upgrade_shop");
-  std::filesystem::create_directories(fuzz_support::Folder() + "/properties/level");
+  LevelFuzzInit("upgrade_shop");
   std::filesystem::create_directories(fuzz_support::Folder() + "/properties/menu");
   std::ofstream(fuzz_support::Folder() + "/properties/menu/MenuUpgradeDialog.xml") << kLayout;
-  Lark::ResourceManager::SetImageFactory(&MakeHeadlessImage);
-  Lark::SetDataProblemHook([](const std::string&) {});
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  {
-    std::ofstream out(fuzz_support::Folder() + "/properties/level/Level_00.xml", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
-  LarkSrand(1);
-  ResetLevelStateCountdown();
-  auto app = std::make_shared<TApplication>();
-  std::shared_ptr<TMenuManager> menus = CreateMenuManager(app, ID_NONE);
-  app->SetMenuManager(menus);
-  auto widgets = std::make_shared<Lark::WidgetManager>();
-  {
-    std::shared_ptr<TMenuBase> screen = CreateMedvaleGame(app, std::string());
-    if (!screen) return 0;
-    widgets->AddWidget(screen.get());
-    if (auto level = std::dynamic_pointer_cast<TMedvale>(app->GetCurrentGame())) {
-      level->SetState(EMedvaleState::UpgradeDialog);
-      if (auto shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(menus->GetTopMenu())) {
-        widgets->AddWidget(shop.get());
-        Exercise(*shop);
-        widgets->RemoveWidget(shop.get());
-        widgets->AddWidget(shop.get());
-        shop->SetDisabled(true);
-        shop->SetDisabled(false);
-        widgets->RemoveWidget(shop.get());
-      }
-      level->SetState(EMedvaleState::Playing);
-    }
-    widgets->RemoveWidget(screen.get());
-  }
-  app->SetCurrentGame(nullptr);
-  menus.reset();
-  app->SetMenuManager(nullptr);
-  return 0;
+  return LevelFuzzRun(data, size,
+                      [](TApplication& app, TMenuManager& menus, Lark::WidgetManager& widgets,
+                         const std::shared_ptr<TMenuBase>&) {
+                        auto level = std::dynamic_pointer_cast<TMedvale>(app.GetCurrentGame());
+                        if (!level) return;
+                        level->SetState(EMedvaleState::UpgradeDialog);
+                        if (auto shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(menus.GetTopMenu())) {
+                          widgets.AddWidget(shop.get());
+                          Exercise(*shop);
+                          widgets.RemoveWidget(shop.get());
+                          widgets.AddWidget(shop.get());
+                          shop->SetDisabled(true);
+                          shop->SetDisabled(false);
+                          widgets.RemoveWidget(shop.get());
+                        }
+                        level->SetState(EMedvaleState::Playing);
+                      });
 }
