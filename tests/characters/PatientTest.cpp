@@ -34,17 +34,7 @@ using testlevel::SceneFolder;
 
 constexpr float kStep = FakeLevel::kStep;
 
-std::string RoomClip(const std::string& name, const std::string& attributes) {
-    const std::string door = "<clip name='Image'/><clip name='Open' transx='40'/><clip name='Close'/>";
-    const std::string bar = "<clip name='Progress'><clip name='Bar'/></clip><clip name='Icon'/>";
-    return "<clip name='" + name + "' " + attributes + "><clip name='LeftDoor'>" + door +
-           "</clip><clip name='RightDoor'>" + door +
-           "</clip><clip name='Request'><clip name='Background'/><clip name='Marker'/></clip>"
-           "<clip name='RequestParticle'/><clip name='Item'/><clip name='Patient' transx='20' transy='30'/>"
-           "<clip name='Stand' transx='60' transy='35'/><clip name='Health'/><clip name='Visitor'/>"
-           "<clip name='ProgressBar'>" + bar + "</clip><clip name='AlarmProgressBar'>" + bar +
-           "</clip><clip name='DarkMask'/><clip name='BrightMask'/><clip name='Flowers' visible='0'/></clip>";
-}
+using buildingtest::RoomClip;
 
 std::string PatientClip(const std::string& name) {
     std::string hearts = "<clip name='Health'>";

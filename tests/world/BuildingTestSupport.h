@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the building tests: the level's configuration rows read from
-// its scene when the level did not read them itself, and a cart clip.
+// its scene when the level did not read them itself, a room clip with
+// every part a patient uses, and a cart clip.
 
 #include <string>
 #include <vector>
@@ -15,6 +16,19 @@ inline void ReadConfigRows(const std::shared_ptr<testlevel::FakeLevel>& level) {
     if (!level || !level->GetConfig() || !level->GetScene()) return;
     if (!level->GetConfig()->GetAllConfigs().empty()) return;
     level->GetConfig()->ReadRows(level->GetScene()->GetVariableMap());
+}
+
+// A room with its doors, request, places, bars, masks and flowers.
+inline std::string RoomClip(const std::string& name, const std::string& attributes) {
+    const std::string door = "<clip name='Image'/><clip name='Open' transx='40'/><clip name='Close'/>";
+    const std::string bar = "<clip name='Progress'><clip name='Bar'/></clip><clip name='Icon'/>";
+    return "<clip name='" + name + "' " + attributes + "><clip name='LeftDoor'>" + door +
+           "</clip><clip name='RightDoor'>" + door +
+           "</clip><clip name='Request'><clip name='Background'/><clip name='Marker'/></clip>"
+           "<clip name='RequestParticle'/><clip name='Item'/><clip name='Patient' transx='20' transy='30'/>"
+           "<clip name='Stand' transx='60' transy='35'/><clip name='Health'/><clip name='Visitor'/>"
+           "<clip name='ProgressBar'>" + bar + "</clip><clip name='AlarmProgressBar'>" + bar +
+           "</clip><clip name='DarkMask'/><clip name='BrightMask'/><clip name='Flowers' visible='0'/></clip>";
 }
 
 inline const char* const kCartDirections[] = {"Left", "Right", "DownLeft", "DownRight", "UpLeft", "UpRight"};
