@@ -156,6 +156,32 @@ public:
     // The requests held under a key, oldest first (empty when none).
     std::shared_ptr<TRequest> FindRequest(const std::string& key) const;
 
+    // ===== The player's actions: the queue and the input (MedvaleActions.cpp,
+    // MedvaleInput.cpp) =====
+    // ===== End of the player's actions =====
+
+    // ===== Arrival actions and serving (MedvaleArrivals.cpp, MedvaleServing.cpp) =====
+    // The nurse's arrival at a room, and at an intruder.
+    void ServeRoom(std::shared_ptr<TMedvaleRoom> room) override;
+    void SendIntruderAway(std::shared_ptr<TMedvaleIntruder> intruder) override;
+    // The arrivals at the two kinds of character actions.
+    void GiveFirstAidKit(std::shared_ptr<TMedvalePatient> patient);
+    void ReturnAdhdPatient(std::shared_ptr<TMedvalePatient> patient);
+    // The arrivals at the item sources.
+    void WashLaundry();
+    void FetchSyringe();
+    void FetchClothes();
+    void FetchMedicine();
+    void FetchChart();
+    void FetchFlowers();
+    void EmptyCart();
+    void RepairAirConditioner();
+    void FetchPills();
+    void FetchFirstAidKit();
+    void FetchMop();
+    void FetchIceCream();
+    // ===== End of arrival actions and serving =====
+
     // ===== Staff: paramedics, doctors and visitors (MedvaleStaff.cpp) =====
     void QueueParamedicJob(ParamedicJob job) override;
     void QueueDoctorJob(DoctorJob job) override;
