@@ -84,6 +84,18 @@ const Definition kDefinitions[] = {
      {{1.0f, 0.3f, 0.3f, 1.0f}, {0.3f, 1.0f, 0.4f, 1.0f}, {0.3f, 0.5f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}},
      {0.3f, 0.6f}, 3, 0.5f, 0.0f, true, PFX::EMITER_POINT, 0.0f, 0.0f, ""},
     // ===== End of playing. =====
+    // ===== Ward: laundry turned in at the washing machine. =====
+    // Soap bubbles rising slowly and swaying from the machine's drum.
+    {"bubbles", "bubble.png", 40.0f, 1.2f, 1.0f, 2.0f, -0.5f * kPi, 0.9f, 0.6f, 1.4f, -0.4f, -0.2f, 0.0f, 0.0f,
+     -0.8f, 0.8f, 0.8f, 1.2f, 0.4f, 0.0f, 0.0f, 0.0f,
+     {{1.0f, 1.0f, 1.0f, 0.0f}, {0.9f, 0.97f, 1.0f, 1.0f}, {0.8f, 0.9f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}},
+     {0.15f, 0.8f}, 3, 0.05f, 0.1f, false, PFX::EMITER_ELLIPSE, 18.0f, 12.0f, ""},
+    // A short ring of white and blue sparkles: the wash is done.
+    {"laundry", "sparkle.png", 400.0f, 0.15f, 0.4f, 0.8f, 0.0f, 2.0f * kPi, 1.5f, 3.5f, 0.0f, 0.0f, -1.5f, -0.5f,
+     0.0f, 0.0f, 0.7f, 0.1f, 0.3f, 0.0f, 3.0f, 0.5f,
+     {{1.0f, 1.0f, 1.0f, 1.0f}, {0.6f, 0.85f, 1.0f, 0.9f}, {0.4f, 0.6f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}},
+     {0.3f, 0.5f}, 3, 0.1f, 0.0f, true, PFX::EMITER_ELLIPSE, 30.0f, 30.0f, ""},
+    // ===== End of the ward. =====
 };
 
 PFX::TPfxParticleSystemInfo InfoOf(const Definition& d) {

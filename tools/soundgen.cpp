@@ -7,6 +7,9 @@
 //   sounds/buy_upgrade.ogg  three rising bell notes, for an upgrade bought in the shop (Ogg Vorbis)
 //   sounds/fireworks.ogg, sounds/new_patient.ogg   the level's fireworks and a
 //                      new patient's bell (Ogg Vorbis)
+//   sounds/add_task.ogg, sounds/clear_actions.ogg, sounds/laundry.ogg,
+//   sounds/patient_moved.ogg   the ward: a task queued, the tasks cleared,
+//                      laundry washed, a patient leaving unhealed (Ogg Vorbis)
 //   music/menu_a.ogg, music/menu_b.ogg, music/level.ogg, music/cutscene.ogg,
 //   music/level_b.ogg, music/level_c.ogg
 //                      tunes of about 30 s (Ogg Vorbis, low quality)
@@ -148,6 +151,67 @@ std::vector<int16_t> NewPatient() {
 }
 // ===== End of playing. =====
 
+// ===== Ward: the nurse's tasks, the laundry and a patient moved out. =====
+// A short bright pip that rises: a task joins the queue.
+std::vector<int16_t> AddTask() {
+    std::vector<double> s(static_cast<size_t>(kRate * 0.12));
+    double phase = 0.0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        phase += 2 * kPi * (1200.0 + 2500.0 * t) / kRate;
+        s[i] = (std::sin(phase) + 0.2 * std::sin(2 * phase)) * std::exp(-t * 22.0) * std::min(1.0, t * 800.0);
+    }
+    return ToPcm(s, 0.5);
+}
+
+// Two low buzzing notes falling: the nurse cannot, the queue is cleared.
+std::vector<int16_t> ClearActions() {
+    std::vector<double> s(static_cast<size_t>(kRate * 0.42));
+    const double notes[] = {392.0, 261.6};
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        int n = t < 0.18 ? 0 : 1;
+        double local = n == 0 ? t : t - 0.18;
+        double f = notes[n];
+        double v = 0;
+        for (int k = 1; k <= 5; k += 2) v += std::sin(2 * kPi * f * k * local) / k;
+        s[i] = v * std::exp(-local * 6.0) * std::min(1.0, local * 400.0);
+    }
+    return ToPcm(s, 0.5);
+}
+
+// A churning wash of filtered noise with bubbling pops: laundry turned in.
+std::vector<int16_t> Laundry() {
+    std::vector<double> s(static_cast<size_t>(kRate * 1.1));
+    Noise noise;
+    double low = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        low += 0.08 * (noise.Next() - low);
+        double churn = 0.6 + 0.4 * std::sin(2 * kPi * 3.0 * t);
+        double pops = 0;
+        for (int k = 0; k < 6; ++k) {
+            double u = t - 0.12 - 0.15 * k;
+            if (u > 0 && u < 0.06) pops += std::sin(2 * kPi * (700.0 + 180.0 * k + 3000.0 * u) * u) * std::exp(-u * 60.0);
+        }
+        s[i] = (low * churn * 3.0 + 0.5 * pops) * std::sin(kPi * t / 1.1);
+    }
+    return ToPcm(s, 0.6);
+}
+
+// A slow falling glide: a patient leaves the ward unhealed.
+std::vector<int16_t> PatientMoved() {
+    std::vector<double> s(static_cast<size_t>(kRate * 0.8));
+    double phase = 0.0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        phase += 2 * kPi * (660.0 - 300.0 * t) / kRate;
+        s[i] = (std::sin(phase) + 0.3 * std::sin(3 * phase)) * std::exp(-t * 3.0) * std::min(1.0, t * 200.0);
+    }
+    return ToPcm(s, 0.55);
+}
+// ===== End of the ward. =====
+
 // One tune: a melody over a bass line, notes as semitones from A4 (-99 a rest).
 std::vector<int16_t> Tune(const std::vector<int>& melody, const std::vector<int>& bass, double beat, int bars) {
     size_t beats = melody.size();
@@ -223,6 +287,10 @@ int main(int argc, char** argv) {
     // ===== Playing =====
     ok = ok && WriteFile(out / "sounds/fireworks.ogg", soundfiles::OggVorbis(1, kRate, Fireworks(), 0.3f)) &&
          WriteFile(out / "sounds/new_patient.ogg", soundfiles::OggVorbis(1, kRate, NewPatient(), 0.3f));
+    ok = ok && WriteFile(out / "sounds/add_task.ogg", soundfiles::OggVorbis(1, kRate, AddTask(), 0.3f)) &&
+         WriteFile(out / "sounds/clear_actions.ogg", soundfiles::OggVorbis(1, kRate, ClearActions(), 0.3f)) &&
+         WriteFile(out / "sounds/laundry.ogg", soundfiles::OggVorbis(1, kRate, Laundry(), 0.3f)) &&
+         WriteFile(out / "sounds/patient_moved.ogg", soundfiles::OggVorbis(1, kRate, PatientMoved(), 0.3f));
     // ===== End of playing. =====
     return ok ? 0 : 1;
 }

@@ -208,6 +208,27 @@ lark_draw_picture(upgrade_plant.svg ${game_images}/shop/upgrade_plant.png 32 60)
 lark_draw_picture(upgrade_sofa.svg ${game_images}/shop/upgrade_sofa.png 96 48)
 lark_draw_picture(upgrade_poster.svg ${game_images}/shop/upgrade_poster.png 48 64)
 # ===== End of the shop's pictures. =====
+# ===== Ward: the item sources the nurse fetches from (and the laundry, the
+# trash), the pictures of the items she carries, the task markers and the
+# laundry's bubble. =====
+foreach(picture source_pharmacy:80:112 source_syringes:56:64 source_clothes:72:96 source_chart:72:80
+                source_flowers:56:80 source_pills:56:64 source_first_aid_kit:56:56 source_mop:48:80
+                source_trash:48:56 source_laundry:80:96)
+  string(REPLACE ":" ";" parts ${picture})
+  list(GET parts 0 name)
+  list(GET parts 1 width)
+  list(GET parts 2 height)
+  lark_draw_picture(${name}.svg ${game_images}/ward/${name}.png ${width} ${height})
+endforeach()
+foreach(item syringe clothes chart flowers first_aid_kit bucket)
+  lark_draw_picture(item_${item}.svg ${game_images}/items/${item}.png 48 48)
+endforeach()
+lark_draw_picture(water_splash.svg ${game_images}/ward/water_splash.png 72 24)
+foreach(picture marker_background marker_checked marker_canceled)
+  lark_draw_picture(${picture}.svg ${game_images}/ward/${picture}.png 32 32)
+endforeach()
+lark_draw_picture(particle_bubble.svg ${LARK_GENERATED_DATA}/Game/particles/bubble.png 32 32)
+# ===== End of the ward's pictures. =====
 # ===== Levels 1 to 4: the backdrop each level shows behind the building it
 # shares with the first level. =====
 foreach(level 01 02 03 04)
@@ -266,6 +287,12 @@ set(game_sound_files
 list(APPEND game_sound_files ${LARK_GENERATED_DATA}/Game/sounds/fireworks.ogg
   ${LARK_GENERATED_DATA}/Game/sounds/new_patient.ogg)
 # ===== End of playing. =====
+# ===== Ward: a task queued, the tasks cleared, laundry washed, a patient
+# moved out unhealed. =====
+list(APPEND game_sound_files ${LARK_GENERATED_DATA}/Game/sounds/add_task.ogg
+  ${LARK_GENERATED_DATA}/Game/sounds/clear_actions.ogg ${LARK_GENERATED_DATA}/Game/sounds/laundry.ogg
+  ${LARK_GENERATED_DATA}/Game/sounds/patient_moved.ogg)
+# ===== End of the ward. =====
 add_custom_command(
   OUTPUT ${game_sound_files}
   COMMAND soundgen --out ${LARK_GENERATED_DATA}/Game
@@ -303,6 +330,9 @@ set(game_particle_files ${game_particles}/sparkle.xml ${game_particles}/burst.xm
 list(APPEND game_particle_files ${game_particles}/fireworks.xml ${game_particles}/fireworks2.xml
   ${game_particles}/victory.xml)
 # ===== End of playing. =====
+# ===== Ward: the laundry's bubbles and its washing sparkle. =====
+list(APPEND game_particle_files ${game_particles}/bubbles.xml ${game_particles}/laundry.xml)
+# ===== End of the ward. =====
 add_custom_command(
   OUTPUT ${game_particle_files}
   COMMAND pfxgen ${game_particles}

@@ -8,6 +8,7 @@
 #include "framework/data/DataProblems.h"
 #include "framework/data/StringUtils.h"
 #include "framework/scene/Clip.h"
+#include "framework/scene/ImageExRenderable.h"
 #include "framework/scene/Graph.h"
 #include "framework/scene/Scene.h"
 #include "framework/scene/SceneVar.h"
@@ -375,11 +376,101 @@ void CheckPatientRows(LevelDataCheck& check) {
     }
 }
 
+// ===== Ward: what the player's clicks and the nurse's tasks use. =====
+
+// The click targets the loader makes: the "Def" variables with fields in
+// this stage ("RoomNN..." targets "RoomNNDef"), and the stage's rooms. Each
+// target has its node, a variable's "clip" is there to be seen, and the
+// nurse can walk to every target from "ChartDef", where she starts.
+void CheckClickTargets(LevelDataCheck& check) {
+    std::vector<std::pair<std::string, std::string>> targets;  // part, node id
+    for (const auto& [name, variable] : check.scene->GetVariableMap()) {
+        const bool roomTarget = StartsWith(name, "Room") && name.size() >= 9 && name.compare(6, 3, "Def") == 0;
+        if (!variable || !variable->fields || !(EndsWith(name, "Def") || roomTarget)) continue;
+        std::string text;
+        variable->GetString("group", text, "");
+        int mask = -1;
+        if (ParseBitMask(text, mask, -1) && (mask & check.mask) == 0) continue;
+        const std::string part = "click target " + name;
+        if (variable->GetString("clip", text, "") && !text.empty() && !Child(check.root, text) &&
+            !check.scene->FindClip(text))
+            check.Add(part, "its clip \"%s\" is missing", text.c_str());
+        targets.emplace_back(part, roomTarget ? name.substr(0, 6) + "Def" : name);
+    }
+    for (const auto& [key, row] : StageRooms(check)) targets.emplace_back("room " + key, key + "Def");
+    if (!check.graph) return;
+    const NodeList starts = check.Nodes("ChartDef");
+    if (starts.empty()) check.Add("nodes", "no \"ChartDef\" node for the nurse to start on");
+    for (const auto& [part, id] : targets) {
+        const NodeList nodes = check.Nodes(id);
+        if (nodes.empty()) {
+            // A room without its Def node is reported with the room.
+            if (!StartsWith(part, "room ")) check.Add(part, "no \"%s\" node for the nurse to walk to", id.c_str());
+            continue;
+        }
+        for (const auto& from : starts) {
+            if (from == nodes.front() || !check.graph->GetPath(from, nodes.front(), check.mask).empty()) continue;
+            check.Add(part, "the nurse cannot walk from \"%s\" to \"%s\"", from->name.c_str(),
+                      nodes.front()->name.c_str());
+        }
+    }
+}
+
+// Every item the patients ask for that scores by its request points (a
+// fetched item or laundry) has its "RequestPoints" entry, and every entry
+// names an item kind and holds a whole number.
+void CheckRequestPoints(LevelDataCheck& check) {
+    const auto& variables = check.scene->GetVariableMap();
+    const auto found = variables.find("RequestPoints");
+    const std::shared_ptr<Lark::sVar> points =
+        found != variables.end() && found->second && found->second->fields ? found->second : nullptr;
+    if (points) {
+        for (const auto& [name, value] : *points->fields) {
+            if (name == "name") continue;
+            int id = -1;
+            int number = 0;
+            if (!FindItemKindId(name, id))
+                check.Add("request points", "\"%s\" is no item kind", name.c_str());
+            else if (!ParseDecimalInt(value, number))
+                check.Add("request points", "\"%s\" is not a whole number (\"%s\")", name.c_str(), value.c_str());
+        }
+    }
+    bool reported = false;
+    for (const std::string& item : RequestedItems(check)) {
+        int id = -1;
+        const ItemKindEntry* kind = FindItemKindId(item, id) ? FindItemKind(id) : nullptr;
+        if (!kind || kind->kind == kItemKindService) continue;
+        std::string text;
+        if (!points) {
+            if (!reported) check.Add("request points", "no \"RequestPoints\" variable for the patients' requests");
+            reported = true;
+        } else if (!points->GetString(item.c_str(), text, "")) {
+            check.Add("request points", "no entry for \"%s\", which the patients ask for", item.c_str());
+        }
+    }
+}
+
+// The nurse's task markers and the dragged patient's layer.
+void CheckTaskMarkers(LevelDataCheck& check) {
+    if (!Child(check.root, "RequestQueue")) check.Add("task markers", "no \"RequestQueue\" clip under the root");
+    const ClipPtr marker = Child(check.library, "RequestQueueTemplate");
+    if (!marker) {
+        check.Add("task markers", "no \"_library.RequestQueueTemplate\"");
+    } else {
+        for (const char* part : {"Background", "Checked", "Canceled"})
+            if (!Lark::ClipContentAs<Lark::TImageExRenderable>(Child(marker, part)))
+                check.Add("task markers", "\"RequestQueueTemplate.%s\" is no picture", part);
+    }
+    if (!Child(check.root, "DraggedPatient")) check.Add("patients", "no \"DraggedPatient\" clip under the root");
+}
+// ===== End of the ward's rules. =====
+
 // The rules in the order they run. Further rules join this list.
 const LevelDataRule kRules[] = {
     CheckGraph,       CheckRooms,        CheckReception,      CheckSurgeryRoom,
     CheckStaffNodes,  CheckJourneyReach, CheckElevators,      CheckAirConditioner,
     CheckCharacters,  CheckCharacterRows, CheckItems,         CheckPatientRows,
+    CheckClickTargets, CheckRequestPoints, CheckTaskMarkers,
 };
 
 }  // namespace

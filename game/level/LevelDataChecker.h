@@ -21,6 +21,11 @@
 //   for it, and every journey node reachable from each "Paramedic" node;
 // - rows: a character's "Speed", a patient's "Template", "ID" and request
 //   names;
+// - the player's side: every click target's node (the "Def" variables and
+//   the rooms) reachable from "ChartDef", where the nurse starts, and a
+//   variable's "clip" present; a "RequestPoints" entry, a whole number, for
+//   every fetched or laundry item the patients ask for; the task markers'
+//   "RequestQueue" with its template's pictures, and "DraggedPatient";
 // - their agreement: a room row, its clip and its nodes name one number; the
 //   floor clip a room stands in is its Def node's floor; elevators are
 //   numbered 00, 01, ... each with its row.

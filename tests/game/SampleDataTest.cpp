@@ -156,7 +156,7 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     }
     // Images and fonts, and the three sounds.
     EXPECT_EQ(manager->CountGroupResources("Init"), 36);
-    EXPECT_EQ(manager->CountGroupResources("CommonGame"), 8);
+    EXPECT_EQ(manager->CountGroupResources("CommonGame"), 12);
     EXPECT_EQ(manager->CountGroupResources("TitleScreen"), 1);
     Lark::Font* font = manager->GetDefaultFont();
     ASSERT_NE(font, nullptr);
@@ -580,7 +580,8 @@ TEST(SampleDataTest, LevelSceneMakesAnItemOfEveryDeclaredKind) {
             EXPECT_EQ(item->GetPoints(), level->GetRequestPoints(name)) << name;
         }
         EXPECT_EQ(declared, (std::vector<std::string>{"Medicine", "Pills", "Laundry", "LaundryOut", "Reception",
-                                                      "Surgery", "Visitor", "Heart"}));
+                                                      "Surgery", "Visitor", "Heart", "Syringe", "Clothes", "Chart",
+                                                      "Flowers", "FirstAidKit", "Bucket"}));
         EXPECT_EQ(level->GetRequestPoints("Surgery"), 250);
         EXPECT_TRUE(level->trace.empty()) << level->TraceText();
     }
@@ -1659,3 +1660,113 @@ TEST(SampleDataTest, LevelSceneMakesPointAndMovableEffects) {
     for (const char* id : {"SOUND_M_FIREWORKS", "SOUND_M_NEW_PATIENT"})
         EXPECT_GE(resources.manager->GetSoundId(id), 0) << id;
 }
+
+// ===== Ward =====
+// The first level's ward as the player meets it. Every item source is a
+// click target (a button of the level screen) over its own picture, with a
+// graph node of the same id; the nurse, made as the loader makes her at the
+// chart, walks from there to each source in turn and back, riding the
+// elevator to the first floor, without a reported problem. The task
+// marker's template copies into "RequestQueue" with its three pictures and
+// its number; the puddle of a bucket request and the items the sources give
+// have their pictures; the washing machine's two particle clips wait,
+// paused, until laundry starts them; the ward's four sounds decode.
+TEST(SampleDataTest, WardSourcesMarkersParticlesAndSounds) {
+    SampleMenuResources resources;
+    ASSERT_TRUE(resources.mounted);
+    ASSERT_TRUE(resources.manager->LoadGroup("Level_00")) << resources.manager->GetLastError();
+    {
+        auto level = testlevel::FakeLevel::CreateLevel("properties/level/Level_00.xml");
+        ASSERT_NE(level, nullptr);
+        ASSERT_NE(level->nurse, nullptr);
+        const std::shared_ptr<Lark::Scene> scene = level->GetScene();
+        const Lark::ClipPtr root = scene->GetRoot();
+        auto start = level->FindGraphNodeById("ChartDef");
+        ASSERT_NE(start, nullptr);
+        // Where the loader puts her.
+        level->nurse->PlaceAtNode(start);
+        level->nurse->SetAnimationState(kAnimIdle, kAnimNone);
+        const std::pair<const char*, const char*> sources[] = {
+            {"PharmacyDef", "PharmacySource"}, {"SyringeDef", "SyringeSource"},   {"ClothesDef", "ClothesSource"},
+            {"ChartDef", "ChartSource"},       {"FlowerBasketDef", "FlowerBasketSource"},
+            {"PillsDef", "PillsSource"},       {"FirstAidKitDef", "FirstAidKitSource"},
+            {"MopDef", "MopSource"},           {"TrashDef", "TrashSource"},       {"LaundryDef", "LaundrySource"}};
+        for (const auto& [name, clipName] : sources) {
+            SCOPED_TRACE(name);
+            auto button = level->GetFakeScreen()->GetButton(name);
+            ASSERT_NE(button, nullptr);
+            const Lark::ClipPtr holder = root->FindChild(clipName);
+            ASSERT_NE(holder, nullptr);
+            auto picture = Lark::ClipContentAs<Lark::TImageExRenderable>(holder->FindChild("Picture"));
+            ASSERT_NE(picture, nullptr);
+            ASSERT_NE(button->GetWidget(), nullptr);
+            // The click area is the picture.
+            EXPECT_EQ(button->GetWidget()->width, picture->GetImageWidth());
+            EXPECT_EQ(button->GetWidget()->height, picture->GetImageHeight());
+            // The node stands at the picture's foot.
+            auto node = level->FindGraphNodeById(name);
+            ASSERT_NE(node, nullptr);
+            const Lark::LarkVector2 at = holder->GetWorldPosition();
+            EXPECT_GE(node->x, at.x);
+            EXPECT_LE(node->x, at.x + picture->GetImageWidth());
+            EXPECT_NEAR(node->y, at.y + picture->GetImageHeight(), 16.0f);
+        }
+        // The nurse fetches from every source and comes back to the chart.
+        for (const auto& [name, clipName] : sources) {
+            for (const auto& target : {level->FindGraphNodeById(name), start}) {
+                bool arrived = false;
+                ASSERT_TRUE(level->nurse->WalkTo(target, [&] { arrived = true; })) << name;
+                level->RunUntil([&] { return arrived; }, 60 * 60, std::string("the nurse walks to ") + name);
+                EXPECT_EQ(level->nurse->GetCurrentNode(), target) << name;
+            }
+        }
+
+        // A task marker: its badge, tick and cross are pictures, the cross
+        // hidden; its number is text in the level's font.
+        const Lark::ClipPtr markers = root->FindChild("RequestQueue");
+        ASSERT_NE(markers, nullptr);
+        const Lark::ClipPtr marker = markers->AddChildCopy(scene->FindClip("_library.RequestQueueTemplate"));
+        ASSERT_NE(marker, nullptr);
+        for (const char* part : {"Background", "Checked", "Canceled"}) {
+            auto image = Lark::ClipContentAs<Lark::TImageExRenderable>(marker->FindChild(part));
+            ASSERT_NE(image, nullptr) << part;
+            EXPECT_EQ(image->GetImageWidth(), 32) << part;
+            EXPECT_EQ(image->IsVisible(), std::string(part) != "Canceled") << part;
+        }
+        SetClipTextWithShadows(marker->FindChild("Number"), L"3");
+        for (const char* part : {"Number", "NumberShadow"}) {
+            auto text = Lark::ClipContentAs<Lark::TRenderableString2>(marker->FindChild(part));
+            ASSERT_NE(text, nullptr) << part;
+            EXPECT_NE(text->GetFont(), nullptr) << part;
+            EXPECT_EQ(text->GetWideText(), L"3") << part;
+        }
+        EXPECT_NE(root->FindChild("DraggedPatient"), nullptr);
+        EXPECT_NE(Lark::ClipContentAs<Lark::TImageExRenderable>(scene->FindClip("_library.WaterSlpash.Puddle")),
+                  nullptr);
+        for (const char* item : {"Syringe", "Clothes", "Chart", "Flowers", "FirstAidKit", "Bucket"})
+            EXPECT_NE(Lark::ClipContentAs<Lark::TImageExRenderable>(scene->FindClip(std::string("_library.Items.") +
+                                                                                   item + ".Item")),
+                      nullptr)
+                << item;
+
+        // The washing machine's particles wait for the laundry.
+        for (const char* path : {"_root.ParticleBubbles", "_root.IMAGE_M_00_LAUNDRY"}) {
+            auto particles = scene->GetClipContentCast<Lark::TParticleControler>(path);
+            ASSERT_NE(particles, nullptr) << path;
+            ASSERT_NE(particles->GetParticleSystem(), nullptr) << path;
+            EXPECT_TRUE(particles->GetParticleSystem()->IsTextureSet()) << path;
+            EXPECT_TRUE(particles->GetParticleSystem()->IsPaused()) << path;
+            level->GetFakeScreen()->TGameBase::StartParticles(scene, path);
+            EXPECT_FALSE(particles->GetParticleSystem()->IsPaused()) << path;
+        }
+        EXPECT_TRUE(level->trace.empty()) << level->TraceText();
+    }
+    auto sounds = Lark::GetSystem()->soundManager;
+    for (const auto& [id, seconds] : {std::pair{"SOUND_M_ADD_TASK", 0.12f}, {"SOUND_M_CLEAR_ACTIONS", 0.42f},
+                                      {"SOUND_M_LAUNDRY", 1.1f}, {"SOUND_M_PATIENT_MOVED", 0.8f}}) {
+        const int sound = resources.manager->GetSoundId(id);
+        ASSERT_GE(sound, 0) << id;
+        EXPECT_NEAR(sounds->GetSoundDuration(sound), seconds, 0.01f) << id;
+    }
+}
+// ===== End of the ward =====

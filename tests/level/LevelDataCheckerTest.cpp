@@ -33,6 +33,10 @@ const char* kLevel = R"(<scene>
       <clip name="ComboIcon"/>
       <clip name="AnimReception"><Image name="Picture" Path="IMAGE_TEST_TIME_BAR"/></clip>
     </clip>
+    <clip name="RequestQueueTemplate">
+      <Image name="Background" Path="IMAGE_TEST_TIME_BAR"/><Image name="Checked" Path="IMAGE_TEST_TIME_BAR"/>
+      <Image name="Canceled" Path="IMAGE_TEST_TIME_BAR" visible="0"/>
+    </clip>
   </library>
   <root>
     <clip name="Floor01">
@@ -48,11 +52,16 @@ const char* kLevel = R"(<scene>
       <clip name="Elevator"><clip name="Slot01"/></clip>
     </clip>
     <clip name="Characters"><clip name="Nurse"/><clip name="Paramedic01"/></clip>
+    <clip name="DraggedPatient"/>
+    <clip name="RequestQueue"/>
+    <clip name="Cabinet"/>
     <graph name="Walk">
       <node name="Floor00Entrance" id="Entrance" transx="0" transy="700"><neighbour name="Floor00Paramedic" weight="1"/></node>
       <node name="Floor00Paramedic" id="Paramedic" transx="50" transy="700"><neighbour name="Floor00Entrance" weight="1"/><neighbour name="Floor00Reception00Slot01" weight="1"/></node>
       <node name="Floor00Reception00Slot01" id="Reception00Slot01" transx="100" transy="700"><neighbour name="Floor00Paramedic" weight="1"/><neighbour name="Floor00Surgery" weight="1"/></node>
-      <node name="Floor00Surgery" id="Surgery" transx="150" transy="700"><neighbour name="Floor00Reception00Slot01" weight="1"/><neighbour name="Floor00SurgeryVisitor" weight="1"/></node>
+      <node name="Floor00Surgery" id="Surgery" transx="150" transy="700"><neighbour name="Floor00Reception00Slot01" weight="1"/><neighbour name="Floor00SurgeryVisitor" weight="1"/><neighbour name="Floor00ChartDef" weight="1"/></node>
+      <node name="Floor00ChartDef" id="ChartDef" transx="150" transy="650"><neighbour name="Floor00Surgery" weight="1"/><neighbour name="Floor00PillsDef" weight="1"/></node>
+      <node name="Floor00PillsDef" id="PillsDef" transx="180" transy="650"><neighbour name="Floor00ChartDef" weight="1"/></node>
       <node name="Floor00SurgeryVisitor" id="SurgeryVisitor" transx="200" transy="700"><neighbour name="Floor00Surgery" weight="1"/><neighbour name="ElevatorShaft00Floor00" weight="1"/></node>
       <node name="ElevatorShaft00Floor00" id="ElevatorShaft00Floor00" transx="250" transy="700"><neighbour name="Floor00SurgeryVisitor" weight="1"/><neighbour name="ElevatorShaft00Floor01" weight="1"/></node>
       <node name="ElevatorShaft00Floor01" id="ElevatorShaft00Floor01" transx="250" transy="400"><neighbour name="ElevatorShaft00Floor00" weight="1"/><neighbour name="Floor01Paramedic" weight="1"/></node>
@@ -68,6 +77,8 @@ const char* kLevel = R"(<scene>
     <struct name="Elevator00Cfg" LiftSpeed="300"/>
     <struct name="CharacterParamedicCfg" Speed="240"/>
     <struct name="PatientSimpleCfg" Template="Patient" ID="Simple" Requests="0,Medicine"/>
+    <struct name="PillsDef" clip="Cabinet" width="40" height="40"/>
+    <struct name="RequestPoints" Medicine="100" Pills="120" LaundryOut="80"/>
   </variables>
 </scene>)";
 
@@ -166,6 +177,31 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
          "template Patient: heart place \"Heart02\" has no \"Icon\""},
         {"reception animation without a picture", R"(<Image name="Picture" Path="IMAGE_TEST_TIME_BAR"/>)", "",
          "template Patient: no picture in \"AnimReception\""},
+        {"click target without its node", R"(id="PillsDef")", R"(id="Shelf")",
+         "click target PillsDef: no \"PillsDef\" node for the nurse to walk to"},
+        {"click target's clip missing", R"(clip="Cabinet")", R"(clip="Cupboard")",
+         "click target PillsDef: its clip \"Cupboard\" is missing"},
+        {"click target out of the nurse's reach", R"(<neighbour name="Floor00PillsDef" weight="1"/>)", "",
+         "click target PillsDef: the nurse cannot walk from \"Floor00ChartDef\" to \"Floor00PillsDef\""},
+        {"room out of the nurse's reach",
+         R"(<neighbour name="Floor00Surgery" weight="1"/><neighbour name="Floor00PillsDef" weight="1"/>)",
+         R"(<neighbour name="Floor00PillsDef" weight="1"/>)",
+         "room Room01: the nurse cannot walk from \"Floor00ChartDef\" to \"Floor01Room01Def\""},
+        {"no start node for the nurse", R"(id="ChartDef")", R"(id="Desk")",
+         "nodes: no \"ChartDef\" node for the nurse to start on"},
+        {"requested item without request points", R"(Medicine="100" )", "",
+         "request points: no entry for \"Medicine\", which the patients ask for"},
+        {"request points not a number", R"(Pills="120")", R"(Pills="lots")",
+         "request points: \"Pills\" is not a whole number (\"lots\")"},
+        {"request points of no item kind", R"(Pills="120")", R"(Pils="120")", "request points: \"Pils\" is no item kind"},
+        {"no request points", R"(<struct name="RequestPoints" Medicine="100" Pills="120" LaundryOut="80"/>)", "",
+         "request points: no \"RequestPoints\" variable"},
+        {"no task marker layer", R"(<clip name="RequestQueue"/>)", "",
+         "task markers: no \"RequestQueue\" clip under the root"},
+        {"task marker without its cancelled picture", R"(<Image name="Canceled" Path="IMAGE_TEST_TIME_BAR" visible="0"/>)",
+         R"(<clip name="Canceled"/>)", "task markers: \"RequestQueueTemplate.Canceled\" is no picture"},
+        {"no dragged patient layer", R"(<clip name="DraggedPatient"/>)", "",
+         "patients: no \"DraggedPatient\" clip under the root"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
