@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/FakeLevel.h"
@@ -31,6 +32,7 @@
 #include "game/world/Item.h"
 #include "game/world/MedvaleRoom.h"
 #include "game/world/Patience.h"
+#include "game/world/ProgressBar.h"
 #include "game/world/Reception.h"
 #include "game/world/Request.h"
 #include "game/world/SurgeryRoom.h"
@@ -99,11 +101,10 @@ protected:
         patient->AssignRoom(room);
         patient->MoveToRoom();
     }
-    // The patients and the scene's animations (the cure waits for the joy
-    // animation's end), once a frame.
+    // The patients the test made, once a frame (the level's frame updates
+    // and draws the scene: the cure waits for the joy animation's end).
     void UpdatePatients() {
         for (const auto& patient : patients) patient->Update(FakeLevel::kStep);
-        level->GetScene()->Update(FakeLevel::kStep);
     }
     // Frames until done.
     bool RunUntil(const std::function<bool()>& done, float seconds, const std::string& scenario) {
@@ -148,6 +149,42 @@ protected:
             return l.find(text) != std::string::npos;
         }));
     }
+    // The level's serving code: the request completed, then its effects.
+    static void Serve(const std::shared_ptr<TMedvalePatient>& patient) {
+        patient->GetCurrentRequest()->Complete();
+        patient->FinishRequestEffects();
+    }
+    // The first level has no row asking for the special requests: the test
+    // gives a row of it that request list (item, start delay).
+    void SetRequests(const std::string& row, const std::vector<std::pair<int, float>>& list) {
+        std::shared_ptr<TCustomerConfig> config = level->GetConfig()->FindCustomerConfig(row);
+        ASSERT_NE(config, nullptr) << row;
+        config->requests.clear();
+        for (const auto& [item, delay] : list) {
+            TRequestConfig record;
+            record.itemId = item;
+            record.startDelay = delay;
+            config->requests.push_back(record);
+        }
+    }
+    // A man in Room01 and a woman in Room02 (the first floor's room pair),
+    // brought in and paired as the level pairs them, the coin left out: the
+    // woman waits in state 10, the man takes on the "PatientPair" requests.
+    std::pair<std::shared_ptr<TMedvalePatient>, std::shared_ptr<TMedvalePatient>> Couple() {
+        auto man = AddPatient("PatientSimple");
+        auto woman = AddPatient("PatientPair");
+        if (!man || !woman) return {};
+        DropOnRoom(man, 1);
+        DropOnRoom(woman, 2);
+        if (!RunUntil([&] { return man->GetState() == kPatientInRoom && woman->GetState() == kPatientInRoom; }, 120.0f,
+                      "both in their rooms"))
+            return {};
+        man->SetPartner(woman);
+        woman->SetPartner(man);
+        woman->SetState(kPatientPartner);
+        man->LoadRequests("PatientPair");
+        return {man, woman};
+    }
     // Renames every graph node id of that value, so the level lacks it.
     void RemoveNodes(const std::string& id) {
         for (const auto& node : level->GetScene()->GetGraphs().front().GetNodes())
@@ -191,6 +228,24 @@ TEST_F(PatientJourneyTest, CureAfterATransportByElevator) {
     EXPECT_EQ(patient->GetState(), kPatientInRoom);
     ASSERT_TRUE(RunUntil([&] { return patient->GetState() == kPatientCured; }, 0.5f, "cured after 2.5 s"));
     EXPECT_EQ(level->healedCount, 1);
+
+    // The joy animation plays to its end; then the patient disappears and
+    // leaves the LaundryOut request in its room, which holds the room until
+    // it is collected.
+    ASSERT_TRUE(RunUntil([&] { return ItemOf(patient->GetCurrentRequest()) == ItemId::LaundryOut; }, 3.0f,
+                         "the joy played, LaundryOut raised"));
+    const std::shared_ptr<TRequest> laundryOut = patient->GetCurrentRequest();
+    EXPECT_EQ(level->FindRequest("Patient01"), laundryOut);
+    RunFor(0.1f);
+    EXPECT_EQ(room->GetCurrentRequest(), laundryOut);
+    EXPECT_EQ(room->GetOccupant(), patient);
+    EXPECT_FALSE(patient->HasLeft());
+    EXPECT_FALSE(patient->GetPatience()->GetClip()->IsVisible());
+    laundryOut->Complete();
+    EXPECT_EQ(laundryOut->GetState(), kRequestCompleted);
+    EXPECT_TRUE(patient->HasLeft());
+    EXPECT_EQ(room->GetOccupant(), nullptr);
+    EXPECT_EQ(room->GetCurrentRequest(), nullptr);
     RunFor(1.0f);
     EXPECT_EQ(level->healedCount, 1);
     EXPECT_EQ(level->lostCount, 0);
@@ -321,6 +376,24 @@ TEST_F(PatientJourneyTest, VisitorCallRetriesThenVisits) {
     ASSERT_NE(visitor, level->visitors.end());
     EXPECT_EQ((*visitor)->GetClip()->GetParent(), room->GetVisitorPlace());
 
+    // The request is shown quietly: the bar fills with the visit's time and
+    // the request shows (sound, bar hidden) once the bar reaches 0.99.
+    EXPECT_TRUE(room->IsQuiet());
+    EXPECT_EQ(room->GetCurrentRequest(), visit);
+    const auto soundsBefore = std::count(level->record.begin(), level->record.end(), "sound SOUND_M_NEW_REQUEST");
+    float lastValue = 0.0f;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            if (room->IsQuiet()) lastValue = room->GetProgressBar()->GetValue();
+            return !room->IsQuiet();
+        },
+        13.0f, "the request shows"));
+    EXPECT_LT(lastValue, 0.99f);
+    EXPECT_GE(lastValue, 0.99f - FakeLevel::kStep / visit->GetDuration() * 1.01f);
+    EXPECT_FALSE(room->IsProgressBarVisible());
+    EXPECT_EQ(std::count(level->record.begin(), level->record.end(), "sound SOUND_M_NEW_REQUEST"), soundsBefore + 1);
+    EXPECT_EQ(visit->GetState(), kRequestRunning);
+
     patient->FinishRequestEffects();
     ASSERT_TRUE(RunUntil([&] { return patient->GetState() == kPatientInRoom; }, 60.0f, "the visitor leaves"));
     EXPECT_EQ(visit->GetState(), kRequestCompleted);
@@ -343,6 +416,145 @@ TEST_F(PatientJourneyTest, VisitorWayOutLeavesALeavingPatientAlone) {
     ASSERT_TRUE(RunUntil([&] { return !AnyStaffReserved(); }, 90.0f, "visitor and paramedic released"));
     EXPECT_EQ(patient->GetState(), kPatientLeaving);
     EXPECT_EQ(level->lostCount, 1);
+}
+
+// A couple: the partner in state 10 shows no hearts and asks for its Heart
+// without handlers; when the man's list ends he is cured and she follows
+// (the love particle at her room), both leave their LaundryOut and go.
+TEST_F(PatientJourneyTest, ThePartnerFollowsTheCure) {
+    auto [man, woman] = Couple();
+    ASSERT_TRUE(man && woman);
+    EXPECT_EQ(ItemOf(woman->GetCurrentRequest()), ItemId::Heart);
+    EXPECT_FALSE(woman->GetPatience()->GetClip()->IsVisible());
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            const std::shared_ptr<TRequest> request = man->GetCurrentRequest();
+            if (man->GetState() == kPatientInRoom && request && request->GetState() == kRequestRunning) Serve(man);
+            return man->GetState() == kPatientCured;
+        },
+        30.0f, "the man's list served"));
+    EXPECT_EQ(woman->GetState(), kPatientCured);
+    EXPECT_EQ(level->healedCount, 2);
+    EXPECT_EQ(std::count_if(level->record.begin(), level->record.end(),
+                            [](const std::string& line) { return line.rfind("spawn PARTICLE_M_LOVE", 0) == 0; }),
+              1);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return ItemOf(man->GetCurrentRequest()) == ItemId::LaundryOut &&
+                   ItemOf(woman->GetCurrentRequest()) == ItemId::LaundryOut;
+        },
+        3.0f, "both joys played"));
+    man->GetCurrentRequest()->Complete();
+    woman->GetCurrentRequest()->Complete();
+    EXPECT_TRUE(man->HasLeft());
+    EXPECT_TRUE(woman->HasLeft());
+    EXPECT_EQ(level->FindRoom(1)->GetOccupant(), nullptr);
+    EXPECT_EQ(level->FindRoom(2)->GetOccupant(), nullptr);
+    EXPECT_EQ(level->lostCount, 0);
+}
+
+// The man runs out of hearts: both leave unhealed, the level told once for
+// each, each wheeled out of its room.
+TEST_F(PatientJourneyTest, ThePartnerFollowsTheLeaving) {
+    auto [man, woman] = Couple();
+    ASSERT_TRUE(man && woman);
+    man->GetPatience()->SetHearts(1);
+    ASSERT_TRUE(RunUntil([&] { return man->GetState() == kPatientLeaving; }, 40.0f, "the man's request runs out"));
+    EXPECT_EQ(woman->GetState(), kPatientLeaving);
+    EXPECT_EQ(level->lostCount, 2);
+    EXPECT_EQ(level->healedCount, 0);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return ItemOf(man->GetCurrentRequest()) == ItemId::LaundryOut &&
+                   ItemOf(woman->GetCurrentRequest()) == ItemId::LaundryOut && !AnyStaffReserved();
+        },
+        120.0f, "both wheeled out, the paramedics released"));
+    man->GetCurrentRequest()->Complete();
+    woman->GetCurrentRequest()->Complete();
+    EXPECT_TRUE(man->HasLeft());
+    EXPECT_TRUE(woman->HasLeft());
+    EXPECT_EQ(level->lostCount, 2);
+}
+
+// An ADHD request: the patient leaves its place and wanders between the
+// level's "ADHD" nodes, each draw another node than the one before; sent
+// back, it walks to its room, is in state 3 again with the ADHD request
+// completed and raises the next one.
+TEST_F(PatientJourneyTest, AdhdWanderingNeverDrawsTheSameNodeTwiceAndReturnsToItsRoom) {
+    SetRequests("PatientSimple", {{ItemId::Adhd, 0.0f}, {ItemId::Medicine, 0.0f}});
+    auto patient = AddPatient("PatientSimple");
+    ASSERT_NE(patient, nullptr);
+    TransportTo(patient, 3);
+    ASSERT_TRUE(RunUntil([&] { return patient->GetState() == kPatientWandering; }, 10.0f, "wandering"));
+    const std::shared_ptr<TRequest> adhd = patient->GetCurrentRequest();
+    ASSERT_EQ(ItemOf(adhd), ItemId::Adhd);
+    // A draw resets the wait timer upwards.
+    std::vector<TMedvalePatient::NodePtr> draws;
+    float lastTimer = patient->GetAdhdWaitTimer();
+    bool reached = false;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            if (patient->GetAdhdWaitTimer() > lastTimer) draws.push_back(patient->GetGrabLink());
+            lastTimer = patient->GetAdhdWaitTimer();
+            reached = reached || (!patient->IsWalking() && patient->GetCurrentNode() &&
+                                  patient->GetCurrentNode()->id == "ADHD");
+            return draws.size() >= 6;
+        },
+        60.0f, "six draws"));
+    EXPECT_TRUE(reached);
+    for (size_t i = 0; i < draws.size(); ++i) {
+        ASSERT_NE(draws[i], nullptr);
+        EXPECT_EQ(draws[i]->id, "ADHD");
+        if (i > 0) {
+            EXPECT_NE(draws[i], draws[i - 1]) << "draw " << i;
+        }
+    }
+    EXPECT_EQ(patient->GetState(), kPatientWandering);
+    EXPECT_EQ(adhd->GetState(), kRequestRunning);
+
+    ASSERT_TRUE(RunUntil([&] { return !patient->IsWalking(); }, 30.0f, "standing"));
+    patient->ReturnToRoom();
+    EXPECT_EQ(patient->GetGrabLink(), nullptr);
+    ASSERT_TRUE(RunUntil([&] { return patient->GetState() == kPatientInRoom; }, 30.0f, "back in the room"));
+    EXPECT_EQ(adhd->GetState(), kRequestCompleted);
+    EXPECT_EQ(ItemOf(patient->GetCurrentRequest()), ItemId::Medicine);
+    EXPECT_EQ(patient->GetClip()->GetParent(), level->FindRoom(3)->GetPatientPlace());
+}
+
+// Scream and Heal in Room01 with a neighbour in Room02 on the same floor:
+// the scream starts the alarm and, running out, costs the neighbour two
+// hearts; the Heal served while it runs gives the neighbour five (up to its
+// maximum). The patient goes back into its room after each.
+TEST_F(PatientJourneyTest, ScreamAndHealChangeTheHeartsOfTheFloor) {
+    SetRequests("PatientSimple", {{ItemId::Scream, 0.0f}, {ItemId::Heal, 0.0f}, {ItemId::Medicine, 0.0f}});
+    SetRequests("PatientPair", {{ItemId::Medicine, 300.0f}});
+    auto neighbour = AddPatient("PatientPair");
+    auto patient = AddPatient("PatientSimple");
+    ASSERT_TRUE(patient && neighbour);
+    DropOnRoom(neighbour, 2);
+    DropOnRoom(patient, 1);
+    std::shared_ptr<TMedvaleRoom> room = level->FindRoom(1);
+    ASSERT_TRUE(RunUntil(
+        [&] { return neighbour->GetState() == kPatientInRoom && patient->GetState() == kPatientScreaming; }, 120.0f,
+        "screaming"));
+    EXPECT_TRUE(room->IsAlarmRunning());
+    EXPECT_EQ(neighbour->GetPatience()->GetHearts(), 3);
+    ASSERT_TRUE(RunUntil([&] { return patient->GetState() == kPatientInRoom; }, 31.0f, "the scream ran out"));
+    EXPECT_EQ(neighbour->GetPatience()->GetHearts(), 1);
+    EXPECT_EQ(patient->GetPatience()->GetHearts(), 3);
+    EXPECT_EQ(std::count(level->record.begin(), level->record.end(), "sound SOUND_M_BRUNHILDA_SINGS"), 1);
+
+    ASSERT_TRUE(RunUntil([&] { return patient->GetState() == kPatientHealing; }, 5.0f, "healing"));
+    ASSERT_EQ(ItemOf(patient->GetCurrentRequest()), ItemId::Heal);
+    RunFor(1.0f);
+    EXPECT_EQ(patient->GetState(), kPatientHealing);
+    Serve(patient);
+    EXPECT_EQ(neighbour->GetPatience()->GetHearts(), 5);
+    EXPECT_EQ(std::count(level->record.begin(), level->record.end(), "sound SOUND_M_UFO_HEALS"), 1);
+    ASSERT_TRUE(RunUntil([&] { return patient->GetState() == kPatientInRoom; }, 10.0f, "back in the room"));
+    EXPECT_EQ(ItemOf(patient->GetCurrentRequest()), ItemId::Medicine);
+    EXPECT_EQ(patient->GetClip()->GetParent(), room->GetPatientPlace());
+    EXPECT_EQ(level->lostCount, 0);
 }
 
 // Each journey on a level without a node it draws from: a report naming

@@ -10,6 +10,7 @@
 #include "framework/app/OSServices.h"
 #include "framework/data/FileSystem.h"
 #include "framework/data/Random.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/scene/Command.h"
 #include "framework/scene/Scene.h"
 #include "framework/scene/SceneVar.h"
@@ -255,7 +256,12 @@ void FakeLevel::Frame(float dt) {
                                       return !patient || patient->HasLeft();
                                   }),
                    patients.end());
+    // The screen's scene is updated, then drawn, as the game loop does each
+    // frame: an animation reports its end when it is drawn past it (a cured
+    // patient waits for its joy animation). No renderer: nothing is shown.
     screen->UpdateElapsed(dt);
+    Lark::Graphics drawing;
+    screen->Draw(&drawing);
 }
 
 void FakeLevel::RunFrames(int count) {

@@ -89,7 +89,9 @@ public:
     void LoadLevel();
     const std::shared_ptr<FakeGameScreen>& GetFakeScreen() const { return screen; }
 
-    // One frame of the level with that step.
+    // One frame of the level with that step, then the screen's scene
+    // updated and drawn (without a renderer) as the game loop does, so that
+    // animation ends are reported.
     void Frame(float dt = kStep);
     void RunFrames(int count);
     // Runs frames until done() holds; false, with a test failure that
