@@ -36,6 +36,9 @@ class TPatience;
 // One of the player's queued nurse actions: walk to a node of the level
 // graph, then run an arrival action there.
 struct PlayerAction {
+    // Unique within the level: the nurse's arrival names the action it was
+    // started for.
+    unsigned long id = 0;
     std::string targetName;
     std::shared_ptr<Lark::ClipBase> marker;
     std::weak_ptr<TButton> anchor;
@@ -158,6 +161,68 @@ public:
 
     // ===== The player's actions: the queue and the input (MedvaleActions.cpp,
     // MedvaleInput.cpp) =====
+    // Queues the action of a room, an item source or a character (see the
+    // table in MedvaleActions.cpp); ignored when a marker is hit, the
+    // tutorial step asks for something else, the queue is full, the name is
+    // unknown or its node is missing.
+    void QueueAction(const std::string& name, std::weak_ptr<TButton> anchor,
+                     const Lark::LarkVector2* markerOffset) override;
+    void LayoutActionMarkers() override;
+    bool ToggleActionMarkerAt() override;
+    // Drops the front action and runs the arrival action unless it was
+    // cancelled.
+    void FinishFrontAction(std::function<void()> arrivalAction) override;
+    // Deny, the clear sound, every action cancelled; the walking nurse stops
+    // at her next node.
+    void CancelAllActions() override;
+    // CancelAllActions, then the queue is emptied without an arrival action.
+    void ClearActions() override;
+    // Left button only: a marker, an intruder, a running patient, a waiting
+    // patient (picked up), in that order.
+    void OnMouseDown(int x, int y, int button) override;
+    // Drags the picked patient and marks the pickable one.
+    void OnMouseMove(int x, int y) override;
+    // Queues the held character's action, drops the dragged patient into a
+    // room or puts it back.
+    void OnMouseUp(int x, int y, int button) override;
+    // Queues prefix + "At" + node name + suffix with its marker over the
+    // character standing on the node.
+    void QueueCharacterAction(const std::string& prefix, const std::string& suffix,
+                              std::shared_ptr<TCharacter> character, std::shared_ptr<Lark::TGraphNode> node);
+    // Of the waiting patients under the point, the one drawn highest (least
+    // y) shows "Pick"; every other patient does not.
+    void RefreshPickablePatient(int x, int y);
+
+protected:
+    // The nurse walks to the action's node; without a way there the action
+    // goes (reported once per node).
+    void StartAction(unsigned long id, const std::shared_ptr<Lark::TGraphNode>& target,
+                     const std::function<void()>& arrival);
+    // The nurse reached the place of the action of that identity: the action
+    // finishes only while it is still the front one; an arrival for an
+    // action that was cleared meanwhile does nothing.
+    void ArriveForAction(unsigned long id, const std::function<void()>& arrival);
+    // Every action goes without its arrival action (no refusal shown).
+    void DropAllActions();
+    // A copy of "_library.RequestQueueTemplate" under "RequestQueue"; empty
+    // (reported once) when those parts are missing.
+    std::shared_ptr<Lark::ClipBase> MakeActionMarker();
+    bool IsTutorialStepShowing() const;
+    // The dragged patient's clip back under its former parent.
+    void ReturnDraggedClip();
+    // The dragged patient back where it was picked up, no longer selected.
+    void PutDraggedPatientBack();
+    // Every free room without a water splash opens (or closes) its doors.
+    void SetFreeRoomDoors(bool open);
+
+    unsigned long nextActionId = 1;
+    int markerSerial = 0;
+    bool markerProblemReported = false;
+    std::set<std::string> unreachableTargets;
+    // The node the dragged patient stood on when it was picked up.
+    std::shared_ptr<Lark::TGraphNode> dragNode;
+
+public:
     // ===== End of the player's actions =====
 
     // ===== Arrival actions and serving (MedvaleArrivals.cpp, MedvaleServing.cpp) =====

@@ -31,6 +31,8 @@ void TMedvaleImpl::MakeNurse() {
     Lark::ClipPtr root = levelScene ? levelScene->GetRoot() : nullptr;
     Lark::ClipPtr clip = root ? root->FindChild("Characters.Nurse") : nullptr;
     nurse = clip ? CreateMedvaleNurse(GetSelf(), clip) : nullptr;
+    // She starts by the chart.
+    if (nurse) nurse->PlaceAtNode(FindGraphNodeById("ChartDef"));
     if (nurse && airConditioner) nurse->SetAirConditionerMode(airConditioner->GetMode());
 }
 

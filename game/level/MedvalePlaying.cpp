@@ -243,7 +243,10 @@ void TMedvaleImpl::StartNextPlayerAction() {
     if (nurse->GetAnimationState() != kAnimIdle) return;
     PlayerAction& front = playerActions.front();
     if (!front.cancelled) {
-        if (front.start) front.start();
+        // A copy: an arrival on the spot finishes the action, and with it
+        // its own start, before the start returns.
+        const std::function<void()> start = front.start;
+        if (start) start();
         return;
     }
     FinishFrontAction({});

@@ -187,13 +187,15 @@ void TMedvaleImpl::EnterUpgradeDialog() {
     std::shared_ptr<Lark::Scene> levelScene = LevelScene();
     Lark::ClipPtr hud = levelScene && levelScene->GetRoot() ? levelScene->GetRoot()->FindChild("HUD") : nullptr;
     if (hud) hud->SetVisible(false);
-    // The queue goes without any arrival action.
-    for (PlayerAction& action : playerActions) action.cancelled = true;
-    while (!playerActions.empty()) {
-        const size_t before = playerActions.size();
-        FinishFrontAction({});
-        if (playerActions.size() >= before) playerActions.pop_front();
+    // She goes back to the chart, giving up her walk, and the queue goes
+    // without any arrival action, and without the refusal.
+    if (nurse) {
+        nurse->StopWalking();
+        nurse->PlaceAtNode(FindGraphNodeById("ChartDef"));
+        nurse->SetAnimation(kAnimIdle, 1, kAnimNone);
+        nurse->Update(0.0f);
     }
+    DropAllActions();
     BankNursePoints();
     std::shared_ptr<TApplication> app = Application();
     if (std::shared_ptr<TMenuManager> menus = app ? app->GetMenuManager() : nullptr)

@@ -191,12 +191,12 @@ TEST_F(PlayingTest, CharactersLowerOnTheScreenAreDrawnLater) {
     Lark::ClipPtr characters = screen->GetScene()->GetRoot()->FindChild("Characters");
     ASSERT_NE(characters, nullptr);
     Lark::ClipPtr low = characters->CreateChild(nullptr, "Low");
-    low->SetPosition(10.0f, 500.0f);
+    low->SetPosition(10.0f, 700.0f);
     Lark::ClipPtr high = characters->CreateChild(nullptr, "High");
     high->SetPosition(10.0f, 100.0f);
     Lark::ClipPtr middle = characters->CreateChild(nullptr, "Middle");
     middle->SetPosition(10.0f, 300.0f);
-    characters->FindChild("Nurse")->SetPosition(10.0f, 400.0f);
+    // The nurse stands on the chart's node, at y 600.
     Play();
     std::vector<std::string> order;
     for (const Lark::ClipPtr& clip : characters->GetChildren()) order.push_back(clip->GetName());

@@ -1,0 +1,339 @@
+// The player's queue of nurse actions: a click on a room, an item source or
+// a character becomes an action (walk to a node, then do something there)
+// with a numbered marker near the place clicked. The playing frame starts
+// the front action whenever the nurse is free; a click on a marker cancels
+// or restores its action, the right button clears the queue.
+//
+// Every action has an identity. The nurse's arrival carries the identity of
+// the action she set out for, and the arrival finishes the queue's front
+// action only while that is still the same action: an arrival for an action
+// that was cleared meanwhile (right button, the upgrade shop, ClearActions)
+// neither runs nor removes an action queued after the clearing.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/app/System.h"
+#include "framework/app/ZoomManager.h"
+#include "framework/data/DataProblems.h"
+#include "framework/scene/Clip.h"
+#include "framework/scene/Graph.h"
+#include "framework/scene/ImageExRenderable.h"
+#include "framework/scene/Scene.h"
+#include "game/app/ClipHelpers.h"
+#include "game/app/TApplication.h"
+#include "game/app/Tutorial.h"
+#include "game/characters/Nurse.h"
+#include "game/characters/Patient.h"
+#include "game/level/GameBase.h"
+#include "game/level/MedvaleImpl.h"
+#include "game/menus/Button.h"
+#include "game/world/MedvaleRoom.h"
+
+namespace {
+
+constexpr size_t kMostActions = 20;
+constexpr size_t kMostTutorialActions = 1;
+// Markers of one anchor shown at once; the last one shown carries the
+// number of the group's last action.
+constexpr int kShownMarkers = 4;
+constexpr float kRightMargin = 5.0f;
+
+// "RoomNNDef": the room number NN, or -1 when the name has another form
+// (digits that are not digits give -2: the room form naming no room).
+int RoomNumberOfTarget(const std::string& name) {
+    if (name.size() != 9 || name.compare(0, 4, "Room") != 0 || name.compare(6, 3, "Def") != 0) return -1;
+    const char tens = name[4];
+    const char ones = name[5];
+    if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return -2;
+    return (tens - '0') * 10 + (ones - '0');
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+std::string StandNodeIdOf(const std::shared_ptr<TMedvaleRoom>& room) {
+    if (!room) return {};
+    if (std::shared_ptr<Lark::TGraphNode> node = room->GetDefNode()) return node->id;
+    return {};
+}
+
+std::shared_ptr<Lark::TImageExRenderable> MarkerImage(const Lark::ClipPtr& marker, const char* child) {
+    Lark::ClipPtr clip = marker ? marker->FindChild(child) : nullptr;
+    return clip ? std::dynamic_pointer_cast<Lark::TImageExRenderable>(clip->GetContent()) : nullptr;
+}
+
+// The size of the marker's "Background" picture ((0, 0) without one).
+void MarkerSize(const Lark::ClipPtr& marker, float& width, float& height) {
+    width = height = 0.0f;
+    if (std::shared_ptr<Lark::TImageExRenderable> background = MarkerImage(marker, "Background")) {
+        width = static_cast<float>(background->GetImageWidth());
+        height = static_cast<float>(background->GetImageHeight());
+    }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ queueing
+
+bool TMedvaleImpl::IsTutorialStepShowing() const {
+    return tutorial && tutorial->HasCurrentStep() && !tutorial->IsCurrentStepHidden();
+}
+
+// Target names and their arrival actions:
+//   "RoomNNDef" naming a room         ServeRoom (the paired room while the
+//                                     room's patient waits as a partner)
+//   "PatientAt" + node name           GiveFirstAidKit (the dragged patient)
+//   "IntruderAt" + node name          SendIntruderAway (the held intruder)
+//   "AdhdAt" + node name              ReturnAdhdPatient (the held patient)
+//   the item sources' "...Def" names  the fetch, wash, trash and repair
+// A room-form name naming no room of the level walks the nurse there and
+// does nothing else.
+void TMedvaleImpl::QueueAction(const std::string& name, std::weak_ptr<TButton> anchor,
+                               const Lark::LarkVector2* markerOffset) {
+    if (ToggleActionMarkerAt()) return;
+
+    const int roomNumber = RoomNumberOfTarget(name);
+    std::shared_ptr<TMedvaleRoom> room;
+    if (roomNumber >= 0) {
+        auto found = rooms.find(roomNumber);
+        if (found != rooms.end()) room = found->second;
+    }
+    if (IsTutorialStepShowing()) {
+        const std::string step = tutorial->GetCurrentStepName();
+        bool passes = false;
+        if (room) {
+            std::shared_ptr<TMedvaleRoom> paired = room->GetPairedRoom();
+            passes = StandNodeIdOf(room) == step || (paired && StandNodeIdOf(paired) == step);
+        } else {
+            passes = name == step;
+        }
+        if (!passes) return;
+    }
+
+    std::shared_ptr<Lark::TGraphNode> target = FindGraphNodeById(name);
+    const size_t limit = tutorial && tutorial->HasCurrentStep() ? kMostTutorialActions : kMostActions;
+    if (playerActions.size() >= limit) return;
+
+    std::string targetName = name;
+    std::function<void()> arrival;
+    if (roomNumber != -1) {
+        if (room) {
+            auto occupant = std::dynamic_pointer_cast<TMedvalePatient>(room->GetOccupant());
+            std::shared_ptr<TMedvaleRoom> paired = room->GetPairedRoom();
+            if (occupant && occupant->GetState() == kPatientPartner && paired) {
+                room = paired;
+                target = paired->GetDefNode();
+                targetName = target ? target->id : std::string();
+            }
+            arrival = [this, room] { ServeRoom(room); };
+        }
+    } else if (StartsWith(name, "PatientAt")) {
+        target = FindGraphNodeByName(name.substr(9));
+        arrival = [this, patient = draggedPatient] { GiveFirstAidKit(patient); };
+    } else if (StartsWith(name, "IntruderAt")) {
+        target = FindGraphNodeByName(name.substr(10));
+        arrival = [this, intruder = heldIntruder] { SendIntruderAway(intruder); };
+    } else if (StartsWith(name, "AdhdAt")) {
+        target = FindGraphNodeByName(name.substr(6));
+        arrival = [this, patient = heldAdhdPatient] { ReturnAdhdPatient(patient); };
+    } else {
+        static const std::map<std::string, void (TMedvaleImpl::*)()> kSources = {
+            {"LaundryDef", &TMedvaleImpl::WashLaundry},
+            {"SyringeDef", &TMedvaleImpl::FetchSyringe},
+            {"ClothesDef", &TMedvaleImpl::FetchClothes},
+            {"PharmacyDef", &TMedvaleImpl::FetchMedicine},
+            {"ChartDef", &TMedvaleImpl::FetchChart},
+            {"FlowerBasketDef", &TMedvaleImpl::FetchFlowers},
+            {"TrashDef", &TMedvaleImpl::EmptyCart},
+            {"AirConditionerDef", &TMedvaleImpl::RepairAirConditioner},
+            {"PillsDef", &TMedvaleImpl::FetchPills},
+            {"FirstAidKitDef", &TMedvaleImpl::FetchFirstAidKit},
+            {"MopDef", &TMedvaleImpl::FetchMop},
+            {"IceCreamDef", &TMedvaleImpl::FetchIceCream},
+        };
+        auto source = kSources.find(name);
+        if (source == kSources.end()) return;
+        arrival = [this, action = source->second] { (this->*action)(); };
+    }
+    if (!target) return;
+
+    PlayerAction action;
+    action.id = nextActionId++;
+    action.targetName = targetName;
+    action.marker = MakeActionMarker();
+    action.anchor = anchor;
+    action.markerOffset = markerOffset ? *markerOffset : Lark::LarkVector2{0.0f, 0.0f};
+    std::weak_ptr<TMedvale> weak = GetSelf();
+    action.start = [weak, id = action.id, target, arrival] {
+        if (std::shared_ptr<TMedvale> level = weak.lock())
+            static_cast<TMedvaleImpl&>(*level).StartAction(id, target, arrival);
+    };
+    if (std::shared_ptr<TGameBase> owner = screen.lock()) owner->PlaySound("SOUND_M_ADD_TASK");
+    playerActions.push_back(std::move(action));
+    LayoutActionMarkers();
+}
+
+std::shared_ptr<Lark::ClipBase> TMedvaleImpl::MakeActionMarker() {
+    std::shared_ptr<Lark::Scene> scene = LevelScene();
+    Lark::ClipPtr root = scene ? scene->GetRoot() : nullptr;
+    Lark::ClipPtr queue = root ? root->FindChild("RequestQueue") : nullptr;
+    Lark::ClipPtr source = scene ? scene->FindClip("_library.RequestQueueTemplate") : nullptr;
+    std::string missing;
+    if (!queue) {
+        missing = "\"RequestQueue\"";
+    } else if (!source) {
+        missing = "\"_library.RequestQueueTemplate\"";
+    } else {
+        for (const char* part : {"Background", "Checked", "Canceled"})
+            if (!MarkerImage(source, part)) {
+                missing = std::string("the picture \"_library.RequestQueueTemplate.") + part + "\"";
+                break;
+            }
+    }
+    if (!missing.empty()) {
+        if (!markerProblemReported)
+            Lark::ReportDataProblem("the player's actions show no markers: the level has no %s", missing.c_str());
+        markerProblemReported = true;
+        return nullptr;
+    }
+    Lark::ClipPtr marker = queue->AddChildCopy(source);
+    if (marker) marker->SetName(marker->GetName() + std::to_string(++markerSerial));
+    return marker;
+}
+
+// ------------------------------------------------------------ running
+
+void TMedvaleImpl::StartAction(unsigned long id, const std::shared_ptr<Lark::TGraphNode>& target,
+                               const std::function<void()>& arrival) {
+    if (!nurse) return;
+    std::weak_ptr<TMedvale> weak = GetSelf();
+    const bool walks = nurse->WalkTo(target, [weak, id, arrival] {
+        if (std::shared_ptr<TMedvale> level = weak.lock())
+            static_cast<TMedvaleImpl&>(*level).ArriveForAction(id, arrival);
+    });
+    if (walks) return;
+    // She would stand before the action for ever: it goes without its
+    // arrival action.
+    if (target && unreachableTargets.insert(target->name).second)
+        Lark::ReportDataProblem("the nurse finds no way to the node \"%s\"; the player's action there is dropped",
+                                target->name.c_str());
+    ArriveForAction(id, {});
+}
+
+void TMedvaleImpl::ArriveForAction(unsigned long id, const std::function<void()>& arrival) {
+    if (playerActions.empty() || playerActions.front().id != id) return;
+    FinishFrontAction(arrival);
+}
+
+void TMedvaleImpl::FinishFrontAction(std::function<void()> arrivalAction) {
+    if (playerActions.empty()) return;
+    PlayerAction& front = playerActions.front();
+    if (front.marker)
+        if (Lark::ClipPtr parent = front.marker->GetParent()) parent->RemoveChild(front.marker);
+    const bool cancelled = front.cancelled;
+    playerActions.pop_front();
+    LayoutActionMarkers();
+    if (!cancelled && arrivalAction) arrivalAction();
+}
+
+void TMedvaleImpl::CancelAllActions() {
+    if (nurse) {
+        nurse->SetAnimationState(kAnimDeny, kAnimIdle);
+        nurse->PlayAction(kAnimIdle, nullptr);
+    }
+    if (std::shared_ptr<TGameBase> owner = screen.lock()) owner->PlaySound("SOUND_M_CLEAR_ACTIONS");
+    for (PlayerAction& action : playerActions) action.cancelled = true;
+    actionInProgress = true;
+    LayoutActionMarkers();
+}
+
+void TMedvaleImpl::DropAllActions() {
+    for (PlayerAction& action : playerActions) action.cancelled = true;
+    while (!playerActions.empty()) FinishFrontAction({});
+}
+
+void TMedvaleImpl::ClearActions() {
+    CancelAllActions();
+    DropAllActions();
+}
+
+// ------------------------------------------------------------ markers
+
+bool TMedvaleImpl::ToggleActionMarkerAt() {
+    std::shared_ptr<Lark::IZoomManager> zoom = Lark::GetZoomManager();
+    if (!zoom) return false;
+    float pointerX = 0.0f;
+    float pointerY = 0.0f;
+    zoom->GetLastLogicalPoint(pointerX, pointerY);
+    const int mx = static_cast<int>(pointerX);
+    const int my = static_cast<int>(pointerY);
+    for (PlayerAction& action : playerActions) {
+        if (!action.marker) continue;
+        float width = 0.0f;
+        float height = 0.0f;
+        MarkerSize(action.marker, width, height);
+        const Lark::LarkVector2 at = action.marker->GetWorldPosition();
+        const int px = static_cast<int>(at.x);
+        const int py = static_cast<int>(at.y);
+        if (mx < px || mx > px + width || my < py || my > py + height) continue;
+        action.cancelled = !action.cancelled;
+        LayoutActionMarkers();
+        return true;
+    }
+    return false;
+}
+
+void TMedvaleImpl::LayoutActionMarkers() {
+    std::shared_ptr<TApplication> app = Application();
+    const float screenWidth = static_cast<float>(app ? app->GetLogicalWidth() : 1024);
+    // The groups by anchor button, in queue order; actions without a live
+    // anchor form one group.
+    std::map<const TButton*, std::vector<size_t>> groups;
+    for (size_t index = 0; index < playerActions.size(); ++index)
+        groups[playerActions[index].anchor.lock().get()].push_back(index);
+
+    for (const auto& [anchorKey, members] : groups) {
+        const int lastNumber = static_cast<int>(members.back()) + 1;
+        for (size_t i = 0; i < members.size(); ++i) {
+            PlayerAction& action = playerActions[members[i]];
+            const Lark::ClipPtr& marker = action.marker;
+            if (!marker) continue;
+            const int inGroup = static_cast<int>(i);
+            float bw = 0.0f;
+            float bh = 0.0f;
+            MarkerSize(marker, bw, bh);
+            marker->SetVisible(inGroup < kShownMarkers);
+
+            std::shared_ptr<TButton> button = action.anchor.lock();
+            Lark::ClipPtr buttonClip = button ? button->GetClip() : nullptr;
+            Lark::LarkVector2 base = action.markerOffset;
+            if (buttonClip) base = buttonClip->GetWorldPosition() + button->alignOffset;
+            float aw = 0.0f;
+            float ah = 0.0f;
+            if (button && button->GetWidget()) {
+                aw = static_cast<float>(button->GetWidget()->width);
+                ah = static_cast<float>(button->GetWidget()->height);
+            }
+            float x = base.x + aw * 0.5f;
+            if (aw > 3.0f * bw) x -= bw * 0.5f;
+            float y = base.y - ah * 0.5f;
+            if (ah > 3.0f * bh) y -= bh * 0.5f;
+            if (x + bw > screenWidth) x = screenWidth - bw - kRightMargin;
+            if (y - 3.0f * bh < 0.0f)
+                y += bh * static_cast<float>(inGroup);
+            else
+                y -= bh * static_cast<float>(inGroup);
+            marker->SetWorldPosition(x, y);
+
+            if (auto checked = MarkerImage(marker, "Checked")) checked->SetVisible(!action.cancelled);
+            if (auto canceled = MarkerImage(marker, "Canceled")) canceled->SetVisible(action.cancelled);
+            if (Lark::ClipPtr number = marker->FindChild("Number")) {
+                const int shown = inGroup >= kShownMarkers - 1 ? lastNumber : static_cast<int>(members[i]) + 1;
+                SetClipTextWithShadowsNarrow(number, std::to_string(shown));
+            }
+        }
+    }
+}

@@ -1,0 +1,386 @@
+// The player's queue of nurse actions on a small ward: two paired rooms, the
+// laundry near the right edge of the screen and the pills near its top, the
+// markers from a template with real pictures, and a level that notes the
+// rooms it is asked to serve. The limit, the markers' numbers and places,
+// toggling a marker, the right button, the pair state, an arrival for an
+// action that was cleared meanwhile, and a level without markers.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/app/System.h"
+#include "framework/app/ZoomManager.h"
+#include "framework/scene/Clip.h"
+#include "framework/scene/ImageExRenderable.h"
+#include "framework/scene/RenderableString2.h"
+#include "framework/scene/Scene.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/app/Config.h"
+#include "game/app/ConfigRows.h"
+#include "game/app/TApplication.h"
+#include "game/app/Tutorial.h"
+#include "game/characters/Nurse.h"
+#include "game/characters/Patient.h"
+#include "game/menus/Button.h"
+#include "game/world/MedvaleRoom.h"
+#include "level/PlayingTestSupport.h"
+#include "world/BuildingTestSupport.h"
+
+namespace {
+
+using buildingtest::RoomClip;
+using playingtest::kFrame;
+
+constexpr int kMarkerWidth = 20;
+constexpr int kMarkerHeight = 10;
+
+std::string PatientClip(const std::string& name) {
+    std::string hearts = "<clip name='Health'>";
+    for (int i = 1; i <= 5; ++i) hearts += "<clip name='Heart" + std::to_string(i) + "'><clip name='Icon'/></clip>";
+    return "<clip name='" + name + "'>" + hearts + "</clip><clip name='AnimIdle'/><clip name='AnimRoom'/></clip>";
+}
+
+std::string Node(const std::string& id, int x, int y, const std::string& neighbours) {
+    std::string text = "<node name='" + id + "' id='" + id + "' transx='" + std::to_string(x) + "' transy='" +
+                       std::to_string(y) + "'>";
+    size_t start = 0;
+    while (start < neighbours.size()) {
+        size_t comma = neighbours.find(',', start);
+        if (comma == std::string::npos) comma = neighbours.size();
+        text += "<neighbour name='" + neighbours.substr(start, comma - start) + "' weight='1'/>";
+        start = comma + 1;
+    }
+    return text + "</node>";
+}
+
+const std::string kMarkerTemplate =
+    "<clip name='RequestQueueTemplate'><Image name='Background' Path='IMAGE_TEST_MARKER'/>"
+    "<Image name='Checked' Path='IMAGE_TEST_MARKER'/><Image name='Canceled' Path='IMAGE_TEST_MARKER'/>"
+    "<text name='Number' sText='' sFont='FONT_TEST'/></clip>";
+
+const std::string kTutorial =
+    "<clip name='Tutorial'><clip name='First'><clip name='Action'><clip name='Room02Def'/></clip></clip></clip>"
+    "<clip name='NextClip'/><clip name='SkipClip'/>";
+
+// The ward; the marker template, "RequestQueue" and a tutorial whose only
+// step asks for room 2 when asked for.
+std::string WardScene(bool markerTemplate, bool requestQueue, bool withTutorial) {
+    return "<scene><library>" + PatientClip("PatientTemplate") + (markerTemplate ? kMarkerTemplate : "") +
+           "</library><root>" + RoomClip("Room01", "transx='100' transy='300'") +
+           RoomClip("Room02", "transx='300' transy='300'") +
+           "<clip name='Laundry' transx='1010' transy='500'/><clip name='High' transx='500' transy='20'/><clip name='Far' transx='550' transy='380'/>"
+           "<clip name='Characters'><clip name='Nurse'><clip name='Cart'><clip name='Cart01'><clip name='Slots'>"
+           "<clip name='Slot01'/></clip></clip></clip></clip>" +
+           PatientClip("One") + "</clip>" + (requestQueue ? "<clip name='RequestQueue'/>" : "") +
+           (withTutorial ? kTutorial : "") + "<graph name='Walk'>" + Node("ChartDef", 100, 600, "Room01Def,LaundryDef") +
+           Node("Room01Def", 150, 400, "ChartDef,Room02Def") + Node("Room02Def", 350, 400, "Room01Def,Room03Def") +
+           Node("Room03Def", 550, 400, "Room02Def,PillsDef") + Node("PillsDef", 550, 100, "Room03Def") +
+           Node("LaundryDef", 900, 600, "ChartDef") +
+           "</graph></root><variables>"
+           "<struct name='CharacterNurseCfg' Speed='280'/>"
+           "<struct name='Level00Cfg' Time='100' GoalPoints='500' ExpertPoints='900' Customers='500,PatientA'/>"
+           "<struct name='PatientACfg' Template='PatientTemplate' ID='A' Requests='0,Medicine'/>"
+           "<struct name='Room01Cfg' Clip='Room01' Pair='2' Width='100' Height='50'/>"
+           "<struct name='Room02Cfg' Clip='Room02' Pair='1' Width='100' Height='50'/>"
+           "<struct name='Room01Def' clip='Room01' width='100' height='50'/>"
+           "<struct name='Room02Def' clip='Room02' width='100' height='50'/>"
+           "<struct name='Room03Def' clip='Far' width='40' height='20'/>"
+           "<struct name='LaundryDef' clip='Laundry' width='40' height='20'/>"
+           "<struct name='PillsDef' clip='High' width='40' height='20'/>"
+           "<struct name='TutorialNextButton' clip='NextClip'/><struct name='TutorialSkipButton' clip='SkipClip'/>"
+           "</variables></scene>";
+}
+
+// Notes the rooms the nurse serves.
+class QueueLevel : public playingtest::OpenLevel {
+public:
+    using TMedvaleImpl::ArriveForAction;
+    using TMedvaleImpl::nurse;
+    using TMedvaleImpl::playerActions;
+    void ServeRoom(std::shared_ptr<TMedvaleRoom> room) override { served.push_back(room ? room->GetNumber() : -1); }
+    std::vector<int> served;
+};
+
+class ActionQueueTest : public playingtest::PlayingFixture {
+protected:
+    void SetUp() override {
+        PlayingFixture::SetUp();
+        Write("marker.tga", restest::Tga(kMarkerWidth, kMarkerHeight, 0xFF3060FFu));
+        ASSERT_TRUE(Load("actions.xml",
+                         "<ResourceManifest><Resources id='ActionsTest'>"
+                         "<Image id='IMAGE_TEST_MARKER' path='marker.tga'/>"
+                         "</Resources></ResourceManifest>"))
+            << rm->GetLastError();
+        ASSERT_TRUE(rm->LoadGroup("ActionsTest"));
+        previousZoom = Lark::GetSystem()->zoomManager;
+        zoom = std::make_shared<Lark::WinZoomManager>();
+        Lark::GetSystem()->zoomManager = zoom;
+        zoom->SetLogicalSize(1024, 768);
+        zoom->SetWindowSize(1024, 768, false);
+        zoom->Reset();
+        Point(-100, -100);
+    }
+    void TearDown() override {
+        ward.reset();
+        Lark::GetSystem()->zoomManager = previousZoom;
+        PlayingFixture::TearDown();
+    }
+
+    // The ward in play.
+    void StartWard(bool markerTemplate = true, bool requestQueue = true, bool withTutorial = false) {
+        LoadScene(screen, WardScene(markerTemplate, requestQueue, withTutorial));
+        screen->CreateButtonsFromScene();
+        ward = std::dynamic_pointer_cast<QueueLevel>(TMedvaleImpl::Start(std::make_shared<QueueLevel>(), screen));
+        ASSERT_NE(ward, nullptr);
+        ASSERT_EQ(ward->rooms.size(), 2u);
+        for (int i = 0; i < 7 && ward->GetState() != EMedvaleState::Playing; ++i) ward->Update(kFrame);
+        ASSERT_EQ(ward->GetState(), EMedvaleState::Playing);
+        screen->record.clear();
+    }
+    // The pointer, as the zoom manager last saw it.
+    void Point(int x, int y) { zoom->SetPointerPosition(static_cast<float>(x), static_cast<float>(y)); }
+    std::shared_ptr<TButton> Button(const std::string& name) { return screen->GetButton(name); }
+    void Click(const std::string& name) {
+        std::shared_ptr<TButton> button = Button(name);
+        ASSERT_NE(button, nullptr) << name;
+        button->GetWidget()->MouseDown(1, 1, 0, 1);
+        button->GetWidget()->MouseUp(1, 1, 0, 1);
+    }
+    // Runs frames until the condition holds (at most ten seconds).
+    template <class Condition>
+    bool RunUntil(Condition done) {
+        for (int i = 0; i < 600; ++i) {
+            if (done()) return true;
+            ward->Update(kFrame);
+        }
+        return done();
+    }
+    std::vector<bool> Visible() const {
+        std::vector<bool> shown;
+        for (const PlayerAction& action : ward->playerActions) shown.push_back(action.marker->IsVisible());
+        return shown;
+    }
+    std::vector<std::wstring> Numbers() const {
+        std::vector<std::wstring> numbers;
+        for (const PlayerAction& action : ward->playerActions) {
+            auto text = std::dynamic_pointer_cast<Lark::TRenderableString2>(
+                action.marker->FindChild("Number")->GetContent());
+            numbers.push_back(text ? text->GetWideText() : L"?");
+        }
+        return numbers;
+    }
+    static bool ShowsCanceled(const PlayerAction& action) {
+        auto canceled =
+            std::dynamic_pointer_cast<Lark::TImageExRenderable>(action.marker->FindChild("Canceled")->GetContent());
+        auto checked =
+            std::dynamic_pointer_cast<Lark::TImageExRenderable>(action.marker->FindChild("Checked")->GetContent());
+        return canceled->IsVisible() && !checked->IsVisible();
+    }
+    size_t MarkerClips() const {
+        return screen->GetScene()->FindClip("_root.RequestQueue")->GetChildren().size();
+    }
+
+    std::shared_ptr<Lark::IZoomManager> zoom;
+    std::shared_ptr<Lark::IZoomManager> previousZoom;
+    std::shared_ptr<QueueLevel> ward;
+};
+
+TEST_F(ActionQueueTest, TwentyActionsAtMostAndOnlyKnownTargetsWithANode) {
+    StartWard();
+    for (int i = 0; i < 21; ++i) Click("LaundryDef");
+    EXPECT_EQ(ward->playerActions.size(), 20u);
+    EXPECT_EQ(Records("sound SOUND_M_ADD_TASK").size(), 20u);
+    EXPECT_EQ(MarkerClips(), 20u);
+    ward->ClearActions();
+    EXPECT_EQ(MarkerClips(), 0u);
+
+    // Names outside the table, and a source without its node, queue nothing.
+    screen->record.clear();
+    for (const char* name : {"Nowhere", "SyringeDef", "PatientAtNowhereNurse", "Room09Def"})
+        ward->QueueAction(name, {}, nullptr);
+    EXPECT_TRUE(ward->playerActions.empty());
+    EXPECT_TRUE(Records("sound").empty());
+}
+
+TEST_F(ActionQueueTest, ATutorialStepAllowsOneActionOnItsOwnTarget) {
+    StartWard(true, true, true);
+    ASSERT_TRUE(ward->tutorial && ward->tutorial->HasCurrentStep());
+    // The step asks for room 2; room 1 is its pair and passes too.
+    Click("LaundryDef");
+    EXPECT_TRUE(ward->playerActions.empty());
+    Click("Room01Def");
+    Click("Room02Def");
+    ASSERT_EQ(ward->playerActions.size(), 1u);
+    EXPECT_EQ(ward->playerActions.front().targetName, "Room01Def");
+}
+
+TEST_F(ActionQueueTest, MarkersOfOneRoomShowFourNumbersAndStackAwayFromTheScreenEdges) {
+    StartWard();
+    for (int i = 0; i < 5; ++i) Click("Room01Def");
+    EXPECT_EQ(Visible(), (std::vector<bool>{true, true, true, true, false}));
+    EXPECT_EQ(Numbers(), (std::vector<std::wstring>{L"1", L"2", L"3", L"5", L"5"}));
+    // Wide and tall button: centred on it, the markers stack upward.
+    const Lark::LarkVector2 room = screen->GetScene()->FindClip("_root.Room01")->GetWorldPosition();
+    for (size_t i = 0; i < 4; ++i) {
+        const Lark::LarkVector2 at = ward->playerActions[i].marker->GetWorldPosition();
+        EXPECT_FLOAT_EQ(at.x, room.x + 50.0f - kMarkerWidth / 2.0f);
+        EXPECT_FLOAT_EQ(at.y, room.y - 25.0f - kMarkerHeight / 2.0f - kMarkerHeight * static_cast<float>(i));
+    }
+    ward->ClearActions();
+
+    // By the right edge the marker ends 5 px before it; near the top the
+    // markers stack downward.
+    Click("LaundryDef");
+    Click("PillsDef");
+    Click("PillsDef");
+    const Lark::LarkVector2 laundry = ward->playerActions[0].marker->GetWorldPosition();
+    EXPECT_FLOAT_EQ(laundry.x, 1024.0f - kMarkerWidth - 5.0f);
+    const Lark::LarkVector2 first = ward->playerActions[1].marker->GetWorldPosition();
+    const Lark::LarkVector2 second = ward->playerActions[2].marker->GetWorldPosition();
+    EXPECT_FLOAT_EQ(first.x, 500.0f + 20.0f);
+    EXPECT_FLOAT_EQ(first.y, 20.0f - 10.0f);
+    EXPECT_FLOAT_EQ(second.y, first.y + kMarkerHeight);
+    // Numbers follow the whole queue, not the group.
+    EXPECT_EQ(Numbers(), (std::vector<std::wstring>{L"1", L"2", L"3"}));
+}
+
+TEST_F(ActionQueueTest, AMarkerTogglesItsActionAndACancelledActionGoesWithoutArriving) {
+    StartWard();
+    Click("Room01Def");
+    Click("Room02Def");
+    ASSERT_EQ(ward->playerActions.size(), 2u);
+    const Lark::LarkVector2 at = ward->playerActions[1].marker->GetWorldPosition();
+    // A press on the second marker, through the room button under it and
+    // through the level: cancels, restores, cancels; nothing is queued.
+    Point(static_cast<int>(at.x) + 3, static_cast<int>(at.y) + 3);
+    Click("Room02Def");
+    EXPECT_TRUE(ShowsCanceled(ward->playerActions[1]));
+    ward->OnMouseDown(static_cast<int>(at.x) + 3, static_cast<int>(at.y) + 3, 0);
+    EXPECT_FALSE(ward->playerActions[1].cancelled);
+    EXPECT_FALSE(ShowsCanceled(ward->playerActions[1]));
+    ward->ToggleActionMarkerAt();
+    EXPECT_EQ(ward->playerActions.size(), 2u);
+    EXPECT_TRUE(ward->playerActions[1].cancelled);
+    EXPECT_FALSE(ward->playerActions[0].cancelled);
+    Point(-100, -100);
+
+    // Room 1 is served, room 2 is dropped when it comes to the front.
+    ASSERT_TRUE(RunUntil([&] { return ward->playerActions.empty(); }));
+    for (int i = 0; i < 120; ++i) ward->Update(kFrame);
+    EXPECT_EQ(ward->served, std::vector<int>{1});
+    EXPECT_EQ(MarkerClips(), 0u);
+    EXPECT_EQ(ward->nurse->GetCurrentNode(), ward->FindGraphNodeById("Room01Def"));
+
+    // Cancelled while the nurse walks to it: her arrival only drops it.
+    Click("Room02Def");
+    ASSERT_TRUE(RunUntil([&] { return ward->nurse->IsWalking(); }));
+    ward->playerActions.front().cancelled = true;
+    ASSERT_TRUE(RunUntil([&] { return ward->playerActions.empty(); }));
+    EXPECT_EQ(ward->served, std::vector<int>{1});
+    EXPECT_EQ(ward->nurse->GetCurrentNode(), ward->FindGraphNodeById("Room02Def"));
+}
+
+TEST_F(ActionQueueTest, HoldingTheRightButtonClearsTheQueueOnceWithoutArrivals) {
+    StartWard();
+    Click("Room01Def");
+    Click("Room02Def");
+    Click("LaundryDef");
+    std::shared_ptr<Lark::WidgetManager> widgets = app->GetWidgetManager();
+    widgets->OnMouseDown(5, 5, -1);
+    for (int i = 0; i < 10; ++i) ward->Update(kFrame);
+    widgets->OnMouseUp(5, 5, -1);
+    EXPECT_TRUE(ward->playerActions.empty());
+    EXPECT_EQ(MarkerClips(), 0u);
+    EXPECT_EQ(Records("sound SOUND_M_CLEAR_ACTIONS").size(), 1u);
+    EXPECT_EQ(ward->nurse->GetPreviousAnimationState(), kAnimDeny);
+    for (int i = 0; i < 300; ++i) ward->Update(kFrame);
+    EXPECT_TRUE(ward->served.empty());
+}
+
+TEST_F(ActionQueueTest, ARoomWhosePatientWaitsAsAPartnerSendsTheNurseToThePairedRoom) {
+    StartWard();
+    auto row = std::dynamic_pointer_cast<TMedvalePatientConfig>(ward->GetConfig()->FindCustomerConfig("PatientA"));
+    std::shared_ptr<TMedvalePatient> partner =
+        CreateMedvalePatient(ward, screen->GetScene()->FindClip("_root.Characters.One"), row);
+    ASSERT_NE(partner, nullptr);
+    std::shared_ptr<TMedvaleRoom> first = ward->rooms.at(1);
+    partner->AssignRoom(first);
+    first->SetOccupant(partner);
+    partner->SetState(kPatientPartner);
+    Click("Room01Def");
+    ASSERT_EQ(ward->playerActions.size(), 1u);
+    EXPECT_EQ(ward->playerActions.front().targetName, "Room02Def");
+    ASSERT_TRUE(RunUntil([&] { return !ward->served.empty(); }));
+    EXPECT_EQ(ward->served, std::vector<int>{2});
+    EXPECT_EQ(ward->nurse->GetCurrentNode(), ward->FindGraphNodeById("Room02Def"));
+}
+
+TEST_F(ActionQueueTest, AnArrivalForAClearedActionRunsNothingAndTheNextActionIsServed) {
+    StartWard();
+    Click("Room02Def");
+    ASSERT_TRUE(RunUntil([&] { return ward->nurse->IsWalking(); }));
+    const unsigned long cleared = ward->playerActions.front().id;
+    std::shared_ptr<Lark::WidgetManager> widgets = app->GetWidgetManager();
+    widgets->OnMouseDown(5, 5, -1);
+    ward->Update(kFrame);
+    widgets->OnMouseUp(5, 5, -1);
+    Click("Room01Def");
+    ASSERT_EQ(ward->playerActions.size(), 1u);
+    // The cleared action's arrival, however late, neither serves nor takes
+    // the new action.
+    bool ran = false;
+    ward->ArriveForAction(cleared, [&] { ran = true; });
+    EXPECT_FALSE(ran);
+    ASSERT_EQ(ward->playerActions.size(), 1u);
+
+    ASSERT_TRUE(RunUntil([&] { return ward->playerActions.empty(); }));
+    EXPECT_EQ(ward->served, std::vector<int>{1});
+    EXPECT_EQ(ward->nurse->GetCurrentNode(), ward->FindGraphNodeById("Room01Def"));
+    for (int i = 0; i < 300; ++i) ward->Update(kFrame);
+    EXPECT_EQ(ward->served, std::vector<int>{1});
+}
+
+TEST_F(ActionQueueTest, TheUpgradeShopDropsTheQueueWithoutRefusalAndSendsTheNurseToTheChart) {
+    StartWard();
+    Click("Room02Def");
+    Click("Room01Def");
+    ASSERT_TRUE(RunUntil([&] { return ward->nurse->IsWalking(); }));
+    ward->SetState(EMedvaleState::UpgradeDialog);
+    EXPECT_TRUE(ward->playerActions.empty());
+    EXPECT_EQ(MarkerClips(), 0u);
+    EXPECT_FALSE(ward->nurse->IsWalking());
+    EXPECT_EQ(ward->nurse->GetCurrentNode(), ward->FindGraphNodeById("ChartDef"));
+    EXPECT_TRUE(Records("sound SOUND_M_CLEAR_ACTIONS").empty());
+    EXPECT_TRUE(ward->served.empty());
+}
+
+TEST_F(ActionQueueTest, WithoutMarkerPartsActionsRunUnmarkedAndAnUnknownRoomOnlyWalks) {
+    struct Case {
+        bool markerTemplate;
+        bool requestQueue;
+        const char* named;
+    };
+    for (const Case& c : {Case{false, true, "RequestQueueTemplate"}, Case{true, false, "\"RequestQueue\""}}) {
+        SCOPED_TRACE(c.named);
+        problems.clear();
+        StartWard(c.markerTemplate, c.requestQueue);
+        Click("Room01Def");
+        Click("Room03Def");  // a node and a button, but no room 3
+        ASSERT_EQ(ward->playerActions.size(), 2u);
+        EXPECT_EQ(ward->playerActions.front().marker, nullptr);
+        std::vector<std::string> lines;
+        for (const std::string& line : problems)
+            if (line.find("markers") != std::string::npos) lines.push_back(line);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
+        ASSERT_TRUE(RunUntil([&] { return ward->playerActions.empty(); }));
+        EXPECT_EQ(ward->served, std::vector<int>{1});
+        EXPECT_EQ(ward->nurse->GetCurrentNode(), ward->FindGraphNodeById("Room03Def"));
+        ward.reset();
+    }
+}
+
+}  // namespace
