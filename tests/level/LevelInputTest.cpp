@@ -1,0 +1,386 @@
+// The left button on a small ward: three waiting places at the reception,
+// two paired rooms and a single one, an intruder's spot and two spots where
+// a running patient stops, every character drawn with a real picture (the
+// intruder's only half opaque), so presses pick what the player would pick.
+// What a press takes first, the pointer paths of a dragged patient, a
+// patient whose patience ends while dragged, and two overlapping patients.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/app/System.h"
+#include "framework/app/ZoomManager.h"
+#include "framework/scene/Clip.h"
+#include "framework/scene/Scene.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/app/Config.h"
+#include "game/app/ConfigRows.h"
+#include "game/app/TApplication.h"
+#include "game/app/Tutorial.h"
+#include "game/characters/Intruder.h"
+#include "game/characters/Patient.h"
+#include "game/world/MedvaleRoom.h"
+#include "game/world/Reception.h"
+#include "level/PlayingTestSupport.h"
+#include "world/BuildingTestSupport.h"
+
+namespace {
+
+using buildingtest::RoomClip;
+using playingtest::kFrame;
+
+// Patients are 40 x 80, standing on their node at the middle of the
+// bottom edge.
+std::string PatientClip(const std::string& name) {
+    std::string text = "<clip name='" + name + "'><clip name='Health'>";
+    for (int i = 1; i <= 5; ++i) text += "<clip name='Heart" + std::to_string(i) + "'><clip name='Icon'/></clip>";
+    text += "</clip>";
+    for (const char* animation : {"AnimIdle", "AnimReception", "AnimPick", "AnimRoom", "AnimWalk"})
+        text += std::string("<Image name='") + animation + "' Path='IMAGE_TEST_PERSON'/>";
+    return text + "</clip>";
+}
+
+std::string Node(const std::string& name, const std::string& id, int x, int y, const std::string& neighbours) {
+    std::string text = "<node name='" + name + "' id='" + id + "' transx='" + std::to_string(x) + "' transy='" +
+                       std::to_string(y) + "'>";
+    size_t start = 0;
+    while (start < neighbours.size()) {
+        size_t comma = neighbours.find(',', start);
+        if (comma == std::string::npos) comma = neighbours.size();
+        text += "<neighbour name='" + neighbours.substr(start, comma - start) + "' weight='1'/>";
+        start = comma + 1;
+    }
+    return text + "</node>";
+}
+
+// Rooms 1 and 2 (a pair) and 3 take [x, x + 100) x [300, 350).
+std::string WardScene(const std::string& tutorialStep) {
+    const std::string hub = "Floor00Chart";
+    std::string nodes = Node(hub, "ChartDef", 100, 600,
+                             "Floor00R1,Floor00R2,Floor00R3,Floor00Seat01Nurse,Floor00Seat02Nurse,Floor00Seat03Nurse,"
+                             "Floor00Medic,Floor00A1,Floor00Door");
+    nodes += Node("Floor00R1", "Room01Def", 150, 400, hub) + Node("Floor00R2", "Room02Def", 350, 400, hub) +
+             Node("Floor00R3", "Room03Def", 550, 400, hub) + Node("Floor00Medic", "Paramedic", 50, 600, hub);
+    const int seats[3][2] = {{700, 600}, {745, 605}, {710, 620}};
+    for (int i = 0; i < 3; ++i) {
+        const std::string seat = "Floor00Seat0" + std::to_string(i + 1);
+        nodes += Node(seat, "Reception00Seat0" + std::to_string(i + 1), seats[i][0], seats[i][1], seat + "Nurse");
+        nodes += Node(seat + "Nurse", seat + "Nurse", seats[i][0], seats[i][1] + 50, hub + "," + seat);
+    }
+    // The intruder comes in by the door and stands on its spot; a running
+    // patient stops on the ADHD spots, one of them by the second place.
+    nodes += Node("Floor00Door", "Entrance", 900, 700, hub + ",Floor00Spot") +
+             Node("Floor00Spot", "Intruder", 760, 600, "Floor00Door") +
+             Node("Floor00A1", "ADHD", 745, 605, hub + ",Floor00A2") + Node("Floor00A2", "ADHD", 745, 606, "Floor00A1");
+    std::string tutorial;
+    if (!tutorialStep.empty())
+        tutorial = "<clip name='Tutorial'><clip name='Drop'><clip name='Action'><clip name='" + tutorialStep +
+                   "'/></clip></clip><clip name='After'><clip name='Next'/></clip></clip>"
+                   "<clip name='NextClip'/><clip name='SkipClip'/>";
+    return "<scene><library>" + PatientClip("PatientTemplate") +
+           "<clip name='RequestQueueTemplate'><Image name='Background' Path='IMAGE_TEST_MARKER'/>"
+           "<Image name='Checked' Path='IMAGE_TEST_MARKER'/><Image name='Canceled' Path='IMAGE_TEST_MARKER'/></clip>"
+           "<clip name='WaterSlpash'/></library><root><clip name='WaterSplash'/>" +
+           RoomClip("Room01", "transx='100' transy='300'") + RoomClip("Room02", "transx='300' transy='300'") +
+           RoomClip("Room03", "transx='500' transy='300'") +
+           "<clip name='Characters'><clip name='Nurse'><clip name='Cart'><clip name='Cart01'><clip name='Slots'>"
+           "<clip name='Slot01'/></clip></clip></clip></clip>" +
+           PatientClip("A") + PatientClip("B") + PatientClip("C") + PatientClip("Other") +
+           "<clip name='IntruderOne'><Image name='AnimIdle' Path='IMAGE_TEST_HALF'/>"
+           "<Image name='AnimWalk' Path='IMAGE_TEST_HALF'/></clip>"
+           "</clip><clip name='DraggedPatient'/><clip name='RequestQueue'/>" +
+           tutorial + "<graph name='Walk'>" + nodes +
+           "</graph></root><variables>"
+           "<struct name='CharacterNurseCfg' Speed='280'/>"
+           "<struct name='Level00Cfg' Time='100' GoalPoints='500' ExpertPoints='900' Customers='500,PatientA'/>"
+           "<struct name='PatientACfg' Template='PatientTemplate' ID='A' Requests='0,Medicine'/>"
+           "<struct name='Room01Cfg' Clip='Room01' Pair='2' Width='100' Height='50'/>"
+           "<struct name='Room02Cfg' Clip='Room02' Pair='1' Width='100' Height='50'/>"
+           "<struct name='Room03Cfg' Clip='Room03' Width='100' Height='50'/>"
+           "<struct name='TutorialNextButton' clip='NextClip'/><struct name='TutorialSkipButton' clip='SkipClip'/>"
+           "</variables></scene>";
+}
+
+class InputLevel : public playingtest::OpenLevel {
+public:
+    using TMedvaleImpl::draggedPatient;
+    using TMedvaleImpl::heldAdhdPatient;
+    using TMedvaleImpl::heldIntruder;
+    using TMedvaleImpl::intruders;
+    using TMedvaleImpl::playerActions;
+};
+
+class LevelInputTest : public playingtest::PlayingFixture {
+protected:
+    void SetUp() override {
+        PlayingFixture::SetUp();
+        std::vector<uint32_t> half(40 * 80, 0x00000000u);
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 20; ++x) half[static_cast<size_t>(y) * 40 + x] = 0xFF804020u;
+        Write("person.tga", restest::Tga(40, 80, 0xFF2080C0u));
+        Write("half.tga", restest::Tga(40, 80, 0, half));
+        Write("marker.tga", restest::Tga(20, 10, 0xFF3060FFu));
+        ASSERT_TRUE(Load("input.xml",
+                         "<ResourceManifest><Resources id='InputTest'>"
+                         "<Image id='IMAGE_TEST_PERSON' path='person.tga'/>"
+                         "<Image id='IMAGE_TEST_HALF' path='half.tga'/>"
+                         "<Image id='IMAGE_TEST_MARKER' path='marker.tga'/>"
+                         "</Resources></ResourceManifest>"))
+            << rm->GetLastError();
+        ASSERT_TRUE(rm->LoadGroup("InputTest"));
+        previousZoom = Lark::GetSystem()->zoomManager;
+        zoom = std::make_shared<Lark::WinZoomManager>();
+        Lark::GetSystem()->zoomManager = zoom;
+        zoom->SetLogicalSize(1024, 768);
+        zoom->SetWindowSize(1024, 768, false);
+        zoom->Reset();
+        zoom->SetPointerPosition(-50.0f, -50.0f);
+    }
+    void TearDown() override {
+        ward.reset();
+        Lark::GetSystem()->zoomManager = previousZoom;
+        PlayingFixture::TearDown();
+    }
+
+    void StartWard(const std::string& tutorialStep = "") {
+        LoadScene(screen, WardScene(tutorialStep));
+        screen->CreateButtonsFromScene();
+        ward = std::dynamic_pointer_cast<InputLevel>(TMedvaleImpl::Start(std::make_shared<InputLevel>(), screen));
+        ASSERT_NE(ward, nullptr);
+        ASSERT_EQ(ward->rooms.size(), 3u);
+        ASSERT_EQ(ward->receptions.size(), 1u);
+        for (int i = 0; i < 7 && ward->GetState() != EMedvaleState::Playing; ++i) ward->Update(kFrame);
+        ASSERT_EQ(ward->GetState(), EMedvaleState::Playing);
+    }
+    std::shared_ptr<TMedvalePatient> MakePatient(const std::string& clipName) {
+        auto row = std::dynamic_pointer_cast<TMedvalePatientConfig>(ward->GetConfig()->FindCustomerConfig("PatientA"));
+        auto patient = CreateMedvalePatient(ward, screen->GetScene()->FindClip("_root.Characters." + clipName), row);
+        if (patient) ward->patients.push_back(patient);
+        return patient;
+    }
+    // A patient on the next free waiting place (1, 2, 3 in order).
+    std::shared_ptr<TMedvalePatient> Waiting(const std::string& clipName) {
+        std::shared_ptr<TMedvalePatient> patient = MakePatient(clipName);
+        if (!patient) return nullptr;
+        patient->SetReceptionSlot(ward->receptions[0]->TakeFreeSlot(patient));
+        patient->SetState(kPatientAtReception);
+        return patient;
+    }
+    std::shared_ptr<TMedvalePatient> InRoom(const std::string& clipName, int number) {
+        std::shared_ptr<TMedvalePatient> patient = MakePatient(clipName);
+        std::shared_ptr<TMedvaleRoom> room = ward->rooms.at(number);
+        patient->AssignRoom(room);
+        room->SetOccupant(patient);
+        patient->SetState(kPatientInRoom);
+        return patient;
+    }
+    Lark::LarkVector2 At(const std::shared_ptr<TCharacter>& character) const {
+        return character->GetClip()->GetWorldPosition();
+    }
+    void Press(int x, int y) {
+        ward->OnMouseMove(x, y);
+        ward->OnMouseDown(x, y, 0);
+    }
+    void Release(int x, int y) { ward->OnMouseUp(x, y, 0); }
+    void Settle(float seconds) {
+        for (float t = 0.0f; t < seconds; t += kFrame) ward->Update(kFrame);
+    }
+
+    std::shared_ptr<Lark::IZoomManager> zoom;
+    std::shared_ptr<Lark::IZoomManager> previousZoom;
+    std::shared_ptr<InputLevel> ward;
+};
+
+TEST_F(LevelInputTest, APressTakesAMarkerThenAnIntruderThenARunningPatientThenAWaitingOne) {
+    StartWard();
+    std::shared_ptr<TMedvalePatient> a = Waiting("A");
+    std::shared_ptr<TMedvalePatient> b = Waiting("B");
+    ASSERT_TRUE(a && b);
+    // A click on A queues its first aid; the marker sits by A's top right
+    // corner, over B.
+    Press(700, 560);
+    Release(700, 560);
+    ASSERT_EQ(ward->playerActions.size(), 1u);
+    EXPECT_EQ(ward->playerActions.front().targetName, "PatientAtFloor00Seat01Nurse");
+    const Lark::LarkVector2 marker = ward->playerActions.front().marker->GetWorldPosition();
+    EXPECT_FLOAT_EQ(marker.x, 720.0f);
+    EXPECT_FLOAT_EQ(marker.y, 520.0f);
+    EXPECT_EQ(At(a), (Lark::LarkVector2{700.0f, 600.0f}));
+    // The right button does nothing here.
+    ward->OnMouseDown(730, 560, 1);
+    ward->OnMouseUp(730, 560, 1);
+    EXPECT_EQ(ward->draggedPatient, nullptr);
+
+    // The marker over B: toggled, B not taken.
+    ward->OnMouseMove(730, 527);
+    ASSERT_TRUE(b->IsPickable());
+    // (markers are found at the zoom manager's last point)
+    zoom->SetPointerPosition(730.0f, 527.0f);
+    ward->OnMouseDown(730, 527, 0);
+    EXPECT_TRUE(ward->playerActions.front().cancelled);
+    EXPECT_EQ(ward->draggedPatient, nullptr);
+    Release(730, 527);
+    zoom->SetPointerPosition(-50.0f, -50.0f);
+
+    // The intruder on its spot: its opaque half over B is taken before B;
+    // its transparent half lets B be picked up.
+    std::shared_ptr<TMedvaleIntruder> intruder = ward->intruders.at(0);
+    intruder->Update(30.0f);
+    for (int i = 0; i < 200 && (intruder->IsWalking() || !intruder->GetTarget()); ++i) intruder->Update(0.1f);
+    ASSERT_NE(intruder->GetTarget(), nullptr);
+    ASSERT_FALSE(intruder->IsWalking());
+    Press(750, 570);
+    EXPECT_EQ(ward->heldIntruder, intruder);
+    EXPECT_TRUE(intruder->IsCaught());
+    EXPECT_EQ(ward->draggedPatient, nullptr);
+    Release(750, 570);
+    EXPECT_EQ(ward->heldIntruder, nullptr);
+    ASSERT_EQ(ward->playerActions.size(), 2u);
+    EXPECT_EQ(ward->playerActions.back().targetName, "IntruderAtFloor00Spot");
+    Press(762, 570);
+    EXPECT_EQ(ward->heldIntruder, nullptr);
+    EXPECT_EQ(ward->draggedPatient, b);
+    Release(762, 570);
+    EXPECT_EQ(ward->draggedPatient, nullptr);
+
+    // A running patient stopped by B is taken before B.
+    std::shared_ptr<TMedvalePatient> runner = InRoom("C", 2);
+    runner->SetState(kPatientWandering);
+    for (int i = 0; i < 60 * 20 && (runner->IsWalking() || !runner->GetGrabLink()); ++i) runner->Update(kFrame);
+    ASSERT_NE(runner->GetGrabLink(), nullptr);
+    // (below the intruder's feet, on the runner and on B)
+    ASSERT_TRUE(runner->HitTest(762, 602) && b->HitTest(762, 602) && !intruder->HitTest(762, 602));
+    Press(762, 602);
+    EXPECT_EQ(ward->heldAdhdPatient, runner);
+    EXPECT_TRUE(runner->IsHeldByPointer());
+    EXPECT_EQ(ward->draggedPatient, nullptr);
+    Release(762, 602);
+    EXPECT_EQ(ward->heldAdhdPatient, nullptr);
+    EXPECT_EQ(ward->playerActions.back().targetName, "AdhdAt" + runner->GetGrabLink()->name);
+}
+
+TEST_F(LevelInputTest, PointerPathsOfADraggedPatient) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> moves;  // after the press at (700, 560)
+        int occupied;                           // a room with a patient, 0 for none
+        bool splash;                            // room 3 shows a water splash
+        std::string tutorialStep;
+        int room;        // the room the patient ends in, 0 when back at the reception
+        bool held;       // still held after the release
+        size_t actions;  // queued actions
+    };
+    const Case cases[] = {
+        {"no move: first aid", {}, 0, false, "", 0, false, 1},
+        {"1.5 px: still held", {{701, 561}}, 0, false, "", 0, true, 0},
+        {"3 px, then over free room 3", {{703, 560}, {550, 320}}, 0, false, "", 3, false, 0},
+        {"over occupied room 3", {{703, 560}, {550, 320}}, 3, false, "", 0, false, 0},
+        {"over splashed room 3", {{703, 560}, {550, 320}}, 0, true, "", 0, false, 0},
+        {"over occupied room 1 of the pair", {{703, 560}, {150, 320}}, 1, false, "", 2, false, 0},
+        {"tutorial asks for room 3, dropped on room 1", {{703, 560}, {150, 320}}, 0, false, "PatientToRoom03Def", 0,
+         false, 0},
+        {"tutorial asks for room 3, dropped on it", {{703, 560}, {550, 320}}, 0, false, "PatientToRoom03Def", 3,
+         false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartWard(c.tutorialStep);
+        if (!c.tutorialStep.empty()) ASSERT_TRUE(ward->tutorial && ward->tutorial->HasCurrentStep());
+        if (c.occupied) InRoom("Other", c.occupied);
+        if (c.splash) ward->rooms.at(3)->ShowWaterSplash();
+        ASSERT_EQ(ward->rooms.at(3)->HasWaterSplash(), c.splash);
+        std::shared_ptr<TMedvalePatient> a = Waiting("A");
+        ASSERT_NE(a, nullptr);
+        Lark::ClipPtr characters = screen->GetScene()->FindClip("_root.Characters");
+        Lark::ClipPtr layer = screen->GetScene()->FindClip("_root.DraggedPatient");
+        Press(700, 560);
+        ASSERT_EQ(ward->draggedPatient, a);
+        EXPECT_EQ(a->GetClip()->GetParent(), layer);
+        EXPECT_TRUE(a->IsSelected());
+        for (const auto& [x, y] : c.moves) ward->OnMouseMove(x, y);
+        if (!c.moves.empty() && c.moves.back().first < 600) {
+            // Over the ward the free rooms open their doors.
+            EXPECT_EQ(At(a), (Lark::LarkVector2{static_cast<float>(c.moves.back().first),
+                                                static_cast<float>(c.moves.back().second) + 40.0f}));
+            ward->Update(kFrame);
+            for (const auto& [number, room] : ward->rooms)
+                EXPECT_EQ(room->IsAnyDoorOpening(), !room->GetOccupant() && !room->HasWaterSplash()) << number;
+        }
+        const auto [x, y] = c.moves.empty() ? std::pair<int, int>{700, 560} : c.moves.back();
+        Release(x, y);
+        EXPECT_EQ(ward->playerActions.size(), c.actions);
+        if (c.held) {
+            EXPECT_EQ(ward->draggedPatient, a);
+            EXPECT_EQ(a->GetClip()->GetParent(), layer);
+            // It follows the pointer until the next release over a room.
+            ward->OnMouseMove(550, 320);
+            Release(550, 320);
+            EXPECT_EQ(a->GetRoom(), ward->rooms.at(3));
+            ward.reset();
+            continue;
+        }
+        EXPECT_EQ(ward->draggedPatient, nullptr);
+        EXPECT_FALSE(a->IsSelected());
+        EXPECT_EQ(a->GetClip()->GetParent(), characters);
+        if (c.room) {
+            EXPECT_EQ(a->GetRoom(), ward->rooms.at(c.room));
+            EXPECT_EQ(ward->rooms.at(c.room)->GetOccupant(), a);
+            if (!c.tutorialStep.empty()) EXPECT_FALSE(ward->tutorial->GetSteps().front()->clip->IsVisible());
+        } else {
+            EXPECT_EQ(a->GetRoom(), nullptr);
+            EXPECT_EQ(At(a), (Lark::LarkVector2{700.0f, 600.0f}));
+            EXPECT_EQ(a->GetState(), kPatientAtReception);
+            // Back at its place it can be picked again, and the doors close.
+            Settle(2.0f);
+            EXPECT_EQ(At(a), (Lark::LarkVector2{700.0f, 600.0f}));
+            for (const auto& [number, room] : ward->rooms) EXPECT_TRUE(room->AreDoorsClosed()) << number;
+        }
+        ward.reset();
+    }
+}
+
+TEST_F(LevelInputTest, APatientWhosePatienceEndsWhileDraggedGoesBackOnTheNextMove) {
+    StartWard();
+    std::shared_ptr<TMedvalePatient> a = Waiting("A");
+    Press(700, 560);
+    ward->OnMouseMove(600, 500);
+    ASSERT_EQ(ward->draggedPatient, a);
+    a->SetState(kPatientLeaving);
+    ward->OnMouseMove(550, 320);
+    EXPECT_EQ(ward->draggedPatient, nullptr);
+    EXPECT_FALSE(a->IsSelected());
+    EXPECT_EQ(a->GetClip()->GetParent(), screen->GetScene()->FindClip("_root.Characters"));
+    EXPECT_EQ(a->GetRoom(), nullptr);
+    // The release finds nothing to drop.
+    Release(550, 320);
+    EXPECT_EQ(ward->rooms.at(3)->GetOccupant(), nullptr);
+}
+
+TEST_F(LevelInputTest, OfTwoOverlappingWaitingPatientsTheHigherOneIsPickable) {
+    StartWard();
+    std::shared_ptr<TMedvalePatient> a = Waiting("A");  // stands at y 600
+    std::shared_ptr<TMedvalePatient> b = Waiting("B");
+    std::shared_ptr<TMedvalePatient> c = Waiting("C");  // stands at y 620
+    ASSERT_TRUE(a->HitTest(705, 580) && c->HitTest(705, 580));
+    ward->OnMouseMove(705, 580);
+    EXPECT_TRUE(a->IsPickable());
+    EXPECT_FALSE(b->IsPickable());
+    EXPECT_FALSE(c->IsPickable());
+    ward->OnMouseDown(705, 580, 0);
+    EXPECT_EQ(ward->draggedPatient, a);
+    Release(705, 580);
+    // Below A, only C is there.
+    ward->OnMouseMove(705, 610);
+    EXPECT_FALSE(a->IsPickable());
+    EXPECT_TRUE(c->IsPickable());
+    ward->OnMouseMove(10, 10);
+    EXPECT_FALSE(c->IsPickable());
+    // A patient that is not pickable cannot be picked up.
+    ward->OnMouseDown(705, 610, 0);
+    EXPECT_EQ(ward->draggedPatient, nullptr);
+}
+
+}  // namespace
