@@ -10,12 +10,19 @@
 //   sounds/add_task.ogg, sounds/clear_actions.ogg, sounds/laundry.ogg,
 //   sounds/patient_moved.ogg   the ward: a task queued, the tasks cleared,
 //                      laundry washed, a patient leaving unhealed (Ogg Vorbis)
+//   sounds/item_pick_up.ogg ... sounds/air_cond_broken.ogg   the ward's sounds:
+//                      items taken and dropped, the mop and the bin, requests
+//                      made and met, a patient cured, the shift's end (won or
+//                      lost), the siren, the helicopter, the teleport, the UFO,
+//                      a singing patient, the surgery curtain and the broken
+//                      air conditioner (Ogg Vorbis)
 //   music/menu_a.ogg, music/menu_b.ogg, music/level.ogg, music/cutscene.ogg,
 //   music/level_b.ogg, music/level_c.ogg
 //                      tunes of about 30 s (Ogg Vorbis, low quality)
 //
 // usage: soundgen --out FOLDER
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/SoundWriters.h"
@@ -211,6 +219,172 @@ std::vector<int16_t> PatientMoved() {
     return ToPcm(s, 0.55);
 }
 // ===== End of the ward. =====
+// ===== Ward sounds: the nurse's items, requests, shift end, vehicles, effects. =====
+// Renders `seconds` of a signal given as a function of time.
+template <typename Fn>
+std::vector<int16_t> Render(double seconds, double level, Fn&& fn) {
+    std::vector<double> s(static_cast<size_t>(kRate * seconds));
+    for (size_t i = 0; i < s.size(); ++i) s[i] = fn(static_cast<double>(i) / kRate);
+    // A few milliseconds of fade at both ends, so that no sound starts or stops with a click.
+    const size_t edge = std::min<size_t>(s.size() / 2, kRate / 200);
+    for (size_t i = 0; i < edge; ++i) {
+        const double k = static_cast<double>(i) / static_cast<double>(edge);
+        s[i] *= k;
+        s[s.size() - 1 - i] *= k;
+    }
+    return ToPcm(s, level);
+}
+
+double Note(int semisFromA4) { return 440.0 * std::pow(2.0, semisFromA4 / 12.0); }
+
+// A plucked bell note starting at `start`: a tone and its octave, decaying.
+double Bell(double t, double start, double freq, double decay) {
+    const double u = t - start;
+    if (u < 0) return 0.0;
+    return (std::sin(2 * kPi * freq * u) + 0.3 * std::sin(4 * kPi * freq * u)) * std::exp(-u * decay);
+}
+
+// Noise through a one-pole low-pass filter whose opening follows `cut(t)`.
+template <typename Cut, typename Gain>
+std::vector<int16_t> FilteredNoise(double seconds, double level, uint32_t seed, Cut&& cut, Gain&& gain) {
+    Noise noise;
+    noise.state ^= seed;
+    double low = 0;
+    return Render(seconds, level, [&](double t) {
+        low += cut(t) * (noise.Next() - low);
+        return low * gain(t);
+    });
+}
+
+std::vector<int16_t> ItemPickUp() {  // a quick upward blip
+    double phase = 0;
+    return Render(0.12, 0.5, [&](double t) {
+        phase += 2 * kPi * (600.0 + 6000.0 * t) / kRate;
+        return std::sin(phase) * std::exp(-t * 20.0);
+    });
+}
+
+std::vector<int16_t> ItemDrop() {  // a soft falling thud
+    double phase = 0;
+    return Render(0.16, 0.6, [&](double t) {
+        phase += 2 * kPi * (320.0 - 1200.0 * t) / kRate;
+        return std::sin(phase) * std::exp(-t * 25.0);
+    });
+}
+
+std::vector<int16_t> UseMop() {  // two wet swishes
+    return FilteredNoise(0.6, 0.5, 0x1234u, [](double t) { return 0.08 + 0.25 * std::fabs(std::sin(2 * kPi * t / 0.6)); },
+                         [](double t) { return std::fabs(std::sin(2 * kPi * t / 0.6)); });
+}
+
+std::vector<int16_t> UseTrash() {  // a lid's clatter: three knocks of noise and a low tone
+    Noise noise;
+    return Render(0.4, 0.6, [&](double t) {
+        double v = 0;
+        for (double start : {0.0, 0.09, 0.16}) {
+            const double u = t - start;
+            if (u >= 0) v += (noise.Next() * 0.7 + std::sin(2 * kPi * 180 * u)) * std::exp(-u * 35.0);
+        }
+        return v;
+    });
+}
+
+std::vector<int16_t> NewRequest() {  // a rising two-tone ping: something is needed
+    return Render(0.35, 0.5, [](double t) { return Bell(t, 0.0, Note(7), 14.0) + Bell(t, 0.1, Note(12), 12.0); });
+}
+
+std::vector<int16_t> RequestDone() {  // a bright ding
+    return Render(0.45, 0.55, [](double t) { return Bell(t, 0.0, Note(19), 8.0) + 0.5 * Bell(t, 0.0, Note(26), 10.0); });
+}
+
+std::vector<int16_t> PatientCured() {  // a major arpeggio
+    return Render(0.8, 0.55, [](double t) {
+        return Bell(t, 0.0, Note(3), 6.0) + Bell(t, 0.1, Note(7), 6.0) + Bell(t, 0.2, Note(10), 6.0) + Bell(t, 0.3, Note(15), 5.0);
+    });
+}
+
+std::vector<int16_t> ShiftEnd() {  // a short fanfare: the shift is won
+    return Render(1.3, 0.6, [](double t) {
+        return Bell(t, 0.0, Note(3), 5.0) + Bell(t, 0.15, Note(7), 5.0) + Bell(t, 0.3, Note(10), 5.0) +
+               Bell(t, 0.45, Note(15), 2.5) + 0.6 * Bell(t, 0.45, Note(3), 2.5);
+    });
+}
+
+std::vector<int16_t> ShiftEndFail() {  // three falling minor notes
+    return Render(1.3, 0.55, [](double t) {
+        return Bell(t, 0.0, Note(3), 4.0) + Bell(t, 0.3, Note(-1), 4.0) + Bell(t, 0.6, Note(-6), 2.5);
+    });
+}
+
+std::vector<int16_t> Siren() {  // two alternating tones
+    double phase = 0;
+    return Render(1.6, 0.45, [&](double t) {
+        const double f = std::fmod(t, 0.8) < 0.4 ? 960.0 : 720.0;
+        phase += 2 * kPi * f / kRate;
+        return std::sin(phase) + 0.3 * std::sin(3 * phase);
+    });
+}
+
+std::vector<int16_t> Chopper() {  // the rotor's thumping noise
+    return FilteredNoise(1.6, 0.7, 0x5A5Au, [](double) { return 0.06; }, [](double t) {
+        const double beat = std::fmod(t, 1.0 / 11.0) * 11.0;
+        return std::exp(-beat * 6.0) * std::min(1.0, t * 3.0) * std::min(1.0, (1.6 - t) * 3.0);
+    });
+}
+
+std::vector<int16_t> Teleport() {  // a rising sweep that shimmers
+    double phase = 0;
+    return Render(0.9, 0.5, [&](double t) {
+        phase += 2 * kPi * (300.0 + 1800.0 * t * t) / kRate;
+        return std::sin(phase) * (0.6 + 0.4 * std::sin(2 * kPi * 24.0 * t)) * std::sin(kPi * t / 0.9);
+    });
+}
+
+std::vector<int16_t> UfoHeals() {  // a wobbling, gliding tone
+    double phase = 0;
+    return Render(1.1, 0.45, [&](double t) {
+        phase += 2 * kPi * (700.0 + 250.0 * std::sin(2 * kPi * 6.0 * t) - 200.0 * t) / kRate;
+        return std::sin(phase) * std::sin(kPi * t / 1.1);
+    });
+}
+
+std::vector<int16_t> BrunhildaSings() {  // a sung phrase: a vowel-like tone with vibrato over four notes
+    const int notes[] = {0, 4, 7, 12};
+    double phase = 0;
+    return Render(1.4, 0.45, [&](double t) {
+        const int n = std::min(3, static_cast<int>(t / 0.35));
+        const double f = Note(notes[n] - 12) * (1.0 + 0.012 * std::sin(2 * kPi * 5.5 * t));
+        phase += 2 * kPi * f / kRate;
+        const double u = t - n * 0.35;
+        const double swell = std::min(1.0, u * 20.0) * (n == 3 ? std::exp(-u * 2.5) : 1.0);
+        return (std::sin(phase) + 0.5 * std::sin(2 * phase) + 0.35 * std::sin(3 * phase) + 0.2 * std::sin(5 * phase)) * swell;
+    });
+}
+
+std::vector<int16_t> CurtainShow() {  // the curtain drawn open: a swish that brightens
+    return FilteredNoise(0.45, 0.45, 0x0F0Fu, [](double t) { return 0.03 + 0.4 * t; },
+                         [](double t) { return std::sin(kPi * t / 0.45); });
+}
+
+std::vector<int16_t> CurtainHide() {  // the curtain drawn shut: a swish that darkens
+    return FilteredNoise(0.45, 0.45, 0xF0F0u, [](double t) { return 0.21 - 0.4 * t; },
+                         [](double t) { return std::sin(kPi * t / 0.45); });
+}
+
+std::vector<int16_t> AirCondBroken() {  // an electric buzz ending in a clunk
+    Noise noise;
+    return Render(0.9, 0.6, [&](double t) {
+        double v = 0;
+        if (t < 0.6) {
+            const double saw = 2.0 * std::fmod(t * 100.0, 1.0) - 1.0;
+            v += (saw * 0.7 + 0.3 * noise.Next()) * (0.6 + 0.4 * std::sin(2 * kPi * 13.0 * t));
+        }
+        const double u = t - 0.6;
+        if (u >= 0) v += (std::sin(2 * kPi * 90.0 * u) + 0.5 * noise.Next()) * std::exp(-u * 18.0);
+        return v;
+    });
+}
+// ===== End of the ward sounds. =====
 
 // One tune: a melody over a bass line, notes as semitones from A4 (-99 a rest).
 std::vector<int16_t> Tune(const std::vector<int>& melody, const std::vector<int>& bass, double beat, int bars) {
@@ -292,5 +466,19 @@ int main(int argc, char** argv) {
          WriteFile(out / "sounds/laundry.ogg", soundfiles::OggVorbis(1, kRate, Laundry(), 0.3f)) &&
          WriteFile(out / "sounds/patient_moved.ogg", soundfiles::OggVorbis(1, kRate, PatientMoved(), 0.3f));
     // ===== End of playing. =====
+    // ===== Ward sounds =====
+    const std::pair<const char*, std::vector<int16_t>> ward[] = {
+        {"item_pick_up", ItemPickUp()},   {"item_drop", ItemDrop()},
+        {"use_mop", UseMop()},            {"use_trash", UseTrash()},
+        {"new_request", NewRequest()},    {"request_done", RequestDone()},
+        {"patient_cured", PatientCured()}, {"shift_end", ShiftEnd()},
+        {"shift_end_fail", ShiftEndFail()}, {"siren", Siren()},
+        {"chopper", Chopper()},           {"teleport", Teleport()},
+        {"ufo_heals", UfoHeals()},        {"brunhilda_sings", BrunhildaSings()},
+        {"curtain_show", CurtainShow()},  {"curtain_hide", CurtainHide()},
+        {"air_cond_broken", AirCondBroken()}};
+    for (const auto& [name, pcm] : ward)
+        ok = ok && WriteFile(out / "sounds" / (std::string(name) + ".ogg"), soundfiles::OggVorbis(1, kRate, pcm, 0.3f));
+    // ===== End of the ward sounds. =====
     return ok ? 0 : 1;
 }

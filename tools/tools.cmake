@@ -293,6 +293,13 @@ list(APPEND game_sound_files ${LARK_GENERATED_DATA}/Game/sounds/add_task.ogg
   ${LARK_GENERATED_DATA}/Game/sounds/clear_actions.ogg ${LARK_GENERATED_DATA}/Game/sounds/laundry.ogg
   ${LARK_GENERATED_DATA}/Game/sounds/patient_moved.ogg)
 # ===== End of the ward. =====
+# ===== Ward sounds: items, requests, shift end, vehicles and effects. =====
+foreach(ward_sound item_pick_up item_drop use_mop use_trash new_request request_done
+        patient_cured shift_end shift_end_fail siren chopper teleport ufo_heals
+        brunhilda_sings curtain_show curtain_hide air_cond_broken)
+  list(APPEND game_sound_files ${LARK_GENERATED_DATA}/Game/sounds/${ward_sound}.ogg)
+endforeach()
+# ===== End of the ward sounds. =====
 add_custom_command(
   OUTPUT ${game_sound_files}
   COMMAND soundgen --out ${LARK_GENERATED_DATA}/Game

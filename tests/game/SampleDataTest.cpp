@@ -157,7 +157,7 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     }
     // Images and fonts, and the three sounds.
     EXPECT_EQ(manager->CountGroupResources("Init"), 36);
-    EXPECT_EQ(manager->CountGroupResources("CommonGame"), 12);
+    EXPECT_EQ(manager->CountGroupResources("CommonGame"), 29);
     EXPECT_EQ(manager->CountGroupResources("TitleScreen"), 1);
     Lark::Font* font = manager->GetDefaultFont();
     ASSERT_NE(font, nullptr);
@@ -254,6 +254,19 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         ASSERT_GE(sound, 0) << id;
         EXPECT_NE(sounds->GetSoundBuffer(sound), nullptr) << id;
         EXPECT_NEAR(sounds->GetSoundDuration(sound), seconds, 0.01f) << id;
+    }
+    // Every sound the game plays by name resolves and decodes.
+    for (const char* id :
+         {"SOUND_M_BUY_UPGRADE", "SOUND_M_FIREWORKS", "SOUND_M_NEW_PATIENT", "SOUND_M_ITEM_PICK_UP", "SOUND_M_ITEM_DROP",
+          "SOUND_M_USE_MOP", "SOUND_M_USE_TRASH", "SOUND_M_NEW_REQUEST", "SOUND_M_REQUEST_DONE", "SOUND_M_PATIENT_CURED",
+          "SOUND_M_SHIFT_END", "SOUND_M_SHIFT_END_FAIL", "SOUND_M_SIREN", "SOUND_M_CHOPPER", "SOUND_M_TELEPORT",
+          "SOUND_M_UFO_HEALS", "SOUND_M_BRUNHILDA_SINGS", "SOUND_M_CURTAIN_SHOW", "SOUND_M_CURTAIN_HIDE",
+          "SOUND_M_AIR_COND_BROKEN", "SOUND_M_ADD_TASK", "SOUND_M_CLEAR_ACTIONS", "SOUND_M_LAUNDRY",
+          "SOUND_M_PATIENT_MOVED"}) {
+        const int sound = manager->GetSoundId(id);
+        ASSERT_GE(sound, 0) << id;
+        EXPECT_NE(sounds->GetSoundBuffer(sound), nullptr) << id;
+        EXPECT_GT(sounds->GetSoundDuration(sound), 0.1f) << id;
     }
     Lark::AudiereMusicInterface music;
     int song = 0;
