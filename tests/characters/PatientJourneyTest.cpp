@@ -28,6 +28,7 @@
 #include "game/characters/Doctor.h"
 #include "game/characters/Paramedic.h"
 #include "game/characters/Patient.h"
+#include "game/characters/Pet.h"
 #include "game/characters/Visitor.h"
 #include "game/world/Item.h"
 #include "game/world/MedvaleRoom.h"
@@ -555,6 +556,62 @@ TEST_F(PatientJourneyTest, ScreamAndHealChangeTheHeartsOfTheFloor) {
     EXPECT_EQ(ItemOf(patient->GetCurrentRequest()), ItemId::Medicine);
     EXPECT_EQ(patient->GetClip()->GetParent(), room->GetPatientPlace());
     EXPECT_EQ(level->lostCount, 0);
+}
+
+// The visit patient's dog, made from its row's "PetTemplate" with the
+// patient, lives in its owner's room; it wanders off to a patient in another
+// room, whose room asks that patient for it (a Pet request interrupting the
+// patient's request, which comes back next); served, the dog walks home and
+// waits 35 to 55 s before its next visit.
+// Its owner leaving dismisses it.
+TEST_F(PatientJourneyTest, TheVisitPatientsDogVisitsAnotherPatientAndGoesWithItsOwner) {
+    // Both stay in their rooms meanwhile: their requests wait long.
+    SetRequests("PatientVisit", {{ItemId::Medicine, 300.0f}});
+    SetRequests("PatientSimple", {{ItemId::Medicine, 300.0f}});
+    auto owner = AddPatient("PatientVisit");
+    ASSERT_NE(owner, nullptr);
+    const std::shared_ptr<TMedvalePet> pet = owner->GetPet();
+    ASSERT_NE(pet, nullptr);
+    EXPECT_EQ(pet->GetClip()->GetName(), "Patient01Pet");
+    auto other = AddPatient("PatientSimple");
+    ASSERT_NE(other, nullptr);
+    DropOnRoom(owner, 3);
+    DropOnRoom(other, 4);
+    std::shared_ptr<TMedvaleRoom> home = level->FindRoom(3);
+    std::shared_ptr<TMedvaleRoom> visited = level->FindRoom(4);
+    ASSERT_NE(pet->GetHome(), nullptr);
+    EXPECT_EQ(pet->GetHome(), home->GetVisitorNode());
+    EXPECT_EQ(pet->GetClip()->GetParent(), home->GetVisitorPlace());
+    ASSERT_TRUE(RunUntil([&] { return other->GetState() == kPatientInRoom; }, 90.0f, "the other patient in its room"));
+    const std::shared_ptr<TRequest> medicine = other->GetCurrentRequest();
+    ASSERT_EQ(ItemOf(medicine), ItemId::Medicine);
+
+    ASSERT_TRUE(RunUntil([&] { return ItemOf(other->GetCurrentRequest()) == ItemId::Pet; }, 90.0f, "the dog visits"));
+    EXPECT_EQ(owner->GetState(), kPatientInRoom);
+    EXPECT_EQ(visited->GetPet(), pet);
+    EXPECT_TRUE(pet->IsVisiting());
+    EXPECT_EQ(pet->GetClip()->GetParent(), visited->GetVisitorPlace());
+    EXPECT_EQ(medicine->GetState(), kRequestCancelled);
+    ASSERT_FALSE(other->GetPendingRequests().empty());
+    EXPECT_EQ(other->GetPendingRequests().front().itemId, ItemId::Medicine);
+
+    // Served as the level serves a Pet request (the nurse comes later): the
+    // pet leaves, then the request is completed.
+    RunFor(1.0f);
+    EXPECT_FALSE(pet->IsWalking());
+    pet->LeaveRoom();
+    Serve(other);
+    EXPECT_EQ(visited->GetPet(), nullptr);
+    EXPECT_FALSE(pet->IsVisiting());
+    EXPECT_EQ(ItemOf(other->GetCurrentRequest()), ItemId::Medicine);
+    ASSERT_TRUE(RunUntil([&] { return !pet->IsWalking(); }, 30.0f, "the dog walks home"));
+    EXPECT_EQ(pet->GetCurrentNode(), pet->GetHome());
+    EXPECT_GE(pet->GetWait(), 34.0f);
+
+    owner->SetState(kPatientLeaving);
+    EXPECT_EQ(owner->GetPet(), nullptr);
+    EXPECT_EQ(pet->GetClip()->GetParent(), nullptr);
+    EXPECT_EQ(level->GetScene()->FindClip("_root.Characters.Patient01Pet"), nullptr);
 }
 
 // Each journey on a level without a node it draws from: a report naming
