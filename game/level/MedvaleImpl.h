@@ -226,7 +226,9 @@ public:
     // ===== End of the player's actions =====
 
     // ===== Arrival actions and serving (MedvaleArrivals.cpp, MedvaleServing.cpp) =====
-    // The nurse's arrival at a room, and at an intruder.
+    // The nurse's arrival at a room: flowers for an empty room, the pills'
+    // extra heart, mopping, or the patient's running request served and
+    // scored; what she cannot do there cancels every queued action.
     void ServeRoom(std::shared_ptr<TMedvaleRoom> room) override;
     void SendIntruderAway(std::shared_ptr<TMedvaleIntruder> intruder) override;
     // The arrivals at the two kinds of character actions.
@@ -245,6 +247,44 @@ public:
     void FetchFirstAidKit();
     void FetchMop();
     void FetchIceCream();
+    // Patients leaving: the counts, hearts, department slots and effects.
+    void OnPatientMoved(std::shared_ptr<TMedvalePatient> patient) override;
+    void OnPatientHealed(std::shared_ptr<TMedvalePatient> patient) override;
+    // The "Flowers" price to the nurse, with its effect at that point.
+    void AwardFlowersPoints(float x, float y) override;
+    // The item kind's "RequestPoints" price (GetRequestPoints of Item.h).
+    int GetRequestPoints(const std::string& itemName) const override;
+    std::vector<std::shared_ptr<TMedvaleRoom>> GetRoomsOnFloor(int floor) override;
+    // The first department, in list order, holding the patient's room.
+    std::shared_ptr<TMedvaleDepartment> FindPatientDepartment(std::shared_ptr<TMedvalePatient> patient) override;
+    // The slot count of the patient's department while it is active, else 1.
+    int GetDepartmentMultiplier(std::shared_ptr<TMedvalePatient> patient) override;
+
+protected:
+    // A tutorial step that shows is hidden and the tutorial advances (the
+    // nurse reached what the step asked for).
+    void AdvanceShownTutorialStep();
+    // The item onto the cart, or every action cancelled when it is full.
+    void FetchItem(int itemId);
+    // The combo run goes on with that item id, or starts again at it.
+    void TakeComboStep(int itemId);
+    // The department bonus of the patient: its department's points while
+    // the department is active, else 0.
+    int GetMatchingBonus(const std::shared_ptr<TMedvalePatient>& patient);
+    // Which dose of pills the nurse can give the patient in its room: the
+    // first gives one extra heart (once per patient, never above 5), the
+    // second is refused.
+    enum class PillsDose { None, First, Second };
+    PillsDose FindPillsDose(const std::shared_ptr<TMedvalePatient>& patient);
+    void GivePills(const std::shared_ptr<TMedvalePatient>& patient);
+    void RefusePills(const std::shared_ptr<TMedvalePatient>& patient);
+    // The nurse plays that animation once and then stands idle.
+    void PlayNurseAction(int animationState);
+    // Where the room's effects show: its "Overlay" layer, else its clip.
+    Lark::LarkVector2 RoomEffectPoint(const std::shared_ptr<TMedvaleRoom>& room) const;
+    bool laundryBubblesReported = false;
+
+public:
     // ===== End of arrival actions and serving =====
 
     // ===== Staff: paramedics, doctors and visitors (MedvaleStaff.cpp) =====

@@ -1,7 +1,9 @@
 #include "game/world/Item.h"
 
 #include <cctype>
+#include <set>
 
+#include "framework/data/DataProblems.h"
 #include "framework/data/StringUtils.h"
 
 #include "framework/scene/Clip.h"
@@ -33,10 +35,18 @@ int GetRequestPoints(const std::shared_ptr<Lark::Scene>& scene, const std::strin
     // A number needs a digit, after blanks and a sign.
     size_t at = text.find_first_not_of(" \t");
     if (at != std::string::npos && (text[at] == '-' || text[at] == '+')) ++at;
-    if (at >= text.size() || !std::isdigit(static_cast<unsigned char>(text[at]))) return kDefault;
     int value = kDefault;
-    StringToInt(text, value, kDefault);
-    return value;
+    if (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) &&
+        StringToInt(text, value, kDefault)) {
+        return value;
+    }
+    // Each bad entry is told once, however often it is priced.
+    static std::set<std::string> reported;
+    if (reported.insert(kindName + '\n' + text).second) {
+        Lark::ReportDataProblem("\"RequestPoints\" entry \"%s\" is \"%s\", not a number: it is worth %d points",
+                                kindName.c_str(), text.c_str(), kDefault);
+    }
+    return kDefault;
 }
 
 bool TItem::Init(const std::shared_ptr<TItem>& selfPtr, const std::shared_ptr<IGame>& gamePtr,

@@ -74,6 +74,7 @@ std::shared_ptr<TMedvaleItem> CreateMedvaleItem(const std::shared_ptr<IGame>& ga
                                                 const TItem::ClipPtr& itemClip);
 
 // The price of an item kind in the level scene: the parameter of that name
-// in its "RequestPoints" variable; 100 when the scene, the variable or the
-// parameter is missing or the value is not a number.
+// in its "RequestPoints" variable, as an int; 100 when the scene, the
+// variable or the parameter is missing, and 100 with one data problem (once
+// per entry and value) when the value is not a number. Never throws.
 int GetRequestPoints(const std::shared_ptr<Lark::Scene>& scene, const std::string& kindName);
