@@ -60,13 +60,21 @@ TEST_F(ArrivalActionsTest, EachSourcePutsItsItemOnTheCartAndAFullCartRefuses) {
         EXPECT_EQ(ward->nurse->CountItems(c.itemId), 1);
         EXPECT_EQ(ward->refusals, 0);
     }
-    // Three places: the fourth fetch is refused and the cart stays as it was.
+    // Three places: the fourth fetch is refused, the cart stays as it was
+    // and every queued action is cancelled, those queued after it too.
     ward->nurse->TrashItems();
     for (int i = 0; i < 3; ++i) ward->FetchSyringe();
+    ward->QueueAction("Room01Def", {}, nullptr);
+    ward->QueueAction("ChartDef", {}, nullptr);
+    ward->QueueAction("Room02Def", {}, nullptr);
+    ASSERT_EQ(ward->playerActions.size(), 3u);
     ward->FetchChart();
     EXPECT_EQ(ward->refusals, 1);
     EXPECT_EQ(ward->nurse->CountItems(ItemId::Syringe), 3);
     EXPECT_FALSE(ward->nurse->HasItem(ItemId::Chart));
+    for (const PlayerAction& action : ward->playerActions) EXPECT_TRUE(action.cancelled) << action.targetName;
+    EXPECT_EQ(ward->nurse->GetPreviousAnimationState(), kAnimDeny);
+    EXPECT_EQ(Records("sound SOUND_M_CLEAR_ACTIONS").size(), 1u);
 }
 
 TEST_F(ArrivalActionsTest, TheTrashEmptiesTheCartOrRefusesAndAlwaysLogs) {

@@ -201,6 +201,19 @@ TEST_F(ServingTest, AVisitorInExtraTimeIsFinishedNotCompletedAndAPetIsSentHome) 
     ASSERT_NE(request, nullptr);
     ward->ServeRoom(Room(1));
     EXPECT_EQ(ward->refusals, 1);
+    // The visit runs over into its extra time: the nurse sends the visitor
+    // out; the request runs on until the visit itself ends.
+    patient->SetState(kPatientVisitorCalled);
+    request->Expire();
+    ASSERT_TRUE(patient->IsInExtraTime());
+    ASSERT_EQ(request->GetState(), kRequestRunning);
+    ward->ServeRoom(Room(1));
+    EXPECT_FALSE(patient->IsInExtraTime());
+    EXPECT_EQ(request->GetState(), kRequestRunning);
+    EXPECT_EQ(ward->nurse->GetPreviousAnimationState(), kAnimGoOut);
+    EXPECT_EQ(Records("sound SOUND_M_REQUEST_DONE").size(), 1u);
+    EXPECT_EQ(ward->refusals, 1);
+    patient->SetState(kPatientInRoom);
 
     // A pet request with the pet in the room: it leaves, the request is
     // hidden and completed.

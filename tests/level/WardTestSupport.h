@@ -122,6 +122,7 @@ public:
     using TMedvaleImpl::lastServedItemId;
     using TMedvaleImpl::lostCount;
     using TMedvaleImpl::nurse;
+    using TMedvaleImpl::playerActions;
     void CancelAllActions() override {
         ++refusals;
         TMedvaleImpl::CancelAllActions();
