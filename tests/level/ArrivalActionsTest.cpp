@@ -12,6 +12,7 @@
 
 #include "framework/data/StringUtils.h"
 #include "game/app/GameplayLog.h"
+#include "game/app/Tutorial.h"
 #include "game/world/AirConditioner.h"
 #include "level/WardTestSupport.h"
 
@@ -75,6 +76,23 @@ TEST_F(ArrivalActionsTest, EachSourcePutsItsItemOnTheCartAndAFullCartRefuses) {
     for (const PlayerAction& action : ward->playerActions) EXPECT_TRUE(action.cancelled) << action.targetName;
     EXPECT_EQ(ward->nurse->GetPreviousAnimationState(), kAnimDeny);
     EXPECT_EQ(Records("sound SOUND_M_CLEAR_ACTIONS").size(), 1u);
+}
+
+TEST_F(ArrivalActionsTest, ReachingASourceEndsTheTutorialStepThatShows) {
+    wardtest::WardParts parts;
+    parts.tutorial = true;
+    ASSERT_TRUE(StartWard(parts));
+    Play();
+    ASSERT_TRUE(ward->tutorial && ward->tutorial->HasCurrentStep());
+    ASSERT_EQ(ward->tutorial->GetCurrentStepName(), "ChartDef");
+    ward->FetchChart();
+    EXPECT_TRUE(ward->nurse->HasItem(ItemId::Chart));
+    EXPECT_EQ(ward->tutorial->GetCurrentStepName(), "Room01Def");
+    // Serving a room ends its step as well; a first-aid kit does not.
+    ward->GiveFirstAidKit(InRoom(2));
+    EXPECT_EQ(ward->tutorial->GetCurrentStepName(), "Room01Def");
+    ward->ServeRoom(Room(1));
+    EXPECT_NE(ward->tutorial->GetCurrentStepName(), "Room01Def");
 }
 
 TEST_F(ArrivalActionsTest, TheTrashEmptiesTheCartOrRefusesAndAlwaysLogs) {

@@ -57,6 +57,8 @@ inline std::string CartClip(int places) {
 
 struct WardParts {
     bool bubbles = true;
+    // A tutorial of two steps, the first asking for the chart.
+    bool tutorial = false;
     std::string requestPoints =
         "Syringe='100' Chart='100' Medicine='120' Clothes='80' Laundry='40' LaundryOut='40' Bucket='30' "
         "Flowers='25' Pills='60' FirstAidKit='70' IceCream='90'";
@@ -78,6 +80,11 @@ inline std::string WardScene(const WardParts& parts) {
                        "<clip name='AirConditioner'><rotator name='Animation' fRotationSpeed='100'></rotator>"
                        "<clip name='Lightning'/></clip><clip name='HeatOverlay'/>";
     if (parts.bubbles) root += "<clip name='ParticleBubbles' transx='300' transy='200'/>";
+    if (parts.tutorial) {
+        root += "<clip name='Tutorial'><clip name='First'><clip name='Action'><clip name='ChartDef'/></clip></clip>"
+                "<clip name='Second'><clip name='Action'><clip name='Room01Def'/></clip></clip></clip>"
+                "<clip name='NextClip'/><clip name='SkipClip'/>";
+    }
     root += "<clip name='Characters'><clip name='Nurse' transx='500' transy='400'>" + CartClip(3) +
             "<clip name='AnimIdle'/><clip name='AnimDeny'/><clip name='AnimClean'/><clip name='AnimGoOut'/></clip>" +
             PatientClip("One") + PatientClip("Two") +
@@ -93,6 +100,10 @@ inline std::string WardScene(const WardParts& parts) {
         "<struct name='AirConditionerDef' min_working_time='50' max_working_time='50' penalty='2'/>"
         "<struct name='PatientACfg' Template='PatientTemplate' ID='A' Requests='0,Medicine'/>"
         "<struct name='PatientBCfg' Template='PatientTemplate' ID='B' Requests='0,Medicine'/>";
+    if (parts.tutorial) {
+        variables += "<struct name='TutorialNextButton' clip='NextClip'/>"
+                     "<struct name='TutorialSkipButton' clip='SkipClip'/>";
+    }
     if (!parts.requestPoints.empty()) variables += "<struct name='RequestPoints' " + parts.requestPoints + "/>";
     return "<scene>" + library + "<root>" + root + "</root><variables>" + variables + "</variables></scene>";
 }
@@ -157,6 +168,7 @@ protected:
             ->FindClip("_root.AirConditioner.Animation")
             ->CreateChild(std::make_shared<Lark::TImageExRenderable>("IMAGE_FAN"), "Fan");
         screen->CreateButtonNamed("AirConditionerDef");
+        screen->CreateButtonsFromScene();
         ward = std::dynamic_pointer_cast<WardLevel>(TMedvaleImpl::Start(std::make_shared<WardLevel>(), screen));
         level = ward;
         if (!ward || !ward->nurse || ward->rooms.size() != 2) return false;
