@@ -135,6 +135,12 @@ foreach(picture front left right pick)
   lark_draw_picture(nurse_${picture}.svg ${game_images}/nurse/nurse_${picture}.png 48 100)
   lark_draw_picture(nurse_${picture}_hot.svg ${game_images}/nurse/nurse_${picture}_hot.png 48 100)
 endforeach()
+# Her one-shot actions, strips of four 48 x 100 cells: refusing a task,
+# mopping, sending someone out.
+foreach(picture deny clean go_out)
+  lark_draw_picture(nurse_${picture}.svg ${game_images}/nurse/nurse_${picture}.png 192 100)
+  lark_draw_picture(nurse_${picture}_hot.svg ${game_images}/nurse/nurse_${picture}_hot.png 192 100)
+endforeach()
 foreach(picture body_side overlay_side body_down overlay_down body_up overlay_up)
   lark_draw_picture(cart_${picture}.svg ${game_images}/nurse/cart_${picture}.png 64 56)
 endforeach()

@@ -1680,7 +1680,8 @@ TEST(SampleDataTest, LevelSceneMakesPointAndMovableEffects) {
 // click target (a button of the level screen) over its own picture, with a
 // graph node of the same id; the nurse, made as the loader makes her at the
 // chart, walks from there to each source in turn and back, riding the
-// elevator to the first floor, without a reported problem. The task
+// elevator to the first floor, without a reported problem, and plays her
+// refusal, her mopping and her sending out once each. The task
 // marker's template copies into "RequestQueue" with its three pictures and
 // its number; the puddle of a bucket request and the items the sources give
 // have their pictures; the washing machine's two particle clips wait,
@@ -1733,6 +1734,29 @@ TEST(SampleDataTest, WardSourcesMarkersParticlesAndSounds) {
                 level->RunUntil([&] { return arrived; }, 60 * 60, std::string("the nurse walks to ") + name);
                 EXPECT_EQ(level->nurse->GetCurrentNode(), target) << name;
             }
+        }
+
+        // Her one-shot actions (refusing, mopping, sending out) are strips
+        // of four cells in both looks, played once: she is Idle again
+        // within a second.
+        for (const auto& [state, name] : {std::pair{kAnimDeny, "AnimDeny"}, {kAnimClean, "AnimClean"},
+                                          {kAnimGoOut, "AnimGoOut"}}) {
+            SCOPED_TRACE(name);
+            for (const char* look : {"Normal", "Hot"}) {
+                auto strip = Lark::ClipContentAs<Lark::TImageExRenderable>(
+                    root->FindChild(std::string("Characters.Nurse.") + name + "." + look));
+                ASSERT_NE(strip, nullptr) << look;
+                EXPECT_TRUE(strip->IsAnimating()) << look;
+                EXPECT_EQ(strip->GetImageWidth(), 48) << look;
+            }
+            level->nurse->SetAnimationState(state, kAnimNone);
+            ASSERT_TRUE(level->nurse->GetAnimationClip() != nullptr && level->nurse->GetAnimationClip()->IsVisible());
+            bool done = false;
+            level->nurse->PlayAction(kAnimIdle, [&] { done = true; });
+            level->RunFrames(2);
+            EXPECT_FALSE(done);
+            level->RunUntil([&] { return done; }, 60, std::string("the nurse's ") + name);
+            EXPECT_EQ(level->nurse->GetAnimationState(), kAnimIdle);
         }
 
         // A task marker: its badge, tick and cross are pictures, the cross
