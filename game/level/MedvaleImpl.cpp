@@ -10,6 +10,7 @@
 #include "game/level/GameBase.h"
 #include "game/menus/Button.h"
 #include "game/menus/MenuManager.h"
+#include "game/world/Department.h"
 #include "game/world/Request.h"
 
 // ------------------------------------------------------------ clip mover
@@ -199,6 +200,6 @@ void TMedvaleImpl::MoveClip(std::shared_ptr<Lark::ClipBase> clip, float fromX, f
     commands->AddUpdateCommand([move](float dt) { move->Update(dt); }, duration, 0.0f);
 }
 
-void TMedvaleImpl::OnDepartmentActivated(const std::shared_ptr<TMedvaleDepartment>& /*department*/) {
-    // The departments' combo effect comes with the level's departments.
+void TMedvaleImpl::OnDepartmentActivated(const std::shared_ptr<TMedvaleDepartment>& department) {
+    if (department) department->PlayComboParticles();
 }

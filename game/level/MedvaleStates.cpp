@@ -28,6 +28,7 @@
 #include "game/level/GameBase.h"
 #include "game/level/MedvaleHud.h"
 #include "game/level/MedvaleImpl.h"
+#include "game/world/Department.h"
 #include "game/menus/Button.h"
 #include "game/menus/MenuManager.h"
 #include "game/world/AirConditioner.h"
@@ -438,6 +439,21 @@ bool TMedvaleImpl::Load() {
         auto room = rooms.find(number);
         auto other = rooms.find(pair);
         if (room != rooms.end() && other != rooms.end()) room->second->SetPairedRoom(other->second);
+    }
+
+    // Departments: a root child named after each department row; a row
+    // without its panel is left out.
+    std::weak_ptr<TMedvale> weakLevel = GetSelf();
+    for (const auto& [name, row] : config->GetDepartmentConfigs()) {
+        Lark::ClipPtr clip = root->FindChild(name);
+        if (!clip) continue;
+        std::shared_ptr<TMedvaleDepartment> department = CreateMedvaleDepartment(self, clip);
+        if (!department) continue;
+        department->SetOnCombo([weakLevel](std::shared_ptr<TMedvaleDepartment> activated) {
+            auto level = std::dynamic_pointer_cast<TMedvaleImpl>(weakLevel.lock());
+            if (level) level->OnDepartmentActivated(activated);
+        });
+        departments.push_back(department);
     }
 
     for (int index = 0;; ++index) {

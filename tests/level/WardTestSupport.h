@@ -172,10 +172,12 @@ protected:
         ward = std::dynamic_pointer_cast<WardLevel>(TMedvaleImpl::Start(std::make_shared<WardLevel>(), screen));
         level = ward;
         if (!ward || !ward->nurse || ward->rooms.size() != 2) return false;
-        // The ward's department of both rooms.
+        // The load made the ward's department of both rooms; a recording
+        // one of the same panel takes its place.
+        if (ward->departments.size() != 1 || !ward->departments[0]->HasRoom(2)) return false;
         department = std::make_shared<RecordingDepartment>();
         if (!department->Load(department, ward, screen->GetScene()->FindClip("_root.Department01"))) return false;
-        ward->departments.push_back(department);
+        ward->departments.assign(1, department);
         // The fan's picture is not a real image here.
         problems.clear();
         return true;
