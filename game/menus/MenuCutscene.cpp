@@ -80,7 +80,11 @@ bool TMenuCutscene::Load() {
     slideCount = slides ? slides->GetChildCount() : 0;
     ShowSlide(0);
     if (std::shared_ptr<Lark::MusicInterface> music = Lark::GetMusicInterface()) music->PlayPlaylist("Cutscene");
-    if (std::shared_ptr<TApplication> app = GetApplication()) app->SetCutsceneShown(true);
+    // The flag keeps the game screen that follows from asking for the
+    // opening cutscene again. A closing cutscene leads to the next stage,
+    // whose opening cutscene has not been played: it leaves the flag alone.
+    if (mode != kClosingCutscene)
+        if (std::shared_ptr<TApplication> app = GetApplication()) app->SetCutsceneShown(true);
     return ok && read;
 }
 
@@ -235,7 +239,7 @@ void TMenuCutscene::Finish() {
     if (!menus) return;
     std::shared_ptr<TMenuBase> keep = LockSelf<TMenuBase>();
     menus->ShowMenu(ID_NEXT, nullptr);
-    if (mode == 2 && finishedStage == kLastStageIndex) menus->ShowDialog(ID_CREDITS, nullptr);
+    if (mode == kClosingCutscene && finishedStage == kLastStageIndex) menus->ShowDialog(ID_CREDITS, nullptr);
 }
 
 std::shared_ptr<TMenuBase> CreateMenuCutscene(const std::shared_ptr<TApplication>& application,

@@ -29,6 +29,9 @@ public:
     // The stage index (level x 10 + stage) after whose closing cutscene the
     // credits open.
     static constexpr int kLastStageIndex = 49;
+    // The modes: the cutscene before a stage and the one after it.
+    static constexpr int kOpeningCutscene = 1;
+    static constexpr int kClosingCutscene = 2;
     // The farthest a slide's timeline is wound in one go (two minutes of
     // frames): a "finish" or "next" frame farther ahead counts as none.
     static constexpr int kMaxWindFrames = 60 * 60 * 2;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -19,8 +20,12 @@
 #include "framework/app/OSServices.h"
 #include "framework/app/System.h"
 #include "framework/data/DataProblems.h"
+#include "framework/data/PlayerProfile.h"
+#include "framework/data/ProfileManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/app/TApplication.h"
+#include "game/app/TProfile.h"
+#include "game/app/TProfileManager.h"
 #include "game/level/IGame.h"
 #include "game/level/GameBase.h"
 #include "game/level/MedvaleGame.h"
@@ -189,6 +194,35 @@ protected:
     std::vector<std::string> events;
     Lark::DataProblemHook previousHook;
     int scenes = 0;
+};
+
+// A profile store in a folder of the test with one player, "Ann", who
+// becomes the application's current game profile.
+class PlayerProfiles {
+public:
+    std::shared_ptr<TGameProfile> Open(const std::shared_ptr<TApplication>& app, const std::filesystem::path& folder) {
+        std::filesystem::create_directories(folder);
+        storage = std::make_shared<Lark::ProfileManager>(1, folder);
+        Lark::ProfileServices services;
+        services.profileManager = [s = storage] { return s; };
+        Lark::SetProfileServices(services);
+        storage->LoadGlobalProfile();
+        profiles = CreateProfileManager(app, &CreateMedvaleProfile);
+        profiles->LoadProfiles();
+        if (!profiles->CreateNamedProfile(L"Ann")) return nullptr;
+        app->SetProfileManager(profiles);
+        return app->GetCurrentGameProfile();
+    }
+    void Close() {
+        if (profiles) profiles->Release();
+        profiles.reset();
+        Lark::SetActivePlayerProfile(nullptr);
+        Lark::SetProfileServices({});
+        storage.reset();
+    }
+
+    std::shared_ptr<Lark::ProfileManager> storage;
+    std::shared_ptr<TProfileManager> profiles;
 };
 
 // The level object itself over a plain game screen, made from a scene the

@@ -102,18 +102,7 @@ protected:
     void SetUp() override {
         LevelFixture::SetUp();
         ResetLevelStateCountdown();
-        const std::filesystem::path folder = dir / "profiles";
-        std::filesystem::create_directories(folder);
-        storage = std::make_shared<Lark::ProfileManager>(1, folder);
-        Lark::ProfileServices services;
-        services.profileManager = [s = storage] { return s; };
-        Lark::SetProfileServices(services);
-        storage->LoadGlobalProfile();
-        profiles = CreateProfileManager(app, &CreateMedvaleProfile);
-        profiles->LoadProfiles();
-        ASSERT_NE(profiles->CreateNamedProfile(L"Ann"), nullptr);
-        app->SetProfileManager(profiles);
-        player = app->GetCurrentGameProfile();
+        player = players.Open(app, dir / "profiles");
         ASSERT_NE(player, nullptr);
         Write("properties/menu/MenuSummary.xml", kSummaryLayout);
         app->SetCurrentGameId(TApplication::kMedvaleGameId);
@@ -127,11 +116,7 @@ protected:
         level.reset();
         screen.reset();
         player.reset();
-        profiles->Release();
-        profiles.reset();
-        Lark::SetActivePlayerProfile(nullptr);
-        Lark::SetProfileServices({});
-        storage.reset();
+        players.Close();
         LevelFixture::TearDown();
     }
 
@@ -174,8 +159,7 @@ protected:
     }
     int TopId() const { return menus->TopEntry() ? menus->TopEntry()->id : ID_NONE; }
 
-    std::shared_ptr<Lark::ProfileManager> storage;
-    std::shared_ptr<TProfileManager> profiles;
+    leveltest::PlayerProfiles players;
     std::shared_ptr<TGameProfile> player;
     std::shared_ptr<TGameBase> screen;
     std::shared_ptr<ResultLevel> level;
@@ -392,6 +376,33 @@ TEST_F(ShiftEndTest, TheFinishedStagesClosingCutscenePlaysBeforeTheNextStage) {
     EXPECT_EQ(app->GetCurrentStage(), 5);
     // The cutscene leads to the next stage.
     cutscene->Finish();
+    EXPECT_EQ(TopId(), TApplication::kMedvaleGameId);
+}
+
+TEST_F(ShiftEndTest, TheNextStagesOpeningCutscenePlaysAfterTheClosingOne) {
+    Write("properties/cutscene/PostCutscene_00_04.xml", "<scene><root/></scene>");
+    Write("properties/cutscene/Cutscene_00_05.xml", "<scene><root/></scene>");
+    Play(0, 4);
+    EXPECT_FALSE(app->IsCutsceneShown());
+    Results(600);
+    Press("ContinueButton");
+    auto closing = menus->GetTopMenuAs<TMenuCutscene>();
+    ASSERT_TRUE(closing);
+    // Played (loaded) and finished: the opening cutscene of stage 5 follows.
+    widgets->AddWidget(closing.get());
+    ASSERT_TRUE(closing->IsLoaded());
+    closing->Finish();
+    widgets->RemoveWidget(closing.get());
+    auto opening = menus->GetTopMenuAs<TMenuCutscene>();
+    ASSERT_TRUE(opening);
+    EXPECT_EQ(opening->GetCutsceneFile(), "properties\\cutscene\\Cutscene_00_05.xml");
+    EXPECT_EQ(opening->GetCutsceneMode(), TMenuCutscene::kOpeningCutscene);
+    // Once played, it leads to the level screen itself.
+    widgets->AddWidget(opening.get());
+    ASSERT_TRUE(opening->IsLoaded());
+    EXPECT_TRUE(app->IsCutsceneShown());
+    opening->Finish();
+    widgets->RemoveWidget(opening.get());
     EXPECT_EQ(TopId(), TApplication::kMedvaleGameId);
 }
 
