@@ -1,7 +1,9 @@
 #include "game/menus/MenuBase.h"
 
+#include "framework/app/System.h"
 #include "framework/data/DataProblems.h"
 #include "framework/particles/ParticleManager.h"
+#include "framework/resources/ResourceManager.h"
 #include "framework/scene/Scene.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/app/TApplication.h"
@@ -59,6 +61,16 @@ std::shared_ptr<TApplication> TMenuBase::GetApplication() const { return applica
 std::shared_ptr<Lark::Scene> TMenuBase::GetScene() const { return scene; }
 
 void TMenuBase::ListResourceGroups(std::vector<std::string>& /*groups*/, std::vector<std::string>& /*atlases*/) {}
+
+void ListMenuScreenGroups(std::vector<std::string>& groups, std::vector<std::string>& atlases) {
+    const std::shared_ptr<Lark::ResourceManager> resources = Lark::GetResourceManager();
+    for (const char* group : {"Menu", "MainMenuBackground", "MainMenuLocalized", "MenuSelectLevel",
+                              "MenuSelectLevelHQ", "MenuSelectLevelLocalized", "MenuSimpleButtons"}) {
+        if (!resources || resources->CountGroupResources(group) == 0) continue;
+        groups.push_back(group);
+        atlases.push_back(group);
+    }
+}
 
 // ------------------------------------------------------------ visibility
 

@@ -196,6 +196,12 @@ public:
 std::shared_ptr<TMenuBase> CreateMenuBase(const std::shared_ptr<TApplication>& application, const std::string& path);
 std::shared_ptr<TMenuGame> CreateMenuGame(const std::shared_ptr<TApplication>& application, const std::string& path);
 
+// Appends to both lists the groups of the main menu and the level selection
+// ("Menu", its backgrounds, the level selection's pictures and the simple
+// buttons), those only that the resource manifests declare: a group they do
+// not know would only bring up the loading screen for nothing.
+void ListMenuScreenGroups(std::vector<std::string>& groups, std::vector<std::string>& atlases);
+
 // True when the clip is visible and so is each of its ancestors; false for
 // an empty clip.
 bool IsClipShown(const std::shared_ptr<Lark::ClipBase>& clip);

@@ -34,15 +34,7 @@ void TMenuMain::Init(const std::shared_ptr<TMenuBase>& selfPtr, const std::share
 void TMenuMain::ListResourceGroups(std::vector<std::string>& groups, std::vector<std::string>& atlases)
 {
     TMenuBase::ListResourceGroups(groups, atlases);
-    // Only the groups the manifests declare: a group they do not know would
-    // only bring up the loading screen for nothing.
-    const std::shared_ptr<Lark::ResourceManager> resources = Lark::GetResourceManager();
-    for (const char* group : {"Menu", "MainMenuBackground", "MainMenuLocalized", "MenuSelectLevel",
-                              "MenuSelectLevelHQ", "MenuSelectLevelLocalized", "MenuSimpleButtons"}) {
-        if (!resources || resources->CountGroupResources(group) == 0) continue;
-        groups.push_back(group);
-        atlases.push_back(group);
-    }
+    ListMenuScreenGroups(groups, atlases);
 }
 
 bool TMenuMain::Load()

@@ -79,11 +79,8 @@ void TMenuSelectLevel::SetManager(Lark::WidgetManager* m) {
 }
 
 void TMenuSelectLevel::ListResourceGroups(std::vector<std::string>& groups, std::vector<std::string>& atlases) {
-    // The screen's pictures load with the start-up group. A group loaded in
-    // the background would hide this screen under the loading screen, which
-    // lets the groups of hidden screens go: the load would start again as
-    // soon as the screen shows.
     TMenuBase::ListResourceGroups(groups, atlases);
+    ListMenuScreenGroups(groups, atlases);
 }
 
 bool TMenuSelectLevel::Load() {

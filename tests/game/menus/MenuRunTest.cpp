@@ -394,6 +394,49 @@ TEST_F(MenuRunTest, StartingACareerOrEndlessGame) {
     EXPECT_FALSE(app->IsEndlessMode());
 }
 
+// The level selection's own resource group (declared here by an extra
+// manifest) loads once under the loading screen; the screen then stays on
+// top, holding its group, and no loading starts again.
+TEST_F(MenuRunTest, TheLevelSelectionsGroupLoadsOnceUnderTheLoadingScreen) {
+    ASSERT_TRUE(AddPlayer(L"Ann"));
+    ASSERT_TRUE(ContinueToMainMenu());
+    const fs::path extra = folder / "extra";
+    fs::create_directories(extra / "properties");
+    std::ofstream(extra / "properties" / "SelectLevelGroup.xml")
+        << "<ResourceManifest><Resources id='MenuSelectLevel'><SetDefaults path='images/stage' idprefix=''/>"
+           "<Image id='IMAGE_TEST_SELECT_LEVEL' path='level_on'/></Resources></ResourceManifest>";
+    ASSERT_EQ(Lark::MountArchive(extra.string().c_str(), nullptr, true), 1);
+    std::shared_ptr<Lark::ResourceManager> resources = Lark::GetResourceManager();
+    ASSERT_TRUE(resources->LoadResourceManifest("properties/SelectLevelGroup.xml"));
+    events.clear();
+    ClickButton("NewGameButton");
+    for (int i = 0; i < 60; ++i) {
+        Frame();
+        Lark::WaitForResourceLoader();
+    }
+    EXPECT_EQ(TopId(), ID_SELECT_LEVEL);
+    EXPECT_EQ(app->GetTopScreen(), Top());
+    EXPECT_FALSE(app->IsLoading());
+    EXPECT_NE(resources->GetImagePtr("IMAGE_TEST_SELECT_LEVEL"), nullptr);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "id=ID_LOADING;action=enter;kind=dialog"), 1) << events.size();
+    // Back to the main menu (which names the group too) and on again: each
+    // screen settles on top with nothing left loading.
+    for (int id : {ID_MAIN, ID_SELECT_LEVEL}) {
+        if (id == ID_MAIN)
+            app->GetMenuManager()->ShowMenu(ID_BACK);
+        else
+            ClickButton("NewGameButton");
+        for (int i = 0; i < 60; ++i) {
+            Frame();
+            Lark::WaitForResourceLoader();
+        }
+        EXPECT_EQ(TopId(), id);
+        EXPECT_EQ(app->GetTopScreen(), Top());
+        EXPECT_FALSE(app->IsLoading());
+    }
+    EXPECT_LE(std::count(events.begin(), events.end(), "id=ID_LOADING;action=enter;kind=dialog"), 3);
+}
+
 // The greeting: the first "%1" takes the player's name, an empty name or no
 // player a single space; the profile buttons hide while touch input is
 // active.
