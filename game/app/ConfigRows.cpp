@@ -173,6 +173,7 @@ bool TMedvaleRoomConfig::Read(const std::shared_ptr<Lark::sVar>& variable)
     variable->GetInt("Width", width, 0);
     variable->GetInt("Height", height, 0);
     variable->GetInt("Pair", pair, -1);
+    hasBackground = variable->GetBool("background", background, false);
     variable->GetString("Type", text, "");
     if (!ParseLayoutType(text, layoutType)) {
         ReportDroppedConfigRow(VariableName(variable), "unknown room \"Type\"");

@@ -103,6 +103,10 @@ public:
     // The room's hit area in pixels.
     int width = 0;
     int height = 0;
+    // "background": whether the room's click target is a background button;
+    // the target keeps the buttons' default when the row does not say.
+    bool hasBackground = false;
+    bool background = false;
 };
 
 // A department: rooms that score together.

@@ -6,11 +6,13 @@
 #include "framework/data/DataProblems.h"
 #include "framework/scene/Clip.h"
 #include "framework/scene/Command.h"
+#include "framework/scene/Graph.h"
 #include "game/app/TApplication.h"
 #include "game/level/GameBase.h"
 #include "game/menus/Button.h"
 #include "game/menus/MenuManager.h"
 #include "game/world/Department.h"
+#include "game/world/MedvaleRoom.h"
 #include "game/world/Request.h"
 
 // ------------------------------------------------------------ clip mover
@@ -84,6 +86,10 @@ TMedvaleImpl::~TMedvaleImpl() {
     SetState(EMedvaleState::None);
     if (std::shared_ptr<TGameBase> owner = screen.lock()) {
         for (const auto& [name, button] : targetButtons) owner->RemoveButton(button);
+        // The rooms' targets carry their stand nodes' names.
+        for (const auto& [number, room] : rooms)
+            if (std::shared_ptr<Lark::TGraphNode> stand = room ? room->GetDefNode() : nullptr)
+                owner->RemoveButtonByName(stand->id);
     }
     targetButtons.clear();
     playerActions.clear();

@@ -31,6 +31,7 @@ class TMedvaleAirConditioner;
 class TMedvaleNurse;
 class TMedvalePet;
 class TReception;
+class TMedvaleRoomConfig;
 class TPatience;
 
 // One of the player's queued nurse actions: walk to a node of the level
@@ -408,6 +409,7 @@ protected:
     // What the last load found missing (empty when nothing).
     std::string missingPart;
     void MakeClickTargets();
+    void MakeRoomTarget(const std::shared_ptr<TMedvaleRoom>& room, const std::shared_ptr<TMedvaleRoomConfig>& row);
     // ===== Staff (MedvaleStaff.cpp) =====
     // The paramedics, doctors and visitors from the "Characters" clip.
     void MakeStaff();

@@ -11,6 +11,9 @@
 #include "framework/audio/MusicInterface.h"
 #include "framework/app/System.h"
 #include "framework/data/DataProblems.h"
+#include "framework/data/StringUtils.h"
+#include "framework/scene/Graph.h"
+#include "framework/scene/SceneVar.h"
 #include "framework/scene/Clip.h"
 #include "framework/scene/Command.h"
 #include "framework/scene/Scene.h"
@@ -432,7 +435,10 @@ bool TMedvaleImpl::Load() {
             pairs[roomRow->roomNumber] = -1;
             continue;
         }
-        if (std::shared_ptr<TMedvaleRoom> room = CreateMedvaleRoom(self, roomRow)) rooms[roomRow->roomNumber] = room;
+        if (std::shared_ptr<TMedvaleRoom> room = CreateMedvaleRoom(self, roomRow)) {
+            rooms[roomRow->roomNumber] = room;
+            MakeRoomTarget(room, roomRow);
+        }
     }
     for (const auto& [number, pair] : pairs) {
         if (pair < 0 || pair == number) continue;
@@ -508,6 +514,36 @@ bool TMedvaleImpl::Load() {
     if (std::shared_ptr<Lark::MusicInterface> music = Lark::GetMusicInterface())
         music->PlayPlaylist("Level_0" + std::to_string(level));
     return true;
+}
+
+// The room's click target: a button over the row's area at the room clip,
+// named after the room's stand node, queueing a walk there.
+void TMedvaleImpl::MakeRoomTarget(const std::shared_ptr<TMedvaleRoom>& room,
+                                  const std::shared_ptr<TMedvaleRoomConfig>& row) {
+    std::shared_ptr<TGameBase> owner = screen.lock();
+    std::shared_ptr<Lark::TGraphNode> stand = room ? room->GetDefNode() : nullptr;
+    Lark::ClipPtr clip = room ? room->GetClip() : nullptr;
+    if (!owner || !stand || !clip || !row) return;
+    const Lark::LarkVector2 at = clip->GetWorldPosition();
+    auto node = std::make_shared<Lark::sVar>();
+    node->fields = std::make_shared<ParameterList>(ParameterList{
+        {"name", stand->id},
+        {"x", FormatToString("%g", at.x)},
+        {"y", FormatToString("%g", at.y)},
+        {"width", std::to_string(row->width)},
+        {"height", std::to_string(row->height)},
+        {"align", "left"},
+        {"valign", "top"},
+    });
+    if (row->hasBackground) node->fields->emplace_back("background", row->background ? "true" : "false");
+    std::shared_ptr<TButton> button = owner->CreateButtonFromNode(node);
+    if (!button || !button->GetWidget()) return;
+    std::weak_ptr<TMedvale> weak = GetSelf();
+    std::weak_ptr<TButton> anchor = button;
+    const std::string target = stand->id;
+    button->GetWidget()->SetOnPress([weak, target, anchor] {
+        if (std::shared_ptr<TMedvale> level = weak.lock()) level->QueueAction(target, anchor, nullptr);
+    });
 }
 
 // The click targets of the scene's "Def" variables of this stage: a

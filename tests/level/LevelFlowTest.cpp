@@ -17,6 +17,7 @@
 #include "game/level/MedvaleStates.h"
 #include "game/menus/Button.h"
 #include "level/LevelTestSupport.h"
+#include "world/BuildingTestSupport.h"
 
 namespace {
 
@@ -31,8 +32,15 @@ public:
 class OpenLevel : public TMedvaleImpl {
 public:
     void SetBanked(int points) { bankedPoints = points; }
+    void SetHeartsEarned(int hearts) { heartsEarned = hearts; }
+    int NursePoints() const { return GetNursePoints(); }
     float TimeLeft() const { return timeLeft; }
     const std::map<std::wstring, std::shared_ptr<TButton>>& Targets() const { return targetButtons; }
+    void QueueAction(const std::string& name, std::weak_ptr<TButton> anchor,
+                     const Lark::LarkVector2* markerOffset) override {
+        queued.push_back(name + (anchor.lock() ? " by its button" : "") + (markerOffset ? " at an offset" : ""));
+    }
+    std::vector<std::string> queued;
 };
 
 std::wstring ClipText(const std::shared_ptr<Lark::Scene>& scene, const std::string& path) {
@@ -52,13 +60,24 @@ protected:
     void TearDown() override {
         level.reset();
         screen.reset();
+        player.reset();
+        players.Close();
         LevelFixture::TearDown();
     }
+    // The player Ann as the current game profile.
+    void OpenPlayer() {
+        player = players.Open(app, dir / "profiles");
+        ASSERT_NE(player, nullptr);
+    }
 
-    std::shared_ptr<OpenLevel> Start(const std::string& root = "", const std::string& variables = "") {
+    // nodes join the walking graph.
+    std::shared_ptr<OpenLevel> Start(const std::string& root = "", const std::string& variables = "",
+                                     const std::string& nodes = "") {
         // The stage's group, as the level screen sets it before reading.
         screen->GetScene()->SetGroupMask(app->IsEndlessMode() ? 1024 : 1 << app->GetCurrentStage());
-        LoadScene(screen, leveltest::PlayableScene(root, variables));
+        std::string scene = leveltest::PlayableScene(root, variables);
+        scene.replace(scene.find("</graph>"), 0, nodes);
+        LoadScene(screen, scene);
         screen->CreateButtonsFromScene();
         level = std::dynamic_pointer_cast<OpenLevel>(TMedvaleImpl::Start(std::make_shared<OpenLevel>(), screen));
         return level;
@@ -69,7 +88,21 @@ protected:
 
     std::shared_ptr<SoundScreen> screen;
     std::shared_ptr<OpenLevel> level;
+    leveltest::PlayerProfiles players;
+    std::shared_ptr<TGameProfile> player;
 };
+
+// The HUD's three counters and the shop button.
+const std::string kHudRoot =
+    "<clip name='HUD'><text name='PointCount' sText='' sFont='FONT_TEST'/><text name='TimeLeft' sText='' sFont='FONT_TEST'/>"
+    "<text name='HeartCount' sText='' sFont='FONT_TEST'/></clip><clip name='Shop'/>";
+
+// The briefing dialog's panel.
+const char* kBriefingLayout =
+    "<scene><root><clip name='Panel'><text name='LevelStageText' sText='' sFont='FONT_TEST'/><text name='BriefingText' sText='' sFont='FONT_TEST'/>"
+    "<clip name='BriefingImages'><clip name='Level00Stage01' visible='0'/><clip name='Level00Stage00'"
+    " visible='0'/></clip><clip name='GoalPanel'><clip name='Goal'><text name='Value' sText='' sFont='FONT_TEST'/></clip>"
+    "<clip name='ExpertGoal'><text name='Value' sText='' sFont='FONT_TEST'/></clip></clip></clip></root></scene>";
 
 TEST_F(LevelFlowTest, TheBriefingWaitsSixUpdatesAndTheEnabledScreen) {
     ASSERT_TRUE(Start());
@@ -188,6 +221,56 @@ TEST_F(LevelFlowTest, ClickTargetsFollowTheStageGroupAndRoomNames) {
     ASSERT_NE(screen->GetButton("Room03DefLeft"), nullptr);
 }
 
+TEST_F(LevelFlowTest, EachRoomOfTheStageGetsAClickTargetOverItsAreaNamedAfterItsStandNode) {
+    const std::string root = buildingtest::RoomClip("Room01", "transx='40' transy='50'") +
+                             buildingtest::RoomClip("Room02", "transx='300' transy='50'") +
+                             buildingtest::RoomClip("Room03", "transx='600' transy='50'");
+    const std::string nodes = "<node name='R1' id='Room01Def' transx='60' transy='100'/>"
+                              "<node name='R2' id='Room02Def' transx='320' transy='100'/>"
+                              "<node name='R3' id='Room03Def' transx='620' transy='100'/>";
+    const std::string variables =
+        "<struct name='Room01Cfg' Clip='Room01' Width='120' Height='90' background='true'/>"
+        "<struct name='Room02Cfg' Clip='Room02' Group='10' Width='120' Height='90'/>"
+        "<struct name='Room03Cfg' Clip='Room03' Width='80' Height='60'/>";
+    ASSERT_TRUE(Start(root, variables, nodes));
+    struct Case {
+        const char* name;
+        bool made;
+        float x, y;
+        int width, height;
+        bool background;
+    };
+    const Case cases[] = {
+        {"Room01Def", true, 40.0f, 50.0f, 120, 90, true},
+        {"Room02Def", false, 0.0f, 0.0f, 0, 0, false},
+        {"Room03Def", true, 600.0f, 50.0f, 80, 60, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<TButton> button = screen->GetButton(c.name);
+        ASSERT_EQ(button != nullptr, c.made);
+        if (!button) continue;
+        // Placed by its top left corner at the room clip.
+        const Lark::LarkVector2 at = button->GetClip()->GetWorldPosition();
+        EXPECT_FLOAT_EQ(at.x, c.x);
+        EXPECT_FLOAT_EQ(at.y, c.y);
+        ASSERT_TRUE(button->GetWidget());
+        EXPECT_EQ(button->GetWidget()->hitRect.width, c.width);
+        EXPECT_EQ(button->GetWidget()->hitRect.height, c.height);
+        EXPECT_EQ(button->background, c.background);
+        // A press queues the walk to the stand node, its marker by the
+        // button.
+        level->queued.clear();
+        ASSERT_TRUE(button->GetWidget()->onPress);
+        button->GetWidget()->onPress();
+        EXPECT_EQ(level->queued, (std::vector<std::string>{std::string(c.name) + " by its button"}));
+    }
+    // The level takes them from its screen when it goes.
+    level.reset();
+    EXPECT_EQ(screen->GetButton("Room01Def"), nullptr);
+    EXPECT_EQ(screen->GetButton("Room03Def"), nullptr);
+}
+
 TEST_F(LevelFlowTest, TheLevelEventNamesModeAndStage) {
     struct Case {
         bool endless;
@@ -246,9 +329,7 @@ TEST_F(LevelFlowTest, AMissingRequiredPartGivesNoLevelAndOneLineNamingIt) {
 }
 
 TEST_F(LevelFlowTest, TheHudShowsPointsAndTimeAndTheShopOnlyInEndlessPlay) {
-    const std::string root =
-        "<clip name='HUD'><text name='PointCount' sText='' sFont='FONT_TEST'/><text name='TimeLeft' sText='' sFont='FONT_TEST'/>"
-        "<text name='HeartCount' sText='' sFont='FONT_TEST'/></clip><clip name='Shop'/>";
+    const std::string root = kHudRoot;
     for (bool endless : {false, true}) {
         app->SetEndlessMode(endless);
         app->SetCurrentStage(endless ? 10 : 0);
@@ -265,11 +346,7 @@ TEST_F(LevelFlowTest, TheHudShowsPointsAndTimeAndTheShopOnlyInEndlessPlay) {
 }
 
 TEST_F(LevelFlowTest, TheBriefingPanelShowsTheStage) {
-    Write("properties/menu/MenuBriefing.xml",
-          "<scene><root><clip name='Panel'><text name='LevelStageText' sText='' sFont='FONT_TEST'/><text name='BriefingText' sText='' sFont='FONT_TEST'/>"
-          "<clip name='BriefingImages'><clip name='Level00Stage01' visible='0'/><clip name='Level00Stage00'"
-          " visible='0'/></clip><clip name='GoalPanel'><clip name='Goal'><text name='Value' sText='' sFont='FONT_TEST'/></clip>"
-          "<clip name='ExpertGoal'><text name='Value' sText='' sFont='FONT_TEST'/></clip></clip></clip></root></scene>");
+    Write("properties/menu/MenuBriefing.xml", kBriefingLayout);
     for (bool endless : {false, true}) {
         SCOPED_TRACE(endless ? "endless" : "career");
         RestartMenus();
@@ -292,6 +369,112 @@ TEST_F(LevelFlowTest, TheBriefingPanelShowsTheStage) {
         EXPECT_EQ(ClipText(panel, "_root.Panel.GoalPanel.Goal.Value"), endless ? L"0" : L"500");
         EXPECT_EQ(ClipText(panel, "_root.Panel.GoalPanel.ExpertGoal.Value"), endless ? L"0" : L"900");
         EXPECT_EQ(panel->FindClip("_root.Panel.GoalPanel")->IsVisible(), !endless);
+        widgets->RemoveWidget(dialog.get());
+        level.reset();
+    }
+}
+
+// ------------------------------------------------------------ with a player
+
+TEST_F(LevelFlowTest, TheHeartCountAddsTheShiftsHeartsToThePlayersOfTheModesKey) {
+    OpenPlayer();
+    for (bool endless : {false, true}) {
+        SCOPED_TRACE(endless ? "endless" : "career");
+        app->SetEndlessMode(endless);
+        app->SetCurrentStage(endless ? 10 : 0);
+        ASSERT_TRUE(Start(kHudRoot));
+        // The player's hearts of this mode (an endless run starts from 0).
+        player->SetSpecialPointCount(endless ? 4 : 7);
+        level->SetHeartsEarned(2);
+        level->UpdateHud();
+        EXPECT_EQ(ClipText(screen->GetScene(), "_root.HUD.HeartCount"), endless ? L"6" : L"9");
+        level.reset();
+    }
+    EXPECT_EQ(player->GetInt("SpecialPointCount", -1), 7);
+    EXPECT_EQ(player->GetInt("Endless.SpecialPointCount", -1), 4);
+}
+
+TEST_F(LevelFlowTest, TheEndlessShopButtonIsEnabledOnceTheMoneyReachesTheNextStep) {
+    OpenPlayer();
+    const std::string shop = "<struct name='ShopButton' clip='Shop'/>"
+                             "<struct name='ItemCartCfg' Title='T' Upgrades='1000,(value=2)'/>";
+    app->SetEndlessMode(true);
+    app->SetCurrentStage(10);
+    ASSERT_TRUE(Start(kHudRoot, shop));
+    std::shared_ptr<TButton> button = screen->GetButton("ShopButton");
+    ASSERT_TRUE(button);
+    struct Step {
+        int profilePoints;
+        int nursePoints;
+        bool enabled;
+    };
+    // The money is the player's points of the level and the nurse's.
+    for (const Step& step : {Step{900, 0, false}, Step{900, 99, false}, Step{900, 100, true}, Step{1000, 0, true},
+                             Step{0, 0, false}}) {
+        SCOPED_TRACE(step.profilePoints + step.nursePoints);
+        player->SetPointCount(step.profilePoints);
+        level->AddPoints(step.nursePoints - level->NursePoints());
+        level->UpdateHud();
+        EXPECT_TRUE(button->IsVisible());
+        EXPECT_EQ(button->IsEnabled(), step.enabled);
+    }
+    level.reset();
+    screen->RemoveButtonByName("ShopButton");
+
+    // A career level hides it, whatever the money.
+    app->SetEndlessMode(false);
+    app->SetCurrentStage(0);
+    ASSERT_TRUE(Start(kHudRoot, shop));
+    player->SetPointCount(5000);
+    level->UpdateHud();
+    EXPECT_FALSE(screen->GetButton("ShopButton")->IsVisible());
+}
+
+TEST_F(LevelFlowTest, AnEndlessRunStartsFromNoPointsAndNoHeartsAndACareerLevelKeepsThem) {
+    OpenPlayer();
+    app->SetCurrentLevel(2);
+    auto setCounts = [this](bool endless, int points, int hearts) {
+        app->SetEndlessMode(endless);
+        player->SetPointCount(points);
+        player->SetSpecialPointCount(hearts);
+    };
+    auto counts = [this](bool endless) {
+        app->SetEndlessMode(endless);
+        return std::make_pair(player->GetPointCount(), player->GetSpecialPointCount());
+    };
+    setCounts(false, 300, 7);
+    setCounts(true, 50, 5);
+    app->SetEndlessMode(false);
+    app->SetCurrentStage(1);
+    ASSERT_TRUE(Start());
+    level.reset();
+    EXPECT_EQ(counts(false), std::make_pair(300, 7));
+    EXPECT_EQ(counts(true), std::make_pair(50, 5));
+
+    app->SetEndlessMode(true);
+    app->SetCurrentStage(10);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(counts(true), std::make_pair(0, 0));
+    EXPECT_EQ(counts(false), std::make_pair(300, 7));
+}
+
+TEST_F(LevelFlowTest, TheBriefingShowsTheHardGoalsInExpertMode) {
+    OpenPlayer();
+    Write("properties/menu/MenuBriefing.xml", kBriefingLayout);
+    for (bool expert : {false, true}) {
+        SCOPED_TRACE(expert ? "expert" : "normal");
+        RestartMenus();
+        player->SetExpertMode(expert);
+        app->SetCurrentStage(1);
+        ASSERT_TRUE(Start());
+        level->ShowBriefingPanel();
+        std::shared_ptr<TMenuBase> dialog = menus->GetTopMenu();
+        ASSERT_TRUE(dialog);
+        widgets->AddWidget(dialog.get());
+        ASSERT_TRUE(dialog->IsLoaded());
+        std::shared_ptr<Lark::Scene> panel = dialog->GetScene();
+        EXPECT_EQ(ClipText(panel, "_root.Panel.GoalPanel.Goal.Value"), expert ? L"700" : L"500");
+        EXPECT_EQ(ClipText(panel, "_root.Panel.GoalPanel.ExpertGoal.Value"), expert ? L"1200" : L"900");
         widgets->RemoveWidget(dialog.get());
         level.reset();
     }
