@@ -10,6 +10,7 @@
 #include "framework/scene/Clip.h"
 #include "framework/scene/ImageExRenderable.h"
 #include "framework/scene/Graph.h"
+#include "framework/scene/RenderableString2.h"
 #include "framework/scene/Scene.h"
 #include "framework/scene/SceneVar.h"
 #include "game/app/BaseConfig.h"
@@ -465,12 +466,39 @@ void CheckTaskMarkers(LevelDataCheck& check) {
 }
 // ===== End of the ward's rules. =====
 
+// The HUD the level screen draws over the scene: the goal's and the expert
+// score's text containers with their two text clips each (required); the
+// three bars are pictures when present, the counters texts.
+void CheckHud(LevelDataCheck& check) {
+    auto isText = [](const ClipPtr& clip) { return Lark::ClipContentAs<Lark::TRenderableString2>(clip) != nullptr; };
+    for (const char* container : {"HUD.GoalTextContainer", "HUD.ExpertTextContainer"}) {
+        const ClipPtr box = Child(check.root, container);
+        if (!box) {
+            check.Add("HUD", "no \"%s\"", container);
+            continue;
+        }
+        const bool goal = std::string(container) == "HUD.GoalTextContainer";
+        for (const char* text : {goal ? "GoalPointsText" : "ExpertPointsText", goal ? "GoalText" : "ExpertText"})
+            if (!isText(Child(box, text))) check.Add("HUD", "no text clip \"%s.%s\"", container, text);
+    }
+    for (const char* bar : {"HUD.TimeProgressBar", "HUD.GoalPointsProgressBar", "HUD.ExpertPointsProgressBar"}) {
+        const ClipPtr clip = Child(check.root, bar);
+        if (clip && !Lark::ClipContentAs<Lark::TImageExRenderable>(clip))
+            check.Add("HUD", "\"%s\" is no picture", bar);
+    }
+    for (const char* counter : {"HUD.PointCount", "HUD.TimeLeft", "HUD.HeartCount"}) {
+        const ClipPtr clip = Child(check.root, counter);
+        if (clip && !isText(clip)) check.Add("HUD", "\"%s\" is no text clip", counter);
+    }
+}
+
 // The rules in the order they run. Further rules join this list.
 const LevelDataRule kRules[] = {
     CheckGraph,       CheckRooms,        CheckReception,      CheckSurgeryRoom,
     CheckStaffNodes,  CheckJourneyReach, CheckElevators,      CheckAirConditioner,
     CheckCharacters,  CheckCharacterRows, CheckItems,         CheckPatientRows,
     CheckClickTargets, CheckRequestPoints, CheckTaskMarkers,
+    CheckHud,
 };
 
 }  // namespace

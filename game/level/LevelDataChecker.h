@@ -26,6 +26,8 @@
 //   variable's "clip" present; a "RequestPoints" entry, a whole number, for
 //   every fetched or laundry item the patients ask for; the task markers'
 //   "RequestQueue" with its template's pictures, and "DraggedPatient";
+// - the HUD: the goal's and the expert score's text containers with their
+//   texts; the bars, when present, pictures and the counters texts;
 // - their agreement: a room row, its clip and its nodes name one number; the
 //   floor clip a room stands in is its Def node's floor; elevators are
 //   numbered 00, 01, ... each with its row.

@@ -1050,10 +1050,12 @@ TEST(SampleDataTest, EveryLevelFilePlaysEachOfItsStages) {
 
 // ===== Level data =====
 // Every level file passes the level-data checker in each of its stages (the
-// stage's group mask picks its rooms and nodes): no problem at all.
+// stage's group mask picks its rooms and nodes): no problem at all. The
+// game's fonts are loaded, so that the HUD's text clips are made.
 TEST(SampleDataTest, EveryLevelFilePassesTheLevelDataChecker) {
-    SampleLevelResources resources;
-    ASSERT_TRUE(resources.ready);
+    SampleMenuResources resources;
+    ASSERT_TRUE(resources.mounted);
+    ASSERT_TRUE(resources.manager->LoadGroup("Level_00")) << resources.manager->GetLastError();
     std::vector<std::string> files;
     ListFiles("properties/level", files);
     int checked = 0;

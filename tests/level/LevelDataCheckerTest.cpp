@@ -55,6 +55,12 @@ const char* kLevel = R"(<scene>
     <clip name="DraggedPatient"/>
     <clip name="RequestQueue"/>
     <clip name="Cabinet"/>
+    <clip name="HUD">
+      <text name="PointCount" sText="0" sFont="FONT_TEST"/>
+      <Image name="TimeProgressBar" Path="IMAGE_TEST_GOAL_BAR"/>
+      <clip name="GoalTextContainer"><text name="GoalText" sText="" sFont="FONT_TEST"/><text name="GoalPointsText" sText="" sFont="FONT_TEST"/></clip>
+      <clip name="ExpertTextContainer"><text name="ExpertText" sText="" sFont="FONT_TEST"/><text name="ExpertPointsText" sText="" sFont="FONT_TEST"/></clip>
+    </clip>
     <graph name="Walk">
       <node name="Floor00Entrance" id="Entrance" transx="0" transy="700"><neighbour name="Floor00Paramedic" weight="1"/></node>
       <node name="Floor00Paramedic" id="Paramedic" transx="50" transy="700"><neighbour name="Floor00Entrance" weight="1"/><neighbour name="Floor00Reception00Slot01" weight="1"/></node>
@@ -202,6 +208,17 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
          R"(<clip name="Canceled"/>)", "task markers: \"RequestQueueTemplate.Canceled\" is no picture"},
         {"no dragged patient layer", R"(<clip name="DraggedPatient"/>)", "",
          "patients: no \"DraggedPatient\" clip under the root"},
+        {"HUD without a text container", R"(<clip name="ExpertTextContainer">)", R"(<clip name="ExpertBox">)",
+         "HUD: no \"HUD.ExpertTextContainer\""},
+        {"HUD container without its text", R"(<text name="GoalPointsText")", R"(<text name="GoalPoints")",
+         "HUD: no text clip \"HUD.GoalTextContainer.GoalPointsText\""},
+        {"HUD text whose font is unknown", R"(<text name="ExpertText" sText="" sFont="FONT_TEST"/>)",
+         R"(<text name="ExpertText" sText="" sFont="FONT_NONE"/>)",
+         "HUD: no text clip \"HUD.ExpertTextContainer.ExpertText\""},
+        {"HUD bar that is no picture", R"(<Image name="TimeProgressBar" Path="IMAGE_TEST_GOAL_BAR"/>)",
+         R"(<clip name="TimeProgressBar"/>)", "HUD: \"HUD.TimeProgressBar\" is no picture"},
+        {"HUD counter that is no text", R"(<text name="PointCount" sText="0" sFont="FONT_TEST"/>)",
+         R"(<clip name="PointCount"/>)", "HUD: \"HUD.PointCount\" is no text clip"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
