@@ -13,6 +13,7 @@
 #include "framework/scene/Scene.h"
 #include "game/app/Config.h"
 #include "game/app/ConfigRows.h"
+#include "game/app/Tutorial.h"
 #include "game/characters/Patient.h"
 #include "game/world/ItemKinds.h"
 #include "game/world/MedvaleRoom.h"
@@ -52,10 +53,22 @@ const std::string kScene =
     " Requests='0,Pills,2,Medicine'/>"
     "</variables></scene>";
 
+// A tutorial of one step with its two buttons.
+const std::string kTutorialRoot =
+    "<clip name='Tutorial'><clip name='Hello'><clip name='Next'/></clip></clip><clip name='TN'/><clip name='TS'/>";
+const std::string kTutorialButtons =
+    "<struct name='TutorialNextButton' clip='TN'/><struct name='TutorialSkipButton' clip='TS'/>";
+
 class PairsTest : public playingtest::PlayingFixture {
 protected:
-    bool StartPairs() {
-        LoadScene(screen, kScene);
+    bool StartPairs(bool withTutorial = false) {
+        std::string scene = kScene;
+        if (withTutorial) {
+            scene.replace(scene.find("</root>"), 0, kTutorialRoot);
+            scene.replace(scene.find("</variables>"), 0, kTutorialButtons);
+        }
+        LoadScene(screen, scene);
+        screen->CreateButtonsFromScene();
         level = std::dynamic_pointer_cast<playingtest::OpenLevel>(
             TMedvaleImpl::Start(std::make_shared<playingtest::OpenLevel>(), screen));
         return level && level->rooms.size() == 2;
@@ -154,6 +167,30 @@ TEST_F(PairsTest, TheSeededCoinOnlySwapsTheRoles) {
         EXPECT_EQ(inPairState->GetState(), kPatientPartner) << seed;
         level.reset();
     }
+}
+
+TEST_F(PairsTest, WhileATutorialStepShowsTheLowerRoomsPatientTakesThePairsRequestsWhateverTheCoin) {
+    bool coinSwaps[2] = {false, false};
+    for (uint32_t seed = 1; seed < 8000; seed += 997) {
+        SCOPED_TRACE(seed);
+        LarkSrand(seed);
+        coinSwaps[LarkRand() / 32766.0 < 0.5 ? 1 : 0] = true;
+        ASSERT_TRUE(StartPairs(true));
+        ASSERT_TRUE(level->tutorial);
+        level->tutorial->Advance();
+        ASSERT_TRUE(level->tutorial->HasCurrentStep());
+        auto a = InRoom("PatientWoman", 1);
+        auto b = InRoom("PatientMan", 2);
+        LarkSrand(seed);
+        ASSERT_TRUE(Paired(a, b));
+        EXPECT_EQ(a->GetState(), kPatientInRoom);
+        EXPECT_EQ(b->GetState(), kPatientPartner);
+        level.reset();
+        screen->RemoveButtonByName("TutorialNextButton");
+        screen->RemoveButtonByName("TutorialSkipButton");
+    }
+    // Both sides of the coin came up.
+    EXPECT_TRUE(coinSwaps[0] && coinSwaps[1]);
 }
 
 }  // namespace

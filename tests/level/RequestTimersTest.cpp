@@ -7,8 +7,16 @@
 #include <memory>
 #include <string>
 
+#include "framework/scene/Scene.h"
+#include "game/app/Config.h"
+#include "game/app/ConfigRows.h"
+#include "game/app/UpgradeConfig.h"
+#include "game/characters/Patient.h"
+#include "game/world/MedvaleRoom.h"
+#include "game/world/Reception.h"
 #include "game/world/Request.h"
 #include "level/PlayingTestSupport.h"
+#include "world/BuildingTestSupport.h"
 
 namespace {
 
@@ -93,6 +101,118 @@ TEST_F(RequestTimersTest, FinishedRequestsAreDroppedAfterThePassAndTimedOutOnesK
     timedOut->Restart();
     Frames(1);
     EXPECT_EQ(level->FindRunningRequest("Patient02"), timedOut);
+}
+
+// A patient at the first place of reception 0 with a room to go to, and
+// the decoration rows (each bought at its first step, whose value is the
+// factor) named by the case.
+class DecorationTest : public RequestTimersTest {
+protected:
+    bool StartWard() {
+        const std::string hearts = "<clip name='Health'><clip name='Heart1'><clip name='Icon'/></clip>"
+                                   "<clip name='Heart2'><clip name='Icon'/></clip></clip>";
+        const std::string scene =
+            "<scene><library><clip name='PatientTemplate'>" + hearts +
+            "<clip name='AnimIdle'/></clip></library><root>" + buildingtest::RoomClip("Room01", "") +
+            "<clip name='Characters'><clip name='Nurse'/><clip name='Waiting'>" + hearts +
+            "<clip name='AnimIdle'/></clip></clip><graph name='Walk'>"
+            "<node name='ChartDef' id='ChartDef' transx='100' transy='600'/>"
+            "<node name='R1' id='Room01Def' transx='60' transy='60'/>"
+            "<node name='P1' id='Reception00Slot01' transx='10' transy='700'/></graph></root><variables>"
+            "<struct name='Level00Cfg' Time='100' Customers='500,PatientA'/>"
+            "<struct name='Room01Cfg' Clip='Room01' Width='100' Height='50'/>"
+            "<struct name='PatientACfg' Template='PatientTemplate' ID='A' Requests='0,Medicine'/>";
+        std::string rows;
+        for (const char* row : {"Room01", "Posters", "GroundFloor", "FloorSofa", "ReceptionCaffe", "ReceptionChairs",
+                                "HeliportChairs"})
+            rows += std::string("<struct name='Item") + row + "Cfg' Upgrades='100,(value=" + Value(row) + ")'/>";
+        LoadScene(screen, scene + rows + "</variables></scene>");
+        level = std::dynamic_pointer_cast<playingtest::OpenLevel>(
+            TMedvaleImpl::Start(std::make_shared<playingtest::OpenLevel>(), screen));
+        if (!level || level->receptions.empty() || level->rooms.count(1) == 0) return false;
+        auto row = std::dynamic_pointer_cast<TMedvalePatientConfig>(level->GetConfig()->FindCustomerConfig("PatientA"));
+        patient = CreateMedvalePatient(level, screen->GetScene()->FindClip("_root.Characters.Waiting"), row);
+        if (!patient) return false;
+        patient->SetReceptionSlot(level->receptions[0]->GetSlots().at(0));
+        return true;
+    }
+    static std::string Value(const std::string& row) {
+        if (row == "Room01") return "0.7";
+        if (row == "Posters") return "0.6";
+        if (row == "GroundFloor") return "0.8";
+        if (row == "FloorSofa") return "0.5";
+        if (row == "ReceptionCaffe") return "0.4";
+        if (row == "ReceptionChairs") return "0.9";
+        return "0.3";
+    }
+    void Buy(const std::vector<std::string>& rows) {
+        for (const std::string& row : rows) {
+            std::shared_ptr<TItemConfig> item = level->GetConfig()->FindItemConfig(row);
+            ASSERT_TRUE(item) << row;
+            item->SetCurrentIndex(0);
+        }
+    }
+    // Into its room: no longer waiting, its reception place let go.
+    void ToRoom() {
+        patient->ReleaseReceptionSlot();
+        patient->AssignRoom(level->rooms.at(1));
+        patient->SetState(kPatientInRoom);
+    }
+    // The time a running request of the patient loses in one second (to
+    // the precision of its clock).
+    float StepOfASecond() {
+        auto request = CreateMedvaleRequest(level, patient, 1, 0.0f);
+        request->SetDuration(100.0f);
+        request->Update(0.0f);
+        level->RegisterRequest("Patient01", request);
+        Frames(60);
+        return 100.0f - request->GetTimeLeft();
+    }
+
+    std::shared_ptr<TMedvalePatient> patient;
+};
+
+TEST_F(DecorationTest, BoughtDecorationsOfTheWaitingPlaceOrTheRoomSlowTheRunningRequest) {
+    using Rows = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        Rows bought;
+        bool inRoom;
+        float factor;
+    };
+    const Case cases[] = {
+        {"nothing bought", {}, false, 1.0f},
+        {"ground floor, sofa and chairs at reception 0", {"GroundFloor", "FloorSofa", "ReceptionChairs"}, false,
+         0.8f * 0.5f * 0.9f},
+        {"all of the reception's rows", {"GroundFloor", "FloorSofa", "ReceptionCaffe", "ReceptionChairs",
+                                         "HeliportChairs"}, false, 0.8f * 0.5f * 0.4f * 0.9f},
+        {"in a room: its row and the posters only",
+         {"Room01", "Posters", "GroundFloor", "FloorSofa", "ReceptionChairs"}, true, 0.7f * 0.6f},
+        {"in a room without its decorations", {"GroundFloor", "ReceptionChairs"}, true, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(StartWard());
+        Play();
+        Buy(c.bought);
+        if (c.inRoom) ToRoom();
+        EXPECT_NEAR(StepOfASecond(), c.factor, 1e-3f);
+        patient.reset();
+        level.reset();
+    }
+}
+
+TEST_F(DecorationTest, AStartDelayIsNeverScaled) {
+    ASSERT_TRUE(StartWard());
+    Play();
+    Buy({"GroundFloor", "FloorSofa", "ReceptionChairs"});
+    auto request = CreateMedvaleRequest(level, patient, 1, 1.0f);
+    request->SetDuration(100.0f);
+    level->RegisterRequest("Patient01", request);
+    Frames(59);
+    EXPECT_EQ(request->GetState(), kRequestDelayed);
+    Frames(2);
+    EXPECT_EQ(request->GetState(), kRequestRunning);
 }
 
 }  // namespace
