@@ -166,6 +166,30 @@ void CheckReception(LevelDataCheck& check) {
             check.Add("reception", "place node \"%s\" does not begin with a floor", node->name.c_str());
     }
     if (!any) check.Add("reception", "no place node (\"Reception00Slot01\", ...)");
+
+    // The receptions the level makes: 00, 01, ... while each has a place
+    // in this stage. Every patient of the stage's schedule waits at one.
+    auto hasPlace = [&check](int reception) {
+        const std::string prefix = FormatToString("Reception%02dSlot", reception);
+        for (const auto& node : check.graph->GetNodes())
+            if ((node->group & check.mask) != 0 && node->id.size() == 17 && StartsWith(node->id, prefix.c_str()))
+                return true;
+        return false;
+    };
+    int receptions = 0;
+    while (hasPlace(receptions)) ++receptions;
+    for (int stage = 0; stage <= 10; ++stage) {
+        if ((check.mask & (stage == 10 ? 1024 : 1 << stage)) == 0) continue;
+        const std::shared_ptr<TLevelConfig> row = check.config->GetLevelConfig(stage);
+        if (!row) continue;
+        for (size_t i = 0; i < row->customerNames.size() && i < row->customerReceptionIndices.size(); ++i) {
+            const int index = row->customerReceptionIndices[i];
+            if (index >= 0 && index < receptions) continue;
+            check.Add(FormatToString("stage Level%02dCfg", stage),
+                      "customer %d (\"%s\") waits at reception %d, which the level lacks", static_cast<int>(i + 1),
+                      row->customerNames[i].c_str(), index);
+        }
+    }
 }
 
 void CheckSurgeryRoom(LevelDataCheck& check) {

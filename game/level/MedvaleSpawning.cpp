@@ -51,6 +51,17 @@ void TMedvaleImpl::SpawnPatients() {
         const std::shared_ptr<TMedvalePatientInfo> head = patientSchedule.front();
         std::shared_ptr<TReception> reception = head ? ReceptionAt(head->receptionIndex) : nullptr;
         const bool due = tutorialStep || (timeElapsed >= arrivalClock + head->interval && !head->dispatched);
+        if (head && !reception) {
+            // No place would ever take this patient: when its time comes the
+            // schedule goes on without it instead of waiting for ever.
+            if (due) {
+                Lark::ReportDataProblem("patient of row \"%s\" left out: the level has no reception %d",
+                                        head->customerName.c_str(), head->receptionIndex);
+                arrivalClock += head->interval;
+                DropScheduleEntry(head);
+            }
+            return;
+        }
         if (reception && reception->HasFreeSlot() && due) {
             arrivalClock += head->interval;
             head->dispatched = true;

@@ -566,6 +566,12 @@ void TMedvaleImpl::MakeClickTargets() {
     }
     std::weak_ptr<TMedvale> weak = GetSelf();
     for (const auto& [name, target] : targets) {
+        // A variable of a room's stand-node name is the level's own target
+        // for that room: it takes the place of the one made with the room.
+        for (const auto& [number, room] : rooms) {
+            std::shared_ptr<Lark::TGraphNode> stand = room ? room->GetDefNode() : nullptr;
+            if (stand && stand->id == name) owner->RemoveButtonByName(name);
+        }
         std::shared_ptr<TButton> button = owner->CreateButtonNamed(name);
         if (!button) continue;
         std::weak_ptr<TButton> anchor = button;

@@ -33,6 +33,10 @@ class OpenLevel : public TMedvaleImpl {
 public:
     void SetBanked(int points) { bankedPoints = points; }
     void SetHeartsEarned(int hearts) { heartsEarned = hearts; }
+    // Every patient of the schedule due that long after the one before.
+    void SpaceSchedule(float interval) {
+        for (const auto& entry : patientSchedule) entry->interval = interval;
+    }
     int NursePoints() const { return GetNursePoints(); }
     float TimeLeft() const { return timeLeft; }
     const std::map<std::wstring, std::shared_ptr<TButton>>& Targets() const { return targetButtons; }
@@ -192,6 +196,8 @@ TEST_F(LevelFlowTest, TheShiftEndLeavesForTheMainMenuOnceTheScreenIsFree) {
 
 TEST_F(LevelFlowTest, OvertimeEndsTheShiftThreeSecondsInAndTwoAndAHalfLater) {
     ASSERT_TRUE(Start("<text name='EndOfShift' sText='Late' sFont='FONT_TEST'/>"));
+    // A patient still to come, after the shift time.
+    level->SpaceSchedule(500.0f);
     Updates(7);
     ASSERT_EQ(level->GetState(), EMedvaleState::Playing);
     Lark::ClipPtr late = screen->GetScene()->FindClip("_root.EndOfShift");
@@ -269,6 +275,14 @@ TEST_F(LevelFlowTest, EachRoomOfTheStageGetsAClickTargetOverItsAreaNamedAfterIts
     level.reset();
     EXPECT_EQ(screen->GetButton("Room01Def"), nullptr);
     EXPECT_EQ(screen->GetButton("Room03Def"), nullptr);
+
+    // A "Def" variable of the stand node's name takes the room's place.
+    ASSERT_TRUE(Start(root + "<clip name='Door'/>",
+                      variables + "<struct name='Room03Def' clip='Door' width='20' height='30'/>", nodes));
+    std::shared_ptr<TButton> own = screen->GetButton("Room03Def");
+    ASSERT_TRUE(own && own->GetWidget());
+    EXPECT_EQ(own->GetWidget()->hitRect.width, 20);
+    EXPECT_EQ(level->Targets().at(L"Room03Def"), own);
 }
 
 TEST_F(LevelFlowTest, TheLevelEventNamesModeAndStage) {

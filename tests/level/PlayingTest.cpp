@@ -145,8 +145,9 @@ TEST_F(PlayingTest, TheShiftEndsTwoAndAHalfSecondsAfterItsRuleHoldsOnce) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(Start());
         Play();
+        // The schedule's patient is not due within the test's 10 s.
+        for (const auto& entry : level->patientSchedule) entry->interval = 500.0f;
         if (c.emptySchedule) level->patientSchedule.clear();
-        // The schedule's patient is not due before 5 s.
         level->timeLeft = c.timeLeft;
         int frames = 0;
         while (level->GetState() == EMedvaleState::Playing && frames < 600) {

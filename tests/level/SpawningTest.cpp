@@ -158,4 +158,20 @@ TEST_F(SpawningTest, AMissingTemplateDropsTheEntryAtOnce) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"Patient00"}));
 }
 
+TEST_F(SpawningTest, AnEntryForAReceptionTheLevelLacksIsDroppedInItsTimeAndTheNextComesInTheirs) {
+    ASSERT_TRUE(StartStage("<struct name='Level00Cfg' Time='100' Customers='1,PatientB(1),1,PatientA,2,PatientA(2)'/>"));
+    Play();
+    problems.clear();
+    const std::vector<float> times = RunUntilAdmitted(1, 60 * 10);
+    ASSERT_EQ(times.size(), 1u);
+    EXPECT_NEAR(times[0], 2.0f + kFrame, kFrame);
+    RunUntilAdmitted(2, 60 * 3);
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_NE(problems[0].find("\"PatientB\""), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find("reception 1"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[1].find("reception 2"), std::string::npos) << problems[1];
+    EXPECT_TRUE(level->patientSchedule.empty());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Patient00"}));
+}
+
 }  // namespace

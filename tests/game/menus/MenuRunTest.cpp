@@ -36,6 +36,9 @@
 #include "game/app/TApplication.h"
 #include "game/app/TProfile.h"
 #include "game/app/TProfileManager.h"
+#include "game/app/Config.h"
+#include "game/app/ConfigRows.h"
+#include "game/level/GameBase.h"
 #include "game/level/IGame.h"
 #include "game/menus/Button.h"
 #include "game/menus/ButtonAnimation.h"
@@ -609,6 +612,97 @@ TEST_F(MenuRunTest, ACareerShiftFromTheMainMenuToTheNextStage) {
     ASSERT_TRUE(next);
     EXPECT_NE(next, level);
     EXPECT_EQ(app->GetCurrentStage(), 1);
+    EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
+}
+
+// The first stage of the sample level left to itself after its briefing:
+// the patients arrive by the stage's schedule, nobody serves them, so their
+// patience runs out and they leave; the shift then ends by its rule and the
+// results panel shows a lost shift with nothing earned and every patient
+// lost.
+TEST_F(MenuRunTest, AShiftOfTheSampleLevelRunsToItsResultsWithoutThePlayer) {
+    std::shared_ptr<TMenuManager> menus = app->GetMenuManager();
+    auto ann = AddPlayer(L"Ann");
+    ASSERT_TRUE(ann);
+    ann->SetAllTutorialsFlags(true, true);
+    ASSERT_TRUE(ContinueToMainMenu());
+    auto reach = [&](int id) {
+        for (int i = 0; i < 40; ++i) {
+            if (StepUntilTop(id, 5)) return true;
+            Lark::WaitForResourceLoader();
+        }
+        return false;
+    };
+    app->SetGameStarted(true);
+    app->SetCurrentLevel(0);
+    app->SetCurrentStage(0);
+    app->SetCutsceneShown(true);
+    app->SetCurrentGameId(TApplication::kMedvaleGameId);
+    menus->ShowMenu(ID_NEXT);
+    ASSERT_TRUE(reach(ID_BREIFING));
+    auto level = std::dynamic_pointer_cast<TMedvale>(app->GetCurrentGame());
+    ASSERT_TRUE(level);
+    ClickButton("StartButton");
+    ASSERT_TRUE(reach(TApplication::kMedvaleGameId));
+
+    // The schedule: each patient's time from the start of the shift.
+    std::shared_ptr<TLevelConfig> stage = level->GetConfig()->GetCurrentLevelConfig();
+    ASSERT_TRUE(stage);
+    std::vector<float> due;
+    float at = 0.0f;
+    for (float interval : stage->customerIntervals) due.push_back(at += interval);
+    ASSERT_GE(due.size(), 5u);
+
+    // Runs the shift through the level screen's updates at 1/60 s (no
+    // drawing), noting when each patient's clip shows up under
+    // "Characters".
+    std::shared_ptr<TGameBase> screen = level->GetScreen();
+    Lark::ClipPtr characters = screen->GetScene()->FindClip("_root.Characters");
+    ASSERT_TRUE(characters);
+    std::vector<std::string> seen;
+    std::vector<float> arrivals;
+    int frames = 0;
+    // (Two waiting places: the last patients wait for the first to leave,
+    // and the last one leaves in overtime.)
+    const int cap = static_cast<int>((level->GetShiftTime() + 120.0f) * 60.0f);
+    for (; frames < cap && level->GetState() != EMedvaleState::ShiftEnd; ++frames) {
+        screen->UpdateElapsed(1.0f / 60.0f);
+        const float elapsed = level->GetShiftTime() - level->GetTimeLeft();
+        for (int i = 0; i < characters->GetChildCount(); ++i) {
+            const std::string name = characters->GetChild(i)->GetName();
+            if (name.size() != 9 || name.compare(0, 7, "Patient") != 0) continue;
+            if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+            seen.push_back(name);
+            arrivals.push_back(elapsed);
+        }
+    }
+    ASSERT_EQ(level->GetState(), EMedvaleState::ShiftEnd)
+        << frames << " frames, " << level->GetTimeLeft() << " s left, " << seen.size() << " patients came";
+    // Every patient came, none before its time, the first ones (while the
+    // reception had room) within a few seconds of it.
+    ASSERT_EQ(arrivals.size(), due.size());
+    for (size_t i = 0; i < due.size(); ++i) {
+        SCOPED_TRACE(seen[i]);
+        EXPECT_GE(arrivals[i], due[i] - 0.05f);
+        if (i < 2) EXPECT_LT(arrivals[i], due[i] + 10.0f);
+    }
+    // Nobody is left: all of them ran out of patience and went.
+    for (int i = 0; i < characters->GetChildCount(); ++i)
+        EXPECT_NE(characters->GetChild(i)->GetName().compare(0, 7, "Patient"), 0) << characters->GetChild(i)->GetName();
+
+    // The results panel: a lost shift, nothing earned, every patient lost.
+    ASSERT_TRUE(reach(ID_SUMMARY));
+    std::shared_ptr<Lark::Scene> panel = Top()->GetScene();
+    auto value = [&](const std::string& path) {
+        auto text = Lark::ClipContentAs<Lark::TRenderableString2>(panel->GetRoot()->FindChild(path));
+        return text ? text->GetWideText() : L"?";
+    };
+    EXPECT_TRUE(panel->GetRoot()->FindChild("Panel.FailImage")->IsVisible());
+    EXPECT_FALSE(panel->GetRoot()->FindChild("Panel.WinImage")->IsVisible());
+    EXPECT_EQ(value("Panel.Stats.Score.Value"), L"0");
+    EXPECT_EQ(value("Panel.Stats.PatientsHealed.Value"), L"0");
+    EXPECT_EQ(value("Panel.Stats.PatientsMoved.Value"), std::to_wstring(due.size()));
+    EXPECT_EQ(ann->GetLevelStage(0), 0);
     EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
 }
 
