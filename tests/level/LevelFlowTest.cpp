@@ -38,6 +38,7 @@ public:
         for (const auto& entry : patientSchedule) entry->interval = interval;
     }
     int NursePoints() const { return GetNursePoints(); }
+    int Banked() const { return bankedPoints; }
     float TimeLeft() const { return timeLeft; }
     const std::map<std::wstring, std::shared_ptr<TButton>>& Targets() const { return targetButtons; }
     void QueueAction(const std::string& name, std::weak_ptr<TButton> anchor,
@@ -492,6 +493,22 @@ TEST_F(LevelFlowTest, TheBriefingShowsTheHardGoalsInExpertMode) {
         widgets->RemoveWidget(dialog.get());
         level.reset();
     }
+}
+
+TEST_F(LevelFlowTest, OpeningTheShopBanksTheNursesPointsIntoTheLevelAndThePlayersCount) {
+    OpenPlayer();
+    app->SetCurrentLevel(1);
+    ASSERT_TRUE(Start());
+    player->SetPointCount(100);
+    level->SetBanked(40);
+    level->AddPoints(300);
+    ASSERT_EQ(level->GetLevelPoints(), 340);
+    level->SetState(EMedvaleState::UpgradeDialog);
+    EXPECT_EQ(level->NursePoints(), 0);
+    EXPECT_EQ(level->Banked(), 340);
+    EXPECT_EQ(player->GetPointCount(), 400);
+    EXPECT_EQ(player->GetLevelPointCount(1), 400);
+    EXPECT_EQ(level->GetLevelPoints(), 340);
 }
 
 }  // namespace
