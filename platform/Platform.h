@@ -228,6 +228,9 @@ void AdvanceClock(uint32_t milliseconds);
 // A headless program run keeps the real time (the clocks, the timers and
 // the frame pacing); tests keep the fake clock.
 void UseRealClock(bool real);
+// A test that runs the program's entry in its own process keeps the fake
+// clock: while held, UseRealClock(true) has no effect.
+void HoldFakeClock(bool hold);
 
 struct MessageBoxRecord {
     std::string caption;

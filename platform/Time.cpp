@@ -12,6 +12,7 @@ namespace {
 // The fake clock counts in 64 bits; the 32-bit clock shows its low half.
 std::atomic<uint64_t> g_fakeClockMs{0};
 std::atomic<bool> g_realHeadlessClock{false};
+std::atomic<bool> g_fakeClockHeld{false};
 
 int64_t MonotonicNanoseconds()
 {
@@ -75,7 +76,12 @@ namespace Headless {
 
 void SetClock(uint32_t milliseconds) { g_fakeClockMs.store(milliseconds); }
 void AdvanceClock(uint32_t milliseconds) { g_fakeClockMs.fetch_add(milliseconds); }
-void UseRealClock(bool real) { g_realHeadlessClock.store(real); }
+void UseRealClock(bool real) { g_realHeadlessClock.store(real && !g_fakeClockHeld.load()); }
+void HoldFakeClock(bool hold)
+{
+    g_fakeClockHeld.store(hold);
+    if (hold) g_realHeadlessClock.store(false);
+}
 
 }  // namespace Headless
 

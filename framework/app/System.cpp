@@ -244,6 +244,7 @@ std::shared_ptr<Renderer> CreateD3D8RendererIfAvailable() {
 }
 
 void SetGlRendererFactory(RendererFactory factory) { g_glFactory = factory; }
+RendererFactory GetGlRendererFactory() { return g_glFactory; }
 
 std::shared_ptr<Renderer> CreateGlRenderer() {
     // A maker other than the OpenGL module's own (tests) decides alone.

@@ -113,6 +113,7 @@ std::string GetRendererChoiceName();
 // without a display OpenGL counts as not available.
 using RendererFactory = std::shared_ptr<Renderer> (*)();
 void SetGlRendererFactory(RendererFactory factory);
+RendererFactory GetGlRendererFactory();
 std::shared_ptr<Renderer> CreateGlRenderer();
 
 // Whether the device library of a renderer kind loads ("d3d9", "d3d8"):

@@ -99,8 +99,8 @@ WinMainLoop::WinMainLoop() : settings(std::make_shared<MainLoopSettings>())
 {
     g_mainLoop = this;
     // The renderer is chosen after the main loop exists; the OpenGL one
-    // draws into this loop's window.
-    SetGlRendererFactory(&CreateGlWinRenderer);
+    // draws into this loop's window. A maker a test installed stays.
+    if (GetGlRendererFactory() == nullptr) SetGlRendererFactory(&CreateGlWinRenderer);
 }
 
 WinMainLoop::~WinMainLoop()

@@ -1,0 +1,483 @@
+// Scripted playthroughs of the whole program: its entry runs in the test
+// process on the built archives and "game.ini", headless, with a fresh user
+// data folder, the fake clock stepped 1/60 s per frame and the 15-bit
+// generator seeded. A script plays it like a player, only through window
+// messages posted to the main window (keys, characters, pointer moves,
+// presses and releases at the logical positions of buttons and characters),
+// and waits for screens and level states by stepping frames under a cap.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/app/GameDescription.h"
+#include "framework/app/System.h"
+#include "framework/app/WindowMessages.h"
+#include "framework/app/ZoomManager.h"
+#include "framework/data/PlayerProfile.h"
+#include "framework/data/ProfileManager.h"
+#include "framework/data/Random.h"
+#include "framework/graphics/RecordingRenderer.h"
+#include "framework/resources/ResourceManager.h"
+#include "framework/scene/Clip.h"
+#include "game/app/TApplication.h"
+#include "game/app/TProfile.h"
+#include "game/app/TProfileManager.h"
+#include "game/level/IGame.h"
+#include "game/menus/Button.h"
+#include "game/menus/MenuBase.h"
+#include "game/menus/MenuManager.h"
+#include "platform/Platform.h"
+#include "platform/window/Window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ------------------------------------------------------------ the baton
+
+// The program's main loop and the script take turns: after each frame the
+// loop waits while the script looks at the game and posts its input; the
+// script's wait for the next frame lets the loop run one more.
+class FrameBaton {
+public:
+    // Main loop, after each frame. Returns false once the script is over.
+    bool FrameDone()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (finished) return false;
+        scriptTurn = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return !scriptTurn || finished; });
+        return !finished;
+    }
+    // Script: hands the turn back and waits for the next frame.
+    void NextFrame()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        scriptTurn = false;
+        changed.notify_all();
+        changed.wait(lock, [this] { return scriptTurn; });
+    }
+    // Script: waits for the first frame.
+    void Begin()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return scriptTurn; });
+    }
+    void Finish()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+        scriptTurn = false;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool scriptTurn = false;
+    bool finished = false;
+};
+
+FrameBaton* g_baton = nullptr;
+// The display's renderer: without a display the program would draw
+// nothing and have no image sizes, so hit tests on buttons and characters
+// need images that keep their real sizes and alpha.
+std::shared_ptr<Lark::RecordingRenderer> g_renderer;
+std::shared_ptr<Lark::Renderer> MakeDisplayRenderer()
+{
+    g_renderer = std::make_shared<Lark::RecordingRenderer>();
+    return g_renderer;
+}
+bool g_closeSent = false;
+int g_frame = 0;
+
+// The game's application; after each frame the fake clock moves on by
+// 1/60 s (17, 17, 16 ms), a background load is let finish so that every
+// run takes the same frames, and the script has its turn.
+class PlaythroughApp : public TApplication {
+public:
+    void DrawFrame() override
+    {
+        TApplication::DrawFrame();
+        // Only the latest frame's drawing is kept.
+        if (g_renderer) g_renderer->ClearRecords();
+        ++g_frame;
+        Platform::Headless::AdvanceClock(static_cast<uint32_t>(g_frame * 1000 / 60 - (g_frame - 1) * 1000 / 60));
+        if (IsLoadingResources()) Lark::WaitForResourceLoader();
+        if (g_baton && !g_baton->FrameDone() && !g_closeSent) {
+            // A script that ended early (a failed wait): the window closes.
+            g_closeSent = true;
+            Platform::PostMessage(Lark::GetMainWindow(), Platform::WM_CLOSE, 0, 0);
+        }
+    }
+};
+
+std::shared_ptr<Lark::IApplication> MakePlaythroughApp()
+{
+    auto app = std::make_shared<PlaythroughApp>();
+    if (!app->Initialize(app)) return nullptr;
+    return app;
+}
+
+// ------------------------------------------------------------ the script
+
+class Script {
+public:
+    explicit Script(FrameBaton& baton) : baton(baton) {}
+
+    std::shared_ptr<TApplication> App() const
+    {
+        return std::dynamic_pointer_cast<TApplication>(Lark::GetApplication());
+    }
+    std::shared_ptr<TMenuManager> Menus() const
+    {
+        std::shared_ptr<TApplication> app = App();
+        return app ? app->GetMenuManager() : nullptr;
+    }
+    int TopId() const
+    {
+        std::shared_ptr<TMenuManager> menus = Menus();
+        const MenuStackEntry* top = menus ? menus->TopEntry() : nullptr;
+        return top ? top->id : ID_NONE;
+    }
+    std::shared_ptr<TMenuBase> Top() const
+    {
+        std::shared_ptr<TMenuManager> menus = Menus();
+        return menus ? menus->GetTopMenu() : nullptr;
+    }
+    std::shared_ptr<TMedvale> Level() const
+    {
+        std::shared_ptr<TApplication> app = App();
+        return app ? std::dynamic_pointer_cast<TMedvale>(app->GetCurrentGame()) : nullptr;
+    }
+
+    // What the game shows now, for a failed wait.
+    std::string State() const
+    {
+        std::shared_ptr<TApplication> app = App();
+        if (!app) return "no application";
+        std::ostringstream s;
+        s << "frame " << g_frame << ", screens [";
+        if (std::shared_ptr<TMenuManager> menus = Menus())
+            for (const MenuStackEntry& e : menus->GetStack()) s << ' ' << e.id;
+        s << " ]";
+        if (std::shared_ptr<TMenuBase> top = Top())
+            s << ", top " << top->GetPropertiesPath() << (top->IsLoaded() ? "" : " (loading)")
+              << (top->IsDisabled() ? " (disabled)" : "");
+        if (app->IsLoadingResources()) s << ", loading resources";
+        if (app->IsQuitting()) s << ", quitting";
+        if (std::shared_ptr<TMedvale> level = Level())
+            s << ", level state " << level->GetState() << ", time left " << level->GetTimeLeft() << ", points "
+              << level->GetLevelPoints() << " of " << level->GetGoalPoints();
+        return s.str();
+    }
+
+    void Frame() { baton.NextFrame(); }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i) Frame();
+    }
+    // Steps frames until the condition holds, at most cap frames; a wait
+    // that runs out fails the test with what was reached.
+    bool WaitFor(const std::string& what, const std::function<bool()>& condition, int cap)
+    {
+        for (int i = 0; i < cap; ++i) {
+            if (condition()) return true;
+            Frame();
+        }
+        if (condition()) return true;
+        ADD_FAILURE() << "waited " << cap << " frames for " << what << "; reached " << State();
+        return false;
+    }
+    // The screen of the row is on top, loaded and taking input.
+    bool IsReady(int id) const
+    {
+        std::shared_ptr<TApplication> app = App();
+        std::shared_ptr<TMenuBase> top = Top();
+        return app && TopId() == id && top && app->GetTopScreen() == top && top->IsLoaded() &&
+               !top->IsDisabled() && top->GetManager() != nullptr && !app->IsLoadingResources();
+    }
+    bool WaitForScreen(int id, int cap = 600)
+    {
+        return WaitFor("screen " + std::to_string(id), [this, id] { return IsReady(id); }, cap);
+    }
+    bool WaitForLevelState(EMedvaleState::TYPE state, int cap)
+    {
+        return WaitFor("level state " + std::to_string(state), [this, state] {
+            std::shared_ptr<TMedvale> level = Level();
+            return level && level->GetState() == state;
+        }, cap);
+    }
+
+    // ---- input, as window messages to the main window
+
+    void Post(uint32_t message, Platform::WParam wParam, Platform::LParam lParam)
+    {
+        Platform::PostMessage(Lark::GetMainWindow(), message, wParam, lParam);
+    }
+    // A logical position in window pixels, through the zoom manager's view.
+    void ToWindow(float x, float y, int& wx, int& wy) const
+    {
+        std::shared_ptr<Lark::IZoomManager> zoom = Lark::GetZoomManager();
+        const Lark::ZoomRect& view = zoom->GetUnclippedViewRect();
+        const Lark::ZoomRect& target = zoom->GetTargetRect();
+        wx = static_cast<int>(std::lround((x - view.x) / view.width * target.width + target.x));
+        wy = static_cast<int>(std::lround((y - view.y) / view.height * target.height + target.y));
+    }
+    Platform::LParam PointerAt(float x, float y)
+    {
+        int wx = 0;
+        int wy = 0;
+        ToWindow(x, y, wx, wy);
+        const Platform::Rect outer = Platform::GetWindowRect(Lark::GetMainWindow());
+        Platform::WindowTest::SetPointer(outer.left + wx, outer.top + wy);
+        return Platform::MakeLParam(wx, wy);
+    }
+    void MoveTo(float x, float y)
+    {
+        Post(Platform::WM_MOUSEMOVE, pressed ? Platform::WParam{Platform::MK_LBUTTON} : Platform::WParam{0}, PointerAt(x, y));
+        Frame();
+    }
+    void Press(float x, float y)
+    {
+        Post(Platform::WM_LBUTTONDOWN, Platform::MK_LBUTTON, PointerAt(x, y));
+        pressed = true;
+        Frame();
+    }
+    void Release(float x, float y)
+    {
+        Post(Platform::WM_LBUTTONUP, 0, PointerAt(x, y));
+        pressed = false;
+        Frame();
+    }
+    void ClickAt(float x, float y)
+    {
+        MoveTo(x, y);
+        Press(x, y);
+        Release(x, y);
+        Frames(2);
+    }
+    // Presses at one point, moves in steps to the other and releases there.
+    void Drag(float fromX, float fromY, float toX, float toY)
+    {
+        MoveTo(fromX, fromY);
+        Press(fromX, fromY);
+        for (int i = 1; i <= 8; ++i) MoveTo(fromX + (toX - fromX) * i / 8.0f, fromY + (toY - fromY) * i / 8.0f);
+        Release(toX, toY);
+        Frames(2);
+    }
+    void Key(int vk)
+    {
+        Post(Platform::WM_KEYDOWN, static_cast<Platform::WParam>(vk), 1);
+        Frame();
+        Post(Platform::WM_KEYUP, static_cast<Platform::WParam>(vk), 1);
+        Frame();
+    }
+    void Type(const std::wstring& text)
+    {
+        for (wchar_t c : text) {
+            Post(Platform::WM_CHAR, static_cast<Platform::WParam>(c), 1);
+            Frame();
+        }
+    }
+    // A click on the centre of the top screen's button; false (a failure)
+    // when there is no such button.
+    bool ClickButton(const std::string& name)
+    {
+        std::shared_ptr<TMenuBase> top = Top();
+        TMenuBase::ButtonPtr button = top ? top->GetButton(name) : nullptr;
+        if (!button || !button->GetClip()) {
+            ADD_FAILURE() << "no button " << name << "; reached " << State();
+            return false;
+        }
+        const Lark::LarkVector2 at = button->GetClip()->GetWorldPosition();
+        ClickAt(at.x, at.y);
+        return true;
+    }
+    void CloseWindow()
+    {
+        g_closeSent = true;
+        Post(Platform::WM_CLOSE, 0, 0);
+    }
+
+    // ---- steps shared by the scripts
+
+    // Space through the intro's slides until the main menu (or a dialog
+    // over it) is on top.
+    bool SkipIntro()
+    {
+        if (!WaitForScreen(ID_INTRO)) return false;
+        return WaitFor("the end of the intro", [this] {
+            if (TopId() != ID_INTRO) return true;
+            Key(Platform::VK_SPACE);
+            return false;
+        }, 200);
+    }
+    // The first start: a name, then the difficulty question.
+    bool CreateProfile(const std::wstring& name)
+    {
+        if (!WaitForScreen(ID_CREATE_PROFILE)) return false;
+        Type(name);
+        if (!ClickButton("CreateButton")) return false;
+        if (!WaitForScreen(ID_CHOOSE_DIFFICULTY_DIALOG)) return false;
+        if (!ClickButton("NormalButton")) return false;
+        return WaitForScreen(ID_MAIN);
+    }
+    // From the main menu through the level selection, the opening cutscene
+    // and the briefing into the running shift.
+    bool StartShift(const std::string& startButton)
+    {
+        if (!ClickButton(startButton)) return false;
+        if (!WaitForScreen(ID_SELECT_LEVEL)) return false;
+        if (!ClickButton("PlayButton")) return false;
+        if (!WaitFor("the briefing", [this] {
+                if (IsReady(ID_CUTSCENE)) ClickButton("SkipButton");
+                return IsReady(ID_BREIFING);
+            }, 1200))
+            return false;
+        if (!ClickButton("StartButton")) return false;
+        // The first shift may ask whether to skip its tutorial: yes.
+        return WaitFor("the running shift", [this] {
+            if (IsReady(ID_SKIP_TUTORIAL_DIALOG)) ClickButton("YesButton");
+            std::shared_ptr<TMedvale> level = Level();
+            return IsReady(TApplication::kMedvaleGameId) && level && level->GetState() == EMedvaleState::Playing;
+        }, 600);
+    }
+
+private:
+    FrameBaton& baton;
+    bool pressed = false;
+};
+
+// ------------------------------------------------------------ the fixture
+
+class PlaythroughTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = fs::current_path();
+        xdg = fs::temp_directory_path() / ("lark_playthrough_" + std::to_string(::getpid()));
+        fs::remove_all(xdg);
+        fs::create_directories(xdg);
+        userFolder = xdg / "Ossimbra" / "Medvale Brisko";
+        Platform::SetEnv("XDG_DATA_HOME", xdg.string());
+        Platform::SetBackend(Platform::Backend::Headless);
+        Platform::Headless::HoldFakeClock(true);
+        Platform::Headless::SetClock(1000);
+        Platform::Headless::TakeMessageBoxes();
+        LarkSrand(20261214);
+        g_frame = 0;
+        g_closeSent = false;
+    }
+    void TearDown() override
+    {
+        SetApplicationFactory(&CreateApplication);
+        Lark::SetGlRendererFactory(nullptr);
+        g_renderer.reset();
+        Platform::Headless::HoldFakeClock(false);
+        fs::current_path(previous);
+        Platform::UnsetEnv("XDG_DATA_HOME");
+        Lark::SetActivePlayerProfile(nullptr);
+        Lark::SetProfileServices({});
+        std::error_code ec;
+        fs::remove_all(xdg, ec);
+    }
+
+    // Runs the program's entry with the script beside it; the program's
+    // exit code.
+    int Run(const std::function<void(Script&)>& play)
+    {
+        FrameBaton baton;
+        g_baton = &baton;
+        SetApplicationFactory(&MakePlaythroughApp);
+        Lark::SetGlRendererFactory(&MakeDisplayRenderer);
+        std::thread script([&baton, &play] {
+            Script s(baton);
+            baton.Begin();
+            play(s);
+            // The player closes the window and the program ends.
+            if (!g_closeSent) s.CloseWindow();
+            baton.Finish();
+        });
+        std::string program = (fs::path(LARK_TEST_BIN_DIR) / "medvale").string();
+        std::string headless = "-platform=headless";
+        char* argv[] = {program.data(), headless.data(), nullptr};
+        const int code = Lark::WinMain(2, argv);
+        // A program that ended before the script: the script runs out.
+        baton.Finish();
+        script.join();
+        g_baton = nullptr;
+        return code;
+    }
+
+    // A new profile manager over the user folder, as at the next start,
+    // with the profile used last.
+    std::shared_ptr<TGameProfile> ReadProfileFromDisk()
+    {
+        storage = std::make_shared<Lark::ProfileManager>(1, userFolder);
+        auto s = storage;
+        Lark::ProfileServices services;
+        services.profileManager = [s] { return s; };
+        Lark::SetProfileServices(services);
+        storage->LoadGlobalProfile();
+        readerApp = std::make_shared<TApplication>();
+        profiles = CreateProfileManager(readerApp, &CreateMedvaleProfile);
+        profiles->LoadProfiles();
+        return std::dynamic_pointer_cast<TGameProfile>(profiles->GetCurrentProfile());
+    }
+
+    std::string GameplayLog() const
+    {
+        std::ifstream in(userFolder / "GameplayLog.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    fs::path previous;
+    fs::path xdg;
+    fs::path userFolder;
+    std::shared_ptr<Lark::ProfileManager> storage;
+    std::shared_ptr<TApplication> readerApp;
+    std::shared_ptr<TProfileManager> profiles;
+};
+
+// The career's first shift: from the program's start through the intro,
+// the new player's name and difficulty, the level selection, the opening
+// cutscene and the briefing into the running shift.
+TEST_F(PlaythroughTest, CareerReachesTheRunningShift)
+{
+    bool playing = false;
+    const int code = Run([&](Script& s) {
+        if (!s.SkipIntro() || !s.CreateProfile(L"Ann") || !s.StartShift("NewGameButton")) return;
+        std::shared_ptr<TApplication> app = s.App();
+        playing = s.Level()->GetState() == EMedvaleState::Playing && !app->IsEndlessMode() &&
+                  app->GetCurrentLevel() == 0 && app->GetCurrentStage() == 0;
+        s.Frames(60);
+        EXPECT_EQ(s.Level()->GetState(), EMedvaleState::Playing) << s.State();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(playing);
+    EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
+
+    std::shared_ptr<TGameProfile> profile = ReadProfileFromDisk();
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->GetName(), L"Ann");
+    EXPECT_TRUE(profile->IsDifficultySelected());
+    EXPECT_NE(GameplayLog().find(" START Level: 0, Stage: 0"), std::string::npos) << GameplayLog();
+}
+
+}  // namespace
