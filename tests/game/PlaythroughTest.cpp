@@ -31,10 +31,14 @@
 #include "framework/graphics/RecordingRenderer.h"
 #include "framework/resources/ResourceManager.h"
 #include "framework/scene/Clip.h"
+#include "framework/scene/Scene.h"
 #include "game/app/TApplication.h"
 #include "game/app/TProfile.h"
 #include "game/app/TProfileManager.h"
+#include "game/characters/Patient.h"
+#include "game/level/GameBase.h"
 #include "game/level/IGame.h"
+#include "game/world/MedvaleRoom.h"
 #include "game/menus/Button.h"
 #include "game/menus/MenuBase.h"
 #include "game/menus/MenuManager.h"
@@ -63,18 +67,22 @@ public:
         return !finished;
     }
     // Script: hands the turn back and waits for the next frame.
-    void NextFrame()
+    // False once the program has ended.
+    bool NextFrame()
     {
         std::unique_lock<std::mutex> lock(mutex);
         scriptTurn = false;
         changed.notify_all();
-        changed.wait(lock, [this] { return scriptTurn; });
+        changed.wait(lock, [this] { return scriptTurn || finished; });
+        return !finished;
     }
-    // Script: waits for the first frame.
-    void Begin()
+    // Script: waits for the first frame; false when the program ended
+    // before it.
+    bool Begin()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [this] { return scriptTurn; });
+        changed.wait(lock, [this] { return scriptTurn || finished; });
+        return !finished;
     }
     void Finish()
     {
@@ -185,7 +193,12 @@ public:
         return s.str();
     }
 
-    void Frame() { baton.NextFrame(); }
+    void Frame()
+    {
+        if (!over && !baton.NextFrame()) over = true;
+    }
+    // The program has ended under the script.
+    bool IsOver() const { return over; }
     void Frames(int n)
     {
         for (int i = 0; i < n; ++i) Frame();
@@ -194,12 +207,15 @@ public:
     // that runs out fails the test with what was reached.
     bool WaitFor(const std::string& what, const std::function<bool()>& condition, int cap)
     {
-        for (int i = 0; i < cap; ++i) {
+        for (int i = 0; i < cap && !over; ++i) {
             if (condition()) return true;
             Frame();
         }
-        if (condition()) return true;
-        ADD_FAILURE() << "waited " << cap << " frames for " << what << "; reached " << State();
+        if (!over && condition()) return true;
+        if (over)
+            ADD_FAILURE() << "the program ended while waiting for " << what;
+        else
+            ADD_FAILURE() << "waited " << cap << " frames for " << what << "; reached " << State();
         return false;
     }
     // The screen of the row is on top, loaded and taking input.
@@ -357,9 +373,115 @@ public:
         }, 600);
     }
 
+    // ---- the ward
+
+    // The level's rooms by number.
+    std::vector<std::shared_ptr<TMedvaleRoom>> Rooms() const
+    {
+        std::vector<std::shared_ptr<TMedvaleRoom>> found;
+        if (std::shared_ptr<TMedvale> level = Level())
+            for (int number = 0; number < 100; ++number)
+                if (std::shared_ptr<TMedvaleRoom> room = level->FindRoom(number)) found.push_back(room);
+        return found;
+    }
+    static bool IsFree(const std::shared_ptr<TMedvaleRoom>& room)
+    {
+        return room && !room->GetOccupant() && !room->HasWaterSplash();
+    }
+    // The patients' clips under "Characters".
+    std::vector<Lark::ClipPtr> PatientClips() const
+    {
+        std::vector<Lark::ClipPtr> found;
+        std::shared_ptr<TMedvale> level = Level();
+        std::shared_ptr<TGameBase> screen = level ? level->GetScreen() : nullptr;
+        std::shared_ptr<Lark::Scene> scene = screen ? screen->GetScene() : nullptr;
+        Lark::ClipPtr characters = scene ? scene->GetRoot()->FindChild("Characters") : nullptr;
+        if (!characters) return found;
+        for (const Lark::ClipPtr& clip : characters->GetChildren())
+            if (clip && clip->GetName().rfind("Patient", 0) == 0 && clip->IsVisible()) found.push_back(clip);
+        return found;
+    }
+    // Whether some room holds the patient of that clip.
+    bool IsInARoom(const Lark::ClipPtr& clip) const
+    {
+        for (const auto& room : Rooms())
+            if (std::shared_ptr<TCharacter> occupant = room->GetOccupant())
+                if (occupant->GetClip() == clip) return true;
+        return false;
+    }
+    // A point of the room where a dropped patient lands: the middle of the
+    // room's drop area, searched on a coarse grid around its clip.
+    bool DropPoint(const std::shared_ptr<TMedvaleRoom>& room, float& x, float& y) const
+    {
+        Lark::ClipPtr clip = room ? room->GetClip() : nullptr;
+        if (!clip) return false;
+        const Lark::LarkVector2 at = clip->GetWorldPosition();
+        double sumX = 0.0;
+        double sumY = 0.0;
+        int count = 0;
+        for (int dy = -400; dy <= 400; dy += 8)
+            for (int dx = -400; dx <= 400; dx += 8) {
+                const int px = static_cast<int>(at.x) + dx;
+                const int py = static_cast<int>(at.y) + dy;
+                if (!room->ContainsScreenPoint(px, py)) continue;
+                sumX += px;
+                sumY += py;
+                ++count;
+            }
+        if (count == 0) return false;
+        x = static_cast<float>(sumX / count);
+        y = static_cast<float>(sumY / count);
+        return room->ContainsScreenPoint(static_cast<int>(x), static_cast<int>(y));
+    }
+    // Picks a waiting patient up where its picture stands (above its
+    // feet) and drops it into the room. True when the room took it.
+    bool DragIntoRoom(const Lark::ClipPtr& patient, const std::shared_ptr<TMedvaleRoom>& room)
+    {
+        float toX = 0.0f;
+        float toY = 0.0f;
+        if (!DropPoint(room, toX, toY)) return false;
+        const Lark::ClipPtr home = patient->GetParent();
+        for (float up : {40.0f, 60.0f, 25.0f, 80.0f}) {
+            const Lark::LarkVector2 at = patient->GetWorldPosition();
+            MoveTo(at.x, at.y - up);
+            Press(at.x, at.y - up);
+            if (patient->GetParent() == home) {
+                // Not picked up there: let go and try higher.
+                Release(at.x, at.y - up);
+                continue;
+            }
+            for (int i = 1; i <= 8; ++i)
+                MoveTo(at.x + (toX - at.x) * i / 8.0f, at.y - up + (toY - at.y + up) * i / 8.0f);
+            Release(toX, toY);
+            Frames(2);
+            std::shared_ptr<TCharacter> occupant = room->GetOccupant();
+            return occupant && occupant->GetClip() == patient;
+        }
+        return false;
+    }
+    // Every patient waiting at the reception goes into a free room while
+    // rooms are free; the number placed.
+    int PlaceWaitingPatients()
+    {
+        int placed = 0;
+        for (const Lark::ClipPtr& clip : PatientClips()) {
+            if (IsInARoom(clip)) continue;
+            std::shared_ptr<TMedvaleRoom> free;
+            for (const auto& room : Rooms())
+                if (IsFree(room)) {
+                    free = room;
+                    break;
+                }
+            if (!free) break;
+            if (DragIntoRoom(clip, free)) ++placed;
+        }
+        return placed;
+    }
+
 private:
     FrameBaton& baton;
     bool pressed = false;
+    bool over = false;
 };
 
 // ------------------------------------------------------------ the fixture
@@ -406,12 +528,13 @@ protected:
         Lark::SetGlRendererFactory(&MakeDisplayRenderer);
         std::thread script([&baton, &play] {
             Script s(baton);
-            baton.Begin();
-            play(s);
+            if (baton.Begin()) play(s);
             // The player closes the window and the program ends.
-            if (!g_closeSent) s.CloseWindow();
+            if (!g_closeSent && !s.IsOver()) s.CloseWindow();
             baton.Finish();
         });
+        // Started from the program's folder, beside "game.ini".
+        fs::current_path(LARK_TEST_BIN_DIR);
         std::string program = (fs::path(LARK_TEST_BIN_DIR) / "medvale").string();
         std::string headless = "-platform=headless";
         char* argv[] = {program.data(), headless.data(), nullptr};
