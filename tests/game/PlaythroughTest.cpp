@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -31,13 +32,18 @@
 #include "framework/graphics/RecordingRenderer.h"
 #include "framework/resources/ResourceManager.h"
 #include "framework/scene/Clip.h"
+#include "framework/scene/RenderableString2.h"
 #include "framework/scene/Scene.h"
+#include "framework/widgets/Widget.h"
 #include "game/app/TApplication.h"
 #include "game/app/TProfile.h"
 #include "game/app/TProfileManager.h"
 #include "game/characters/Patient.h"
 #include "game/level/GameBase.h"
 #include "game/level/IGame.h"
+#include "game/world/Item.h"
+#include "game/world/ItemKinds.h"
+#include "game/world/Request.h"
 #include "game/world/MedvaleRoom.h"
 #include "game/menus/Button.h"
 #include "game/menus/MenuBase.h"
@@ -313,14 +319,32 @@ public:
     // when there is no such button.
     bool ClickButton(const std::string& name)
     {
-        std::shared_ptr<TMenuBase> top = Top();
-        TMenuBase::ButtonPtr button = top ? top->GetButton(name) : nullptr;
-        if (!button || !button->GetClip()) {
+        float x = 0.0f;
+        float y = 0.0f;
+        if (!ButtonCentre(name, x, y)) {
             ADD_FAILURE() << "no button " << name << "; reached " << State();
             return false;
         }
+        ClickAt(x, y);
+        return true;
+    }
+    // The middle of the top screen's button (its widget's area, else its
+    // clip's position).
+    bool ButtonCentre(const std::string& name, float& x, float& y) const
+    {
+        std::shared_ptr<TMenuBase> top = Top();
+        TMenuBase::ButtonPtr button = top ? top->GetButton(name) : nullptr;
+        if (!button || !button->GetClip()) return false;
+        if (std::shared_ptr<Lark::Widget> widget = button->GetWidget()) {
+            if (widget->width > 0 && widget->height > 0) {
+                x = static_cast<float>(widget->GetAbsPos().mX) + static_cast<float>(widget->width) / 2.0f;
+                y = static_cast<float>(widget->GetAbsPos().mY) + static_cast<float>(widget->height) / 2.0f;
+                return true;
+            }
+        }
         const Lark::LarkVector2 at = button->GetClip()->GetWorldPosition();
-        ClickAt(at.x, at.y);
+        x = at.x;
+        y = at.y;
         return true;
     }
     void CloseWindow()
@@ -365,12 +389,26 @@ public:
             }, 1200))
             return false;
         if (!ClickButton("StartButton")) return false;
-        // The first shift may ask whether to skip its tutorial: yes.
         return WaitFor("the running shift", [this] {
-            if (IsReady(ID_SKIP_TUTORIAL_DIALOG)) ClickButton("YesButton");
+            AnswerTutorialQuestion();
             std::shared_ptr<TMedvale> level = Level();
             return IsReady(TApplication::kMedvaleGameId) && level && level->GetState() == EMedvaleState::Playing;
         }, 600);
+    }
+
+    // The text of a clip of the top screen's scene ("?" without one).
+    std::wstring TextOf(const std::string& path) const
+    {
+        std::shared_ptr<TMenuBase> top = Top();
+        std::shared_ptr<Lark::Scene> scene = top ? top->GetScene() : nullptr;
+        auto text = scene ? Lark::ClipContentAs<Lark::TRenderableString2>(scene->GetRoot()->FindChild(path)) : nullptr;
+        return text ? text->GetWideText() : L"?";
+    }
+
+    // The first shift asks whether to play its tutorial: no.
+    void AnswerTutorialQuestion()
+    {
+        if (IsReady(ID_SKIP_TUTORIAL_DIALOG)) ClickButton("NoButton");
     }
 
     // ---- the ward
@@ -478,11 +516,107 @@ public:
         return placed;
     }
 
+    // The click target of the item source that gives the item; empty for
+    // items no source gives.
+    static std::string SourceOf(int itemId)
+    {
+        switch (itemId) {
+            case ItemId::Medicine: return "PharmacyDef";
+            case ItemId::Syringe: return "SyringeDef";
+            case ItemId::Clothes: return "ClothesDef";
+            case ItemId::Chart: return "ChartDef";
+            case ItemId::Flowers: return "FlowerBasketDef";
+            case ItemId::Pills: return "PillsDef";
+            case ItemId::FirstAidKit: return "FirstAidKitDef";
+            case ItemId::Bucket: return "MopDef";
+            case ItemId::IceCream: return "IceCreamDef";
+            default: return {};
+        }
+    }
+    // The room's click target on the level screen.
+    std::string RoomTarget(const std::shared_ptr<TMedvaleRoom>& room) const
+    {
+        char name[16];
+        std::snprintf(name, sizeof name, "Room%02dDef", room->GetNumber());
+        float x = 0.0f;
+        float y = 0.0f;
+        for (const char* side : {"", "Left", "Right"})
+            if (ButtonCentre(std::string(name) + side, x, y)) return std::string(name) + side;
+        return name;
+    }
+    // One pass of the nurse's work: each running request of a patient in a
+    // room that is not being seen to gets its tasks queued (the source of
+    // the item, then the room; for laundry the room, then the washing
+    // machine). A request still running a while after its tasks were queued
+    // is queued again. Answers how many requests were queued.
+    int ServeRunningRequests()
+    {
+        std::shared_ptr<TMedvale> level = Level();
+        if (!level) return 0;
+        int queued = 0;
+        for (const auto& room : Rooms()) {
+            std::shared_ptr<TCharacter> occupant = room->GetOccupant();
+            Lark::ClipPtr clip = occupant ? occupant->GetClip() : nullptr;
+            std::shared_ptr<TRequest> request = clip ? level->FindRunningRequest(clip->GetName()) : nullptr;
+            std::shared_ptr<TItem> item = request ? request->GetItem() : nullptr;
+            if (!item) continue;
+            auto seen = seenTo.find(request);
+            if (seen != seenTo.end() && g_frame - seen->second < kRequeueFrames) continue;
+            const std::string roomTarget = RoomTarget(room);
+            if (item->IsLaundry()) {
+                if (!ClickButton(roomTarget) || !ClickButton("LaundryDef")) continue;
+            } else {
+                const std::string source = SourceOf(item->GetItemId());
+                if (source.empty()) {
+                    // A service: the nurse only goes to the room.
+                    if (!ClickButton(roomTarget)) continue;
+                } else if (!ClickButton(source) || !ClickButton(roomTarget)) {
+                    continue;
+                }
+            }
+            seenTo[request] = g_frame;
+            ++queued;
+        }
+        return queued;
+    }
+
 private:
+    static constexpr int kRequeueFrames = 20 * 60;
+    std::map<std::shared_ptr<TRequest>, int> seenTo;
     FrameBaton& baton;
     bool pressed = false;
     bool over = false;
 };
+
+// What the career keeps in a profile.
+struct Career {
+    int level = 0;
+    int openStage = 0;
+    int points = 0;
+    int hearts = 0;
+    bool firstStageComplete = false;
+    bool firstStageExpert = false;
+
+    // Read while the profile's application is not in endless play.
+    static Career Of(const TGameProfile& profile)
+    {
+        Career c;
+        c.level = profile.GetLevel();
+        c.openStage = profile.GetLevelStage(0);
+        c.points = profile.GetLevelPointCount(0);
+        c.hearts = profile.GetSpecialPointCount();
+        c.firstStageComplete = profile.GetBool(TGameProfile::LevelStageKey(0) + "0Complete", false);
+        c.firstStageExpert = profile.IsStageExpert(0, 0);
+        return c;
+    }
+    bool operator==(const Career&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Career& c)
+{
+    return out << "level " << c.level << ", open stage " << c.openStage << ", points " << c.points << ", hearts "
+               << c.hearts << ", first stage complete " << c.firstStageComplete << ", expert " << c.firstStageExpert;
+}
 
 // ------------------------------------------------------------ the fixture
 
@@ -578,22 +712,33 @@ protected:
     std::shared_ptr<TProfileManager> profiles;
 };
 
-// The career's first shift: from the program's start through the intro,
-// the new player's name and difficulty, the level selection, the opening
-// cutscene and the briefing into the running shift.
-TEST_F(PlaythroughTest, CareerReachesTheRunningShift)
+// The start of a career: from the program's start through the intro, the
+// new player's name and difficulty, the level selection, the opening
+// cutscene and the briefing into the first shift, where the patients
+// waiting at the reception are dragged into free rooms; the player is on
+// disk and the gameplay log tells the shift's start.
+TEST_F(PlaythroughTest, CareerReachesTheFirstShiftAndItsPatientsGoIntoRooms)
 {
     bool playing = false;
+    int placed = 0;
     const int code = Run([&](Script& s) {
         if (!s.SkipIntro() || !s.CreateProfile(L"Ann") || !s.StartShift("NewGameButton")) return;
         std::shared_ptr<TApplication> app = s.App();
-        playing = s.Level()->GetState() == EMedvaleState::Playing && !app->IsEndlessMode() &&
-                  app->GetCurrentLevel() == 0 && app->GetCurrentStage() == 0;
-        s.Frames(60);
-        EXPECT_EQ(s.Level()->GetState(), EMedvaleState::Playing) << s.State();
+        playing = !app->IsEndlessMode() && app->GetCurrentLevel() == 0 && app->GetCurrentStage() == 0;
+        s.WaitFor("patients in rooms", [&] {
+            s.AnswerTutorialQuestion();
+            placed += s.PlaceWaitingPatients();
+            s.Frames(10);
+            return placed >= 2;
+        }, 60 * 60 / 10);
+        std::shared_ptr<TMedvale> level = s.Level();
+        ASSERT_TRUE(level);
+        EXPECT_EQ(level->GetState(), EMedvaleState::Playing) << s.State();
+        EXPECT_LT(level->GetTimeLeft(), level->GetShiftTime()) << s.State();
     });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(playing);
+    EXPECT_GE(placed, 2);
     EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
 
     std::shared_ptr<TGameProfile> profile = ReadProfileFromDisk();
@@ -601,6 +746,121 @@ TEST_F(PlaythroughTest, CareerReachesTheRunningShift)
     EXPECT_EQ(profile->GetName(), L"Ann");
     EXPECT_TRUE(profile->IsDifficultySelected());
     EXPECT_NE(GameplayLog().find(" START Level: 0, Stage: 0"), std::string::npos) << GameplayLog();
+}
+
+// The career's first shift as a player plays it: from the program's start
+// through the intro, the new player's name and difficulty, the level
+// selection, the opening cutscene and the briefing into the shift; every
+// waiting patient dragged into a free room, every request served from its
+// item source, laundry taken to the washing machine, until the ward is
+// empty; Continue on the won shift. The profile on disk then has the stage
+// complete, the next one open, the shift's points and hearts banked, and
+// the gameplay log tells the shift. Disabled while the sample ward's rooms
+// have no click targets ("RoomNNDef" variables): the nurse cannot be sent
+// to a room, so no request can be served.
+TEST_F(PlaythroughTest, DISABLED_CareerFirstStageIsPlayedWonAndBanked)
+{
+    bool playing = false;
+    bool won = false;
+    int placed = 0;
+    int served = 0;
+    std::wstring score;
+    std::wstring hearts;
+    const int code = Run([&](Script& s) {
+        if (!s.SkipIntro() || !s.CreateProfile(L"Ann") || !s.StartShift("NewGameButton")) return;
+        std::shared_ptr<TApplication> app = s.App();
+        playing = !app->IsEndlessMode() && app->GetCurrentLevel() == 0 && app->GetCurrentStage() == 0;
+        // The shift lasts three minutes, and a little overtime.
+        const int end = g_frame + 5 * 60 * 60;
+        while (g_frame < end && !s.IsOver()) {
+            s.AnswerTutorialQuestion();
+            std::shared_ptr<TMedvale> level = s.Level();
+            if (!level || (level->GetState() != EMedvaleState::Playing && level->GetState() != EMedvaleState::Paused))
+                break;
+            placed += s.PlaceWaitingPatients();
+            served += s.ServeRunningRequests();
+            s.Frames(10);
+        }
+        if (!s.WaitForLevelState(EMedvaleState::ShiftEnd, 600) || !s.WaitForScreen(ID_SUMMARY)) return;
+        std::shared_ptr<Lark::ClipBase> winButtons = s.Top()->GetScene()->GetRoot()->FindChild("Panel.WinButtons");
+        won = winButtons && winButtons->IsVisible();
+        score = s.TextOf("Panel.Stats.Score.Value");
+        hearts = s.TextOf("Panel.Stats.SpecialPointsCollected.Value");
+        if (!won) {
+            ADD_FAILURE() << "the shift was lost with " << s.State();
+            return;
+        }
+        if (!s.ClickButton("ContinueButton")) return;
+        // On to the closing cutscene, or whatever comes next.
+        s.WaitFor("the way on from the results", [&s] { return s.TopId() != ID_SUMMARY; }, 600);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(playing);
+    EXPECT_TRUE(won);
+    EXPECT_GT(placed, 0);
+    EXPECT_GT(served, 0);
+    EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
+
+    std::shared_ptr<TGameProfile> profile = ReadProfileFromDisk();
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->GetName(), L"Ann");
+    EXPECT_TRUE(profile->IsDifficultySelected());
+    EXPECT_TRUE(profile->GetBool(TGameProfile::LevelStageKey(0) + "0Complete", false));
+    EXPECT_EQ(profile->GetLevelStage(0), 1);
+    EXPECT_EQ(std::to_wstring(profile->GetLevelPointCount(0)), score);
+    EXPECT_EQ(std::to_wstring(profile->GetSpecialPointCount()), hearts);
+    const std::string log = GameplayLog();
+    const size_t start = log.find(" START Level: 0, Stage: 0");
+    const size_t goal = log.find(" \tGoal Reached!");
+    const size_t stageEnd = log.find(" END STAGE Level: 0, Stage: 0");
+    EXPECT_NE(start, std::string::npos) << log;
+    EXPECT_NE(goal, std::string::npos) << log;
+    EXPECT_NE(stageEnd, std::string::npos) << log;
+    EXPECT_LT(start, goal) << log;
+    EXPECT_LT(goal, stageEnd) << log;
+}
+
+// Endless play on the first level: waiting patients go into free rooms and
+// are never served, so they leave unhealed and the health hearts run out;
+// the results lead back to the level selection and the career is as it
+// was.
+TEST_F(PlaythroughTest, EndlessRunUntilTheHeartsAreGoneLeavesTheCareerAlone)
+{
+    Career before;
+    bool ended = false;
+    int placed = 0;
+    const int code = Run([&](Script& s) {
+        if (!s.SkipIntro() || !s.CreateProfile(L"Bo")) return;
+        std::shared_ptr<TGameProfile> player = s.App()->GetCurrentGameProfile();
+        ASSERT_TRUE(player);
+        before = Career::Of(*player);
+        if (!s.StartShift("NewEndlessButton")) return;
+        EXPECT_TRUE(s.App()->IsEndlessMode());
+        // At most five minutes of play.
+        const int end = g_frame + 5 * 60 * 60;
+        while (g_frame < end && !s.IsOver()) {
+            std::shared_ptr<TMedvale> level = s.Level();
+            if (!level || level->GetState() != EMedvaleState::Playing) break;
+            placed += s.PlaceWaitingPatients();
+            s.Frames(30);
+        }
+        ended = s.WaitForLevelState(EMedvaleState::ShiftEnd, 1);
+        if (!ended || !s.WaitForScreen(ID_SUMMARY)) return;
+        if (!s.ClickButton("ContinueButton")) return;
+        s.WaitForScreen(ID_SELECT_LEVEL);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(ended);
+    EXPECT_GT(placed, 0);
+    EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
+
+    std::shared_ptr<TGameProfile> profile = ReadProfileFromDisk();
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->GetName(), L"Bo");
+    EXPECT_EQ(Career::Of(*profile), before);
+    const std::string log = GameplayLog();
+    EXPECT_NE(log.find(" START Level"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Goal Reached!"), std::string::npos) << log;
 }
 
 }  // namespace
