@@ -26,7 +26,9 @@
 #include "game/characters/Patient.h"
 #include "game/menus/Button.h"
 #include "game/world/MedvaleRoom.h"
+#include "characters/CharacterTestSupport.h"
 #include "level/PlayingTestSupport.h"
+#include "level/WardTestSupport.h"
 #include "world/BuildingTestSupport.h"
 
 namespace {
@@ -37,23 +39,11 @@ using playingtest::kFrame;
 constexpr int kMarkerWidth = 20;
 constexpr int kMarkerHeight = 10;
 
-std::string PatientClip(const std::string& name) {
-    std::string hearts = "<clip name='Health'>";
-    for (int i = 1; i <= 5; ++i) hearts += "<clip name='Heart" + std::to_string(i) + "'><clip name='Icon'/></clip>";
-    return "<clip name='" + name + "'>" + hearts + "</clip><clip name='AnimIdle'/><clip name='AnimRoom'/></clip>";
-}
+using wardtest::PatientClip;
 
+// A node whose name is its id.
 std::string Node(const std::string& id, int x, int y, const std::string& neighbours) {
-    std::string text = "<node name='" + id + "' id='" + id + "' transx='" + std::to_string(x) + "' transy='" +
-                       std::to_string(y) + "'>";
-    size_t start = 0;
-    while (start < neighbours.size()) {
-        size_t comma = neighbours.find(',', start);
-        if (comma == std::string::npos) comma = neighbours.size();
-        text += "<neighbour name='" + neighbours.substr(start, comma - start) + "' weight='1'/>";
-        start = comma + 1;
-    }
-    return text + "</node>";
+    return chartest::Node(id, static_cast<float>(x), static_cast<float>(y), neighbours, id);
 }
 
 const std::string kMarkerTemplate =

@@ -24,6 +24,7 @@
 #include "game/characters/Patient.h"
 #include "game/world/MedvaleRoom.h"
 #include "game/world/Reception.h"
+#include "characters/CharacterTestSupport.h"
 #include "level/PlayingTestSupport.h"
 #include "world/BuildingTestSupport.h"
 
@@ -43,17 +44,9 @@ std::string PatientClip(const std::string& name) {
     return text + "</clip>";
 }
 
+
 std::string Node(const std::string& name, const std::string& id, int x, int y, const std::string& neighbours) {
-    std::string text = "<node name='" + name + "' id='" + id + "' transx='" + std::to_string(x) + "' transy='" +
-                       std::to_string(y) + "'>";
-    size_t start = 0;
-    while (start < neighbours.size()) {
-        size_t comma = neighbours.find(',', start);
-        if (comma == std::string::npos) comma = neighbours.size();
-        text += "<neighbour name='" + neighbours.substr(start, comma - start) + "' weight='1'/>";
-        start = comma + 1;
-    }
-    return text + "</node>";
+    return chartest::Node(name, static_cast<float>(x), static_cast<float>(y), neighbours, id);
 }
 
 // Rooms 1 and 2 (a pair) and 3 take [x, x + 100) x [300, 350).
