@@ -712,42 +712,6 @@ protected:
     std::shared_ptr<TProfileManager> profiles;
 };
 
-// The start of a career: from the program's start through the intro, the
-// new player's name and difficulty, the level selection, the opening
-// cutscene and the briefing into the first shift, where the patients
-// waiting at the reception are dragged into free rooms; the player is on
-// disk and the gameplay log tells the shift's start.
-TEST_F(PlaythroughTest, CareerReachesTheFirstShiftAndItsPatientsGoIntoRooms)
-{
-    bool playing = false;
-    int placed = 0;
-    const int code = Run([&](Script& s) {
-        if (!s.SkipIntro() || !s.CreateProfile(L"Ann") || !s.StartShift("NewGameButton")) return;
-        std::shared_ptr<TApplication> app = s.App();
-        playing = !app->IsEndlessMode() && app->GetCurrentLevel() == 0 && app->GetCurrentStage() == 0;
-        s.WaitFor("patients in rooms", [&] {
-            s.AnswerTutorialQuestion();
-            placed += s.PlaceWaitingPatients();
-            s.Frames(10);
-            return placed >= 2;
-        }, 60 * 60 / 10);
-        std::shared_ptr<TMedvale> level = s.Level();
-        ASSERT_TRUE(level);
-        EXPECT_EQ(level->GetState(), EMedvaleState::Playing) << s.State();
-        EXPECT_LT(level->GetTimeLeft(), level->GetShiftTime()) << s.State();
-    });
-    EXPECT_EQ(code, 0);
-    EXPECT_TRUE(playing);
-    EXPECT_GE(placed, 2);
-    EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
-
-    std::shared_ptr<TGameProfile> profile = ReadProfileFromDisk();
-    ASSERT_TRUE(profile);
-    EXPECT_EQ(profile->GetName(), L"Ann");
-    EXPECT_TRUE(profile->IsDifficultySelected());
-    EXPECT_NE(GameplayLog().find(" START Level: 0, Stage: 0"), std::string::npos) << GameplayLog();
-}
-
 // The career's first shift as a player plays it: from the program's start
 // through the intro, the new player's name and difficulty, the level
 // selection, the opening cutscene and the briefing into the shift; every
@@ -755,10 +719,8 @@ TEST_F(PlaythroughTest, CareerReachesTheFirstShiftAndItsPatientsGoIntoRooms)
 // item source, laundry taken to the washing machine, until the ward is
 // empty; Continue on the won shift. The profile on disk then has the stage
 // complete, the next one open, the shift's points and hearts banked, and
-// the gameplay log tells the shift. Disabled while the sample ward's rooms
-// have no click targets ("RoomNNDef" variables): the nurse cannot be sent
-// to a room, so no request can be served.
-TEST_F(PlaythroughTest, DISABLED_CareerFirstStageIsPlayedWonAndBanked)
+// the gameplay log tells the shift.
+TEST_F(PlaythroughTest, CareerFirstStageIsPlayedWonAndBanked)
 {
     bool playing = false;
     bool won = false;
