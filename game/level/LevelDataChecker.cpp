@@ -490,6 +490,92 @@ void CheckTaskMarkers(LevelDataCheck& check) {
 }
 // ===== End of the ward's rules. =====
 
+// ===== Cart, departments and vehicles. =====
+
+const char* const kCartDirections[] = {"Left", "Right", "DownLeft", "DownRight", "UpLeft", "UpRight"};
+
+// The nurse's carts, one per "Cart" upgrade step under "Characters.Nurse.Cart":
+// each shows a body per direction and carries its items on the places
+// "Slots.Slot01", ... (one bad number spoils them all), each place with a
+// child per direction.
+void CheckCart(LevelDataCheck& check) {
+    const ClipPtr nurse = Child(check.root, "Characters.Nurse");
+    if (!nurse) return;  // reported with the characters
+    const ClipPtr carts = Child(nurse, "Cart");
+    if (!carts || carts->GetChildren().empty()) {
+        check.Add("cart", carts ? "no cart under \"Characters.Nurse.Cart\"" : "no \"Characters.Nurse.Cart\" clip");
+        return;
+    }
+    for (const ClipPtr& cart : carts->GetChildren()) {
+        if (!cart) continue;
+        const std::string part = "cart " + cart->GetName();
+        for (const char* direction : kCartDirections)
+            if (!Child(cart, direction)) check.Add(part, "no \"%s\" body", direction);
+        const ClipPtr slots = Child(cart, "Slots");
+        int places = 0;
+        for (const ClipPtr& place : slots ? slots->GetChildren() : std::vector<ClipPtr>()) {
+            if (!place || !StartsWith(place->GetName(), "Slot")) continue;
+            int number = -1;
+            if (place->GetName().size() != 6 || !ParseTwoDigits(place->GetName(), 4, number)) {
+                check.Add(part, "place \"%s\" is not numbered SlotNN, which leaves the cart without places",
+                          place->GetName().c_str());
+                continue;
+            }
+            ++places;
+            for (const char* direction : kCartDirections)
+                if (!Child(place, direction))
+                    check.Add(part, "place \"%s\" has no \"%s\" child", place->GetName().c_str(), direction);
+        }
+        if (places == 0) check.Add(part, "no places (\"Slots.Slot01\", ...)");
+    }
+}
+
+// A department clip under the root for each department row, and a row for
+// each "DepartmentNN" clip; the clip shows "Background.Normal" and
+// "Background.Active" and has one slot in "Slots" for each of its row's
+// rooms that the level has.
+void CheckDepartments(LevelDataCheck& check) {
+    const auto& rows = check.config->GetDepartmentConfigs();
+    for (const ClipPtr& clip : check.root->GetChildren()) {
+        int number = -1;
+        if (clip && StartsWith(clip->GetName(), "Department") && ParseTwoDigits(clip->GetName(), 10, number) &&
+            !rows.count(clip->GetName()))
+            check.Add("department " + clip->GetName(), "no row \"%sCfg\"; it is never shown",
+                      clip->GetName().c_str());
+    }
+    // The stage's room rows; a room row whose clip is missing is reported
+    // with the room, not again with its department.
+    std::set<int> levelRooms;
+    for (const auto& [key, row] : StageRooms(check)) levelRooms.insert(row->roomNumber);
+    for (const auto& [name, row] : rows) {
+        const ClipPtr clip = Child(check.root, name);
+        if (!clip || !row) continue;  // a row without its clip is left out
+        const std::string part = "department " + name;
+        for (const char* background : {"Background.Normal", "Background.Active"})
+            if (!Child(clip, background)) check.Add(part, "no \"%s\"", background);
+        size_t rooms = 0;
+        for (int room : row->rooms) rooms += levelRooms.count(room);
+        const ClipPtr slots = Child(clip, "Slots");
+        if (!slots)
+            check.Add(part, "no \"Slots\"");
+        else if (rooms == 0 || static_cast<size_t>(slots->GetChildCount()) != rooms)
+            check.Add(part, "%d slots for %d of its rooms in the level; it needs one slot per room",
+                      slots->GetChildCount(), static_cast<int>(rooms));
+    }
+}
+
+// The ambulance drives its "Image" from "Close" to "Open" and off to "End";
+// the helicopter slides its "Image" between "Close" and "Open".
+void CheckVehicles(LevelDataCheck& check) {
+    if (const ClipPtr ambulance = Child(check.root, "Ambulance"))
+        for (const char* mark : {"Image", "Open", "Close", "End"})
+            if (!Child(ambulance, mark)) check.Add("ambulance", "no \"Ambulance.%s\"", mark);
+    if (const ClipPtr helicopter = Child(check.root, "Helicopter"))
+        for (const char* mark : {"Image", "Open", "Close"})
+            if (!Child(helicopter, mark)) check.Add("helicopter", "no \"Helicopter.%s\"", mark);
+}
+// ===== End of the cart, department and vehicle rules. =====
+
 // The HUD the level screen draws over the scene: the goal's and the expert
 // score's text containers with their two text clips each (required); the
 // three bars are pictures when present, the counters texts.
@@ -522,7 +608,7 @@ const LevelDataRule kRules[] = {
     CheckStaffNodes,  CheckJourneyReach, CheckElevators,      CheckAirConditioner,
     CheckCharacters,  CheckCharacterRows, CheckItems,         CheckPatientRows,
     CheckClickTargets, CheckRequestPoints, CheckTaskMarkers,
-    CheckHud,
+    CheckHud,         CheckCart,         CheckDepartments,    CheckVehicles,
 };
 
 }  // namespace

@@ -28,6 +28,13 @@
 //   "RequestQueue" with its template's pictures, and "DraggedPatient";
 // - the HUD: the goal's and the expert score's text containers with their
 //   texts; the bars, when present, pictures and the counters texts;
+// - the nurse's carts: each cart's six direction bodies and its places
+//   "Slots.SlotNN", each with a child per direction;
+// - departments: a row for each "DepartmentNN" clip; a row's clip with
+//   "Background.Normal"/"Background.Active" and as many slots as its rooms
+//   the level has;
+// - vehicles: the ambulance's "Image", "Open", "Close" and "End", the
+//   helicopter's "Image", "Open" and "Close";
 // - their agreement: a room row, its clip and its nodes name one number; the
 //   floor clip a room stands in is its Def node's floor; elevators are
 //   numbered 00, 01, ... each with its row.

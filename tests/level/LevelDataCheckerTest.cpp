@@ -16,7 +16,8 @@
 namespace {
 
 // Two floors joined by an elevator: the entrance, reception and surgery
-// room on the ground floor, one patient room above.
+// room on the ground floor, one patient room above; the nurse with her
+// cart, a department, the ambulance and the helicopter.
 const char* kLevel = R"(<scene>
   <library>
     <clip name="Items">
@@ -51,7 +52,23 @@ const char* kLevel = R"(<scene>
       <clip name="Floor00"/><clip name="Floor01"/>
       <clip name="Elevator"><clip name="Slot01"/></clip>
     </clip>
-    <clip name="Characters"><clip name="Nurse"/><clip name="Paramedic01"/></clip>
+    <clip name="Characters">
+      <clip name="Nurse"><clip name="Cart"><clip name="Cart01">
+        <clip name="Left"/><clip name="Right"/><clip name="DownLeft"/><clip name="DownRight"/><clip name="UpLeft"/><clip name="UpRight"/>
+        <clip name="Slots">
+          <clip name="LeftMiddle"/>
+          <clip name="Slot01"><clip name="Left"/><clip name="Right"/><clip name="DownLeft"/><clip name="DownRight"/><clip name="UpLeft"/><clip name="UpRight"/></clip>
+          <clip name="Slot02"><clip name="Left"/><clip name="Right"/><clip name="DownLeft"/><clip name="DownRight"/><clip name="UpLeft" /><clip name="UpRight"/></clip>
+        </clip>
+      </clip></clip></clip>
+      <clip name="Paramedic01"/>
+    </clip>
+    <clip name="Department01">
+      <clip name="Background"><clip name="Normal"/><clip name="Active"/></clip>
+      <clip name="Slots"><clip name="Slot01"/></clip>
+    </clip>
+    <clip name="Ambulance"><clip name="Image"/><clip name="Open"/><clip name="Close"/><clip name="End"/></clip>
+    <clip name="Helicopter"><clip name="Image"/><clip name="Open"/><clip name="Close"/></clip>
     <clip name="DraggedPatient"/>
     <clip name="RequestQueue"/>
     <clip name="Cabinet"/>
@@ -81,6 +98,7 @@ const char* kLevel = R"(<scene>
     <struct name="SurgeryRoomCfg"/>
     <struct name="ElevatorShaft00" Width="96" Height="496"/>
     <struct name="Elevator00Cfg" LiftSpeed="300"/>
+    <struct name="Department01Cfg" Rooms="1,5" Points="100"/>
     <struct name="CharacterParamedicCfg" Speed="240"/>
     <struct name="PatientSimpleCfg" Template="Patient" ID="Simple" Requests="0,Medicine"/>
     <struct name="PillsDef" clip="Cabinet" width="40" height="40"/>
@@ -222,6 +240,26 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
          R"(<clip name="TimeProgressBar"/>)", "HUD: \"HUD.TimeProgressBar\" is no picture"},
         {"HUD counter that is no text", R"(<text name="PointCount" sText="0" sFont="FONT_TEST"/>)",
          R"(<clip name="PointCount"/>)", "HUD: \"HUD.PointCount\" is no text clip"},
+        {"cart without its cart clip", R"(<clip name="Cart"><clip name="Cart01">)", R"(<clip name="Wagon"><clip name="Cart01">)",
+         "cart: no \"Characters.Nurse.Cart\" clip"},
+        {"cart without a direction body", R"(<clip name="Cart01">
+        <clip name="Left"/>)", R"(<clip name="Cart01">
+        )", "cart Cart01: no \"Left\" body"},
+        {"cart place without a direction child", R"(<clip name="UpLeft" />)", "",
+         "cart Cart01: place \"Slot02\" has no \"UpLeft\" child"},
+        {"cart place not numbered", R"(<clip name="Slot02">)", R"(<clip name="SlotAB">)",
+         "cart Cart01: place \"SlotAB\" is not numbered SlotNN"},
+        {"department clip without row", R"(<struct name="Department01Cfg" Rooms="1,5" Points="100"/>)", "",
+         "department Department01: no row \"Department01Cfg\""},
+        {"department without its active background", R"(<clip name="Active"/>)", "",
+         "department Department01: no \"Background.Active\""},
+        {"department with a slot for a room the level lacks", R"(<clip name="Slots"><clip name="Slot01"/></clip>)",
+         R"(<clip name="Slots"><clip name="Slot01"/><clip name="Slot02"/></clip>)",
+         "department Department01: 2 slots for 1 of its rooms in the level"},
+        {"ambulance without its end mark", R"(<clip name="Close"/><clip name="End"/>)", R"(<clip name="Close"/>)",
+         "ambulance: no \"Ambulance.End\""},
+        {"helicopter without its open mark", R"(<clip name="Helicopter"><clip name="Image"/><clip name="Open"/>)",
+         R"(<clip name="Helicopter"><clip name="Image"/>)", "helicopter: no \"Helicopter.Open\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
