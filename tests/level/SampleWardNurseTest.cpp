@@ -1,8 +1,10 @@
-// The nurse serves a patient on the first sample level, on the level object
-// itself: the patient the first stage brings is dropped into Room01 and
-// carried up; the nurse's queued actions take medicine at the pharmacy and
-// bring it to Room01, and then a syringe; the level serves both requests
-// and the patient is cured. Seeded, 1/60 s frames, under a watchdog.
+// The first sample level played on the level object itself: the nurse
+// serves a patient the first stage brings (dropped into Room01 and carried
+// up; the nurse's queued actions take medicine at the pharmacy and bring it
+// to Room01, and then a syringe; the level serves both requests and the
+// patient is cured); a room request left alone times out and costs a
+// heart; the stage's man and woman put into the paired rooms become a
+// couple. Seeded, 1/60 s frames, under a watchdog.
 
 #include <gtest/gtest.h>
 
@@ -12,10 +14,13 @@
 
 #include "framework/data/FileSystem.h"
 #include "game/characters/Nurse.h"
+#include "game/app/Config.h"
+#include "game/app/ConfigRows.h"
 #include "game/characters/Patient.h"
 #include "game/world/Item.h"
 #include "game/world/ItemKinds.h"
 #include "game/world/MedvaleRoom.h"
+#include "game/world/Patience.h"
 #include "game/world/Request.h"
 #include "level/PlayingTestSupport.h"
 
@@ -48,6 +53,31 @@ protected:
         if (level) level->tutorial.reset();
         return level != nullptr;
     }
+    // Started and past the briefing; the upgrade shop that follows is
+    // closed unbought.
+    bool StartPlaying() {
+        if (!StartSample()) return false;
+        if (!RunUntil([&] { return level->GetState() != EMedvaleState::Briefing; }, 1.0f, "the briefing ends"))
+            return false;
+        if (level->GetState() == EMedvaleState::UpgradeDialog) level->SetState(EMedvaleState::Playing);
+        return level->GetState() == EMedvaleState::Playing;
+    }
+    // The n-th patient of the stage (from 0), once it waits at the reception.
+    std::shared_ptr<TMedvalePatient> WaitingPatient(std::size_t n, float seconds) {
+        if (!RunUntil([&] { return level->patients.size() > n; }, seconds, "the patient arrives")) return nullptr;
+        std::shared_ptr<TMedvalePatient> patient = level->patients[n];
+        if (!RunUntil([&] { return patient->GetReceptionSlot() != nullptr; }, 20.0f, "at the reception"))
+            return nullptr;
+        return patient;
+    }
+    // Dropped into the room and carried up.
+    void SendToRoom(const std::shared_ptr<TMedvalePatient>& patient, int number) {
+        std::shared_ptr<TMedvaleRoom> room = level->FindRoom(number);
+        ASSERT_NE(room, nullptr);
+        room->SetOccupant(patient);
+        patient->AssignRoom(room);
+        patient->MoveToRoom();
+    }
     // Frames until done; false (with a failure) after the cap.
     bool RunUntil(const std::function<bool()>& done, float seconds, const std::string& what) {
         for (int i = 0; i < static_cast<int>(seconds * 60.0f); ++i) {
@@ -61,21 +91,12 @@ protected:
 };
 
 TEST_F(SampleWardNurseTest, TheNurseFetchesMedicineAndASyringeAndThePatientIsCured) {
-    ASSERT_TRUE(StartSample());
-    // Past the briefing; the upgrade shop that follows is closed unbought.
-    ASSERT_TRUE(RunUntil([&] { return level->GetState() != EMedvaleState::Briefing; }, 1.0f, "the briefing ends"));
-    if (level->GetState() == EMedvaleState::UpgradeDialog) level->SetState(EMedvaleState::Playing);
-    ASSERT_EQ(level->GetState(), EMedvaleState::Playing);
+    ASSERT_TRUE(StartPlaying());
     auto nurse = std::dynamic_pointer_cast<TMedvaleNurse>(level->GetPlayer());
     ASSERT_NE(nurse, nullptr);
-    ASSERT_TRUE(RunUntil([&] { return !level->patients.empty(); }, 10.0f, "the first patient arrives"));
-    std::shared_ptr<TMedvalePatient> patient = level->patients.front();
-    ASSERT_TRUE(RunUntil([&] { return patient->GetReceptionSlot() != nullptr; }, 20.0f, "at the reception"));
-    std::shared_ptr<TMedvaleRoom> room = level->FindRoom(1);
-    ASSERT_NE(room, nullptr);
-    room->SetOccupant(patient);
-    patient->AssignRoom(room);
-    patient->MoveToRoom();
+    std::shared_ptr<TMedvalePatient> patient = WaitingPatient(0, 10.0f);
+    ASSERT_NE(patient, nullptr);
+    ASSERT_NO_FATAL_FAILURE(SendToRoom(patient, 1));
     ASSERT_TRUE(RunUntil([&] { return patient->GetState() == kPatientInRoom; }, 90.0f, "brought to Room01"));
 
     for (int item : {ItemId::Medicine, ItemId::Syringe}) {
@@ -96,6 +117,91 @@ TEST_F(SampleWardNurseTest, TheNurseFetchesMedicineAndASyringeAndThePatientIsCur
         EXPECT_GT(nurse->GetPoints(), points);
     }
     ASSERT_TRUE(RunUntil([&] { return patient->GetState() == kPatientCured; }, 5.0f, "cured"));
+}
+
+TEST_F(SampleWardNurseTest, ARoomRequestLeftAloneTimesOutAndCostsAHeart) {
+    ASSERT_TRUE(StartPlaying());
+    std::shared_ptr<TMedvalePatient> patient = WaitingPatient(0, 10.0f);
+    ASSERT_NE(patient, nullptr);
+    ASSERT_NO_FATAL_FAILURE(SendToRoom(patient, 1));
+    ASSERT_TRUE(RunUntil([&] { return patient->GetState() == kPatientInRoom; }, 90.0f, "brought to Room01"));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            auto request = patient->GetCurrentRequest();
+            return request && request->GetState() == kRequestRunning;
+        },
+        10.0f, "the request runs"));
+    const std::shared_ptr<TRequest> request = patient->GetCurrentRequest();
+    ASSERT_NE(patient->GetPatience(), nullptr);
+    const int hearts = patient->GetPatience()->GetHearts();
+    ASSERT_GE(hearts, 2);
+    const float timeLeft = request->GetTimeLeft();
+    ASSERT_GT(timeLeft, 0.0f);
+
+    // Running down: time passes off the request, no heart is lost yet.
+    for (int i = 0; i < 60; ++i) level->Update(playingtest::kFrame);
+    EXPECT_LT(request->GetTimeLeft(), timeLeft);
+    EXPECT_EQ(patient->GetPatience()->GetHearts(), hearts);
+
+    ASSERT_TRUE(RunUntil([&] { return request->GetExpireCount() >= 1; }, timeLeft + 1.0f, "the request times out"));
+    EXPECT_EQ(patient->GetPatience()->GetHearts(), hearts - 1);
+    // The patient stays and asks again, with less patience.
+    EXPECT_EQ(patient->GetState(), kPatientInRoom);
+    EXPECT_EQ(patient->GetCurrentRequest(), request);
+    EXPECT_EQ(request->GetState(), kRequestRunning);
+    EXPECT_GT(request->GetTimeLeft(), 0.0f);
+    EXPECT_LT(request->GetTimeLeft(), timeLeft);
+}
+
+TEST_F(SampleWardNurseTest, TheStagesManAndWomanInThePairedRoomsBecomeACouple) {
+    ASSERT_TRUE(StartPlaying());
+    std::shared_ptr<TMedvaleRoom> room1 = level->FindRoom(1);
+    ASSERT_NE(room1, nullptr);
+    ASSERT_NE(room1->GetPairedRoom(), nullptr);
+    ASSERT_EQ(room1->GetPairedRoom(), level->FindRoom(2));
+
+    // The first stage brings a man and then a woman, neither with a
+    // request that keeps a patient from a couple.
+    std::shared_ptr<TMedvalePatient> man = WaitingPatient(0, 10.0f);
+    ASSERT_NE(man, nullptr);
+    std::shared_ptr<TMedvalePatient> woman = WaitingPatient(1, 30.0f);
+    ASSERT_NE(woman, nullptr);
+    ASSERT_NE(man->GetPatientConfig(), nullptr);
+    ASSERT_NE(woman->GetPatientConfig(), nullptr);
+    ASSERT_EQ(man->GetPatientConfig()->gender, TMedvalePatientConfig::kGenderMale);
+    ASSERT_EQ(woman->GetPatientConfig()->gender, TMedvalePatientConfig::kGenderFemale);
+    EXPECT_EQ(man->GetPartner(), nullptr);
+    EXPECT_EQ(woman->GetPartner(), nullptr);
+
+    ASSERT_NO_FATAL_FAILURE(SendToRoom(man, 1));
+    ASSERT_NO_FATAL_FAILURE(SendToRoom(woman, 2));
+    ASSERT_TRUE(RunUntil([&] { return man->GetPartner() != nullptr; }, 90.0f, "the couple forms"));
+    EXPECT_EQ(man->GetPartner(), woman);
+    EXPECT_EQ(woman->GetPartner(), man);
+
+    // One of them waits in the pair state; the other takes on the requests
+    // of the "PatientPair" row.
+    ASSERT_NE(man->GetState() == kPatientPartner, woman->GetState() == kPatientPartner);
+    const std::shared_ptr<TMedvalePatient> first = man->GetState() == kPatientPartner ? woman : man;
+    EXPECT_EQ(first->GetState(), kPatientInRoom);
+    std::shared_ptr<TCustomerConfig> pairRow = level->GetConfig()->FindCustomerConfig("PatientPair");
+    ASSERT_NE(pairRow, nullptr);
+    ASSERT_FALSE(pairRow->requests.empty());
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            auto request = first->GetCurrentRequest();
+            return first->GetPendingRequests().size() + 1 == pairRow->requests.size() && request &&
+                   request->GetState() == kRequestRunning;
+        },
+        10.0f, "the pair's first request runs"));
+    EXPECT_EQ(ItemOf(first->GetCurrentRequest()), pairRow->requests.front().itemId);
+    for (std::size_t i = 1; i < pairRow->requests.size(); ++i)
+        EXPECT_EQ(first->GetPendingRequests()[i - 1].itemId, pairRow->requests[i].itemId) << i;
+
+    // Formed once: a later frame leaves the couple as it is.
+    for (int i = 0; i < 30; ++i) level->Update(playingtest::kFrame);
+    EXPECT_EQ(man->GetPartner(), woman);
+    EXPECT_EQ(woman->GetPartner(), man);
 }
 
 }  // namespace
