@@ -79,8 +79,14 @@ void TGameBase::PlaySound(const std::string& soundId) {
 
 void TGameBase::StartParticles(std::shared_ptr<Lark::Scene> scene, const std::string& path) {
     if (!scene) return;
-    auto controller = scene->GetClipContentCast<Lark::TParticleControler>(path);
-    if (controller && controller->GetParticleSystem()) controller->GetParticleSystem()->Start();
+    // A path below the root ("IMAGE_M_00_LAUNDRY") or a full scene path.
+    std::shared_ptr<PFX::pfxParticleSystem> system;
+    if (Lark::ClipPtr root = scene->GetRoot(); root && !path.empty()) system = SystemOf(root->FindChild(path));
+    if (!system) {
+        auto controller = scene->GetClipContentCast<Lark::TParticleControler>(path);
+        if (controller) system = controller->GetParticleSystem();
+    }
+    if (system) system->Start();
 }
 
 void TGameBase::StartParticles(const std::string& path) { StartParticles(GetScene(), path); }

@@ -46,8 +46,9 @@ public:
 
     // Plays that sound resource once through the application.
     virtual void PlaySound(const std::string& soundId);
-    // Restarts the particle system of the particle clip at that scene path;
-    // nothing when the clip or its system is missing.
+    // Restarts the particle system of the particle clip at that path below
+    // the root, else at that full scene path; nothing when the clip or its
+    // system is missing.
     virtual void StartParticles(std::shared_ptr<Lark::Scene> scene, const std::string& path);
     virtual void StartParticles(const std::string& path);
     // Spawns a particle effect at (x, y): a particle clip at that path below

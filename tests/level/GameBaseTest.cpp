@@ -120,6 +120,11 @@ TEST_F(GameBaseTest, StartingParticlesRestartsAParticleClipAndIgnoresOtherPaths)
     EXPECT_TRUE(system->IsStopped());
     screen->StartParticles("_root.Spark");
     EXPECT_FALSE(system->IsStopped());
+    // A path below the root names a root child.
+    auto glow = AddParticleClip(root, "Glow");
+    ASSERT_TRUE(glow->IsStopped());
+    screen->StartParticles("Glow");
+    EXPECT_FALSE(glow->IsStopped());
 }
 
 TEST_F(GameBaseTest, AScreenNeverLoadedUpdatesAndDrawsAndCountsItsTime) {
