@@ -517,7 +517,7 @@ void CheckCart(LevelDataCheck& check) {
             if (!place || !StartsWith(place->GetName(), "Slot")) continue;
             int number = -1;
             if (place->GetName().size() != 6 || !ParseTwoDigits(place->GetName(), 4, number)) {
-                check.Add(part, "place \"%s\" is not numbered SlotNN, which leaves the cart without places",
+                check.Add(part, "place \"%s\" is not numbered SlotNN; the cart leaves it out",
                           place->GetName().c_str());
                 continue;
             }

@@ -42,11 +42,8 @@ void TMedvaleCart::Load(const std::shared_ptr<TMedvaleCart>& selfLink, const std
         const std::string& name = child->GetName();
         if (name.compare(0, 4, "Slot") != 0) continue;
         auto place = std::make_shared<CartPlace>();
-        if (!ParseDecimalInt(name.substr(4, 2), place->number)) {
-            // A place whose number does not read spoils the whole list.
-            places.clear();
-            return;
-        }
+        // A place whose number does not read is left out.
+        if (!ParseDecimalInt(name.substr(4, 2), place->number)) continue;
         for (const ClipPtr& directionClip : child->GetChildren())
             place->clips.emplace(directionClip->GetName(), directionClip);
         places.push_back(place);

@@ -248,7 +248,7 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
         {"cart place without a direction child", R"(<clip name="UpLeft" />)", "",
          "cart Cart01: place \"Slot02\" has no \"UpLeft\" child"},
         {"cart place not numbered", R"(<clip name="Slot02">)", R"(<clip name="SlotAB">)",
-         "cart Cart01: place \"SlotAB\" is not numbered SlotNN"},
+         "cart Cart01: place \"SlotAB\" is not numbered SlotNN; the cart leaves it out"},
         {"department clip without row", R"(<struct name="Department01Cfg" Rooms="1,5" Points="100"/>)", "",
          "department Department01: no row \"Department01Cfg\""},
         {"department without its active background", R"(<clip name="Active"/>)", "",

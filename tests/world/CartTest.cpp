@@ -87,18 +87,22 @@ TEST(CartTest, PlacesAreSortedAndTheLowestFreeOneIsTaken) {
     EXPECT_TRUE(cart->HasItem(3));
 }
 
-TEST(CartTest, BadlyNamedPlacesLeaveTheCartWithoutPlaces) {
+TEST(CartTest, BadlyNamedPlacesAreLeftOut) {
     CartFixture f("<clip name='Carts'>" + CartClip("Good", {"Slot01", "Other", "Slot2"}) +
-                  CartClip("Bad", {"Slot01", "SlotAB"}) + "<clip name='Bare'/></clip>");
+                  CartClip("Mixed", {"SlotAB", "Slot03"}) + "<clip name='Bare'/></clip>");
     auto good = CreateMedvaleCart(f.level, f.Find("Carts.Good"));
     ASSERT_EQ(good->GetPlaces().size(), 2u);  // "Other" and the middles skipped; "Slot2" reads as 2
     EXPECT_EQ(good->GetPlaces()[1]->number, 2);
-    for (const char* name : {"Carts.Bad", "Carts.Bare"}) {
-        auto cart = CreateMedvaleCart(f.level, f.Find(name));
-        EXPECT_TRUE(cart->GetPlaces().empty()) << name;
-        EXPECT_FALSE(cart->AddItem(0)) << name;
-        EXPECT_FALSE(cart->HasFreeSlot()) << name;
-    }
+    // "SlotAB" is ignored; the numbered place after it still carries.
+    auto mixed = CreateMedvaleCart(f.level, f.Find("Carts.Mixed"));
+    ASSERT_EQ(mixed->GetPlaces().size(), 1u);
+    EXPECT_EQ(mixed->GetPlaces()[0]->number, 3);
+    EXPECT_TRUE(mixed->AddItem(0));
+    EXPECT_FALSE(mixed->HasFreeSlot());
+    auto bare = CreateMedvaleCart(f.level, f.Find("Carts.Bare"));
+    EXPECT_TRUE(bare->GetPlaces().empty());
+    EXPECT_FALSE(bare->AddItem(0));
+    EXPECT_FALSE(bare->HasFreeSlot());
     EXPECT_TRUE(CreateMedvaleCart(f.level, nullptr)->GetPlaces().empty());
 }
 
