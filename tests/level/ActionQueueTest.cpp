@@ -105,17 +105,14 @@ protected:
                          "</Resources></ResourceManifest>"))
             << rm->GetLastError();
         ASSERT_TRUE(rm->LoadGroup("ActionsTest"));
-        previousZoom = Lark::GetSystem()->zoomManager;
-        zoom = std::make_shared<Lark::WinZoomManager>();
-        Lark::GetSystem()->zoomManager = zoom;
-        zoom->SetLogicalSize(1024, 768);
-        zoom->SetWindowSize(1024, 768, false);
-        zoom->Reset();
+        zoomScope = std::make_unique<playingtest::ScopedZoom>();
+        zoom = zoomScope->Get();
         Point(-100, -100);
     }
     void TearDown() override {
         ward.reset();
-        Lark::GetSystem()->zoomManager = previousZoom;
+        zoom.reset();
+        zoomScope.reset();
         PlayingFixture::TearDown();
     }
 
@@ -174,7 +171,7 @@ protected:
     }
 
     std::shared_ptr<Lark::IZoomManager> zoom;
-    std::shared_ptr<Lark::IZoomManager> previousZoom;
+    std::unique_ptr<playingtest::ScopedZoom> zoomScope;
     std::shared_ptr<QueueLevel> ward;
 };
 

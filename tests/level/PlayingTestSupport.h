@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/System.h"
+#include "framework/app/ZoomManager.h"
 #include "framework/data/Random.h"
 #include "game/level/GameBase.h"
 #include "game/level/MedvaleEffects.h"
@@ -37,6 +39,27 @@ public:
         SpawnParticles(GetScene(), name, x, y);
     }
     std::vector<std::string> record;
+};
+
+// A zoom manager of the 1024 x 768 screen, without scaling, installed for
+// as long as the object lives; the one before comes back afterwards. Tests
+// of the player's input point with it (markers are hit at its last point).
+class ScopedZoom {
+public:
+    ScopedZoom() : previous(Lark::GetSystem()->zoomManager), zoom(std::make_shared<Lark::WinZoomManager>()) {
+        Lark::GetSystem()->zoomManager = zoom;
+        zoom->SetLogicalSize(1024, 768);
+        zoom->SetWindowSize(1024, 768, false);
+        zoom->Reset();
+    }
+    ~ScopedZoom() { Lark::GetSystem()->zoomManager = previous; }
+    ScopedZoom(const ScopedZoom&) = delete;
+    ScopedZoom& operator=(const ScopedZoom&) = delete;
+    const std::shared_ptr<Lark::IZoomManager>& Get() const { return zoom; }
+
+private:
+    std::shared_ptr<Lark::IZoomManager> previous;
+    std::shared_ptr<Lark::IZoomManager> zoom;
 };
 
 // The level object with its members in the tests' reach.
