@@ -142,6 +142,15 @@ protected:
         }
         return false;
     }
+    // The same, letting background loads finish between short runs of
+    // frames.
+    bool ReachTop(int id) {
+        for (int i = 0; i < 40; ++i) {
+            if (StepUntilTop(id, 5)) return true;
+            Lark::WaitForResourceLoader();
+        }
+        return false;
+    }
     // A click on the centre of the top screen's button.
     void ClickButton(const std::string& name) {
         TMenuBase::ButtonPtr button = Top() ? Top()->GetButton(name) : nullptr;
@@ -556,30 +565,21 @@ TEST_F(MenuRunTest, ACareerShiftFromTheMainMenuToTheNextStage) {
     // (The tutorial's questions are answered already.)
     ann->SetAllTutorialsFlags(true, true);
     ASSERT_TRUE(ContinueToMainMenu());
-    // Steps frames, letting background loads finish, until the row's screen
-    // is on top and ready.
-    auto reach = [&](int id) {
-        for (int i = 0; i < 40; ++i) {
-            if (StepUntilTop(id, 5)) return true;
-            Lark::WaitForResourceLoader();
-        }
-        return false;
-    };
     ClickButton("NewGameButton");
-    ASSERT_TRUE(reach(ID_SELECT_LEVEL));
+    ASSERT_TRUE(ReachTop(ID_SELECT_LEVEL));
     ClickButton("PlayButton");
-    ASSERT_TRUE(reach(ID_CUTSCENE));
+    ASSERT_TRUE(ReachTop(ID_CUTSCENE));
     auto opening = menus->GetTopMenuAs<TMenuCutscene>();
     ASSERT_TRUE(opening);
     EXPECT_EQ(opening->GetCutsceneFile(), "properties\\cutscene\\Cutscene_00_00.xml");
     opening->OnButtonClick(opening->GetButton("SkipButton"));
 
-    ASSERT_TRUE(reach(ID_BREIFING));
+    ASSERT_TRUE(ReachTop(ID_BREIFING));
     auto level = std::dynamic_pointer_cast<TMedvale>(app->GetCurrentGame());
     ASSERT_TRUE(level);
     EXPECT_EQ(level->GetState(), EMedvaleState::Briefing);
     ClickButton("StartButton");
-    ASSERT_TRUE(reach(TApplication::kMedvaleGameId));
+    ASSERT_TRUE(ReachTop(TApplication::kMedvaleGameId));
     Frames(10);
     EXPECT_EQ(level->GetState(), EMedvaleState::Playing);
 
@@ -588,7 +588,7 @@ TEST_F(MenuRunTest, ACareerShiftFromTheMainMenuToTheNextStage) {
     ASSERT_GT(goal, 0);
     level->AddPoints(goal + 10);
     level->EndShift();
-    ASSERT_TRUE(reach(ID_SUMMARY));
+    ASSERT_TRUE(ReachTop(ID_SUMMARY));
     EXPECT_EQ(level->GetState(), EMedvaleState::ShiftEnd);
     auto points = Lark::ClipContentAs<Lark::TRenderableString2>(
         Top()->GetScene()->GetRoot()->FindChild("Panel.Stats.Score.Value"));
@@ -600,14 +600,14 @@ TEST_F(MenuRunTest, ACareerShiftFromTheMainMenuToTheNextStage) {
 
     // Continue: the closing cutscene, then the second stage.
     ClickButton("ContinueButton");
-    ASSERT_TRUE(reach(ID_CUTSCENE));
+    ASSERT_TRUE(ReachTop(ID_CUTSCENE));
     auto closing = menus->GetTopMenuAs<TMenuCutscene>();
     ASSERT_TRUE(closing);
     EXPECT_EQ(closing->GetCutsceneFile(), "properties\\cutscene\\PostCutscene_00_00.xml");
     EXPECT_EQ(closing->GetFinishedStage(), 0);
     EXPECT_EQ(app->GetCurrentStage(), 1);
     closing->OnButtonClick(closing->GetButton("SkipButton"));
-    ASSERT_TRUE(reach(ID_BREIFING));
+    ASSERT_TRUE(ReachTop(ID_BREIFING));
     auto next = std::dynamic_pointer_cast<TMedvale>(app->GetCurrentGame());
     ASSERT_TRUE(next);
     EXPECT_NE(next, level);
@@ -626,24 +626,17 @@ TEST_F(MenuRunTest, AShiftOfTheSampleLevelRunsToItsResultsWithoutThePlayer) {
     ASSERT_TRUE(ann);
     ann->SetAllTutorialsFlags(true, true);
     ASSERT_TRUE(ContinueToMainMenu());
-    auto reach = [&](int id) {
-        for (int i = 0; i < 40; ++i) {
-            if (StepUntilTop(id, 5)) return true;
-            Lark::WaitForResourceLoader();
-        }
-        return false;
-    };
     app->SetGameStarted(true);
     app->SetCurrentLevel(0);
     app->SetCurrentStage(0);
     app->SetCutsceneShown(true);
     app->SetCurrentGameId(TApplication::kMedvaleGameId);
     menus->ShowMenu(ID_NEXT);
-    ASSERT_TRUE(reach(ID_BREIFING));
+    ASSERT_TRUE(ReachTop(ID_BREIFING));
     auto level = std::dynamic_pointer_cast<TMedvale>(app->GetCurrentGame());
     ASSERT_TRUE(level);
     ClickButton("StartButton");
-    ASSERT_TRUE(reach(TApplication::kMedvaleGameId));
+    ASSERT_TRUE(ReachTop(TApplication::kMedvaleGameId));
 
     // The schedule: each patient's time from the start of the shift.
     std::shared_ptr<TLevelConfig> stage = level->GetConfig()->GetCurrentLevelConfig();
@@ -691,7 +684,7 @@ TEST_F(MenuRunTest, AShiftOfTheSampleLevelRunsToItsResultsWithoutThePlayer) {
         EXPECT_NE(characters->GetChild(i)->GetName().compare(0, 7, "Patient"), 0) << characters->GetChild(i)->GetName();
 
     // The results panel: a lost shift, nothing earned, every patient lost.
-    ASSERT_TRUE(reach(ID_SUMMARY));
+    ASSERT_TRUE(ReachTop(ID_SUMMARY));
     std::shared_ptr<Lark::Scene> panel = Top()->GetScene();
     auto value = [&](const std::string& path) {
         auto text = Lark::ClipContentAs<Lark::TRenderableString2>(panel->GetRoot()->FindChild(path));
