@@ -401,6 +401,22 @@ void CheckPatientRows(LevelDataCheck& check) {
     }
 }
 
+// Every entry of the stage's schedule names a patient row; the level does
+// not load without it.
+void CheckSchedules(LevelDataCheck& check) {
+    for (int stage = 0; stage <= 10; ++stage) {
+        if ((check.mask & (stage == 10 ? 1024 : 1 << stage)) == 0) continue;
+        const std::shared_ptr<TLevelConfig> row = check.config->GetLevelConfig(stage);
+        if (!row) continue;
+        for (size_t i = 0; i < row->customerNames.size(); ++i) {
+            const std::string& name = row->customerNames[i];
+            if (check.config->FindCustomerConfig(name)) continue;
+            check.Add(FormatToString("stage Level%02dCfg", stage), "customer %d (\"%s\") has no row \"%sCfg\"",
+                      static_cast<int>(i + 1), name.c_str(), name.c_str());
+        }
+    }
+}
+
 // ===== Ward: what the player's clicks and the nurse's tasks use. =====
 
 // The click targets the loader makes: the "Def" variables with fields in
@@ -606,7 +622,7 @@ void CheckHud(LevelDataCheck& check) {
 const LevelDataRule kRules[] = {
     CheckGraph,       CheckRooms,        CheckReception,      CheckSurgeryRoom,
     CheckStaffNodes,  CheckJourneyReach, CheckElevators,      CheckAirConditioner,
-    CheckCharacters,  CheckCharacterRows, CheckItems,         CheckPatientRows,
+    CheckCharacters,  CheckCharacterRows, CheckItems,         CheckPatientRows,   CheckSchedules,
     CheckClickTargets, CheckRequestPoints, CheckTaskMarkers,
     CheckHud,         CheckCart,         CheckDepartments,    CheckVehicles,
 };

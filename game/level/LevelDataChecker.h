@@ -20,7 +20,7 @@
 //   shaft nodes only on floors their elevator serves, "ADHD" when a row asks
 //   for it, and every journey node reachable from each "Paramedic" node;
 // - rows: a character's "Speed", a patient's "Template", "ID" and request
-//   names;
+//   names; a row for every patient of the stage's schedule;
 // - the player's side: every click target's node (the "Def" variables and
 //   the rooms) reachable from "ChartDef", where the nurse starts, and a
 //   variable's "clip" present; a "RequestPoints" entry, a whole number, for

@@ -1810,64 +1810,78 @@ TEST(SampleDataTest, WardSourcesMarkersParticlesAndSounds) {
     }
 }
 
-// Every stage of the first level brings five to eight patients of known
-// rows, and its goal is within reach. A patient served fully (each fetched
-// or laundry request at its chance, at its request points, and the laundry
-// it leaves behind, once more after a surgery) brings 100 to 400 points; a
-// stage's patients so served, without any combo, bonus or couple, bring a
-// quarter more than its goal in normal and in hard play, and the expert
-// score lies above the goal. The first stage's patients ask for items of
-// at least five of the ward's sources.
-TEST(SampleDataTest, FirstLevelStagesBringFiveToEightPatientsWithGoalsInReach) {
+// Every stage of every level brings its share of patients of known rows
+// (the first level five to eight, each later level more, and no stage fewer
+// than the one before it), and its goal is within reach. A patient served
+// fully (each fetched or laundry request at its chance, at its request
+// points, and the laundry it leaves behind, once more after a surgery)
+// brings 100 to 400 points; a stage's patients so served, without any
+// combo, bonus or couple, bring a quarter more than its goal in normal and
+// in hard play, and the expert score lies above the goal. The first
+// stage's patients ask for items of at least five of the ward's sources.
+TEST(SampleDataTest, EveryLevelsStagesBringTheirPatientsWithGoalsInReach) {
     SampleLevelResources resources;
     ASSERT_TRUE(resources.ready);
-    auto level = testlevel::FakeLevel::CreateFromFile("properties/level/Level_00.xml");
-    ASSERT_NE(level, nullptr);
-    const std::shared_ptr<TMedvaleConfig> config = level->GetConfig();
+    const struct {
+        const char* file;
+        size_t fewest;
+        size_t most;
+    } levels[] = {{"properties/level/Level_00.xml", 5, 8},  {"properties/level/Level_01.xml", 6, 9},
+                  {"properties/level/Level_02.xml", 7, 10}, {"properties/level/Level_03.xml", 8, 11},
+                  {"properties/level/Level_04.xml", 9, 12}};
     const std::map<std::string, std::string> sources = {
         {"Medicine", "PharmacyDef"}, {"Syringe", "SyringeDef"}, {"Clothes", "ClothesDef"},
         {"Chart", "ChartDef"},       {"Flowers", "FlowerBasketDef"}, {"Pills", "PillsDef"},
         {"FirstAidKit", "FirstAidKitDef"}, {"Bucket", "MopDef"}};
-    auto served = [&](const std::string& row, std::set<std::string>* fetched) {
-        auto customer = config->FindCustomerConfig(row);
-        EXPECT_NE(customer, nullptr) << row;
-        float points = static_cast<float>(level->GetRequestPoints("LaundryOut"));
-        if (!customer) return points;
-        for (const TRequestConfig& request : customer->requests) {
-            const ItemKindEntry* kind = FindItemKind(request.itemId);
-            if (!kind) continue;
-            if (kind->name == "Surgery") points += static_cast<float>(level->GetRequestPoints("Laundry"));
-            if (kind->kind == kItemKindService) continue;
-            points += request.probability * static_cast<float>(level->GetRequestPoints(kind->name));
-            if (fetched && sources.count(kind->name)) fetched->insert(sources.at(kind->name));
+    for (const auto& [file, fewest, most] : levels) {
+        SCOPED_TRACE(file);
+        auto level = testlevel::FakeLevel::CreateFromFile(file);
+        ASSERT_NE(level, nullptr);
+        const std::shared_ptr<TMedvaleConfig> config = level->GetConfig();
+        auto served = [&](const std::string& row, std::set<std::string>* fetched) {
+            auto customer = config->FindCustomerConfig(row);
+            EXPECT_NE(customer, nullptr) << row;
+            float points = static_cast<float>(level->GetRequestPoints("LaundryOut"));
+            if (!customer) return points;
+            for (const TRequestConfig& request : customer->requests) {
+                const ItemKindEntry* kind = FindItemKind(request.itemId);
+                if (!kind) continue;
+                if (kind->name == "Surgery") points += static_cast<float>(level->GetRequestPoints("Laundry"));
+                if (kind->kind == kItemKindService) continue;
+                points += request.probability * static_cast<float>(level->GetRequestPoints(kind->name));
+                if (fetched && sources.count(kind->name)) fetched->insert(sources.at(kind->name));
+            }
+            return points;
+        };
+        size_t before = 0;
+        for (int stage = 0; stage <= 9; ++stage) {
+            SCOPED_TRACE("stage " + std::to_string(stage));
+            const std::shared_ptr<TLevelConfig> row = config->GetLevelConfig(stage);
+            ASSERT_NE(row, nullptr);
+            EXPECT_GE(row->customerNames.size(), fewest);
+            EXPECT_LE(row->customerNames.size(), most);
+            EXPECT_GE(row->customerNames.size(), before);
+            before = row->customerNames.size();
+            std::set<std::string> fetched;
+            float points = 0.0f;
+            for (const std::string& name : row->customerNames) {
+                const float one = served(name, stage == 0 ? &fetched : nullptr);
+                EXPECT_GE(one, 100.0f) << name;
+                EXPECT_LE(one, 400.0f) << name;
+                points += one;
+            }
+            for (bool hard : {false, true}) {
+                EXPECT_GE(points, 1.25f * row->GetGoalPoints(hard)) << (hard ? "hard" : "normal");
+                EXPECT_GT(row->GetExpertPoints(hard), row->GetGoalPoints(hard)) << (hard ? "hard" : "normal");
+            }
+            if (stage != 0) continue;
+            EXPECT_GE(fetched.size(), 5u);
+            for (const std::string& source : fetched) EXPECT_NE(level->FindGraphNodeById(source), nullptr) << source;
         }
-        return points;
-    };
-    for (int stage = 0; stage <= 9; ++stage) {
-        SCOPED_TRACE("stage " + std::to_string(stage));
-        const std::shared_ptr<TLevelConfig> row = config->GetLevelConfig(stage);
-        ASSERT_NE(row, nullptr);
-        EXPECT_GE(row->customerNames.size(), 5u);
-        EXPECT_LE(row->customerNames.size(), 8u);
-        std::set<std::string> fetched;
-        float points = 0.0f;
-        for (const std::string& name : row->customerNames) {
-            const float one = served(name, stage == 0 ? &fetched : nullptr);
-            EXPECT_GE(one, 100.0f) << name;
-            EXPECT_LE(one, 400.0f) << name;
-            points += one;
-        }
-        for (bool hard : {false, true}) {
-            EXPECT_GE(points, 1.25f * row->GetGoalPoints(hard)) << (hard ? "hard" : "normal");
-            EXPECT_GT(row->GetExpertPoints(hard), row->GetGoalPoints(hard)) << (hard ? "hard" : "normal");
-        }
-        if (stage != 0) continue;
-        EXPECT_GE(fetched.size(), 5u);
-        for (const std::string& source : fetched) EXPECT_NE(level->FindGraphNodeById(source), nullptr) << source;
+        auto endless = config->GetLevelConfig(10);
+        ASSERT_NE(endless, nullptr);
+        EXPECT_GE(endless->customerNames.size(), 5u);
+        EXPECT_TRUE(level->trace.empty()) << level->TraceText();
     }
-    auto endless = config->GetLevelConfig(10);
-    ASSERT_NE(endless, nullptr);
-    EXPECT_GE(endless->customerNames.size(), 5u);
-    EXPECT_TRUE(level->trace.empty()) << level->TraceText();
 }
 // ===== End of the ward =====
