@@ -247,7 +247,7 @@ foreach(slide publisher framework title)
   lark_draw_picture(intro_${slide}.svg ${game_images}/intro/${slide}.png 1024 768)
 endforeach()
 # The cutscenes' pictures and the loading screen's bar.
-foreach(picture arrival nurse evening)
+foreach(picture arrival nurse evening children winter festive)
   lark_draw_picture(cutscene_${picture}.svg ${game_images}/cutscene/${picture}.png 800 450)
 endforeach()
 lark_draw_picture(loading_fill.svg ${game_images}/loading_fill.png 240 12)

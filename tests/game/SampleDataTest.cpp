@@ -805,7 +805,11 @@ const std::vector<MenuLayoutRule>& MenuLayoutRules() {
         {"properties/menu/MenuLoading.xml", {}, {"ProgressBar", "Bar.PIVOT_Bar.Bar"}, {}, {}},
         {"properties/menu/MenuSequelDialog.xml", {"CloseButton"}, {}, {}, {{"CloseButton", "ID_BACK"}}},
         {"properties/menu/MenuExitDialog.xml", {"YesButton", "NoButton"}, {}, {}, {}},
-        {"properties/menu/MenuCredits.xml", {"BackButton"}, {}, {}, {{"BackButton", "ID_BACK"}}},
+        {"properties/menu/MenuCredits.xml",
+         {"BackButton", "SequelButton"},
+         {},
+         {},
+         {{"BackButton", "ID_BACK"}, {"SequelButton", "ID_WANT_SEQUEL_DIALOG"}}},
         {"properties/menu/MenuSelectLevel.xml",
          {"Level00Button", "Level01Button", "Level02Button", "Level03Button", "Level04Button", "Stage00Button",
           "Stage01Button", "Stage02Button", "Stage03Button", "Stage04Button", "Stage05Button", "Stage06Button",
@@ -1352,10 +1356,13 @@ TEST(SampleDataTest, EveryLevelsNurseHasHerAnimationsAndCarts) {
 
 // ===== Intro, loading screen and cutscenes =====
 // The intro's slides with their pictures (taken by path); the timeline of
-// the loading screen's animated bar with "Begin" before "End"; every
-// cutscene file with its slides, each with a timeline and a "finish" frame,
-// the buttons the cutscene screen reacts to, its pictures in the cutscene
-// groups, its sounds and its caption texts in the table.
+// the loading screen's animated bar with "Begin" before "End"; every file of
+// the cutscene folder named as the game looks it up (the opening or closing
+// cutscene of a stage of the career), with its slides, each with a timeline
+// and a "finish" frame, the buttons the cutscene screen reacts to, its
+// pictures in the groups the screen loads for that kind of cutscene, its
+// sounds and its caption texts in the table. Each level's first stage has
+// its opening cutscene and its last stage its closing one.
 TEST(SampleDataTest, IntroLoadingBarAndCutscenesHaveWhatTheirScreensUse) {
     SampleMenuResources data;
     ASSERT_TRUE(data.mounted);
@@ -1391,11 +1398,28 @@ TEST(SampleDataTest, IntroLoadingBarAndCutscenesHaveWhatTheirScreensUse) {
     }
     std::vector<std::string> files;
     ListFiles("properties/cutscene", files);
-    EXPECT_GE(files.size(), 2u);
+    std::set<std::string> names;
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
+        const std::string name = file.substr(file.rfind('/') + 1);
+        names.insert(name);
+        // "Cutscene_LL_SS.xml" before a stage, "PostCutscene_LL_SS.xml" after
+        // it, for level LL 00..04 and stage SS 00..09: another name is never
+        // played.
+        const bool closing = name.rfind("Post", 0) == 0;
+        int level = -1;
+        int stage = -1;
+        char rest[8] = {};
+        const int read = std::sscanf(name.c_str() + (closing ? 4 : 0), "Cutscene_%2d_%2d%7s", &level, &stage, rest);
+        char expected[40];
+        std::snprintf(expected, sizeof expected, "%sCutscene_%02d_%02d.xml", closing ? "Post" : "", level, stage);
+        EXPECT_TRUE(read == 3 && name == expected && level >= 0 && level <= 4 && stage >= 0 && stage <= 9);
+
         auto cutscene = std::dynamic_pointer_cast<TMenuCutscene>(CreateMenuCutscene(nullptr, ""));
-        cutscene->SetCutscene(file, 1);
+        cutscene->SetCutscene(file, closing ? TMenuCutscene::kClosingCutscene : TMenuCutscene::kOpeningCutscene);
+        std::vector<std::string> groups;
+        std::vector<std::string> atlases;
+        cutscene->ListResourceGroups(groups, atlases);
         widgets->AddWidget(cutscene.get());
         const Lark::ClipPtr slides = cutscene->GetScene()->FindClip("_root.Slides");
         ASSERT_TRUE(slides);
@@ -1419,13 +1443,25 @@ TEST(SampleDataTest, IntroLoadingBarAndCutscenesHaveWhatTheirScreensUse) {
         ForEachClip(cutscene->GetScene()->GetRoot(), [&](const Lark::ClipPtr& clip) {
             if (auto sound = Lark::ClipContentAs<Lark::TSoundXAudio>(clip))
                 EXPECT_GE(sound->GetSoundIndex(), 0) << clip->GetName();
-            if (auto picture = Lark::ClipContentAs<Lark::TImageExRenderable>(clip))
+            if (auto picture = Lark::ClipContentAs<Lark::TImageExRenderable>(clip)) {
                 EXPECT_GT(picture->GetImageWidth(), 0) << clip->GetName();
+                const auto* record = data.manager->FindRecord(Lark::ResourceManager::kImage, picture->GetImageId());
+                EXPECT_TRUE(record && std::find(groups.begin(), groups.end(), record->group) != groups.end())
+                    << picture->GetImageId() << " is not in a group this kind of cutscene loads";
+            }
             auto text = Lark::ClipContentAs<Lark::TRenderableString2>(clip);
             if (text && !text->GetTextKey().empty())
                 EXPECT_EQ(data.table.texts.count(text->GetTextKey()), 1u) << text->GetTextKey();
         });
         widgets->RemoveWidget(cutscene.get());
+    }
+    for (int level = 0; level <= 4; ++level) {
+        char opening[40];
+        char closing[40];
+        std::snprintf(opening, sizeof opening, "Cutscene_%02d_00.xml", level);
+        std::snprintf(closing, sizeof closing, "PostCutscene_%02d_09.xml", level);
+        EXPECT_EQ(names.count(opening), 1u) << opening;
+        EXPECT_EQ(names.count(closing), 1u) << closing;
     }
     Lark::SetDataProblemHook(oldHook);
     EXPECT_EQ(problems, std::vector<std::string>());

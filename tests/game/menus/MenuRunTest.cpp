@@ -615,6 +615,66 @@ TEST_F(MenuRunTest, ACareerShiftFromTheMainMenuToTheNextStage) {
     EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
 }
 
+// The end of the career: a player whose furthest stage is the last one of
+// the last level plays it from the level selection and wins it; Continue
+// shows the game's last closing cutscene, after which the screen the career
+// ends on (the main menu) comes back with the credits above it as a dialog
+// that hides it, until the credits' own button closes them.
+TEST_F(MenuRunTest, TheLastStagesClosingCutsceneEndsInTheCreditsAboveTheNextScreen) {
+    std::shared_ptr<TMenuManager> menus = app->GetMenuManager();
+    auto ann = AddPlayer(L"Ann");
+    ASSERT_TRUE(ann);
+    ann->SetAllTutorialsFlags(true, true);
+    ann->SetLevel(4);
+    ann->SetLevelStage(4, 9);
+    std::shared_ptr<TMenuMain> mainMenu = ContinueToMainMenu();
+    ASSERT_TRUE(mainMenu);
+    ClickButton("NewGameButton");
+    ASSERT_TRUE(ReachTop(ID_SELECT_LEVEL));
+    ASSERT_EQ(app->GetCurrentLevel(), 4);
+    ASSERT_EQ(app->GetCurrentStage(), 9);
+    ClickButton("PlayButton");
+    ASSERT_TRUE(ReachTop(ID_BREIFING));
+    auto level = std::dynamic_pointer_cast<TMedvale>(app->GetCurrentGame());
+    ASSERT_TRUE(level);
+    ClickButton("StartButton");
+    ASSERT_TRUE(ReachTop(TApplication::kMedvaleGameId));
+    level->AddPoints(static_cast<int>(level->GetGoalPoints()) + 10);
+    level->EndShift();
+    ASSERT_TRUE(ReachTop(ID_SUMMARY));
+
+    ClickButton("ContinueButton");
+    ASSERT_TRUE(ReachTop(ID_CUTSCENE));
+    auto closing = menus->GetTopMenuAs<TMenuCutscene>();
+    ASSERT_TRUE(closing);
+    EXPECT_EQ(closing->GetCutsceneFile(), "properties\\cutscene\\PostCutscene_04_09.xml");
+    EXPECT_EQ(closing->GetFinishedStage(), 49);
+    EXPECT_EQ(closing->GetSlideCount(), 3);
+    EXPECT_FALSE(app->IsGameStarted());
+    // Through the slides to the last one, then Play.
+    for (int i = 0; i < 2; ++i) ClickButton("NextButton");
+    ASSERT_EQ(closing->GetCurrentSlide(), 2);
+    ClickButton("PlayButton");
+    ASSERT_TRUE(ReachTop(ID_CREDITS));
+    const std::vector<MenuStackEntry>& stack = menus->GetStack();
+    ASSERT_EQ(stack.size(), 2u);
+    EXPECT_EQ(stack[0].screen, mainMenu);
+    EXPECT_FALSE(stack[0].isDialog);
+    EXPECT_TRUE(stack[1].isDialog);
+    EXPECT_FALSE(mainMenu->IsShown());
+    // Escape leaves them up; their button closes them.
+    input->KeyDown(27);
+    input->KeyUp(27);
+    Frames(2);
+    EXPECT_EQ(TopId(), ID_CREDITS);
+    ClickButton("BackButton");
+    ASSERT_TRUE(ReachTop(ID_MAIN));
+    EXPECT_EQ(Top(), mainMenu);
+    EXPECT_EQ(menus->GetStack().size(), 1u);
+    EXPECT_TRUE(mainMenu->IsShown());
+    EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
+}
+
 // The first stage of the sample level left to itself after its briefing:
 // the patients arrive by the stage's schedule, nobody serves them, so their
 // patience runs out and they leave; the shift then ends by its rule and the

@@ -216,7 +216,9 @@ TEST_F(StageMenusTest, ASecondClickOnALevelStartsIt) {
     EXPECT_EQ(screen->GetButton("Stage00Button")->GetWideText(), L"11");
 
     Press(screen, "Level01Button");
-    EXPECT_EQ(TopId(), kLevelScreen);
+    // The level's first stage opens with its cutscene, then the level screen.
+    EXPECT_EQ(TopId(), ID_CUTSCENE);
+    EXPECT_EQ(app->GetCurrentGameId(), kLevelScreen);
     EXPECT_EQ(app->GetCurrentLevel(), 1);
     EXPECT_EQ(app->GetCurrentStage(), 0);
 }
