@@ -66,6 +66,12 @@ run_fuzz() {
   work="$fuzz_logs/$name.corpus"
   mkdir -p "$work"
   [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name"/. "$work"/ 2>/dev/null || true
+  local pattern file
+  for pattern in $(awk -v n="$name" '$1 == n { for (i = 2; i <= NF; i++) print $i }' fuzz/data-seeds.txt); do
+    for file in $pattern; do
+      if [ -f "$file" ]; then cp "$file" "$work/data-$(basename "$file")"; fi
+    done
+  done
   if "$target" -max_total_time="$per_target" -timeout=20 -rss_limit_mb=2048 \
        -artifact_prefix=build-fuzz/artifacts/"$name"- -print_final_stats=0 "$work" \
        >"$fuzz_logs/$name.log" 2>&1; then
