@@ -39,6 +39,10 @@
 #include "game/app/TProfile.h"
 #include "game/app/TProfileManager.h"
 #include "game/characters/Patient.h"
+#include "game/app/ClipHelpers.h"
+#include "game/app/Config.h"
+#include "game/app/UpgradeConfig.h"
+#include "game/level/Clinic.h"
 #include "game/level/GameBase.h"
 #include "game/level/IGame.h"
 #include "game/world/Item.h"
@@ -48,6 +52,7 @@
 #include "game/menus/Button.h"
 #include "game/menus/MenuBase.h"
 #include "game/menus/MenuManager.h"
+#include "game/menus/MenuUpgradeDialog.h"
 #include "platform/Platform.h"
 #include "platform/window/Window.h"
 
@@ -347,6 +352,13 @@ public:
         y = at.y;
         return true;
     }
+    // After the quit: frames until the program has ended (the quit runs
+    // with the next update of the application's commands).
+    void WaitForTheEnd()
+    {
+        for (int i = 0; i < 120 && !over; ++i) Frame();
+        if (!over) ADD_FAILURE() << "the program goes on after its quit; reached " << State();
+    }
     void CloseWindow()
     {
         g_closeSent = true;
@@ -380,20 +392,53 @@ public:
     // and the briefing into the running shift.
     bool StartShift(const std::string& startButton)
     {
+        return ReachBriefing(startButton) && ClickButton("StartButton") && WaitForRunningShift();
+    }
+    // From the main menu through the level selection and the opening
+    // cutscene to the briefing.
+    bool ReachBriefing(const std::string& startButton)
+    {
         if (!ClickButton(startButton)) return false;
         if (!WaitForScreen(ID_SELECT_LEVEL)) return false;
         if (!ClickButton("PlayButton")) return false;
-        if (!WaitFor("the briefing", [this] {
-                if (IsReady(ID_CUTSCENE)) ClickButton("SkipButton");
-                return IsReady(ID_BREIFING);
-            }, 1200))
-            return false;
-        if (!ClickButton("StartButton")) return false;
+        return WaitFor("the briefing", [this] {
+            if (IsReady(ID_CUTSCENE)) ClickButton("SkipButton");
+            return IsReady(ID_BREIFING);
+        }, 1200);
+    }
+    bool WaitForRunningShift()
+    {
         return WaitFor("the running shift", [this] {
             AnswerTutorialQuestion();
             std::shared_ptr<TMedvale> level = Level();
             return IsReady(TApplication::kMedvaleGameId) && level && level->GetState() == EMedvaleState::Playing;
         }, 600);
+    }
+    // Plays the running shift to its end: every 10 frames each waiting
+    // patient goes into a free room and each running request is served, for
+    // at most the given frames of play. Counts the patients placed and the
+    // requests served.
+    void PlayShift(int frames, int& placed, int& served)
+    {
+        const int end = g_frame + frames;
+        while (g_frame < end && !IsOver()) {
+            AnswerTutorialQuestion();
+            std::shared_ptr<TMedvale> level = Level();
+            if (!level || (level->GetState() != EMedvaleState::Playing && level->GetState() != EMedvaleState::Paused))
+                break;
+            placed += PlaceWaitingPatients();
+            served += ServeRunningRequests();
+            Frames(10);
+        }
+    }
+    // After a shift: the results panel; true when it shows a won shift.
+    bool WaitForResults(bool& won)
+    {
+        won = false;
+        if (!WaitForLevelState(EMedvaleState::ShiftEnd, 600) || !WaitForScreen(ID_SUMMARY)) return false;
+        std::shared_ptr<Lark::ClipBase> winButtons = Top()->GetScene()->GetRoot()->FindChild("Panel.WinButtons");
+        won = winButtons && winButtons->IsVisible();
+        return true;
     }
 
     // The text of a clip of the top screen's scene ("?" without one).
@@ -409,6 +454,23 @@ public:
     void AnswerTutorialQuestion()
     {
         if (IsReady(ID_SKIP_TUTORIAL_DIALOG)) ClickButton("NoButton");
+    }
+
+    // A tutorial shown on the top screen is skipped, and a question
+    // whether to play one is answered no.
+    void DismissTutorial()
+    {
+        AnswerTutorialQuestion();
+        std::shared_ptr<TMenuBase> top = Top();
+        TMenuBase::ButtonPtr skip = top ? top->FindButton("TutorialSkipButton") : nullptr;
+        if (skip && skip->IsVisible() && skip->IsEnabled()) ClickButton("TutorialSkipButton");
+    }
+    // The name of the player the game runs for ("" without one).
+    std::wstring PlayerName() const
+    {
+        std::shared_ptr<TApplication> app = App();
+        std::shared_ptr<TGameProfile> player = app ? app->GetCurrentGameProfile() : nullptr;
+        return player ? player->GetName() : L"";
     }
 
     // ---- the ward
@@ -684,6 +746,13 @@ protected:
     // with the profile used last.
     std::shared_ptr<TGameProfile> ReadProfileFromDisk()
     {
+        OpenProfilesOnDisk();
+        return std::dynamic_pointer_cast<TGameProfile>(profiles->GetCurrentProfile());
+    }
+    // The game's profile manager over the user folder, as the program
+    // builds it at start, with the profile used last selected.
+    void OpenProfilesOnDisk()
+    {
         storage = std::make_shared<Lark::ProfileManager>(1, userFolder);
         auto s = storage;
         Lark::ProfileServices services;
@@ -693,7 +762,26 @@ protected:
         readerApp = std::make_shared<TApplication>();
         profiles = CreateProfileManager(readerApp, &CreateMedvaleProfile);
         profiles->LoadProfiles();
-        return std::dynamic_pointer_cast<TGameProfile>(profiles->GetCurrentProfile());
+    }
+    // Players of an earlier run, written to the fresh user folder through
+    // the game's profile manager before the program starts; the last one
+    // written is the one used last. Each is given its values by the setter.
+    void WriteProfiles(const std::vector<std::pair<std::wstring, std::function<void(TGameProfile&)>>>& players)
+    {
+        fs::create_directories(userFolder);
+        OpenProfilesOnDisk();
+        for (const auto& [name, set] : players) {
+            auto player = std::dynamic_pointer_cast<TGameProfile>(profiles->CreateNamedProfile(name));
+            ASSERT_TRUE(player);
+            set(*player);
+            profiles->SaveCurrentProfile();
+        }
+        profiles->Release();
+        profiles.reset();
+        readerApp.reset();
+        Lark::SetActivePlayerProfile(nullptr);
+        Lark::SetProfileServices({});
+        storage.reset();
     }
 
     std::string GameplayLog() const
@@ -733,19 +821,8 @@ TEST_F(PlaythroughTest, CareerFirstStageIsPlayedWonAndBanked)
         std::shared_ptr<TApplication> app = s.App();
         playing = !app->IsEndlessMode() && app->GetCurrentLevel() == 0 && app->GetCurrentStage() == 0;
         // The shift lasts three minutes, and a little overtime.
-        const int end = g_frame + 5 * 60 * 60;
-        while (g_frame < end && !s.IsOver()) {
-            s.AnswerTutorialQuestion();
-            std::shared_ptr<TMedvale> level = s.Level();
-            if (!level || (level->GetState() != EMedvaleState::Playing && level->GetState() != EMedvaleState::Paused))
-                break;
-            placed += s.PlaceWaitingPatients();
-            served += s.ServeRunningRequests();
-            s.Frames(10);
-        }
-        if (!s.WaitForLevelState(EMedvaleState::ShiftEnd, 600) || !s.WaitForScreen(ID_SUMMARY)) return;
-        std::shared_ptr<Lark::ClipBase> winButtons = s.Top()->GetScene()->GetRoot()->FindChild("Panel.WinButtons");
-        won = winButtons && winButtons->IsVisible();
+        s.PlayShift(5 * 60 * 60, placed, served);
+        if (!s.WaitForResults(won)) return;
         score = s.TextOf("Panel.Stats.Score.Value");
         hearts = s.TextOf("Panel.Stats.SpecialPointsCollected.Value");
         if (!won) {
@@ -823,6 +900,258 @@ TEST_F(PlaythroughTest, EndlessRunUntilTheHeartsAreGoneLeavesTheCareerAlone)
     const std::string log = GameplayLog();
     EXPECT_NE(log.find(" START Level"), std::string::npos) << log;
     EXPECT_EQ(log.find("Goal Reached!"), std::string::npos) << log;
+}
+
+// The menus around the game, for two players of an earlier run (written to
+// the user folder through the game's profile manager), the second one used
+// last: the profile choice back to the first player, the settings (the
+// music knob moved, the tutorial box flipped, OK), the credits and their
+// Back button, and the quit question, answered No and then Yes. The
+// program ends with 0 through its own quit, and the disk has the chosen
+// player and the settings.
+TEST_F(PlaythroughTest, ProfileChoiceSettingsCreditsAndTheQuitQuestion)
+{
+    WriteProfiles({
+        {L"Ann", [](TGameProfile& p) { p.SetDifficultySelected(true); }},
+        {L"Cy", [](TGameProfile& p) { p.SetDifficultySelected(true); }},
+    });
+    std::wstring firstPlayer;
+    std::wstring chosenPlayer;
+    float volumeAtOpen = -1.0f;
+    float musicVolume = -1.0f;
+    bool tutorialBox = false;
+    bool creditsShown = false;
+    bool stayedAfterNo = false;
+    const int code = Run([&](Script& s) {
+        if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN)) return;
+        firstPlayer = s.PlayerName();
+
+        // Profile choice: the row of the first player, then Select.
+        if (!s.ClickButton("ProfileButton") || !s.WaitForScreen(ID_CHOOSE_PROFILE)) return;
+        int row = -1;
+        for (int n = 0; n < 8 && row < 0; ++n)
+            if (s.TextOf("List.Slot" + std::to_string(n) + ".ProfileName") == L"Ann") row = n;
+        if (row < 0) {
+            ADD_FAILURE() << "no row shows Ann; reached " << s.State();
+            return;
+        }
+        if (!s.ClickButton("SelectSlot" + std::to_string(row) + "Button") || !s.ClickButton("SelectButton") ||
+            !s.WaitForScreen(ID_MAIN))
+            return;
+        chosenPlayer = s.PlayerName();
+
+        // Settings: the music knob dragged half its track to the left, the
+        // tutorial box flipped, OK.
+        if (!s.ClickButton("SettingsButton") || !s.WaitForScreen(ID_SETTINGS_DIALOG)) return;
+        volumeAtOpen = s.App()->GetMusicVolume();
+        float x = 0.0f;
+        float y = 0.0f;
+        if (!s.ButtonCentre("MusicVolumeButton", x, y)) {
+            ADD_FAILURE() << "no music slider; reached " << s.State();
+            return;
+        }
+        s.Drag(x, y, x - 100.0f, y);
+        musicVolume = s.App()->GetMusicVolume();
+        if (!s.ClickButton("TutorialButton")) return;
+        tutorialBox = s.Top()->GetButton("TutorialButton")->IsChecked();
+        if (!s.ClickButton("YesButton") || !s.WaitForScreen(ID_MAIN)) return;
+
+        // The credits and back.
+        if (!s.ClickButton("CreditsButton") || !s.WaitForScreen(ID_CREDITS)) return;
+        creditsShown = true;
+        if (!s.ClickButton("BackButton") || !s.WaitForScreen(ID_MAIN)) return;
+
+        // Quit: No keeps the game, Yes ends it.
+        if (!s.ClickButton("QuitButton") || !s.WaitForScreen(ID_EXIT_DIALOG)) return;
+        if (!s.ClickButton("NoButton") || !s.WaitForScreen(ID_MAIN)) return;
+        s.Frames(30);
+        stayedAfterNo = !s.IsOver() && s.IsReady(ID_MAIN);
+        if (!s.ClickButton("QuitButton") || !s.WaitForScreen(ID_EXIT_DIALOG)) return;
+        s.ClickButton("YesButton");
+        s.WaitForTheEnd();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(g_closeSent) << "the program did not end through its quit question";
+    EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
+    EXPECT_EQ(firstPlayer, L"Cy");
+    EXPECT_EQ(chosenPlayer, L"Ann");
+    EXPECT_NEAR(volumeAtOpen, 1.0f, 0.001f);
+    EXPECT_NEAR(musicVolume, 0.5f, 0.02f);
+    EXPECT_FALSE(tutorialBox);
+    EXPECT_TRUE(creditsShown);
+    EXPECT_TRUE(stayedAfterNo);
+
+    std::shared_ptr<TGameProfile> profile = ReadProfileFromDisk();
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->GetName(), L"Ann");
+    EXPECT_EQ(profiles->GetProfileCount(), 2);
+    // The settings: in the player's profile and in the global settings.
+    EXPECT_NEAR(profile->GetFloat("MusicVolume", -1.0f), musicVolume, 0.001f);
+    int stored = -1;
+    storage->GetConfigInt("MusicVolume", stored, -1);
+    EXPECT_EQ(stored, static_cast<int>(std::trunc(musicVolume * 100.0f + 1e-4f)));
+    EXPECT_TRUE(profile->IsAllTutorialsSkipped());
+    EXPECT_TRUE(profile->IsAllTutorialsAsked());
+}
+
+// A player of an earlier run with points for the upgrade shop and hearts
+// for the clinic: the shop opens after the first stage's briefing and one
+// step is bought; the stage is played to a won shift; Continue opens the
+// clinic, where one item's first level is bought; the clinic's Back goes on
+// to the next stage, whose pause menu leads to the main menu, and the quit
+// question ends the program. The disk has the bought step, the points left
+// plus the shift's, the clinic's item and the hearts left.
+TEST_F(PlaythroughTest, UpgradeShopAndClinicAroundAWonShift)
+{
+    constexpr int kPoints = 400;
+    constexpr int kHearts = 12;
+    WriteProfiles({
+        {L"Ann",
+         [&](TGameProfile& p) {
+             p.SetDifficultySelected(true);
+             p.SetLevelPointCount(kPoints, 0);
+             p.SetSpecialPointCount(kHearts);
+         }},
+    });
+    std::string upgradeRow;
+    std::string upgradeKey;
+    int upgradeIndex = -2;
+    int pointsBefore = -1;
+    int pointsAfter = -1;
+    bool won = false;
+    int placed = 0;
+    int served = 0;
+    std::wstring score;
+    bool clinicShown = false;
+    std::string itemClip;
+    int heartsInClinic = -1;
+    int heartsAfterBuying = -1;
+    bool backInTheMenu = false;
+    const int code = Run([&](Script& s) {
+        if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN)) return;
+
+        // The points open the shop after the briefing: one step bought.
+        if (!s.ReachBriefing("NewGameButton") || !s.ClickButton("StartButton")) return;
+        if (!s.WaitFor("the upgrade shop", [&s] {
+                s.AnswerTutorialQuestion();
+                return s.IsReady(ID_UPGRADE_DIALOG);
+            }, 600))
+            return;
+        s.DismissTutorial();
+        auto shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(s.Top());
+        std::shared_ptr<TMedvaleConfig> config = s.Level()->GetConfig();
+        pointsBefore = shop->GetPointsOnSale();
+        for (const TMenuBase::ButtonPtr& button : shop->GetUpgradeButtons()) {
+            if (!button->IsVisible() || !button->IsEnabled() || button->IsChecked()) continue;
+            upgradeRow = button->GetName();
+            break;
+        }
+        auto rows = config->GetUpgradeConfigs();
+        if (upgradeRow.empty() || !rows.count(upgradeRow)) {
+            ADD_FAILURE() << "no upgrade on sale for " << pointsBefore << " points; reached " << s.State();
+            return;
+        }
+        if (!s.ClickButton(upgradeRow)) return;
+        pointsAfter = shop->GetPointsOnSale();
+        upgradeIndex = rows[upgradeRow]->GetCurrentIndex();
+        upgradeKey = (rows[upgradeRow]->IsGlobal() ? std::string("Common") : FormatLevelName(0)) + "." + upgradeRow;
+        // The level's configuration writes the bought steps into the profile
+        // when the level lets it go: the script keeps none of it.
+        shop.reset();
+        config.reset();
+        rows.clear();
+        if (!s.ClickButton("BackButton") || !s.WaitForRunningShift()) return;
+
+        // The shift, played to its end.
+        s.PlayShift(5 * 60 * 60, placed, served);
+        if (!s.WaitForResults(won)) return;
+        score = s.TextOf("Panel.Stats.Score.Value");
+        if (!won) {
+            ADD_FAILURE() << "the shift was lost with " << s.State();
+            return;
+        }
+        if (!s.ClickButton("ContinueButton")) return;
+
+        // The hearts open the clinic: one item, its first level.
+        if (!s.WaitFor("the clinic", [&s] {
+                if (s.IsReady(ID_TRY_EXPERT_MODE_DIALOG)) s.ClickButton("NoButton");
+                if (s.IsReady(ID_CUTSCENE)) s.ClickButton("SkipButton");
+                return s.IsReady(TApplication::kClinicGameId);
+            }, 1200))
+            return;
+        clinicShown = true;
+        s.DismissTutorial();
+        auto clinic = std::dynamic_pointer_cast<TClinicGame>(s.Top());
+        heartsInClinic = clinic->GetHeartCount();
+        std::string item;
+        for (const std::shared_ptr<TButton>& button : clinic->GetItemButtons())
+            if (button->IsVisible() && button->IsEnabled() && !button->IsChecked()) {
+                item = button->GetName();
+                break;
+            }
+        if (item.empty()) {
+            ADD_FAILURE() << "no clinic item on sale for " << heartsInClinic << " hearts; reached " << s.State();
+            return;
+        }
+        if (!s.ClickButton(item) || !s.WaitForScreen(TApplication::kBuyDialogId)) return;
+        itemClip = clinic->GetSelectedItemClip();
+        if (!s.ClickButton("Upgrade1Button") || !s.WaitForScreen(TApplication::kClinicGameId)) return;
+        heartsAfterBuying = clinic->GetHeartCount();
+        clinic.reset();
+
+        // Back goes on with the next stage; its pause menu leads to the
+        // main menu.
+        if (!s.ClickButton("BackButton")) return;
+        if (!s.WaitFor("the next briefing", [&s] {
+                if (s.IsReady(ID_CUTSCENE)) s.ClickButton("SkipButton");
+                return s.IsReady(ID_BREIFING);
+            }, 1200))
+            return;
+        if (!s.ClickButton("StartButton")) return;
+        if (!s.WaitFor("the next shift", [&s] {
+                s.DismissTutorial();
+                if (s.IsReady(ID_UPGRADE_DIALOG)) s.ClickButton("BackButton");
+                std::shared_ptr<TMedvale> level = s.Level();
+                return s.IsReady(TApplication::kMedvaleGameId) && level &&
+                       level->GetState() == EMedvaleState::Playing;
+            }, 600))
+            return;
+        if (!s.ClickButton("PauseButton") || !s.WaitForScreen(ID_IN_GAME)) return;
+        if (!s.ClickButton("MainMenuButton") || !s.WaitForScreen(ID_MAIN)) return;
+        backInTheMenu = true;
+
+        if (!s.ClickButton("QuitButton") || !s.WaitForScreen(ID_EXIT_DIALOG)) return;
+        s.ClickButton("YesButton");
+        s.WaitForTheEnd();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(g_closeSent) << "the program did not end through its quit question";
+    EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
+    EXPECT_EQ(pointsBefore, kPoints);
+    EXPECT_LT(pointsAfter, pointsBefore) << upgradeRow;
+    EXPECT_GE(upgradeIndex, 0) << upgradeRow;
+    EXPECT_TRUE(won);
+    EXPECT_GT(placed, 0);
+    EXPECT_GT(served, 0);
+    EXPECT_TRUE(clinicShown);
+    EXPECT_GE(heartsInClinic, kHearts);
+    EXPECT_LT(heartsAfterBuying, heartsInClinic);
+    EXPECT_TRUE(backInTheMenu);
+
+    std::shared_ptr<TGameProfile> profile = ReadProfileFromDisk();
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->GetName(), L"Ann");
+    // The shop's step, and the points: what was left plus the shift's.
+    EXPECT_EQ(profile->GetInt(upgradeKey, -2), upgradeIndex) << upgradeKey;
+    EXPECT_EQ(std::to_wstring(profile->GetLevelPointCount(0) - pointsAfter), score);
+    // The clinic's item at its first level, and the hearts it left.
+    EXPECT_EQ(profile->GetInt("Clinic." + itemClip, -1), 1) << itemClip;
+    EXPECT_EQ(profile->GetSpecialPointCount(), heartsAfterBuying);
+    EXPECT_TRUE(profile->GetBool(TGameProfile::LevelStageKey(0) + "0Complete", false));
+    const std::string log = GameplayLog();
+    for (const char* line : {" \tUPGRADE: ", " END STAGE Level: 0, Stage: 0", " CLINIC: ENTER", " \tCLINIC: Buy: ",
+                             " CLINIC: EXIT", " START Level: 0, Stage: 1"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 }  // namespace
