@@ -905,11 +905,11 @@ TEST_F(PlaythroughTest, EndlessRunUntilTheHeartsAreGoneLeavesTheCareerAlone)
 // The menus around the game, for two players of an earlier run (written to
 // the user folder through the game's profile manager), the second one used
 // last: the profile choice back to the first player, the settings (the
-// music knob moved, the tutorial box flipped, OK), the credits and their
-// Back button, and the quit question, answered No and then Yes. The
+// music knob moved, the tutorial box flipped, OK), the credits with their
+// sequel offer and Back button, and the quit question, answered No and then Yes. The
 // program ends with 0 through its own quit, and the disk has the chosen
 // player and the settings.
-TEST_F(PlaythroughTest, ProfileChoiceSettingsCreditsAndTheQuitQuestion)
+TEST_F(PlaythroughTest, ProfileChoiceSettingsCreditsSequelOfferAndTheQuitQuestion)
 {
     WriteProfiles({
         {L"Ann", [](TGameProfile& p) { p.SetDifficultySelected(true); }},
@@ -921,6 +921,7 @@ TEST_F(PlaythroughTest, ProfileChoiceSettingsCreditsAndTheQuitQuestion)
     float musicVolume = -1.0f;
     bool tutorialBox = false;
     bool creditsShown = false;
+    bool sequelShown = false;
     bool stayedAfterNo = false;
     const int code = Run([&](Script& s) {
         if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN)) return;
@@ -956,9 +957,12 @@ TEST_F(PlaythroughTest, ProfileChoiceSettingsCreditsAndTheQuitQuestion)
         tutorialBox = s.Top()->GetButton("TutorialButton")->IsChecked();
         if (!s.ClickButton("YesButton") || !s.WaitForScreen(ID_MAIN)) return;
 
-        // The credits and back.
+        // The credits, their sequel offer and its Close, then Back.
         if (!s.ClickButton("CreditsButton") || !s.WaitForScreen(ID_CREDITS)) return;
         creditsShown = true;
+        if (!s.ClickButton("SequelButton") || !s.WaitForScreen(ID_WANT_SEQUEL_DIALOG)) return;
+        sequelShown = true;
+        if (!s.ClickButton("CloseButton") || !s.WaitForScreen(ID_CREDITS)) return;
         if (!s.ClickButton("BackButton") || !s.WaitForScreen(ID_MAIN)) return;
 
         // Quit: No keeps the game, Yes ends it.
@@ -979,6 +983,7 @@ TEST_F(PlaythroughTest, ProfileChoiceSettingsCreditsAndTheQuitQuestion)
     EXPECT_NEAR(musicVolume, 0.5f, 0.02f);
     EXPECT_FALSE(tutorialBox);
     EXPECT_TRUE(creditsShown);
+    EXPECT_TRUE(sequelShown);
     EXPECT_TRUE(stayedAfterNo);
 
     std::shared_ptr<TGameProfile> profile = ReadProfileFromDisk();
