@@ -57,6 +57,13 @@ ClipPtr Clip::CloneTree() const
     return copy;
 }
 
+void Clip::SetSceneTree(const std::shared_ptr<Scene>& owner)
+{
+    scene = owner;
+    for (const ClipPtr& child : children)
+        if (child) child->SetSceneTree(owner);
+}
+
 // ------------------------------------------------- transform and colour
 
 void Clip::TransformChanged()

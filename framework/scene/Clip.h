@@ -143,6 +143,9 @@ public:
     virtual ClipPtr CloneTree() const = 0;
     // True when this clip is other or other is one of its ancestors.
     virtual bool IsWithin(const ClipBase* other) const = 0;
+    // This clip and every clip below it belong to that scene from now on (a
+    // tree moved in from another scene, as a merge moves it).
+    virtual void SetSceneTree(const std::shared_ptr<Scene>& owner) = 0;
     virtual void SetParentColor(const Color& colour) override = 0;
 };
 
@@ -232,6 +235,7 @@ public:
     bool GetAbsoluteSize() const override { return absoluteSize; }
     ClipPtr CloneTree() const override;
     bool IsWithin(const ClipBase* other) const override;
+    void SetSceneTree(const std::shared_ptr<Scene>& owner) override;
 
     // Index of the first child with that name, -1 when none.
     int IndexOfChild(const std::string& childName) const;

@@ -660,6 +660,8 @@ void Scene::ParseMerge(const XMLElement& element, const ClipPtr& parent)
                     CountClips(TreeSize(child));
                     from->RemoveChild(child);
                     parent->AddChild(child);
+                    // It is this scene's now: its group mask, graph and root.
+                    child->SetSceneTree(SharedFromThis());
                 }
                 parent->TransformChanged();
             }

@@ -1214,26 +1214,74 @@ TEST(SampleDataTest, ProfileAndSettingsLayoutsCarryWhatTheScreensLookUp) {
 }
 
 // Every department row has its clip, every department clip its row, and each
-// is made with one slot per room of its row that the level has.
+// is made with one slot per room of its row that the level has, in every
+// level's first and last stage and in endless play (the ground floor's
+// department of the later levels needs room 4 open from the first stage).
 TEST(SampleDataTest, LevelSceneBuildsEveryDepartment) {
     SampleLevelResources resources;
     ASSERT_TRUE(resources.ready);
-    {
-        auto level = testlevel::FakeLevel::CreateLevel("properties/level/Level_00.xml");
+    for (const char* file : {"properties/level/Level_00.xml", "properties/level/Level_01.xml",
+                             "properties/level/Level_02.xml", "properties/level/Level_03.xml",
+                             "properties/level/Level_04.xml"}) {
+        for (int mask : {1, 1 << 9, 1024}) {
+            SCOPED_TRACE(std::string(file) + " mask " + std::to_string(mask));
+            auto level = testlevel::FakeLevel::CreateFromFile(file);
+            ASSERT_NE(level, nullptr);
+            level->GetScene()->SetGroupMask(mask);
+            level->LoadLevel();
+            const auto& rows = level->GetConfig()->GetDepartmentConfigs();
+            EXPECT_FALSE(rows.empty());
+            for (const Lark::ClipPtr& clip : level->GetScene()->GetRoot()->GetChildren()) {
+                if (clip->GetName().rfind("Department", 0) == 0)
+                    EXPECT_EQ(rows.count(clip->GetName()), 1u) << clip->GetName();
+            }
+            ASSERT_EQ(level->departments.size(), rows.size());
+            for (const auto& department : level->departments) {
+                const std::string& key = department->GetClip()->GetName();
+                int existing = 0;
+                for (int room : rows.at(key)->rooms) existing += level->FindRoom(room) ? 1 : 0;
+                EXPECT_EQ(department->GetSlotCount(), existing) << key;
+                EXPECT_EQ(static_cast<size_t>(existing), rows.at(key)->rooms.size()) << key;
+                EXPECT_GT(department->GetPoints(), 0) << key;
+            }
+            EXPECT_TRUE(level->trace.empty()) << level->TraceText();
+        }
+    }
+}
+
+// The intruder strolls in each level from its stage on (and in endless
+// play): before it, the walking graph has no "Intruder" spot in the stage's
+// group and the intruder stays away; from it on, it walks in within its
+// first half minute.
+TEST(SampleDataTest, TheIntruderComesFromItsLevelsStage) {
+    SampleLevelResources resources;
+    ASSERT_TRUE(resources.ready);
+    const std::pair<const char*, int> levels[] = {
+        {"properties/level/Level_00.xml", 0}, {"properties/level/Level_01.xml", 5},
+        {"properties/level/Level_02.xml", 3}, {"properties/level/Level_03.xml", 1},
+        {"properties/level/Level_04.xml", 0}};
+    for (const auto& [file, first] : levels) {
+        auto scene = Lark::Scene::Create();
+        ASSERT_TRUE(scene->LoadFromFile(file)) << file;
+        ASSERT_FALSE(scene->GetGraphs().empty()) << file;
+        for (int stage = 0; stage <= 10; ++stage) {
+            const int mask = stage == 10 ? 1024 : 1 << stage;
+            EXPECT_EQ(scene->GetGraphs().front().FindNodesByValue("Intruder", mask).empty(), stage < first)
+                << file << " stage " << stage;
+        }
+    }
+    // Played: the second level's intruder stays away in the stage before
+    // its own and walks in there.
+    for (int stage : {4, 5}) {
+        SCOPED_TRACE("Level_01 stage " + std::to_string(stage));
+        auto level = testlevel::FakeLevel::CreateFromFile("properties/level/Level_01.xml");
         ASSERT_NE(level, nullptr);
-        const auto& rows = level->GetConfig()->GetDepartmentConfigs();
-        EXPECT_FALSE(rows.empty());
-        for (const Lark::ClipPtr& clip : level->GetScene()->GetRoot()->GetChildren()) {
-            if (clip->GetName().rfind("Department", 0) == 0) EXPECT_EQ(rows.count(clip->GetName()), 1u) << clip->GetName();
-        }
-        ASSERT_EQ(level->departments.size(), rows.size());
-        for (const auto& department : level->departments) {
-            const std::string& key = department->GetClip()->GetName();
-            int existing = 0;
-            for (int room : rows.at(key)->rooms) existing += level->FindRoom(room) ? 1 : 0;
-            EXPECT_EQ(department->GetSlotCount(), existing) << key;
-            EXPECT_GT(department->GetPoints(), 0) << key;
-        }
+        level->GetScene()->SetGroupMask(1 << stage);
+        level->LoadLevel();
+        ASSERT_EQ(level->intruders.size(), 1u);
+        const std::shared_ptr<TMedvaleIntruder> intruder = level->intruders.front();
+        level->RunFrames(30 * 60);
+        EXPECT_EQ(intruder->GetTarget() != nullptr, stage == 5);
         EXPECT_TRUE(level->trace.empty()) << level->TraceText();
     }
 }

@@ -239,6 +239,10 @@ TEST_F(SceneLoaderTest, ImportsIncludesAndMerges) {
     EXPECT_FLOAT_EQ(second->FindClip("_root.New")->GetWorldPosition().x, 3.0f);
     // The template is untouched.
     EXPECT_FLOAT_EQ(second->FindClip("_library.Badge")->GetPosition().x, 10.0f);
+    // Merged clips belong to the merging scene, down to their children.
+    EXPECT_EQ(second->FindClip("_root.New")->GetScene(), second);
+    EXPECT_EQ(scene->FindClip("_library.Spare")->GetScene(), scene);
+    EXPECT_EQ(scene->FindClip("_library.Badge.Face")->GetScene(), scene);
 
     // Two scenes merging each other: each file is read once on the chain.
     Write("ping.xml", "<scene><root><clip name='Ping'/><merge scene='pong.xml'/></root></scene>");
