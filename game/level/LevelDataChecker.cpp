@@ -254,6 +254,38 @@ void CheckJourneyReach(LevelDataCheck& check) {
     }
 }
 
+// The way back from every reception place: a paramedic carries its patient
+// from the place's waiting node to each room of the stage, and a patient
+// who gives up walks from the place to an entrance.
+void CheckReceptionWays(LevelDataCheck& check) {
+    if (!check.graph) return;
+    NodeList rooms;
+    for (const auto& [key, row] : StageRooms(check)) {
+        const NodeList defs = check.Nodes(key + "Def");
+        rooms.insert(rooms.end(), defs.begin(), defs.end());
+    }
+    const NodeList entrances = check.Nodes("Entrance");
+    using NodePtr = std::shared_ptr<Lark::TGraphNode>;
+    auto reaches = [&check](const NodePtr& from, const NodePtr& to) {
+        return from == to || !check.graph->GetPath(from, to, check.mask).empty();
+    };
+    for (const auto& place : check.graph->GetNodes()) {
+        const std::string& id = place->id;
+        if ((place->group & check.mask) == 0 || id.size() != 17 || !StartsWith(id, "Reception") ||
+            id.compare(11, 4, "Slot") != 0)
+            continue;
+        const NodeList waits = check.Nodes(id + "Wait");
+        const auto wait = waits.empty() ? place : waits.front();
+        for (const auto& door : rooms)
+            if (!reaches(wait, door))
+                check.Add("reception", "no way from \"%s\" to the room's \"%s\"", wait->name.c_str(),
+                          door->name.c_str());
+        if (!entrances.empty() &&
+            std::none_of(entrances.begin(), entrances.end(), [&](const auto& door) { return reaches(place, door); }))
+            check.Add("reception", "no way from \"%s\" to an \"Entrance\" node", place->name.c_str());
+    }
+}
+
 void CheckElevators(LevelDataCheck& check) {
     // Elevators are made in the order of their variables' names.
     std::vector<std::string> shafts;
@@ -621,7 +653,7 @@ void CheckHud(LevelDataCheck& check) {
 // The rules in the order they run. Further rules join this list.
 const LevelDataRule kRules[] = {
     CheckGraph,       CheckRooms,        CheckReception,      CheckSurgeryRoom,
-    CheckStaffNodes,  CheckJourneyReach, CheckElevators,      CheckAirConditioner,
+    CheckStaffNodes,  CheckJourneyReach, CheckReceptionWays,  CheckElevators,      CheckAirConditioner,
     CheckCharacters,  CheckCharacterRows, CheckItems,         CheckPatientRows,   CheckSchedules,
     CheckClickTargets, CheckRequestPoints, CheckTaskMarkers,
     CheckHud,         CheckCart,         CheckDepartments,    CheckVehicles,

@@ -18,7 +18,8 @@
 //   from (the rooms', the reception's, the surgery room's and Floor00),
 //   "Entrance", each room's Def and Visitor nodes, the reception places,
 //   shaft nodes only on floors their elevator serves, "ADHD" when a row asks
-//   for it, and every journey node reachable from each "Paramedic" node;
+//   for it, every journey node reachable from each "Paramedic" node, and
+//   from each reception place the stage's rooms and an "Entrance";
 // - rows: a character's "Speed", a patient's "Template", "ID" and request
 //   names; a row for every patient of the stage's schedule;
 // - the player's side: every click target's node (the "Def" variables and

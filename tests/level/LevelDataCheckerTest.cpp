@@ -170,6 +170,10 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
          R"(<neighbour name="Floor01Paramedic" weight="1"/><neighbour name="Floor01Room01Visitor" weight="1"/>)",
          R"(<neighbour name="Floor01Paramedic" weight="1"/>)",
          "\"Floor01Room01Visitor\" cannot be reached from the Paramedic node", 2},
+        {"reception place with no way back", R"(<neighbour name="Floor00Reception00Slot01" weight="1"/></node>)",
+         R"(<neighbour name="Floor00Reception00Slot01" weight="1"/><neighbour name="Floor00Reception00Slot02" weight="1"/></node>
+      <node name="Floor00Reception00Slot02" id="Reception00Slot02" transx="120" transy="700"></node>)",
+         "reception: no way from \"Floor00Reception00Slot02\" to", 2},
         {"surgery room without interior", R"(<clip name="SurgeryRoom"><clip name="Interior"/></clip>)",
          R"(<clip name="SurgeryRoom"/>)", "surgery room: no \"SurgeryRoom.Interior\" clip"},
         {"no surgery visitor node", R"(id="SurgeryVisitor")", R"(id="Hall")",

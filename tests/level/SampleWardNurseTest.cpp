@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "framework/data/FileSystem.h"
+#include "framework/scene/Graph.h"
 #include "game/characters/Nurse.h"
 #include "game/app/Config.h"
 #include "game/app/ConfigRows.h"
@@ -21,6 +24,7 @@
 #include "game/world/ItemKinds.h"
 #include "game/world/MedvaleRoom.h"
 #include "game/world/Patience.h"
+#include "game/world/Reception.h"
 #include "game/world/Request.h"
 #include "level/PlayingTestSupport.h"
 
@@ -32,17 +36,24 @@ int ItemOf(const std::shared_ptr<TRequest>& request) {
 
 class SampleWardNurseTest : public playingtest::PlayingFixture {
 protected:
-    bool StartSample() {
+    // A stage of a sample level (the first stage of the first level unless
+    // told otherwise).
+    bool StartSample(int levelNumber = 0, int stage = 0) {
         // The build's sample data beside the test's own folder, with the
-        // first level's resources.
+        // first level's resources and the level's own.
         const std::string pak = std::string(LARK_TEST_BIN_DIR) + "/Game.pak";
         if (Lark::MountArchive(pak.c_str(), nullptr, true) != 1) return false;
-        if (!rm->LoadResourceManifest("properties/ResourceManifest.xml") || !rm->LoadGroup("Level_00")) {
+        char levelName[16];
+        std::snprintf(levelName, sizeof levelName, "Level_%02d", levelNumber);
+        if (!rm->LoadResourceManifest("properties/ResourceManifest.xml") || !rm->LoadGroup("Level_00") ||
+            (levelNumber != 0 && !rm->LoadGroup(levelName))) {
             ADD_FAILURE() << rm->GetLastError();
             return false;
         }
-        screen->GetScene()->SetGroupMask(1);
-        if (!screen->GetScene()->LoadFromFile("properties/level/Level_00.xml")) {
+        app->SetCurrentLevel(levelNumber);
+        app->SetCurrentStage(stage);
+        screen->GetScene()->SetGroupMask(1 << stage);
+        if (!screen->GetScene()->LoadFromFile("properties/level/" + std::string(levelName) + ".xml")) {
             ADD_FAILURE() << screen->GetScene()->GetLastError();
             return false;
         }
@@ -55,8 +66,8 @@ protected:
     }
     // Started and past the briefing; the upgrade shop that follows is
     // closed unbought.
-    bool StartPlaying() {
-        if (!StartSample()) return false;
+    bool StartPlaying(int levelNumber = 0, int stage = 0) {
+        if (!StartSample(levelNumber, stage)) return false;
         if (!RunUntil([&] { return level->GetState() != EMedvaleState::Briefing; }, 1.0f, "the briefing ends"))
             return false;
         if (level->GetState() == EMedvaleState::UpgradeDialog) level->SetState(EMedvaleState::Playing);
@@ -202,6 +213,85 @@ TEST_F(SampleWardNurseTest, TheStagesManAndWomanInThePairedRoomsBecomeACouple) {
     for (int i = 0; i < 30; ++i) level->Update(playingtest::kFrame);
     EXPECT_EQ(man->GetPartner(), woman);
     EXPECT_EQ(woman->GetPartner(), man);
+}
+
+// The fourth level's later stages open the rooftop reception: a patient
+// the schedule sends to desk 1 comes by helicopter, waits on the roof, is
+// dragged into a room, carried down the stairs and served there.
+TEST_F(SampleWardNurseTest, AHelicopterPatientWaitsOnTheRoofAndIsServedInARoom) {
+    constexpr int kStage = 5;
+    ASSERT_TRUE(StartPlaying(3, kStage));
+    auto nurse = std::dynamic_pointer_cast<TMedvaleNurse>(level->GetPlayer());
+    ASSERT_NE(nurse, nullptr);
+    ASSERT_EQ(level->receptions.size(), 2u);
+    ASSERT_FALSE(level->receptions[1]->GetSlots().empty());
+    for (const auto& slot : level->receptions[1]->GetSlots())
+        EXPECT_EQ(slot->placeNode->name.compare(0, 7, "Floor02"), 0) << slot->placeNode->name;
+    std::size_t ahead = 0;
+    for (const auto& entry : level->patientSchedule) {
+        if (entry->receptionIndex == 1) break;
+        ++ahead;
+    }
+    ASSERT_LT(ahead, level->patientSchedule.size()) << "no patient of the stage comes by helicopter";
+
+    // It lands, and the patient steps out onto a roof place.
+    ASSERT_TRUE(RunUntil([&] { return level->patients.size() > ahead; }, 60.0f, "the helicopter's patient arrives"));
+    EXPECT_FALSE(Records("sound SOUND_M_CHOPPER").empty());
+    std::shared_ptr<TMedvalePatient> patient = level->patients[ahead];
+    std::shared_ptr<TReceptionSlot> slot = patient->GetReceptionSlot();
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->reception.lock(), level->receptions[1]);
+    ASSERT_TRUE(RunUntil([&] { return !patient->IsWalking(); }, 5.0f, "the patient stands at its place"));
+    const Lark::LarkVector2 at = patient->GetClip()->GetWorldPosition();
+    EXPECT_FLOAT_EQ(at.x, slot->placeNode->x);
+    EXPECT_FLOAT_EQ(at.y, slot->placeNode->y);
+
+    // Dragged by the pointer from the roof into Room01.
+    std::shared_ptr<TMedvaleRoom> room = level->FindRoom(1);
+    ASSERT_NE(room, nullptr);
+    ASSERT_EQ(room->GetOccupant(), nullptr);
+    const Lark::LarkVector2 corner = room->GetClip()->GetWorldPosition();
+    const int toX = static_cast<int>(corner.x) + 120;
+    const int toY = static_cast<int>(corner.y) + 96;
+    ASSERT_TRUE(room->ContainsScreenPoint(toX, toY));
+    const int fromX = static_cast<int>(at.x);
+    const int fromY = static_cast<int>(at.y) - 40;
+    {
+        playingtest::ScopedZoom zoom;
+        level->OnMouseMove(fromX, fromY);
+        level->OnMouseDown(fromX, fromY, 0);
+        for (int i = 1; i <= 8; ++i) level->OnMouseMove(fromX + (toX - fromX) * i / 8, fromY + (toY - fromY) * i / 8);
+        level->OnMouseUp(toX, toY, 0);
+    }
+    ASSERT_EQ(room->GetOccupant(), patient);
+    ASSERT_TRUE(RunUntil([&] { return patient->GetState() == kPatientInRoom; }, 60.0f, "carried down to Room01"));
+    EXPECT_TRUE(slot->IsFree());
+
+    // Every request it raises is served: the nurse fetches the item, then
+    // goes to the room.
+    const std::map<int, std::string> sources = {
+        {ItemId::Medicine, "PharmacyDef"}, {ItemId::Syringe, "SyringeDef"},       {ItemId::Clothes, "ClothesDef"},
+        {ItemId::Chart, "ChartDef"},       {ItemId::Flowers, "FlowerBasketDef"},  {ItemId::Pills, "PillsDef"},
+        {ItemId::FirstAidKit, "FirstAidKitDef"}, {ItemId::Bucket, "MopDef"}};
+    for (int served = 0; patient->GetState() != kPatientCured; ++served) {
+        ASSERT_LT(served, 4);
+        ASSERT_TRUE(RunUntil(
+            [&] {
+                auto request = patient->GetCurrentRequest();
+                return patient->GetState() == kPatientCured || (request && request->GetState() == kRequestRunning);
+            },
+            30.0f, "a request runs"));
+        if (patient->GetState() == kPatientCured) break;
+        const std::shared_ptr<TRequest> request = patient->GetCurrentRequest();
+        auto source = sources.find(ItemOf(request));
+        ASSERT_NE(source, sources.end()) << "item " << ItemOf(request);
+        SCOPED_TRACE(source->second);
+        level->QueueAction(source->second, {}, nullptr);
+        level->QueueAction("Room01Def", {}, nullptr);
+        const int points = nurse->GetPoints();
+        ASSERT_TRUE(RunUntil([&] { return request->GetState() == kRequestCompleted; }, 60.0f, "served"));
+        EXPECT_GT(nurse->GetPoints(), points);
+    }
 }
 
 }  // namespace
