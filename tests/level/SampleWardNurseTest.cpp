@@ -219,7 +219,7 @@ TEST_F(SampleWardNurseTest, TheStagesManAndWomanInThePairedRoomsBecomeACouple) {
 // the schedule sends to desk 1 comes by helicopter, waits on the roof, is
 // dragged into a room, carried down the stairs and served there.
 TEST_F(SampleWardNurseTest, AHelicopterPatientWaitsOnTheRoofAndIsServedInARoom) {
-    constexpr int kStage = 5;
+    constexpr int kStage = 6;
     ASSERT_TRUE(StartPlaying(3, kStage));
     auto nurse = std::dynamic_pointer_cast<TMedvaleNurse>(level->GetPlayer());
     ASSERT_NE(nurse, nullptr);
