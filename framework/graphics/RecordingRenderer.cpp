@@ -46,6 +46,10 @@ std::vector<std::string> RecordingRenderer::CallNames(bool topLevelOnly) const
 
 RecordedCall& RecordingRenderer::Record(const std::string& op)
 {
+    if (!keepRecords) {
+        scratch.depth = depth;
+        return scratch;
+    }
     calls.emplace_back();
     RecordedCall& c = calls.back();
     c.op = op;
@@ -164,7 +168,7 @@ bool RecordingRenderer::Shutdown()
 void RecordingRenderer::DrawLineList(const LineVertex* vertices, int count)
 {
     Record("DrawLineList").args = {F(count)};
-    if (!vertices || count <= 0) return;
+    if (!vertices || count <= 0 || !keepRecords) return;
     RecordedLines l;
     l.vertices.assign(vertices, vertices + count);
     lines.push_back(std::move(l));
@@ -173,7 +177,7 @@ void RecordingRenderer::DrawLineList(const LineVertex* vertices, int count)
 void RecordingRenderer::DrawLineList3D(const LineVertex* vertices, int count)
 {
     Record("DrawLineList3D").args = {F(count)};
-    if (!vertices || count <= 0) return;
+    if (!vertices || count <= 0 || !keepRecords) return;
     RecordedLines l;
     l.vertices.assign(vertices, vertices + count);
     l.is3D = true;
@@ -497,6 +501,7 @@ void RecordingRenderer::ApplyMaterial() { Record("ApplyMaterial"); }
 
 void RecordingRenderer::RecordTriangles(const RenderVertex* vertices, int count, bool direct)
 {
+    if (!keepRecords) return;
     RecordedTriangles t;
     t.vertices.assign(vertices, vertices + count);
     t.texture = stages[0].texture;

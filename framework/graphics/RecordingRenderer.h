@@ -71,6 +71,10 @@ public:
     bool nonPow2 = true;
     bool renderTargets = true;
     int stageCount = 8;
+    // Off: the renderer still does all its work (image sizes, batching,
+    // clipping) but keeps no record of it, for long runs that only need
+    // real images.
+    bool keepRecords = true;
 
     // Renderer interface.
     void RestoreDeviceStates() override;
@@ -184,6 +188,8 @@ public:
     bool IsInFrame() const { return inFrame != 0; }
 
 private:
+    // Filled by every call while no records are kept.
+    RecordedCall scratch;
     static constexpr int kMaxStages = 8;
     static constexpr int kWorldStackSize = 64;
     struct StageState {

@@ -118,6 +118,8 @@ std::shared_ptr<Lark::RecordingRenderer> g_renderer;
 std::shared_ptr<Lark::Renderer> MakeDisplayRenderer()
 {
     g_renderer = std::make_shared<Lark::RecordingRenderer>();
+    // Nothing reads back what a frame drew.
+    g_renderer->keepRecords = false;
     return g_renderer;
 }
 bool g_closeSent = false;
@@ -131,8 +133,6 @@ public:
     void DrawFrame() override
     {
         TApplication::DrawFrame();
-        // Only the latest frame's drawing is kept.
-        if (g_renderer) g_renderer->ClearRecords();
         ++g_frame;
         Platform::Headless::AdvanceClock(static_cast<uint32_t>(g_frame * 1000 / 60 - (g_frame - 1) * 1000 / 60));
         if (IsLoadingResources()) Lark::WaitForResourceLoader();

@@ -216,3 +216,31 @@ TEST(RecordingRenderer, WorldStackAndStages)
     EXPECT_TRUE(r.EndFrame());
     EXPECT_FALSE(r.EndFrame());
 }
+
+TEST(RecordingRenderer, KeepsItsStateButNoRecordsWhenAskedTo)
+{
+    RecordingRenderer r;
+    r.keepRecords = false;
+    r.SetBlendFunc(2, 3);
+    RenderVertex triangle[3]{};
+    LineVertex line[2]{};
+    r.DrawTriangles(triangle, 3);
+    r.DrawLineList(line, 2);
+    r.DrawLineList3D(line, 2);
+    r.EmitFilledQuad(0, 0, 4, 4, 0xFFFFFFFF);
+    EXPECT_TRUE(r.calls.empty());
+    EXPECT_TRUE(r.triangles.empty());
+    EXPECT_TRUE(r.lines.empty());
+    int src = 0;
+    int dst = 0;
+    r.GetBlendFunc(src, dst);
+    EXPECT_EQ(src, 2);
+    EXPECT_EQ(dst, 3);
+
+    r.keepRecords = true;
+    r.DrawTriangles(triangle, 3);
+    r.DrawLineList(line, 2);
+    EXPECT_EQ(r.CountCalls("DrawLineList"), 1u);
+    EXPECT_EQ(r.triangles.size(), 1u);
+    EXPECT_EQ(r.lines.size(), 1u);
+}
