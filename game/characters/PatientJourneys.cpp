@@ -399,6 +399,9 @@ void TMedvalePatient::MoveToRoom() {
 }
 
 void TMedvalePatient::TransportToRoom(std::shared_ptr<TMedvaleParamedic> medic) {
+    // A patient that left the reception while its job waited (out of
+    // patience) is fetched by nobody; the paramedic stays free.
+    if (medic && state != kPatientAtReception) return;
     PatientPtr self = GetSelfAsPatient();
     RoomPtr own = GetRoom();
     std::shared_ptr<TReceptionSlot> slot = GetReceptionSlot();

@@ -69,6 +69,14 @@ void TMedvalePatient::SetState(int newState) {
             other->SetState(kPatientLeaving);
         }
         if (level) level->OnPatientMoved(GetSelfAsPatient());
+        // Dropped on a room but not yet fetched by a paramedic: the room is
+        // given back for the next patient and the patient leaves from the
+        // reception; its queued transport finds it gone.
+        if (oldState == kPatientAtReception && own && !transported) {
+            if (own->GetOccupant() == GetSelf()) own->SetOccupant(nullptr);
+            AssignRoom(nullptr);
+            own.reset();
+        }
         if (extraTime) FinishRequestEffects();
         leavingJourney = true;
         LeaveBuilding(nullptr);

@@ -631,6 +631,39 @@ TEST_F(PatientJourneyTest, TransportWithoutTheRoomsNodesKeepsThePatientWaiting) 
     EXPECT_FALSE(AnyStaffReserved());
 }
 
+// Dropped on a room while every paramedic is busy, the patient waits at the
+// reception for its transport and loses its last heart there: it gives the
+// room back at once (the room takes the next patient), leaves from the
+// reception, and the transport job, once a paramedic is free, fetches
+// nobody; the patient never comes into the room it was counted lost from.
+TEST_F(PatientJourneyTest, APatientWhoseLastHeartGoesBeforeItsTransportLeavesFromTheReception) {
+    for (const auto& medic : level->paramedics) medic->SetReserved(true);
+    auto patient = AddPatient("PatientSimple");
+    ASSERT_NE(patient, nullptr);
+    patient->GetPatience()->SetHearts(1);
+    DropOnRoom(patient, 3);
+    ASSERT_TRUE(RunUntil([&] { return patient->GetState() == kPatientLeaving; }, 60.0f, "out of patience"));
+    EXPECT_FALSE(patient->IsTransported());
+    EXPECT_EQ(level->lostCount, 1);
+    EXPECT_EQ(patient->GetRoom(), nullptr);
+    EXPECT_EQ(level->FindRoom(3)->GetOccupant(), nullptr);
+
+    for (const auto& medic : level->paramedics) medic->SetReserved(false);
+    bool inRoom = false;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            inRoom = inRoom || patient->GetState() != kPatientLeaving || patient->GetRoom() != nullptr;
+            return patient->HasLeft() && !AnyStaffReserved();
+        },
+        90.0f, "gone from the reception, the paramedics free"));
+    EXPECT_FALSE(inRoom);
+    EXPECT_EQ(level->FindRoom(3)->GetOccupant(), nullptr);
+    EXPECT_EQ(level->FindRoom(3)->GetCurrentRequest(), nullptr);
+    EXPECT_TRUE(level->paramedicJobs.empty());
+    EXPECT_EQ(level->lostCount, 1);
+    EXPECT_EQ(level->healedCount, 0);
+}
+
 TEST_F(PatientJourneyTest, SurgeryCallWithoutSurgeryNodesLetsTheListGoOn) {
     auto patient = AddPatient("PatientSurgery");
     ASSERT_NE(patient, nullptr);
