@@ -34,4 +34,9 @@ std::vector<std::shared_ptr<Lark::TGraphNode>> AllCharacterNodes(const std::shar
     return nodes;
 }
 
+bool IsCharacterClipInStage(const std::shared_ptr<Lark::ClipBase>& clip) {
+    std::shared_ptr<Lark::Scene> scene = clip ? clip->GetScene() : nullptr;
+    return !scene || (clip->GetGroup() & scene->GetGroupMask()) != 0;
+}
+
 float RandomFraction() { return static_cast<float>(LarkRand()) / 32766.0f; }

@@ -17,5 +17,8 @@ std::vector<std::shared_ptr<Lark::TGraphNode>> FindCharacterNodes(const std::sha
                                                                   const std::string& id);
 // Every node of the graph within the group mask, in node order.
 std::vector<std::shared_ptr<Lark::TGraphNode>> AllCharacterNodes(const std::shared_ptr<Lark::ClipBase>& clip);
+// True unless the clip's group bits miss its scene's group mask: a character
+// whose clip the stage leaves out is not made.
+bool IsCharacterClipInStage(const std::shared_ptr<Lark::ClipBase>& clip);
 // LarkRand() / 32766: a fraction from 0 to slightly over 1.
 float RandomFraction();

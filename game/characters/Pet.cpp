@@ -172,6 +172,7 @@ void CreateWanderers(const std::shared_ptr<IGame>& level, const std::shared_ptr<
                      std::vector<std::shared_ptr<TMedvalePet>>& pets) {
     if (!characters) return;
     for (const Lark::ClipPtr& child : characters->GetChildren()) {
+        if (!child || !IsCharacterClipInStage(child)) continue;
         const std::string& name = child->GetName();
         if (name.compare(0, 8, "Intruder") == 0) {
             if (auto intruder = CreateMedvaleIntruder(level, child)) intruders.push_back(intruder);

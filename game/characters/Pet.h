@@ -91,7 +91,8 @@ std::shared_ptr<TMedvalePet> CreateMedvalePet(const std::shared_ptr<IGame>& leve
 
 // The level's own wanderers: an intruder for each child of the characters'
 // clip named "Intruder...", a pet for each named "Pet...", in child order
-// (appended; those that cannot be made are left out).
+// (appended; those that cannot be made, or whose group bits leave them out
+// of the stage, are left out).
 void CreateWanderers(const std::shared_ptr<IGame>& level, const std::shared_ptr<Lark::ClipBase>& characters,
                      std::vector<std::shared_ptr<TMedvaleIntruder>>& intruders,
                      std::vector<std::shared_ptr<TMedvalePet>>& pets);

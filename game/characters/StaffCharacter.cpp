@@ -6,6 +6,7 @@
 #include "framework/scene/Clip.h"
 #include "game/app/Config.h"
 #include "game/app/ConfigRows.h"
+#include "game/characters/CharacterNodes.h"
 #include "game/characters/Doctor.h"
 #include "game/characters/Paramedic.h"
 #include "game/characters/Visitor.h"
@@ -33,7 +34,7 @@ void MakeStaffCharacters(const std::shared_ptr<IGame>& level, const TCharacter::
     // A copy, in case a creator changes the clip tree.
     const std::vector<TCharacter::ClipPtr> children = characters->GetChildren();
     for (const TCharacter::ClipPtr& child : children) {
-        if (!child) continue;
+        if (!child || !IsCharacterClipInStage(child)) continue;
         const std::string& name = child->GetName();
         if (name.compare(0, 9, "Paramedic") == 0) {
             if (auto paramedic = CreateMedvaleParamedic(level, child)) paramedics.push_back(paramedic);

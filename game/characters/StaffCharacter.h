@@ -20,7 +20,8 @@ class TMedvaleVisitor;
 // The level's staff from the children of its "Characters" clip, in child
 // order: a child whose name begins with "Paramedic" becomes a paramedic,
 // "Doctor" a doctor, "Visitor" a visitor (the lists are appended to). A
-// child that cannot be made is left out (its creator reported why).
+// child that cannot be made is left out (its creator reported why), and
+// so is one whose group bits leave it out of the stage.
 void MakeStaffCharacters(const std::shared_ptr<IGame>& level, const TCharacter::ClipPtr& characters,
                          std::vector<std::shared_ptr<TMedvaleParamedic>>& paramedics,
                          std::vector<std::shared_ptr<TMedvaleDoctor>>& doctors,

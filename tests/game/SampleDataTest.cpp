@@ -710,13 +710,27 @@ TEST(SampleDataTest, CharacterRidesTheElevatorToTheFirstFloor) {
 // mode), the doctor and the visitor, each Idle. The paramedic then walks
 // from the ground floor's Paramedic node to Room01's Def node on the first
 // floor, updated by the level, riding the elevator with its chair hidden,
-// within a minute of frames and without a reported problem.
+// within a minute of frames and without a reported problem. A second
+// paramedic joins from the sixth stage on (and in endless play) in every
+// level.
 TEST(SampleDataTest, SampleStaffAreMadeAndTheParamedicRidesToRoom01) {
     SampleLevelResources resources;
     ASSERT_TRUE(resources.ready);
+    for (const char* file : {"properties/level/Level_00.xml", "properties/level/Level_03.xml"}) {
+        for (const auto& [mask, count] : {std::pair{1 << 4, 1u}, {1 << 5, 2u}, {1 << 9, 2u}, {1024, 2u}}) {
+            auto staged = testlevel::FakeLevel::CreateFromFile(file);
+            ASSERT_NE(staged, nullptr);
+            staged->GetScene()->SetGroupMask(mask);
+            staged->LoadLevel();
+            EXPECT_EQ(staged->paramedics.size(), count) << file << " mask " << mask;
+            EXPECT_EQ(staged->doctors.size(), 1u) << file << " mask " << mask;
+        }
+    }
     {
-        auto level = testlevel::FakeLevel::CreateLevel("properties/level/Level_00.xml");
+        auto level = testlevel::FakeLevel::CreateFromFile("properties/level/Level_00.xml");
         ASSERT_NE(level, nullptr);
+        level->GetScene()->SetGroupMask(1);
+        level->LoadLevel();
         ASSERT_EQ(level->paramedics.size(), 1u);
         ASSERT_EQ(level->doctors.size(), 1u);
         ASSERT_EQ(level->visitors.size(), 1u);
