@@ -341,6 +341,15 @@ protected:
         const std::string pak = std::string(LARK_TEST_BIN_DIR) + "/Game.pak";
         ASSERT_EQ(Lark::MountArchive(pak.c_str(), nullptr, true), 1);
         ASSERT_TRUE(rm->LoadResourceManifest("properties/ResourceManifest.xml")) << rm->GetLastError();
+        // The game's common pictures, the level screen's buttons among them,
+        // loaded as the game has them before a level opens (a picture that
+        // is missing is looked for again at every draw). The groups' fonts
+        // and sounds play no part here.
+        rm->SetAtlasImageFolder(app->GetAtlasTextureFolder());
+        rm->SetAtlasFolder(app->GetAtlasFolder());
+        ASSERT_TRUE(rm->LoadAtlasDescriptions("Init"));
+        for (const char* group : {"Init", "CommonGame"}) rm->LoadGroup(group);
+        ASSERT_NE(rm->GetImage("IMAGE_BUTTON_NORMAL"), nullptr);
         profileFolder = fs::temp_directory_path() / ("lark_stages_" + std::to_string(::getpid()));
         fs::remove_all(profileFolder);
         fs::create_directories(profileFolder);
@@ -466,13 +475,15 @@ protected:
 
 constexpr std::initializer_list<int> kEveryStage = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 
-// In the test command: each level's last stage and the stages that were
-// hardest to win.
+// In the test command: each level's last stage, and the stages where the
+// player lost most patients (the full sweep below was run to choose them).
 TEST_F(StagesWonByPlayTest, Level00) { PlayStages(0, {7, 9}, false); }
 TEST_F(StagesWonByPlayTest, Level01) { PlayStages(1, {9}, false); }
 TEST_F(StagesWonByPlayTest, Level02) { PlayStages(2, {9}, false); }
-TEST_F(StagesWonByPlayTest, Level03) { PlayStages(3, {9}, false); }
+TEST_F(StagesWonByPlayTest, Level03) { PlayStages(3, {7, 9}, false); }
 TEST_F(StagesWonByPlayTest, Level04) { PlayStages(4, {9}, false); }
+TEST_F(StagesWonByPlayTest, HardLevel03) { PlayStages(3, {6, 9}, true); }
+TEST_F(StagesWonByPlayTest, HardLevel04) { PlayStages(4, {9}, true); }
 
 // The whole sweep, on demand (--gtest_also_run_disabled_tests).
 TEST_F(StagesWonByPlayTest, DISABLED_EveryStageOfLevel00) { PlayStages(0, kEveryStage, false); }
