@@ -8,8 +8,8 @@
 // conditioner when it breaks down, the trash for items nobody asks for any
 // more. Each frame the screen's scene is updated and drawn as the game loop
 // does (animation ends are reported on draw), at 1/60 s with the 15-bit
-// generator seeded. A stage passes when its shift ends won: the goal reached
-// and the ward empty.
+// generator seeded. A stage passes when its shift ends won (the goal
+// reached and the ward empty) and the play reported no data problem.
 //
 // The test command plays a few stages of each level, one test case per
 // level so that ctest runs them side by side; every stage of every level, in
@@ -83,6 +83,8 @@ struct StageResult {
     float shiftTime = 0.0f;
     float playedTime = 0.0f;
     std::string note;
+    // The data problems reported during play.
+    std::vector<std::string> problems;
 
     bool Won() const { return started && ended && points >= goal; }
 };
@@ -128,8 +130,8 @@ int ItemOf(const std::shared_ptr<TRequest>& request) {
     return item ? item->GetItemId() : -1;
 }
 
-// LARK_STAGE_TRACE=1 in the environment shows the ward every 5 s, the
-// player's clicks and the data problems of each stage.
+// LARK_STAGE_TRACE=1 in the environment shows the ward every 5 s and the
+// player's clicks.
 bool Tracing() { return std::getenv("LARK_STAGE_TRACE") != nullptr; }
 
 // The greedy player of one shift.
@@ -420,6 +422,9 @@ protected:
             return result;
         }
         result.started = true;
+        // What the data lacks for play shows from here on (the buttons'
+        // fonts before were the test's).
+        problems.clear();
 
         GreedyPlayer player(played, zoom.Get());
         const int cap = static_cast<int>((result.shiftTime + kMostOvertime) * 60.0f);
@@ -435,6 +440,7 @@ protected:
         result.healed = played->healedCount;
         result.lost = played->lostCount;
         result.arrived = played->healedCount + played->lostCount + static_cast<int>(played->patients.size());
+        result.problems = problems;
         return result;
     }
 
@@ -460,10 +466,10 @@ protected:
         for (int stage : chosen) {
             const StageResult result = Play(levelIndex, stage, hard);
             std::cout << "[ stage    ] " << result << std::endl;
-            if (Tracing())
-                for (const std::string& problem : problems) std::cout << "  problem: " << problem << std::endl;
-            problems.clear();
             EXPECT_TRUE(result.Won()) << result;
+            std::string reported;
+            for (const std::string& problem : result.problems) reported += "\n  " + problem;
+            EXPECT_TRUE(result.problems.empty()) << result << ": data problems during play:" << reported;
         }
     }
 
