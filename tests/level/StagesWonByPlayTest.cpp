@@ -61,11 +61,9 @@ constexpr int kFramesPerLook = 6;
 // after its time is stuck.
 constexpr float kMostOvertime = 150.0f;
 
-// The level object with what the player reads off the screen in reach.
-class PlayedLevel : public wardtest::WardLevel {
-public:
-    using TMedvaleImpl::targetButtons;
-};
+// The level object with the members the player reads off the screen (the
+// nurse's cart and queue, the rooms, the air conditioner) in reach.
+using PlayedLevel = wardtest::WardLevel;
 
 // What a shift came to.
 struct StageResult {
