@@ -55,6 +55,7 @@
 #include "game/menus/MenuUpgradeDialog.h"
 #include "platform/Platform.h"
 #include "platform/window/Window.h"
+#include "level/RoomDropPoint.h"
 
 namespace fs = std::filesystem;
 
@@ -359,6 +360,14 @@ public:
         for (int i = 0; i < 120 && !over; ++i) Frame();
         if (!over) ADD_FAILURE() << "the program goes on after its quit; reached " << State();
     }
+    // Quit from the main menu: the quit question answered Yes, then
+    // frames until the program has ended.
+    void QuitWithYes()
+    {
+        if (!ClickButton("QuitButton") || !WaitForScreen(ID_EXIT_DIALOG)) return;
+        ClickButton("YesButton");
+        WaitForTheEnd();
+    }
     void CloseWindow()
     {
         g_closeSent = true;
@@ -509,37 +518,13 @@ public:
                 if (occupant->GetClip() == clip) return true;
         return false;
     }
-    // A point of the room where a dropped patient lands: the middle of the
-    // room's drop area, searched on a coarse grid around its clip.
-    bool DropPoint(const std::shared_ptr<TMedvaleRoom>& room, float& x, float& y) const
-    {
-        Lark::ClipPtr clip = room ? room->GetClip() : nullptr;
-        if (!clip) return false;
-        const Lark::LarkVector2 at = clip->GetWorldPosition();
-        double sumX = 0.0;
-        double sumY = 0.0;
-        int count = 0;
-        for (int dy = -400; dy <= 400; dy += 8)
-            for (int dx = -400; dx <= 400; dx += 8) {
-                const int px = static_cast<int>(at.x) + dx;
-                const int py = static_cast<int>(at.y) + dy;
-                if (!room->ContainsScreenPoint(px, py)) continue;
-                sumX += px;
-                sumY += py;
-                ++count;
-            }
-        if (count == 0) return false;
-        x = static_cast<float>(sumX / count);
-        y = static_cast<float>(sumY / count);
-        return room->ContainsScreenPoint(static_cast<int>(x), static_cast<int>(y));
-    }
     // Picks a waiting patient up where its picture stands (above its
     // feet) and drops it into the room. True when the room took it.
     bool DragIntoRoom(const Lark::ClipPtr& patient, const std::shared_ptr<TMedvaleRoom>& room)
     {
         float toX = 0.0f;
         float toY = 0.0f;
-        if (!DropPoint(room, toX, toY)) return false;
+        if (!playingtest::RoomDropPoint(room, toX, toY)) return false;
         const Lark::ClipPtr home = patient->GetParent();
         for (float up : {40.0f, 60.0f, 25.0f, 80.0f}) {
             const Lark::LarkVector2 at = patient->GetWorldPosition();
@@ -970,9 +955,7 @@ TEST_F(PlaythroughTest, ProfileChoiceSettingsCreditsSequelOfferAndTheQuitQuestio
         if (!s.ClickButton("NoButton") || !s.WaitForScreen(ID_MAIN)) return;
         s.Frames(30);
         stayedAfterNo = !s.IsOver() && s.IsReady(ID_MAIN);
-        if (!s.ClickButton("QuitButton") || !s.WaitForScreen(ID_EXIT_DIALOG)) return;
-        s.ClickButton("YesButton");
-        s.WaitForTheEnd();
+        s.QuitWithYes();
     });
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(g_closeSent) << "the program did not end through its quit question";
@@ -1125,9 +1108,7 @@ TEST_F(PlaythroughTest, UpgradeShopAndClinicAroundAWonShift)
         if (!s.ClickButton("MainMenuButton") || !s.WaitForScreen(ID_MAIN)) return;
         backInTheMenu = true;
 
-        if (!s.ClickButton("QuitButton") || !s.WaitForScreen(ID_EXIT_DIALOG)) return;
-        s.ClickButton("YesButton");
-        s.WaitForTheEnd();
+        s.QuitWithYes();
     });
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(g_closeSent) << "the program did not end through its quit question";

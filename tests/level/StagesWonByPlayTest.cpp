@@ -48,6 +48,7 @@
 #include "game/world/Request.h"
 #include "level/LevelTestSupport.h"
 #include "level/PlayingTestSupport.h"
+#include "level/RoomDropPoint.h"
 #include "level/WardTestSupport.h"
 
 namespace {
@@ -168,33 +169,10 @@ private:
         return false;
     }
 
-    // The middle of the room's drop area.
-    static bool DropPoint(const std::shared_ptr<TMedvaleRoom>& room, float& x, float& y) {
-        Lark::ClipPtr clip = room->GetClip();
-        if (!clip) return false;
-        const Lark::LarkVector2 at = clip->GetWorldPosition();
-        double sumX = 0.0;
-        double sumY = 0.0;
-        int count = 0;
-        for (int dy = -400; dy <= 400; dy += 8)
-            for (int dx = -400; dx <= 400; dx += 8) {
-                const int px = static_cast<int>(at.x) + dx;
-                const int py = static_cast<int>(at.y) + dy;
-                if (!room->ContainsScreenPoint(px, py)) continue;
-                sumX += px;
-                sumY += py;
-                ++count;
-            }
-        if (count == 0) return false;
-        x = static_cast<float>(sumX / count);
-        y = static_cast<float>(sumY / count);
-        return room->ContainsScreenPoint(static_cast<int>(x), static_cast<int>(y));
-    }
-
     // Presses on the patient, drags it in steps and lets go over the room.
     bool Drag(const std::shared_ptr<TMedvalePatient>& patient, const std::shared_ptr<TMedvaleRoom>& room) {
         float fromX = 0.0f, fromY = 0.0f, toX = 0.0f, toY = 0.0f;
-        if (!HitPoint(patient, fromX, fromY) || !DropPoint(room, toX, toY)) return false;
+        if (!HitPoint(patient, fromX, fromY) || !playingtest::RoomDropPoint(room, toX, toY)) return false;
         Point(fromX, fromY);
         level->OnMouseDown(static_cast<int>(fromX), static_cast<int>(fromY), 0);
         for (int i = 1; i <= 8; ++i) Point(fromX + (toX - fromX) * i / 8.0f, fromY + (toY - fromY) * i / 8.0f);
