@@ -55,7 +55,7 @@
 #include "game/menus/MenuUpgradeDialog.h"
 #include "platform/Platform.h"
 #include "platform/window/Window.h"
-#include "level/RoomDropPoint.h"
+#include "level/PlayerTargets.h"
 
 namespace fs = std::filesystem;
 
@@ -563,23 +563,6 @@ public:
         return placed;
     }
 
-    // The click target of the item source that gives the item; empty for
-    // items no source gives.
-    static std::string SourceOf(int itemId)
-    {
-        switch (itemId) {
-            case ItemId::Medicine: return "PharmacyDef";
-            case ItemId::Syringe: return "SyringeDef";
-            case ItemId::Clothes: return "ClothesDef";
-            case ItemId::Chart: return "ChartDef";
-            case ItemId::Flowers: return "FlowerBasketDef";
-            case ItemId::Pills: return "PillsDef";
-            case ItemId::FirstAidKit: return "FirstAidKitDef";
-            case ItemId::Bucket: return "MopDef";
-            case ItemId::IceCream: return "IceCreamDef";
-            default: return {};
-        }
-    }
     // The room's click target on the level screen.
     std::string RoomTarget(const std::shared_ptr<TMedvaleRoom>& room) const
     {
@@ -613,7 +596,7 @@ public:
             if (item->IsLaundry()) {
                 if (!ClickButton(roomTarget) || !ClickButton("LaundryDef")) continue;
             } else {
-                const std::string source = SourceOf(item->GetItemId());
+                const std::string source = playingtest::SourceOf(item->GetItemId());
                 if (source.empty()) {
                     // A service: the nurse only goes to the room.
                     if (!ClickButton(roomTarget)) continue;

@@ -48,7 +48,7 @@
 #include "game/world/Request.h"
 #include "level/LevelTestSupport.h"
 #include "level/PlayingTestSupport.h"
-#include "level/RoomDropPoint.h"
+#include "level/PlayerTargets.h"
 #include "level/WardTestSupport.h"
 
 namespace {
@@ -99,23 +99,6 @@ std::ostream& operator<<(std::ostream& out, const StageResult& r) {
     out << text;
     if (!r.note.empty()) out << " (" << r.note << ")";
     return out;
-}
-
-// The click target of the item source that gives the item; empty for items
-// no source gives.
-std::string SourceOf(int itemId) {
-    switch (itemId) {
-    case ItemId::Medicine: return "PharmacyDef";
-    case ItemId::Syringe: return "SyringeDef";
-    case ItemId::Clothes: return "ClothesDef";
-    case ItemId::Chart: return "ChartDef";
-    case ItemId::Flowers: return "FlowerBasketDef";
-    case ItemId::Pills: return "PillsDef";
-    case ItemId::FirstAidKit: return "FirstAidKitDef";
-    case ItemId::Bucket: return "MopDef";
-    case ItemId::IceCream: return "IceCreamDef";
-    default: return {};
-    }
 }
 
 std::string RoomTarget(const std::shared_ptr<TMedvaleRoom>& room) {
@@ -277,7 +260,7 @@ private:
                 if (nurse->HasFreeSlot()) Consider(best, {roomTarget, "LaundryDef"}, left);
                 else if (carriesLaundry) Consider(best, {"LaundryDef"}, left);
             } else if (item && item->IsFetchedItem()) {
-                const std::string source = SourceOf(itemId);
+                const std::string source = playingtest::SourceOf(itemId);
                 if (nurse->HasItem(itemId))
                     Consider(best, {roomTarget}, left - 5.0f);
                 else if (!source.empty() && nurse->HasFreeSlot())

@@ -1,15 +1,18 @@
 #pragma once
-// Where a player lets go of a dragged patient over a room: the middle of
-// the room's drop area, searched on a coarse grid around the room's clip.
+// Where a scripted player acts on the ward: the point where it lets go of
+// a dragged patient over a room, and the item sources it clicks.
 
 #include <memory>
+#include <string>
 
 #include "framework/scene/Clip.h"
+#include "game/world/ItemKinds.h"
 #include "game/world/MedvaleRoom.h"
 
 namespace playingtest {
 
-// False when the room has no clip or its drop area has no point near it,
+// The middle of the room's drop area, searched on a coarse grid around the
+// room's clip. False when the room has no clip or its drop area has no point near it,
 // or when the middle of the area lies outside it.
 inline bool RoomDropPoint(const std::shared_ptr<TMedvaleRoom>& room, float& x, float& y) {
     Lark::ClipPtr clip = room ? room->GetClip() : nullptr;
@@ -31,6 +34,23 @@ inline bool RoomDropPoint(const std::shared_ptr<TMedvaleRoom>& room, float& x, f
     x = static_cast<float>(sumX / count);
     y = static_cast<float>(sumY / count);
     return room->ContainsScreenPoint(static_cast<int>(x), static_cast<int>(y));
+}
+
+// The click target of the item source that gives the item; empty for items
+// no source gives.
+inline std::string SourceOf(int itemId) {
+    switch (itemId) {
+    case ItemId::Medicine: return "PharmacyDef";
+    case ItemId::Syringe: return "SyringeDef";
+    case ItemId::Clothes: return "ClothesDef";
+    case ItemId::Chart: return "ChartDef";
+    case ItemId::Flowers: return "FlowerBasketDef";
+    case ItemId::Pills: return "PillsDef";
+    case ItemId::FirstAidKit: return "FirstAidKitDef";
+    case ItemId::Bucket: return "MopDef";
+    case ItemId::IceCream: return "IceCreamDef";
+    default: return {};
+    }
 }
 
 }  // namespace playingtest
