@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ProfileStore.h"
 #include "datafiles/TestFiles.h"
 #include "framework/data/DataProblems.h"
 #include "framework/data/FileSystem.h"
@@ -551,14 +552,7 @@ protected:
     {
         if (manager) manager->Release();
         Lark::SetActivePlayerProfile(nullptr);
-        storage = std::make_shared<Lark::ProfileManager>(1, userFolder);
-        auto s = storage;
-        Lark::ProfileServices services;
-        services.profileManager = [s] { return s; };
-        Lark::SetProfileServices(services);
-        storage->LoadGlobalProfile();
-        manager = CreateProfileManager(app, &CreateMedvaleProfile);
-        manager->LoadProfiles();
+        testsupport::OpenProfileStore(app, userFolder, storage, manager);
     }
     std::shared_ptr<TMedvaleConfig> ReadWithProfile(int level, bool endless)
     {

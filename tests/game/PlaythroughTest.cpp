@@ -56,6 +56,7 @@
 #include "platform/Platform.h"
 #include "platform/window/Window.h"
 #include "level/PlayerTargets.h"
+#include "common/ProfileStore.h"
 
 namespace fs = std::filesystem;
 
@@ -721,15 +722,8 @@ protected:
     // builds it at start, with the profile used last selected.
     void OpenProfilesOnDisk()
     {
-        storage = std::make_shared<Lark::ProfileManager>(1, userFolder);
-        auto s = storage;
-        Lark::ProfileServices services;
-        services.profileManager = [s] { return s; };
-        Lark::SetProfileServices(services);
-        storage->LoadGlobalProfile();
         readerApp = std::make_shared<TApplication>();
-        profiles = CreateProfileManager(readerApp, &CreateMedvaleProfile);
-        profiles->LoadProfiles();
+        testsupport::OpenProfileStore(readerApp, userFolder, storage, profiles);
     }
     // Players of an earlier run, written to the fresh user folder through
     // the game's profile manager before the program starts; the last one

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ProfileStore.h"
 #include "framework/data/PlayerProfile.h"
 #include "framework/data/ProfileManager.h"
 #include "framework/scene/Command.h"
@@ -356,15 +357,8 @@ protected:
         TutorialTest::SetUp();
         folder = dir / "profiles";
         std::filesystem::create_directories(folder);
-        storage = std::make_shared<Lark::ProfileManager>(1, folder);
-        auto s = storage;
-        Lark::ProfileServices services;
-        services.profileManager = [s] { return s; };
-        Lark::SetProfileServices(services);
-        storage->LoadGlobalProfile();
         app = std::make_shared<TApplication>();
-        profiles = CreateProfileManager(app, &CreateMedvaleProfile);
-        profiles->LoadProfiles();
+        testsupport::OpenProfileStore(app, folder, storage, profiles);
         profile = std::dynamic_pointer_cast<TGameProfile>(profiles->CreateNamedProfile(L"Ann"));
         ASSERT_NE(profile, nullptr);
         // The menus' skip-tutorial dialog is the stand-in.

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ProfileStore.h"
 #include "framework/data/PlayerProfile.h"
 #include "framework/data/ProfileManager.h"
 #include "framework/data/StringUtils.h"
@@ -155,14 +156,7 @@ protected:
 
     // A profile store over the folder, as the program makes it at start.
     void StartProfiles() {
-        storage = std::make_shared<Lark::ProfileManager>(1, folder);
-        auto s = storage;
-        Lark::ProfileServices services;
-        services.profileManager = [s] { return s; };
-        Lark::SetProfileServices(services);
-        storage->LoadGlobalProfile();
-        profiles = CreateProfileManager(app, &CreateMedvaleProfile);
-        profiles->LoadProfiles();
+        testsupport::OpenProfileStore(app, folder, storage, profiles);
         app->SetProfileManager(profiles);
     }
 

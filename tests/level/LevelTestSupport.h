@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ProfileStore.h"
 #include "framework/app/GameDescription.h"
 #include "framework/app/OSServices.h"
 #include "framework/app/System.h"
@@ -202,13 +203,7 @@ class PlayerProfiles {
 public:
     std::shared_ptr<TGameProfile> Open(const std::shared_ptr<TApplication>& app, const std::filesystem::path& folder) {
         std::filesystem::create_directories(folder);
-        storage = std::make_shared<Lark::ProfileManager>(1, folder);
-        Lark::ProfileServices services;
-        services.profileManager = [s = storage] { return s; };
-        Lark::SetProfileServices(services);
-        storage->LoadGlobalProfile();
-        profiles = CreateProfileManager(app, &CreateMedvaleProfile);
-        profiles->LoadProfiles();
+        testsupport::OpenProfileStore(app, folder, storage, profiles);
         if (!profiles->CreateNamedProfile(L"Ann")) return nullptr;
         app->SetProfileManager(profiles);
         return app->GetCurrentGameProfile();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ProfileStore.h"
 #include "framework/app/InputManager.h"
 #include "framework/data/PlayerProfile.h"
 #include "framework/data/ProfileManager.h"
@@ -131,15 +132,8 @@ protected:
         previousDataFolder = GetAppDataFolder();
         SetAppDataFolder(ToWideString(dir.string() + "/"));
 
-        storage = std::make_shared<Lark::ProfileManager>(1, dir / "profiles");
         std::filesystem::create_directories(dir / "profiles");
-        auto s = storage;
-        Lark::ProfileServices services;
-        services.profileManager = [s] { return s; };
-        Lark::SetProfileServices(services);
-        storage->LoadGlobalProfile();
-        profiles = CreateProfileManager(app, &CreateMedvaleProfile);
-        profiles->LoadProfiles();
+        testsupport::OpenProfileStore(app, dir / "profiles", storage, profiles);
         profile = std::dynamic_pointer_cast<TGameProfile>(profiles->CreateNamedProfile(L"Ann"));
         ASSERT_NE(profile, nullptr);
         // The tutorial runs without the skip question.
