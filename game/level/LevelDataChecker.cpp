@@ -153,14 +153,18 @@ void CheckRooms(LevelDataCheck& check) {
     }
 }
 
+// A reception's waiting place of this stage: a node "ReceptionNNSlotNN".
+bool IsReceptionPlace(const LevelDataCheck& check, const Lark::TGraphNode& node) {
+    const std::string& id = node.id;
+    return (node.group & check.mask) != 0 && id.size() == 17 && StartsWith(id, "Reception") &&
+           id.compare(11, 4, "Slot") == 0;
+}
+
 void CheckReception(LevelDataCheck& check) {
     if (!check.graph) return;
     bool any = false;
     for (const auto& node : check.graph->GetNodes()) {
-        const std::string& id = node->id;
-        if ((node->group & check.mask) == 0 || id.size() != 17 || !StartsWith(id, "Reception") ||
-            id.compare(11, 4, "Slot") != 0)
-            continue;
+        if (!IsReceptionPlace(check, *node)) continue;
         any = true;
         if (FloorPrefixOf(node->name).empty())
             check.Add("reception", "place node \"%s\" does not begin with a floor", node->name.c_str());
@@ -270,11 +274,8 @@ void CheckReceptionWays(LevelDataCheck& check) {
         return from == to || !check.graph->GetPath(from, to, check.mask).empty();
     };
     for (const auto& place : check.graph->GetNodes()) {
-        const std::string& id = place->id;
-        if ((place->group & check.mask) == 0 || id.size() != 17 || !StartsWith(id, "Reception") ||
-            id.compare(11, 4, "Slot") != 0)
-            continue;
-        const NodeList waits = check.Nodes(id + "Wait");
+        if (!IsReceptionPlace(check, *place)) continue;
+        const NodeList waits = check.Nodes(place->id + "Wait");
         const auto wait = waits.empty() ? place : waits.front();
         for (const auto& door : rooms)
             if (!reaches(wait, door))
