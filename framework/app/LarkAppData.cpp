@@ -345,11 +345,9 @@ bool LarkAppBase::LoadResourceGroup(const std::string& name) {
         MarkLoadingScreenDirty();
     }
     loadingResources.store(false);
-    if (manager->HasError()) {
-        abortLoading.store(true);
-        return false;
-    }
-    return true;
+    // A resource that failed has been reported; only its own group says so.
+    // Later groups load as usual.
+    return !manager->HasError();
 }
 
 void LarkAppBase::LoadStartupResources() {

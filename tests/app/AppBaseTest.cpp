@@ -11,7 +11,6 @@
 #include <physfs.h>
 
 #include "framework/app/CursorManager.h"
-#include "framework/graphics/HeadlessImage.h"
 #include "framework/data/FileSystem.h"
 #include "tools/common/SoundWriters.h"
 #include "common/FakeMusicSource.h"
@@ -149,25 +148,53 @@ TEST_F(AppBaseTest, QuitFromAnotherThreadOnlyAbortsLoading) {
     EXPECT_TRUE(app->IsQuitting());
 }
 
-std::shared_ptr<Lark::Image> MakeFileImage() { return std::make_shared<Lark::HeadlessImage>(); }
-
-TEST_F(AppBaseTest, AFailedGroupAbortsEveryLaterLoad) {
+TEST_F(AppBaseTest, AFailedResourceFailsOnlyItsOwnGroupAndLaterGroupsLoadAndPlay) {
     if (PHYSFS_isInit()) Lark::DeinitFileSystem();
     ASSERT_TRUE(Lark::InitFileSystem("tests_app"));
     ASSERT_EQ(Lark::MountArchive(folder.string().c_str(), nullptr, false), 1);
-    std::ofstream(folder / "m.xml") << "<ResourceManifest><Resources id='Broken'>"
-                                       "<Image id='GONE' path='gone.png'/></Resources>"
-                                       "<Resources id='Empty'></Resources></ResourceManifest>";
+    std::ofstream(folder / "click.wav", std::ios::binary)
+        << soundfiles::PcmWave(1, 22050, std::vector<int16_t>(2205, 1000));
+    std::ofstream(folder / "m.xml") << "<ResourceManifest>"
+                                       "<Resources id='Broken'><Sound id='GONE' path='gone'/></Resources>"
+                                       "<Resources id='Menu'><Sound id='CLICK' path='click'/></Resources>"
+                                       "<Resources id='Later'><Sound id='AGAIN' path='click'/></Resources>"
+                                       "</ResourceManifest>";
     ASSERT_TRUE(app->LoadResourceManifest("m.xml"));
-    // Images that read their files, so that a missing one fails.
-    Lark::ResourceManager::SetImageFactory(&MakeFileImage);
-    EXPECT_TRUE(app->LoadResourceGroup("Empty"));
+    ASSERT_TRUE(sounds->Init());
+    std::shared_ptr<Lark::ResourceManager> manager = Lark::GetResourceManager();
+    auto playable = [&](const char* id) {
+        const int sound = manager->GetSoundId(id);
+        if (sound < 0) return false;
+        std::shared_ptr<Lark::SoundInstance> played = app->PlaySoundId(sound, false);
+        return played && played->IsPlaying();
+    };
+
+    // The broken group and the next one load in one run on the loader thread,
+    // as a screen's groups do.
+    std::shared_ptr<Lark::cResInstance> broken = manager->GetResGroup("Broken");
+    std::shared_ptr<Lark::cResInstance> menu = manager->GetResGroup("Menu");
+    broken->QueueLoad();
+    menu->QueueLoad();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Lark::StartResourceLoader(), 1);
+    Lark::WaitForResourceLoader();
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_NE(reported.find("Failed to load sound: gone"), std::string::npos);
+    EXPECT_FALSE(broken->IsLoaded());
+    EXPECT_TRUE(menu->IsLoaded());
+    EXPECT_TRUE(playable("CLICK"));
+
+    // The failure stays with its group: a later screen's group loads too.
     EXPECT_FALSE(app->IsAbortLoading());
-    EXPECT_FALSE(app->LoadResourceGroup("Broken"));
-    EXPECT_TRUE(app->IsAbortLoading());
+    EXPECT_TRUE(app->LoadResourceGroup("Later"));
     EXPECT_FALSE(app->IsLoadingResources());
-    EXPECT_FALSE(app->LoadResourceGroup("Empty"));
-    Lark::ResourceManager::SetImageFactory(nullptr);
+    EXPECT_TRUE(playable("AGAIN"));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(app->LoadResourceGroup("Broken"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(app->IsAbortLoading());
+    broken.reset();
+    menu.reset();
     Lark::DeinitFileSystem();
 }
 
