@@ -139,6 +139,11 @@ TEST(D3DStateCache, SettersWhileLostChangeNothingAndEqualValuesStaySkippedAfterw
         EXPECT_EQ(rig.renderer->GetFillMode(), 2);
         EXPECT_EQ(rig.renderer->GetAlphaRef(), 0);
         EXPECT_EQ(rig.renderer->GetStageCache(0).minFilter, 1);
+        int src = -1;
+        int dst = -1;
+        rig.renderer->GetBlendFunc(src, dst);
+        EXPECT_EQ(src, 4) << version;
+        EXPECT_EQ(dst, 5) << version;
 
         rig.FrameWith(d3d::kOk);
         EXPECT_FALSE(rig.renderer->IsDeviceLost());
@@ -146,6 +151,12 @@ TEST(D3DStateCache, SettersWhileLostChangeNothingAndEqualValuesStaySkippedAfterw
         rig.renderer->SetFillMode(2);
         rig.renderer->SetMinFilter(1);
         EXPECT_TRUE(rig.Calls().empty()) << version;
+        // The blend asked for while lost reaches the device now.
+        rig.renderer->SetBlendFunc(0, 1);
+        EXPECT_EQ(rig.Calls(), (Strings{"SetRenderState 19 1", "SetRenderState 20 2"})) << version;
+        rig.renderer->GetBlendFunc(src, dst);
+        EXPECT_EQ(src, 0) << version;
+        EXPECT_EQ(dst, 1) << version;
     }
 }
 

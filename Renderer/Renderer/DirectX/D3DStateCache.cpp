@@ -81,11 +81,9 @@ void D3DRendererBase::SetFillMode(int mode)
 
 void D3DRendererBase::SetBlendFunc(int src, int dst)
 {
-    if (src < 0 || dst < 0 || src > 11 || dst > 11) return;
-    if (Usable()) {
-        if (src != srcBlend) device->SetRenderState(d3d::kRsSrcBlend, blendTable[src]);
-        if (dst != dstBlend) device->SetRenderState(d3d::kRsDestBlend, blendTable[dst]);
-    }
+    if (src < 0 || dst < 0 || src > 11 || dst > 11 || !Usable()) return;
+    if (src != srcBlend) device->SetRenderState(d3d::kRsSrcBlend, blendTable[src]);
+    if (dst != dstBlend) device->SetRenderState(d3d::kRsDestBlend, blendTable[dst]);
     srcBlend = src;
     dstBlend = dst;
 }
