@@ -68,7 +68,7 @@ void TSoundXAudio::SetVolume(float value)
     if (instance) instance->SetVolume(value);
 }
 
-float TSoundXAudio::GetVolume() const { return instance ? instance->GetVolume() : volume; }
+float TSoundXAudio::GetVolume() const { return instance ? instance->GetVolume() : 0.0f; }
 
 void TSoundXAudio::ChangeSound(const std::string& id)
 {

@@ -32,7 +32,8 @@ public:
     void Stop();
     // Kept in 0..1 by the instance; applies to later plays too.
     void SetVolume(float volume);
-    // The instance's volume while there is one, else the volume set.
+    // The instance's volume; 0 before the first play takes an instance and
+    // when the sound could not be had.
     float GetVolume() const;
     // Stops and lets go of the sound and takes the sound of id; nothing
     // when id is the current one. When id cannot be resolved the old id

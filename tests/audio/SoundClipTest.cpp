@@ -47,13 +47,17 @@ TEST_F(SoundClipTest, PlaysOneInstanceStopsChangesAndLetsGo) {
     EXPECT_FALSE(clip->IsPlaying());
     EXPECT_EQ(sounds->GetChannelsInUse(), 0);
 
+    // Without an instance the clip's volume reads 0; the volume set reaches
+    // the instance the first play takes.
     clip->SetVolume(0.5f);
+    EXPECT_FLOAT_EQ(clip->GetVolume(), 0.0f);
     clip->Play();
     const std::shared_ptr<Lark::SoundInstance> first = clip->GetInstance();
     ASSERT_TRUE(first);
     EXPECT_TRUE(clip->IsPlaying());
     EXPECT_TRUE(first->IsPlaying());
     EXPECT_FLOAT_EQ(first->GetVolume(), 0.5f);
+    EXPECT_FLOAT_EQ(clip->GetVolume(), 0.5f);
     // Playing again, or changing to the same sound, keeps the instance.
     clip->Play();
     clip->ChangeSound("long");
@@ -118,7 +122,7 @@ TEST_F(SoundClipTest, WithoutItsSoundTheClipStaysQuiet) {
     EXPECT_FALSE(clip.IsPlaying());
     EXPECT_FALSE(clip.GetInstance());
     clip.SetVolume(0.3f);
-    EXPECT_FLOAT_EQ(clip.GetVolume(), 0.3f);
+    EXPECT_FLOAT_EQ(clip.GetVolume(), 0.0f);
     clip.Stop();
     clip.ChangeSound("");
     EXPECT_FALSE(clip.GetInstance());
@@ -150,8 +154,12 @@ TEST_F(SoundClipTest, SceneElementsAndTimelineKeysDriveTheClips) {
     auto loudSound = Lark::ClipContentAs<TSoundXAudio>(loud);
     ASSERT_TRUE(loudSound);
     EXPECT_EQ(loudSound->GetSoundId(), "long");
-    EXPECT_FLOAT_EQ(loudSound->GetVolume(), 0.25f);
+    EXPECT_FLOAT_EQ(loudSound->GetVolume(), 0.0f);
     EXPECT_FALSE(loudSound->IsPlaying());
+    // The element's volume is the one its first play takes.
+    loudSound->Play();
+    EXPECT_FLOAT_EQ(loudSound->GetVolume(), 0.25f);
+    loudSound->Stop();
 
     auto timeline = scene->GetClipContentCast<Lark::TTimeAnimation>("_root.A");
     auto sound = scene->GetClipContentCast<TSoundXAudio>("_root.A.PIVOT_S.S");
@@ -164,7 +172,7 @@ TEST_F(SoundClipTest, SceneElementsAndTimelineKeysDriveTheClips) {
     };
     // Sounds start, switch and stop on their key frames only; the volume
     // follows the segment (reaching its end a frame early).
-    const Step steps[] = {{0, false, "short", 1.0f}, {1, false, "short", 1.0f}, {2, true, "short", 1.0f},
+    const Step steps[] = {{0, false, "short", 0.0f}, {1, false, "short", 0.0f}, {2, true, "short", 1.0f},
                           {4, true, "short", 1.0f - 0.8f * 2.0f / 3.0f}, {5, true, "short", 0.2f},
                           {6, true, "long", 0.2f}, {8, true, "long", 0.2f}, {10, false, "long", 0.2f}};
     std::shared_ptr<Lark::SoundInstance> shortOne;
