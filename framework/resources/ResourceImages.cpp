@@ -327,7 +327,10 @@ std::shared_ptr<Image> ResourceManager::GetImageTransient(const std::string& id)
         auto it = images.find(id);
         if (it != images.end()) {
             byId = it->second;
-            if (byId && byId->image && byId->loaded) return byId->image;
+            // The record's image as it is, loaded or not (a cell an atlas
+            // placed); one whose file failed is tried again below.
+            if (byId && byId->image && (byId->loaded || byId->failedImage.lock() != byId->image))
+                return byId->image;
         }
     }
     if (byId) return LoadImageIfNeeded(byId, 0);

@@ -558,7 +558,9 @@ void ResourceManager::StartLoadGroup(const std::string& group) {
     errorFlag = false;
     groupFailed = false;
     currentGroup = group;
-    loadList = &GroupList(group);
+    // The group's list becomes the one new records join, as its name is the
+    // group they take.
+    currentList = loadList = &GroupList(group);
     loadPosition = loadList->begin();
 }
 

@@ -164,6 +164,24 @@ TEST_F(AtlasTest, ImagesAreCutFromTheirPage) {
     EXPECT_EQ(rm->FindImageRes("A")->atlasPlacement, nullptr);
 }
 
+TEST_F(AtlasTest, ATransientImageByIdIsThePlacedCellAsItIs) {
+    WritePage("tex/cut1.tga");
+    Write("atl/cut.xml", "<AtlasSet><Atlas width='4' height='2'>"
+                         "<Image path='img/a' X='0' Y='0' W='2' H='2'/></Atlas></AtlasSet>");
+    ASSERT_TRUE(rm->LoadAtlasDescriptions("cut"));
+    const std::shared_ptr<Lark::Image> placed = rm->FindImageRes("A")->image;
+    ASSERT_NE(placed, nullptr);
+    // By id the cell's image comes back as it is: no page is loaded for it.
+    EXPECT_EQ(rm->GetImageTransient("A"), placed);
+    EXPECT_TRUE(rm->pages.empty());
+    EXPECT_FALSE(rm->FindImageRes("A")->loaded);
+    EXPECT_EQ(rm->FindImageRes("A")->image, placed);
+    // An ordinary request loads it from its page.
+    EXPECT_EQ(rm->GetImage("A"), placed);
+    EXPECT_EQ(rm->pages.size(), 1u);
+    EXPECT_EQ(rm->GetImageTransient("A"), placed);
+}
+
 TEST_F(AtlasTest, APageThatFailsLeavesEachImageToItsOwnFile) {
     rm->failPages = true;
     Write("img/a.tga", restest::Tga(2, 2, 0xFF00FF00u));

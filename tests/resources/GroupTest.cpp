@@ -142,6 +142,22 @@ TEST_F(GroupTest, TheLoaderGoesOnPastAFailingGroup) {
     EXPECT_EQ(Lark::StartResourceLoader(), 0);
 }
 
+TEST_F(GroupTest, StartingAGroupLoadMakesItsListTheOneNewRecordsJoin) {
+    Write("a1.tga", restest::Tga(2, 2, 0xFF00FF00u));
+    Write("late.tga", restest::Tga(2, 2, 0xFF0000FFu));
+    ASSERT_TRUE(Load("m.xml", "<ResourceManifest><Resources id='A'><Image id='A1' path='a1'/></Resources>"
+                              "</ResourceManifest>"));
+    rm->StartLoadGroup("B");
+    // A section without its own id joins the group being loaded, list and all.
+    ASSERT_TRUE(Load("n.xml", "<ResourceManifest><Resources><Image id='LATE' path='late'/></Resources>"
+                              "</ResourceManifest>"));
+    EXPECT_EQ(rm->FindImageRes("LATE")->group, "B");
+    EXPECT_TRUE(rm->LoadGroup("A"));
+    EXPECT_FALSE(rm->FindImageRes("LATE")->loaded);
+    EXPECT_TRUE(rm->LoadGroup("B"));
+    EXPECT_TRUE(rm->FindImageRes("LATE")->loaded);
+}
+
 TEST_F(GateTest, AGroupReleasedWhileItLoadsStaysLoadedAndALaterOneJoinsTheRun) {
     Write("a.tga", restest::Tga(1, 1, 0xFFFFFFFFu));
     ASSERT_TRUE(Load("m.xml", "<ResourceManifest><Resources id='A'><Image id='IA' path='a'/></Resources>"
