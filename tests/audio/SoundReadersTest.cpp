@@ -94,6 +94,7 @@ TEST_F(SoundReadersTest, DependencyChunkMustMatchTheFilesTime) {
     const Case cases[] = {
         {"same time", DepChunk(dependency, stamp, dependency.size()), true},
         {"one unit later", DepChunk(dependency, stamp + 1, dependency.size()), false},
+        {"same low word, another high word", DepChunk(dependency, stamp ^ (1ull << 32), dependency.size()), false},
         {"missing file, time 0", DepChunk(dependency + "x", 0, dependency.size() + 1), true},
         {"missing file", DepChunk(dependency + "x", stamp, dependency.size() + 1), false},
         // A name past 255 bytes is cut; its rest is skipped before the time.

@@ -137,10 +137,15 @@ TEST(D3DRenderer, LostFramesNeitherPresentNorResetUntilTheDeviceIsReady)
         EXPECT_TRUE(rig.renderer->EndFrame());
         EXPECT_EQ(rig.Device()->GetPresentCount(), 1);
         EXPECT_TRUE(rig.renderer->IsDeviceLost());
-        EXPECT_EQ(CountPrefix(rig.Calls(), "Reset"), 0);
+        // The renderer does not even ask the lost device to present.
+        Strings calls = rig.Calls();
+        EXPECT_EQ(CountPrefix(calls, "Reset"), 0);
+        EXPECT_EQ(CountPrefix(calls, "Present"), 0) << version;
         // Ready to be reset: the frame end resets it.
         rig.FrameWith(d3d::kErrDeviceNotReset);
-        EXPECT_EQ(CountPrefix(rig.Calls(), "Reset"), 1) << version;
+        calls = rig.Calls();
+        EXPECT_EQ(CountPrefix(calls, "Reset"), 1) << version;
+        EXPECT_EQ(CountPrefix(calls, "Present"), 0) << version;
         EXPECT_EQ(rig.Device()->GetPresentCount(), 1);
         rig.FrameWith(d3d::kOk);
         EXPECT_FALSE(rig.renderer->IsDeviceLost());
@@ -322,6 +327,32 @@ TEST(D3DImages, FailedUploadKeepsThePixelsForTheNextTry)
     EXPECT_NE(texture->GetPixels(), nullptr);
     EXPECT_TRUE(texture->Upload());
     EXPECT_TRUE(texture->IsUploaded());
+}
+
+TEST(D3DImages, AnImageOnAStageUnbindsTheStageAfterItOnly)
+{
+    for (int version : {9, 8}) {
+        for (int stage : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "Direct3D " << version << ", stage " << stage);
+            Rig rig(version);
+            auto image = rig.Image(4, 4);
+            d3d::Texture* bound[3] = {};
+            for (int s = 0; s < 3; ++s) {
+                ASSERT_EQ(rig.Device()->CreateTexture(4, 4, 1, 0, d3d::kFmtA8R8G8B8, d3d::kPoolManaged, &bound[s]),
+                          d3d::kOk);
+                rig.renderer->SetTextureStage(s);
+                rig.renderer->SetStageTexture(bound[s]);
+            }
+            rig.Calls();
+            EXPECT_TRUE(image->ApplyToStage(stage));
+            const Strings unbinds = rig.CallsOf("SetTexture ");
+            EXPECT_EQ(unbinds, Strings{"SetTexture " + std::to_string(stage + 1) + " 0"});
+            EXPECT_EQ(rig.renderer->GetCurrentStage(), stage);
+            for (int s = 0; s < 3; ++s)
+                EXPECT_EQ(rig.renderer->GetStageCache(s).texture == nullptr, s == stage + 1) << s;
+            for (d3d::Texture* t : bound) t->Release();
+        }
+    }
 }
 
 TEST(D3DImages, CombinerAppliesItsSecondMaterialAfterTheFirstsStages)

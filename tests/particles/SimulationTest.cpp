@@ -194,6 +194,75 @@ TEST_F(Simulation, ParticlesMoveByTheirVelocityEachStep) {
     EXPECT_EQ(s->GetParticle(0).transform.GetTranslation().x, 7.0f);
 }
 
+TEST_F(Simulation, RadialAndTangentialAccelerationFollowTheEmitter) {
+    struct Case {
+        const char* what;
+        float radial, tangential;
+    };
+    const Case cases[] = {{"radial", 30.0f, 0.0f}, {"tangential", 0.0f, 30.0f}, {"both", -12.0f, 45.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PFX::TPfxParticleSystemInfo info = particletest::QuietInfo();
+        info.fRadialAccelMin = info.fRadialAccelMax = c.radial;
+        info.fTangentialAccelMin = info.fTangentialAccelMax = c.tangential;
+        auto s = Make(info);
+        s->Start();
+        s->Update(kStep);
+        ASSERT_EQ(s->GetLiveCount(), 1);
+        // The emitter moves away; the particle, still at rest near the old
+        // place, is pulled along the line to the emitter (radial) and
+        // across it (tangential).
+        s->GetInfo().vecLocation.x = 100.0f;
+        s->GetInfo().vecLocation.y = 40.0f;
+        const PFX::pfxParticle before = s->GetParticle(0);
+        const float dx = before.x - 100.0f;
+        const float dy = before.y - 40.0f;
+        const float length = std::sqrt(dx * dx + dy * dy);
+        const float nx = dx / length;
+        const float ny = dy / length;
+        s->Update(kStep);
+        const PFX::pfxParticle& after = s->GetParticle(0);
+        const float vx = (nx * c.radial - ny * c.tangential) * kStep;
+        const float vy = (ny * c.radial + nx * c.tangential) * kStep;
+        EXPECT_NEAR(after.vx, vx, 0.005f);
+        EXPECT_NEAR(after.vy, vy, 0.005f);
+        EXPECT_NEAR(after.x, before.x + after.vx, 1e-4f);
+        EXPECT_NEAR(after.y, before.y + after.vy, 1e-4f);
+    }
+}
+
+TEST_F(Simulation, ARelativeEmitterTurnsItsDirectionByItsMove) {
+    struct Case {
+        bool relative;
+        float toX, toY;  // where the emitter moves from the origin
+        float vx, vy;
+    };
+    // Direction pi/2 is straight along +x; moving relative turns it by the
+    // angle of the move back to the old place, plus a quarter turn.
+    const Case cases[] = {
+        {false, 100.0f, 0.0f, 3.0f, 0.0f},
+        {true, 100.0f, 0.0f, 0.0f, -3.0f},
+        {true, 0.0f, -100.0f, -3.0f, 0.0f},
+        {true, -100.0f, 0.0f, 0.0f, 3.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.relative ? "relative" : "absolute") << " to " << c.toX << ","
+                                        << c.toY);
+        PFX::TPfxParticleSystemInfo info = particletest::QuietInfo();
+        info.fDirection = 1.5707964f;
+        info.fSpeedMin = info.fSpeedMax = 3.0f;
+        info.bRelative = c.relative;
+        auto s = Make(info);
+        s->Start();
+        s->GetInfo().vecLocation.x = c.toX;
+        s->GetInfo().vecLocation.y = c.toY;
+        s->Update(kStep);
+        ASSERT_EQ(s->GetLiveCount(), 1);
+        EXPECT_NEAR(s->GetParticle(0).vx, c.vx, 1e-4f);
+        EXPECT_NEAR(s->GetParticle(0).vy, c.vy, 1e-4f);
+    }
+}
+
 TEST_F(Simulation, ColourSegmentsRunFromKeyToKey) {
     PFX::TPfxParticleSystemInfo info = particletest::QuietInfo();
     info.fParticleLifeMin = info.fParticleLifeMax = 1.0f;

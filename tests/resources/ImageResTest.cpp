@@ -149,6 +149,28 @@ TEST_F(ImageResTest, TransientImagesOfAPathAreHeldOnlyByTheCaller) {
     EXPECT_EQ(rm->GetImageTransient("nothing/here"), nullptr);
 }
 
+TEST_F(ImageResTest, APathLookupPrefersTheRecordThatHoldsAnImage) {
+    Write("pics/same.tga", restest::Tga(2, 2, 0xFF00FF00u));
+    struct Case {
+        const char* loaded;  // the record loaded before the lookup, if any
+        const char* found;
+    };
+    // In id order A_FIRST comes before B_SECOND; both have the same path.
+    const Case cases[] = {{nullptr, "A_FIRST"}, {"B_SECOND", "B_SECOND"}, {"A_FIRST", "A_FIRST"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loaded ? c.loaded : "none loaded");
+        rm = std::make_shared<ResourceManager>();
+        ASSERT_TRUE(Load("m.xml", "<ResourceManifest><Resources id='G'><Image id='B_SECOND' path='pics/same'/>"
+                                  "<Image id='A_FIRST' path='pics/same'/></Resources></ResourceManifest>"));
+        if (c.loaded) ASSERT_NE(rm->GetImage(c.loaded), nullptr);
+        EXPECT_EQ(rm->FindImageRes("Pics\\Same.png"), rm->FindImageRes(c.found));
+        // A picture asked for by its path is the image that record holds.
+        std::shared_ptr<Lark::Image> byPath = rm->GetImage("pics/same.png");
+        ASSERT_NE(byPath, nullptr);
+        EXPECT_EQ(byPath, rm->FindImageRes(c.found)->image);
+    }
+}
+
 TEST_F(ImageResTest, AFileThatDoesNotLoadLeavesTheRecordUnloadedAndSaysSo) {
     ASSERT_TRUE(Load("m.xml", "<ResourceManifest><Resources id='Broken'><Image id='GONE' path='gone'/>"
                               "<Image id='BAD' path='bad'/><Image id='DOT' path='dot'/></Resources>"

@@ -58,6 +58,7 @@ TEST_F(ManifestTest, IdsPathsAndGroupsOfRecords) {
                                        "<Image id='BACK' path='back.png'/>"
                                        "<SetDefaults path='' idprefix=''/>"
                                        "<Sound path='sounds/click.wav'/>"
+                                       "<Sound path='sounds/a.b.wav'/>"
                                        "<Music path='a.b/c'/>"
                                        "<SetDefaults path='fonts\\' idprefix='F/'/>"
                                        "<Font path='main.txt'/>"
@@ -69,6 +70,8 @@ TEST_F(ManifestTest, IdsPathsAndGroupsOfRecords) {
         {ResourceManager::kImage, "IMAGE_M_button", "images/menu/button", "Menu"},
         {ResourceManager::kImage, "IMAGE_M_BACK", "images/menu/back.png", "Menu"},
         {ResourceManager::kSound, "click", "sounds/click.wav", "Menu"},
+        // Only the last extension goes.
+        {ResourceManager::kSound, "a.b", "sounds/a.b.wav", "Menu"},
         // The dot lies before the last separator: no extension to cut.
         {ResourceManager::kMusic, "c", "a.b/c", "Menu"},
         // One trailing separator goes from both settings.
@@ -84,8 +87,8 @@ TEST_F(ManifestTest, IdsPathsAndGroupsOfRecords) {
         EXPECT_EQ(res->path, e.path) << e.id;
         EXPECT_EQ(res->group, e.group) << e.id;
     }
-    EXPECT_EQ(rm->CountGroupResources("Menu"), 5);
-    EXPECT_EQ(rm->CountGroupResources(""), 5);
+    EXPECT_EQ(rm->CountGroupResources("Menu"), 6);
+    EXPECT_EQ(rm->CountGroupResources(""), 6);
     EXPECT_FALSE(rm->HasError());
 }
 

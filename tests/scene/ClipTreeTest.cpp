@@ -187,6 +187,31 @@ TEST(ClipColour, EffectiveColourGoesDownTheTreeOnChange)
     EXPECT_EQ(added->GetColor(), Color(255, 255, 255, 255));
 }
 
+TEST(ClipColour, EffectiveColourPassesDownThreeLevelsWhicheverIsSetFirst)
+{
+    // Half alpha on top, red below it, half grey below that: the content at
+    // the bottom gets the product of all three.
+    const Color own[3] = {Color(255, 255, 255, 128), Color(255, 0, 0, 255), Color(128, 128, 128, 255)};
+    const Color expected[3] = {Color(255, 255, 255, 128), Color(255, 0, 0, 128), Color(128, 0, 0, 128)};
+    for (bool topFirst : {true, false}) {
+        SCOPED_TRACE(topFirst ? "top first" : "bottom first");
+        ClipPtr clips[3];
+        clips[0] = CreateClip("top");
+        clips[1] = clips[0]->CreateChild(nullptr, "middle");
+        clips[2] = clips[1]->CreateChild(nullptr, "bottom");
+        std::shared_ptr<Probe> probes[3];
+        for (int i = 0; i < 3; ++i) probes[i] = AddProbe(clips[i]);
+        for (int n = 0; n < 3; ++n) {
+            const int i = topFirst ? n : 2 - n;
+            clips[i]->SetColor(own[i]);
+        }
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(clips[i]->GetColor(), expected[i]) << i;
+            EXPECT_EQ(probes[i]->colour, expected[i]) << i;
+        }
+    }
+}
+
 TEST(ClipTree, GroupMaskHidesAndFreezesVisibilityOnlyHides)
 {
     Drawing d;

@@ -99,14 +99,16 @@ TEST(TimelineTest, UpdatesStepWholeFramesAndInterpolateOnlyTheLast) {
 }
 
 TEST(TimelineTest, CatchUpFramesApplyKeyFramesLyingExactlyOnThem) {
+    // 0.51 s steps 30 frames and interpolates only the last, frame 29, which
+    // lies past the last key frame and so writes nothing: only frame 5,
+    // passed on the way, can hide the wrapper.
     Animated a;
-    TKeyframeAttributes k0 = Key(0), k5 = Key(5), k40 = Key(40);
+    TKeyframeAttributes k0 = Key(0), k5 = Key(5);
     k0.show = true;
     k5.show = false;
-    k40.show = true;
-    a.Track({k0, k5, k40});
+    a.Track({k0, k5});
     a.timeline->Update(0.51f);
-    // Frame 5 was passed on the way and hid the wrapper.
+    EXPECT_EQ(a.timeline->GetCurrentFrame(), 30);
     EXPECT_FALSE(a.wrapper->IsVisible());
 }
 
