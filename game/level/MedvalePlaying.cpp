@@ -133,10 +133,13 @@ void TMedvaleImpl::UpdateRoomHighlights() {
     if (std::shared_ptr<Lark::IZoomManager> zoom = Lark::GetZoomManager()) zoom->GetLastLogicalPoint(x, y);
     const int px = static_cast<int>(x);
     const int py = static_cast<int>(y);
+    // Both show only while a patient is dragged: the pair's rooms under the
+    // pointer light up, and the room it would be dropped on is outlined.
+    const bool dragging = draggedPatient != nullptr;
     for (const auto& [number, room] : rooms) {
         if (!room) continue;
-        room->SetHighlighted(draggedPatient != nullptr && room->ContainsScreenPointWithPair(px, py));
-        room->SetHovered(room->ContainsScreenPoint(px, py));
+        room->SetHighlighted(dragging && room->ContainsScreenPointWithPair(px, py));
+        room->SetHovered(dragging && room->ContainsScreenPoint(px, py));
     }
 }
 

@@ -3,7 +3,8 @@
 // a running patient stops, every character drawn with a real picture (the
 // intruder's only half opaque), so presses pick what the player would pick.
 // What a press takes first, the pointer paths of a dragged patient, a
-// patient whose patience ends while dragged, and two overlapping patients.
+// patient whose patience ends while dragged, two overlapping patients, and
+// the outline of the room a dragged patient is over.
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,7 @@ std::string WardScene(const std::string& tutorialStep) {
            "<clip name='WaterSlpash'/></library><root><clip name='WaterSplash'/>" +
            RoomClip("Room01", "transx='100' transy='300'") + RoomClip("Room02", "transx='300' transy='300'") +
            RoomClip("Room03", "transx='500' transy='300'") +
+           "<clip name='Room01Over'/><clip name='Room02Over'/><clip name='Room03Over'/>"
            "<clip name='Characters'><clip name='Nurse'><clip name='Cart'><clip name='Cart01'><clip name='Slots'>"
            "<clip name='Slot01'/></clip></clip></clip></clip>" +
            PatientClip("A") + PatientClip("B") + PatientClip("C") + PatientClip("Other") +
@@ -330,6 +332,40 @@ TEST_F(LevelInputTest, PointerPathsOfADraggedPatient) {
         }
         ward.reset();
     }
+}
+
+TEST_F(LevelInputTest, ARoomIsOutlinedOnlyWhileAPatientIsDraggedOverIt) {
+    StartWard();
+    std::shared_ptr<TMedvalePatient> a = Waiting("A");
+    ASSERT_NE(a, nullptr);
+    auto outlined = [this](int room) {
+        return screen->GetScene()->FindClip("_root.Room0" + std::to_string(room) + "Over")->IsVisible();
+    };
+    auto pointAt = [this](int x, int y) {
+        zoom->SetPointerPosition(static_cast<float>(x), static_cast<float>(y));
+        ward->OnMouseMove(x, y);
+        ward->Update(kFrame);
+    };
+    // The bare pointer over a room leaves it as it is.
+    pointAt(550, 320);
+    EXPECT_FALSE(outlined(3));
+    // A patient carried over a room outlines it, and only it: over room 1
+    // its pair lights up too, but room 2 is not outlined.
+    Press(700, 560);
+    ASSERT_EQ(ward->draggedPatient, a);
+    pointAt(703, 560);
+    pointAt(550, 320);
+    EXPECT_TRUE(outlined(3));
+    EXPECT_FALSE(outlined(1));
+    pointAt(150, 320);
+    EXPECT_TRUE(outlined(1));
+    EXPECT_TRUE(ward->rooms.at(2)->IsHighlighted());
+    EXPECT_FALSE(outlined(2));
+    EXPECT_FALSE(outlined(3));
+    // Dropped: no outline is left behind.
+    Release(150, 320);
+    pointAt(150, 320);
+    EXPECT_FALSE(outlined(1));
 }
 
 TEST_F(LevelInputTest, APatientWhosePatienceEndsWhileDraggedGoesBackOnTheNextMove) {
