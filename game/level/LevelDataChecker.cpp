@@ -8,6 +8,7 @@
 #include "framework/data/DataProblems.h"
 #include "framework/data/StringUtils.h"
 #include "framework/scene/Clip.h"
+#include "framework/scene/ClipContent.h"
 #include "framework/scene/ImageExRenderable.h"
 #include "framework/scene/Graph.h"
 #include "framework/scene/RenderableString2.h"
@@ -642,14 +643,190 @@ void CheckHud(LevelDataCheck& check) {
     }
     for (const char* bar : {"HUD.TimeProgressBar", "HUD.GoalPointsProgressBar", "HUD.ExpertPointsProgressBar"}) {
         const ClipPtr clip = Child(check.root, bar);
-        if (clip && !Lark::ClipContentAs<Lark::TImageExRenderable>(clip))
+        const auto picture = Lark::ClipContentAs<Lark::TImageExRenderable>(clip);
+        if (clip && !picture)
             check.Add("HUD", "\"%s\" is no picture", bar);
+        else if (clip && clip->IsVisible() && picture->IsVisible())
+            check.Add("HUD", "\"%s\" is shown by the scene; the level screen draws the bar itself, so it starts hidden",
+                      bar);
     }
+    // The level screen shows one score container at a time, and endless play
+    // none: shown from the start they would print over each other there.
+    for (const char* container : {"HUD.GoalTextContainer", "HUD.ExpertTextContainer"})
+        if (const ClipPtr box = Child(check.root, container); box && box->IsVisible())
+            check.Add("HUD", "\"%s\" is shown from the start; the level screen shows it, so it starts hidden",
+                      container);
     for (const char* counter : {"HUD.PointCount", "HUD.TimeLeft", "HUD.HeartCount"}) {
         const ClipPtr clip = Child(check.root, counter);
         if (clip && !isText(clip)) check.Add("HUD", "\"%s\" is no text clip", counter);
     }
 }
+
+// ===== Screen: the ward as the player sees it. =====
+
+constexpr float kScreenWidth = 1024.0f;
+constexpr float kScreenHeight = 768.0f;
+// The strongest tint a room's outline may lay over the room.
+constexpr int kMostOutlineAlpha = 128;
+
+bool IsRoomOutline(const std::string& name) {
+    int number = -1;
+    return name.size() == 10 && StartsWith(name, "Room") && ParseTwoDigits(name, 4, number) && EndsWith(name, "Over");
+}
+
+bool IsRoomOverlay(const std::string& name) {
+    int number = -1;
+    return name.size() == 13 && StartsWith(name, "Room") && ParseTwoDigits(name, 4, number) &&
+           EndsWith(name, "Overlay");
+}
+
+// A room's outline "RoomNNOver" shows while a patient is dragged over the
+// room: it starts hidden, and a filled rectangle or frame in it only tints
+// the room, which stays in view. A room's progress bars (in "RoomNNOverlay",
+// under the root or a floor) start hidden too. A room that a stage lacks
+// never hides them.
+void CheckRoomOutlines(LevelDataCheck& check) {
+    std::vector<ClipPtr> overlays;
+    for (const ClipPtr& clip : check.root->GetChildren()) {
+        if (!clip) continue;
+        if (IsRoomOverlay(clip->GetName())) overlays.push_back(clip);
+        for (const ClipPtr& inner : clip->GetChildren())
+            if (inner && IsRoomOverlay(inner->GetName())) overlays.push_back(inner);
+    }
+    for (const ClipPtr& overlay : overlays)
+        for (const char* bar : {"ProgressBar", "AlarmProgressBar"})
+            if (const ClipPtr clip = Child(overlay, bar); clip && clip->IsVisible())
+                check.Add("room overlay " + overlay->GetName(), "\"%s\" is shown from the start; it starts hidden",
+                          bar);
+    for (const ClipPtr& clip : check.root->GetChildren()) {
+        if (!clip || !IsRoomOutline(clip->GetName())) continue;
+        const std::string part = "room outline " + clip->GetName();
+        if (clip->IsVisible())
+            check.Add(part, "shown from the start; it starts hidden and shows while a patient is dragged over the room");
+        std::vector<ClipPtr> open{clip};
+        while (!open.empty()) {
+            const ClipPtr at = open.back();
+            open.pop_back();
+            if (!at) continue;
+            if (auto fill = std::dynamic_pointer_cast<Lark::TRectRenderable>(at->GetContent());
+                fill && fill->GetColor().alpha > kMostOutlineAlpha)
+                check.Add(part, "\"%s\" covers the room (alpha %d); a tint of alpha %d at most leaves it in view",
+                          at->GetName().c_str(), fill->GetColor().alpha, kMostOutlineAlpha);
+            open.insert(open.end(), at->GetChildren().begin(), at->GetChildren().end());
+        }
+    }
+}
+
+// A department's background is a plate behind its rooms: the department
+// clip stands before each of its rooms (or the floor clip holding the room)
+// under the root, so that the rooms and their patients are drawn over it.
+void CheckDepartmentsUnderRooms(LevelDataCheck& check) {
+    const std::vector<ClipPtr>& order = check.root->GetChildren();
+    auto placeUnderRoot = [&](ClipPtr clip) {
+        while (clip && clip->GetParent() && clip->GetParent() != check.root) clip = clip->GetParent();
+        return std::find(order.begin(), order.end(), clip) - order.begin();
+    };
+    std::map<int, std::string> roomClips;
+    for (const auto& [key, row] : StageRooms(check)) roomClips[row->roomNumber] = row->clip;
+    for (const auto& [name, row] : check.config->GetDepartmentConfigs()) {
+        const ClipPtr department = Child(check.root, name);
+        if (!department || !row) continue;
+        const auto at = placeUnderRoot(department);
+        for (int room : row->rooms) {
+            const auto found = roomClips.find(room);
+            const ClipPtr roomClip = found == roomClips.end() ? nullptr : Child(check.root, found->second);
+            if (!roomClip) continue;
+            const auto roomAt = placeUnderRoot(roomClip);
+            if (roomAt < static_cast<long>(order.size()) && at > roomAt)
+                check.Add("department " + name,
+                          "drawn after its room's clip \"%s\", over the room; it stands before it, under the room",
+                          order[static_cast<size_t>(roomAt)]->GetName().c_str());
+        }
+    }
+}
+
+struct ScreenBox {
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    ScreenBox Moved(float x, float y) const { return {left + x, top + y, right + x, bottom + y}; }
+    bool Overlaps(const ScreenBox& other) const {
+        return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+    }
+    bool OnScreen() const { return left >= 0.0f && top >= 0.0f && right <= kScreenWidth && bottom <= kScreenHeight; }
+};
+
+// The box of a patient template's hearts, from the patient's feet: each
+// heart place's "Icon" picture around its place (its size when the picture
+// is known, else the place alone). False without heart places.
+bool HeartsBox(const ClipPtr& patient, ScreenBox& box) {
+    const ClipPtr health = Child(patient, "Health");
+    if (!patient || !health) return false;
+    const Lark::LarkVector2 feet = patient->GetWorldPosition();
+    bool any = false;
+    for (const ClipPtr& place : health->GetChildren()) {
+        const ClipPtr icon = Child(place, "Icon");
+        if (!icon) continue;
+        const Lark::LarkVector2 at = icon->GetWorldPosition();
+        float halfWidth = 0.0f;
+        float halfHeight = 0.0f;
+        if (auto picture = Lark::ClipContentAs<Lark::TImageExRenderable>(icon); picture && picture->GetImageWidth() > 1) {
+            halfWidth = static_cast<float>(picture->GetImageWidth()) * icon->GetScale().x / 2.0f;
+            halfHeight = static_cast<float>(picture->GetImageHeight()) * icon->GetScale().y / 2.0f;
+        }
+        const ScreenBox heart{at.x - feet.x - halfWidth, at.y - feet.y - halfHeight, at.x - feet.x + halfWidth,
+                              at.y - feet.y + halfHeight};
+        box = any ? ScreenBox{std::min(box.left, heart.left), std::min(box.top, heart.top),
+                              std::max(box.right, heart.right), std::max(box.bottom, heart.bottom)}
+                  : heart;
+        any = true;
+    }
+    return any;
+}
+
+// Where patients wait: every reception place of the stage stands on the
+// screen, and the hearts of a patient of each row's template standing there
+// lie on the screen, clear of the stage's rooms and of the hearts over the
+// other places, so that each row of hearts stands over its own patient.
+void CheckWaitingPlaces(LevelDataCheck& check) {
+    if (!check.graph) return;
+    std::map<std::string, ScreenBox> hearts;  // by template
+    for (const auto& [name, variable] : Rows(check, "Patient")) {
+        std::string text;
+        ScreenBox box;
+        if (variable->GetString("Template", text, "") && HeartsBox(Child(check.library, text), box)) hearts[text] = box;
+    }
+    std::vector<std::pair<std::string, ScreenBox>> rooms;
+    for (const auto& [key, row] : StageRooms(check)) {
+        if (const ClipPtr clip = Child(check.root, row->clip)) {
+            const Lark::LarkVector2 at = clip->GetWorldPosition();
+            rooms.emplace_back(key, ScreenBox{at.x, at.y, at.x + static_cast<float>(row->width),
+                                              at.y + static_cast<float>(row->height)});
+        }
+    }
+    NodeList places;
+    for (const auto& node : check.graph->GetNodes())
+        if (IsReceptionPlace(check, *node)) places.push_back(node);
+    for (size_t i = 0; i < places.size(); ++i) {
+        const auto& place = places[i];
+        const char* where = place->name.c_str();
+        if (!ScreenBox{place->x, place->y, place->x, place->y}.OnScreen())
+            check.Add("reception", "waiting place \"%s\" (%g, %g) is off the screen", where, place->x, place->y);
+        for (const auto& [name, box] : hearts) {
+            const ScreenBox over = box.Moved(place->x, place->y);
+            if (!over.OnScreen())
+                check.Add("reception", "the hearts of a \"%s\" waiting on \"%s\" reach off the screen", name.c_str(),
+                          where);
+            for (const auto& [room, area] : rooms)
+                if (over.Overlaps(area))
+                    check.Add("reception", "the hearts of a \"%s\" waiting on \"%s\" lie over room %s", name.c_str(),
+                              where, room.c_str());
+            for (size_t j = i + 1; j < places.size(); ++j)
+                if (over.Overlaps(box.Moved(places[j]->x, places[j]->y)))
+                    check.Add("reception", "the hearts of \"%s\" waiting on \"%s\" and on \"%s\" overlap", name.c_str(),
+                              where, places[j]->name.c_str());
+        }
+    }
+}
+// ===== End of the screen rules. =====
 
 // The rules in the order they run. Further rules join this list.
 const LevelDataRule kRules[] = {
@@ -658,6 +835,7 @@ const LevelDataRule kRules[] = {
     CheckCharacters,  CheckCharacterRows, CheckItems,         CheckPatientRows,   CheckSchedules,
     CheckClickTargets, CheckRequestPoints, CheckTaskMarkers,
     CheckHud,         CheckCart,         CheckDepartments,    CheckVehicles,
+    CheckRoomOutlines, CheckDepartmentsUnderRooms, CheckWaitingPlaces,
 };
 
 }  // namespace

@@ -28,7 +28,8 @@
 //   every fetched or laundry item the patients ask for; the task markers'
 //   "RequestQueue" with its template's pictures, and "DraggedPatient";
 // - the HUD: the goal's and the expert score's text containers with their
-//   texts; the bars, when present, pictures and the counters texts;
+//   texts, hidden at first; the bars, when present, hidden pictures (the
+//   level screen draws them); the counters texts;
 // - the nurse's carts: each cart's six direction bodies and its places
 //   "Slots.SlotNN", each with a child per direction;
 // - departments: a row for each "DepartmentNN" clip; a row's clip with
@@ -36,6 +37,12 @@
 //   the level has;
 // - vehicles: the ambulance's "Image", "Open", "Close" and "End", the
 //   helicopter's "Image", "Open" and "Close";
+// - what the player sees: a room's outline "RoomNNOver" hidden at first and
+//   only tinting the room, and its progress bars hidden at first; a
+//   department's clip under its rooms' clips;
+//   every reception place on the screen, with the hearts of each patient
+//   template standing there on the screen, off the rooms and apart from the
+//   hearts over the other places;
 // - their agreement: a room row, its clip and its nodes name one number; the
 //   floor clip a room stands in is its Def node's floor; elevators are
 //   numbered 00, 01, ... each with its row.

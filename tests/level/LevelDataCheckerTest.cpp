@@ -27,9 +27,9 @@ const char* kLevel = R"(<scene>
       <clip name="LaundryOut"><clip name="Item"/><clip name="Request"/></clip>
     </clip>
     <clip name="Patient">
-      <clip name="Health">
-        <clip name="Heart01"><clip name="Icon"/><clip name="HalfIcon"/></clip>
-        <clip name="Heart02"><clip name="Icon"/><clip name="HalfIcon"/></clip>
+      <clip name="Health" transy="-100">
+        <clip name="Heart01"><Image name="Icon" Path="IMAGE_TEST_GOAL_BAR" ScaleX="0.1"/><clip name="HalfIcon"/></clip>
+        <clip name="Heart02" transx="10"><Image name="Icon" Path="IMAGE_TEST_GOAL_BAR" ScaleX="0.1"/><clip name="HalfIcon"/></clip>
       </clip>
       <clip name="ComboIcon"/>
       <clip name="AnimReception"><Image name="Picture" Path="IMAGE_TEST_TIME_BAR"/></clip>
@@ -40,11 +40,16 @@ const char* kLevel = R"(<scene>
     </clip>
   </library>
   <root>
-    <clip name="Floor01">
+    <clip name="Department01">
+      <clip name="Background"><clip name="Normal"/><clip name="Active"/></clip>
+      <clip name="Slots"><clip name="Slot01"/></clip>
+    </clip>
+    <clip name="Floor01" transy="100">
       <clip name="Room01">
         <clip name="Patient"/><clip name="Stand"/><clip name="Health"/><clip name="Visitor"/>
         <clip name="Request"/><clip name="Item"/>
       </clip>
+      <clip name="Room01Overlay"><clip name="ProgressBar" visible="0"/><clip name="AlarmProgressBar" visible="0"/></clip>
     </clip>
     <clip name="SurgeryRoom"><clip name="Interior"/></clip>
     <clip name="SurgeryRoomHealth"><clip name="Health"/></clip>
@@ -63,10 +68,7 @@ const char* kLevel = R"(<scene>
       </clip></clip></clip>
       <clip name="Paramedic01"/>
     </clip>
-    <clip name="Department01">
-      <clip name="Background"><clip name="Normal"/><clip name="Active"/></clip>
-      <clip name="Slots"><clip name="Slot01"/></clip>
-    </clip>
+    <clip name="Room01Over" visible="0"><FilledRect name="Tint" width="240" height="192" color="0x30FFE060"/></clip>
     <clip name="Ambulance"><clip name="Image"/><clip name="Open"/><clip name="Close"/><clip name="End"/></clip>
     <clip name="Helicopter"><clip name="Image"/><clip name="Open"/><clip name="Close"/></clip>
     <clip name="DraggedPatient"/>
@@ -74,9 +76,9 @@ const char* kLevel = R"(<scene>
     <clip name="Cabinet"/>
     <clip name="HUD">
       <text name="PointCount" sText="0" sFont="FONT_TEST"/>
-      <Image name="TimeProgressBar" Path="IMAGE_TEST_GOAL_BAR"/>
-      <clip name="GoalTextContainer"><text name="GoalText" sText="" sFont="FONT_TEST"/><text name="GoalPointsText" sText="" sFont="FONT_TEST"/></clip>
-      <clip name="ExpertTextContainer"><text name="ExpertText" sText="" sFont="FONT_TEST"/><text name="ExpertPointsText" sText="" sFont="FONT_TEST"/></clip>
+      <Image name="TimeProgressBar" Path="IMAGE_TEST_GOAL_BAR" visible="0"/>
+      <clip name="GoalTextContainer" visible="0"><text name="GoalText" sText="" sFont="FONT_TEST"/><text name="GoalPointsText" sText="" sFont="FONT_TEST"/></clip>
+      <clip name="ExpertTextContainer" visible="0"><text name="ExpertText" sText="" sFont="FONT_TEST"/><text name="ExpertPointsText" sText="" sFont="FONT_TEST"/></clip>
     </clip>
     <graph name="Walk">
       <node name="Floor00Entrance" id="Entrance" transx="0" transy="700"><neighbour name="Floor00Paramedic" weight="1"/></node>
@@ -94,7 +96,7 @@ const char* kLevel = R"(<scene>
     </graph>
   </root>
   <variables>
-    <struct name="Room01Cfg" Clip="Floor01.Room01"/>
+    <struct name="Room01Cfg" Clip="Floor01.Room01" Width="240" Height="192"/>
     <struct name="SurgeryRoomCfg"/>
     <struct name="ElevatorShaft00" Width="96" Height="496"/>
     <struct name="Elevator00Cfg" LiftSpeed="300"/>
@@ -201,7 +203,8 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
         {"library item of no kind", R"(<clip name="ADHD">)", R"(<clip name="Lollipop">)",
          "library: \"Items.Lollipop\" is no item kind"},
         {"template without combo icon", R"(<clip name="ComboIcon"/>)", "", "template Patient: no \"ComboIcon\""},
-        {"heart place without icon", R"(<clip name="Heart02"><clip name="Icon"/>)", R"(<clip name="Heart02">)",
+        {"heart place without icon", R"(<clip name="Heart02" transx="10"><Image name="Icon" Path="IMAGE_TEST_GOAL_BAR" ScaleX="0.1"/>)",
+         R"(<clip name="Heart02" transx="10">)",
          "template Patient: heart place \"Heart02\" has no \"Icon\""},
         {"reception animation without a picture", R"(<Image name="Picture" Path="IMAGE_TEST_TIME_BAR"/>)", "",
          "template Patient: no picture in \"AnimReception\""},
@@ -236,15 +239,21 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
         {"schedule naming a patient row the level lacks", R"(<struct name="PatientSimpleCfg")",
          R"x(<struct name="Level00Cfg" Customers="5,PatientSimple,5,PatientBroken"/><struct name="PatientSimpleCfg")x",
          "stage Level00Cfg: customer 2 (\"PatientBroken\") has no row \"PatientBrokenCfg\""},
-        {"HUD without a text container", R"(<clip name="ExpertTextContainer">)", R"(<clip name="ExpertBox">)",
+        {"HUD without a text container", R"(<clip name="ExpertTextContainer" visible="0">)",
+         R"(<clip name="ExpertBox" visible="0">)",
          "HUD: no \"HUD.ExpertTextContainer\""},
         {"HUD container without its text", R"(<text name="GoalPointsText")", R"(<text name="GoalPoints")",
          "HUD: no text clip \"HUD.GoalTextContainer.GoalPointsText\""},
         {"HUD text whose font is unknown", R"(<text name="ExpertText" sText="" sFont="FONT_TEST"/>)",
          R"(<text name="ExpertText" sText="" sFont="FONT_NONE"/>)",
          "HUD: no text clip \"HUD.ExpertTextContainer.ExpertText\""},
-        {"HUD bar that is no picture", R"(<Image name="TimeProgressBar" Path="IMAGE_TEST_GOAL_BAR"/>)",
+        {"HUD bar that is no picture", R"(<Image name="TimeProgressBar" Path="IMAGE_TEST_GOAL_BAR" visible="0"/>)",
          R"(<clip name="TimeProgressBar"/>)", "HUD: \"HUD.TimeProgressBar\" is no picture"},
+        {"HUD bar shown by the scene", R"(Path="IMAGE_TEST_GOAL_BAR" visible="0")", R"(Path="IMAGE_TEST_GOAL_BAR")",
+         "HUD: \"HUD.TimeProgressBar\" is shown by the scene; the level screen draws the bar itself"},
+        {"HUD score container shown from the start", R"(<clip name="ExpertTextContainer" visible="0">)",
+         R"(<clip name="ExpertTextContainer">)",
+         "HUD: \"HUD.ExpertTextContainer\" is shown from the start; the level screen shows it"},
         {"HUD counter that is no text", R"(<text name="PointCount" sText="0" sFont="FONT_TEST"/>)",
          R"(<clip name="PointCount"/>)", "HUD: \"HUD.PointCount\" is no text clip"},
         {"cart without its cart clip", R"(<clip name="Cart"><clip name="Cart01">)", R"(<clip name="Wagon"><clip name="Cart01">)",
@@ -263,6 +272,39 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
         {"department with a slot for a room the level lacks", R"(<clip name="Slots"><clip name="Slot01"/></clip>)",
          R"(<clip name="Slots"><clip name="Slot01"/><clip name="Slot02"/></clip>)",
          "department Department01: 2 slots for 1 of its rooms in the level"},
+        {"room outline shown from the start", R"(<clip name="Room01Over" visible="0">)", R"(<clip name="Room01Over">)",
+         "room outline Room01Over: shown from the start"},
+        {"room progress bar shown from the start", R"(<clip name="AlarmProgressBar" visible="0"/>)",
+         R"(<clip name="AlarmProgressBar"/>)",
+         "room overlay Room01Overlay: \"AlarmProgressBar\" is shown from the start; it starts hidden"},
+        {"room outline that covers the room", "0x30FFE060", "0xFFFFE060",
+         "room outline Room01Over: \"Tint\" covers the room (alpha 255)"},
+        {"department drawn over its room", R"(<clip name="Department01">
+      <clip name="Background"><clip name="Normal"/><clip name="Active"/></clip>
+      <clip name="Slots"><clip name="Slot01"/></clip>
+    </clip>
+    <clip name="Floor01")", R"(<clip name="Floor01")",
+         "department Department01: drawn after its room's clip \"Floor01\"", 1,
+         R"(<clip name="Room01Over")", R"(<clip name="Department01"><clip name="Background"><clip name="Normal"/>)"
+         R"(<clip name="Active"/></clip><clip name="Slots"><clip name="Slot01"/></clip></clip><clip name="Room01Over")"},
+        {"waiting place off the screen", R"(id="Reception00Slot01" transx="100" transy="700")",
+         R"(id="Reception00Slot01" transx="100" transy="780")",
+         "reception: waiting place \"Floor00Reception00Slot01\" (100, 780) is off the screen"},
+        {"hearts of a waiting patient off the screen", R"(id="Reception00Slot01" transx="100" transy="700")",
+         R"(id="Reception00Slot01" transx="100" transy="90")",
+         "reception: the hearts of a \"Patient\" waiting on \"Floor00Reception00Slot01\" reach off the screen"},
+        {"hearts of a waiting patient over a room", R"(id="Reception00Slot01" transx="100" transy="700")",
+         R"(id="Reception00Slot01" transx="100" transy="350")",
+         "reception: the hearts of a \"Patient\" waiting on \"Floor00Reception00Slot01\" lie over room Room01"},
+        {"hearts over two waiting places overlapping",
+         R"(transy="700"><neighbour name="Floor00Paramedic" weight="1"/><neighbour name="Floor00Surgery" weight="1"/>)",
+         R"(transy="700"><neighbour name="Floor00Paramedic" weight="1"/><neighbour name="Floor00Surgery" weight="1"/>)"
+         R"(<neighbour name="Floor00Reception00Slot02" weight="1"/>)",
+         "reception: the hearts of \"Patient\" waiting on \"Floor00Reception00Slot01\" and on "
+         "\"Floor00Reception00Slot02\" overlap",
+         1, "</graph>",
+         R"(<node name="Floor00Reception00Slot02" id="Reception00Slot02" transx="115" transy="700">)"
+         R"(<neighbour name="Floor00Reception00Slot01" weight="1"/></node></graph>)"},
         {"ambulance without its end mark", R"(<clip name="Close"/><clip name="End"/>)", R"(<clip name="Close"/>)",
          "ambulance: no \"Ambulance.End\""},
         {"helicopter without its open mark", R"(<clip name="Helicopter"><clip name="Image"/><clip name="Open"/>)",
