@@ -156,7 +156,7 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         EXPECT_EQ(manager->GetLastError(), "") << group;
     }
     // Images and fonts, and the three sounds.
-    EXPECT_EQ(manager->CountGroupResources("Init"), 36);
+    EXPECT_EQ(manager->CountGroupResources("Init"), 40);
     EXPECT_EQ(manager->CountGroupResources("CommonGame"), 29);
     EXPECT_EQ(manager->CountGroupResources("TitleScreen"), 1);
     Lark::Font* font = manager->GetDefaultFont();
@@ -987,6 +987,44 @@ TEST(SampleDataTest, MenuLayoutsCarryWhatTheScreensLookUp) {
         widgets->RemoveWidget(screen.get());
     }
     Lark::SetDataProblemHook(oldHook);
+    EXPECT_EQ(problems, std::vector<std::string>());
+}
+
+// A button drawn from a picture is as large as its picture. The picture is
+// drawn at its own size from the button's left edge, while the button's
+// "width" and "height" make its clickable area and centre it on its place:
+// a size other than the picture's draws the picture off its place and
+// leaves part of it dead to clicks. Every definition with a "normal" picture
+// counts: the screens', the levels' and the cutscenes' buttons, and the
+// upgrade rows that the shop makes its buttons from.
+TEST(SampleDataTest, ButtonsAreAsLargeAsTheirPictures) {
+    SampleMenuResources data;
+    ASSERT_TRUE(data.mounted);
+    std::vector<std::string> files;
+    for (const char* folder : {"properties/menu", "properties/level", "properties/cutscene"}) ListFiles(folder, files);
+    int sized = 0;
+    std::vector<std::string> problems;
+    for (const std::string& file : files) {
+        auto scene = Lark::Scene::Create();
+        ASSERT_TRUE(scene->LoadFromFile(file)) << file;
+        for (const auto& [name, var] : scene->GetVariableMap()) {
+            std::string normal;
+            if (!var->GetString("normal", normal, "") || normal.empty()) continue;
+            Lark::Image* picture = data.manager->GetImagePtr(normal);
+            if (!picture) continue;  // a missing picture is another test's finding
+            ++sized;
+            float width = -1.0f;
+            float height = -1.0f;
+            var->GetFloat("width", width, -1.0f);
+            var->GetFloat("height", height, -1.0f);
+            for (const auto& [axis, given, own] : {std::tuple{"width", width, picture->GetWidth()},
+                                                   std::tuple{"height", height, picture->GetHeight()}})
+                if (given >= 0.0f && static_cast<int>(given) != static_cast<int>(own))
+                    problems.push_back(file + " " + name + ": " + axis + " " + std::to_string(static_cast<int>(given)) +
+                                       ", its picture " + normal + " " + std::to_string(static_cast<int>(own)));
+        }
+    }
+    EXPECT_GT(sized, 0);
     EXPECT_EQ(problems, std::vector<std::string>());
 }
 
