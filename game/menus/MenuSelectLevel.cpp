@@ -122,6 +122,8 @@ void TMenuSelectLevel::Refresh() {
         }
     }
     Lark::ClipPtr root = scene ? scene->GetRoot() : nullptr;
+    // The stage row's label goes with the stage buttons: endless play has none.
+    ShowChild(root, "StageTitle", !endless);
     Lark::ClipPtr arrows = root ? root->FindChild("Arrows") : nullptr;
     Lark::ClipPtr disabledArrows = arrows ? arrows->FindChild("Disabled") : nullptr;
     Lark::ClipPtr enabledArrows = arrows ? arrows->FindChild("Enabled") : nullptr;

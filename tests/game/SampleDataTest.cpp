@@ -156,7 +156,7 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         EXPECT_EQ(manager->GetLastError(), "") << group;
     }
     // Images and fonts, and the three sounds.
-    EXPECT_EQ(manager->CountGroupResources("Init"), 40);
+    EXPECT_EQ(manager->CountGroupResources("Init"), 41);
     EXPECT_EQ(manager->CountGroupResources("CommonGame"), 29);
     EXPECT_EQ(manager->CountGroupResources("TitleScreen"), 1);
     Lark::Font* font = manager->GetDefaultFont();

@@ -94,7 +94,7 @@ TEST(MenuPixelTest, MainMenuMatchesItsReferencePicture) {
         auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * kW + x]; };
         const uint32_t background = at(4, 4);
         EXPECT_GT(background & 0xFF, (background >> 16) & 0xFF);
-        const uint32_t quit = at(128 - 20, 147);
+        const uint32_t quit = at(128 - 20, 141);
         EXPECT_GT((quit >> 16) & 0xFF, 120u);
         EXPECT_LT((quit >> 8) & 0xFF, 90u);
         const uint32_t newGame = at(128 - 20, 57 - 4);

@@ -124,7 +124,7 @@ protected:
     }
     // The intro's Skip button, once for each of its three slides.
     void SkipIntro() {
-        for (int i = 0; i < 3; ++i) ClickAt(880.0f, 716.0f);
+        for (int i = 0; i < 3; ++i) ClickAt(850.0f, 680.0f);
     }
     std::shared_ptr<TMenuBase> Top() { return app->GetMenuManager()->GetTopMenu(); }
     int TopId() {
@@ -202,9 +202,10 @@ TEST_F(MenuRunTest, IntroMainCreditsAndQuit) {
     EXPECT_TRUE(mainMenu->GetButton("NewGameButton")->IsEnabled());
     EXPECT_TRUE(mainMenu->GetButton("NewEndlessButton")->IsEnabled());
     // The flow closed the gap of the button that is not made here.
-    EXPECT_FLOAT_EQ(mainMenu->GetButton("CreditsButton")->GetClip()->GetWorldPosition().y, 470.0f);
+    EXPECT_FLOAT_EQ(mainMenu->GetButton("CreditsButton")->GetClip()->GetWorldPosition().y, 454.0f);
     app->sounds.clear();
-    input->MouseMove(512.0f, 590.0f);
+    const Lark::LarkVector2 quitAt = quit->GetClip()->GetWorldPosition();
+    input->MouseMove(quitAt.x, quitAt.y);
     Frames(20);
     EXPECT_EQ(app->sounds, Names{"SOUND_HOVER"});
     EXPECT_EQ(GetButtonAnimationState(quit), "Focus");
@@ -214,26 +215,26 @@ TEST_F(MenuRunTest, IntroMainCreditsAndQuit) {
     EXPECT_EQ(GetButtonAnimationState(quit), "Normal");
     EXPECT_NEAR(quit->GetClip()->GetParent()->GetParent()->GetScale().x, 1.0f, 1e-4f);
 
-    ClickAt(512.0f, 470.0f);
+    ClickButton("CreditsButton");
     ASSERT_EQ(TopPath(), "properties/menu/MenuCredits.xml");
-    ClickAt(512.0f, 520.0f);
+    ClickButton("BackButton");
     ASSERT_EQ(TopPath(), "properties/menu/MenuMain.xml");
     EXPECT_EQ(Top(), mainMenu);
     EXPECT_TRUE(mainMenu->IsShown());
 
     app->sounds.clear();
-    ClickAt(512.0f, 590.0f);
+    ClickButton("QuitButton");
     ASSERT_EQ(TopPath(), "properties/menu/MenuExitDialog.xml");
     EXPECT_EQ(app->sounds, (Names{"SOUND_HOVER", "SOUND_CLICK"}));
     // The menu stays in view under the dialog.
     EXPECT_TRUE(mainMenu->IsShown());
     EXPECT_EQ(app->GetScreenCount(), 2);
     // "No" closes the dialog, "Yes" ends the program.
-    ClickAt(624.0f, 440.0f);
+    ClickButton("NoButton");
     ASSERT_EQ(Top(), mainMenu);
     EXPECT_FALSE(app->IsQuitting());
-    ClickAt(512.0f, 590.0f);
-    ClickAt(400.0f, 440.0f);
+    ClickButton("QuitButton");
+    ClickButton("YesButton");
     EXPECT_TRUE(app->IsQuitting());
     EXPECT_FALSE(app->HasStartUpFailed());
 

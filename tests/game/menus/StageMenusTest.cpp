@@ -138,6 +138,7 @@ TEST_F(StageMenusTest, NewProfileOffersTheFirstStageAndPlayStartsIt) {
     EXPECT_EQ(first->GetWideText(), L"1");
     EXPECT_FALSE(screen->GetButton("Stage01Button")->IsEnabled());
     EXPECT_FALSE(screen->GetButton("Stage00ExpertButton")->IsVisible());
+    EXPECT_TRUE(Shown(screen, "StageTitle"));
 
     app->SetCutsceneShown(true);
     Press(screen, "PlayButton");
@@ -235,6 +236,8 @@ TEST_F(StageMenusTest, EndlessModeHidesTheStagesAndPlaysStageTen) {
         EXPECT_FALSE(screen->GetButton("Stage0" + std::to_string(j) + "ExpertButton")->IsVisible()) << j;
     }
     EXPECT_FALSE(Shown(screen, "ExpertLevel.00"));
+    // The stage row's label goes with the stage buttons.
+    EXPECT_FALSE(Shown(screen, "StageTitle"));
     Press(screen, "PlayButton");
     EXPECT_EQ(app->GetCurrentLevel(), 1);
     EXPECT_EQ(app->GetCurrentStage(), TMenuSelectLevel::kEndlessStage);
