@@ -426,7 +426,14 @@ void CheckPatientRows(LevelDataCheck& check) {
             }
         }
         if (places == 0) check.Add(part, "no heart places in \"Health\"");
-        if (!Child(clip, "ComboIcon")) check.Add(part, "no \"ComboIcon\"");
+        const ClipPtr combo = Child(clip, "ComboIcon");
+        if (!combo) check.Add(part, "no \"ComboIcon\"");
+        // A department's slot shows a copy of the clip, not of a hidden
+        // picture in it.
+        for (const ClipPtr& icon : {combo, Child(combo, "Picture")})
+            if (auto picture = Lark::ClipContentAs<Lark::TImageExRenderable>(icon); picture && !picture->IsVisible())
+                check.Add(part, "the picture of \"ComboIcon\" is hidden; a department's slot would show nothing (hide "
+                                "the clip around it instead)");
         const ClipPtr reception = Child(clip, "AnimReception");
         if (!reception)
             check.Add(part, "no \"AnimReception\"");
