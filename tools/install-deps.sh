@@ -9,7 +9,7 @@ packages=(
   libgl-dev libgl1-mesa-dev libgl1-mesa-dri xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev fonts-dejavu-core librsvg2-dev libcairo2-dev
-  libpugixml-dev libexpat1-dev
+  libpugixml-dev libexpat1-dev imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -511,6 +511,7 @@ void RecordingRenderer::RecordTriangles(const RenderVertex* vertices, int count,
     t.clipped = clipActive != 0;
     t.clip = clipRect;
     t.direct = direct;
+    t.target = renderTarget;
     triangles.push_back(std::move(t));
 }
 

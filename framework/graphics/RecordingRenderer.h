@@ -40,6 +40,7 @@ struct RecordedTriangles {
     bool clipped = false;           // clipping was on
     FloatRect clip;
     bool direct = false;            // drawn by a direct emitter, without clipping
+    Image* target = nullptr;        // the render target drawn into (null: the screen)
 };
 
 // One line list that reached the device.

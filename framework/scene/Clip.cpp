@@ -4,10 +4,18 @@
 #include "framework/app/ZoomManager.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/GuiGraphics.h"
+#include "framework/scene/ClipDrawWatcher.h"
 #include "framework/scene/ImageExRenderable.h"
 #include "framework/scene/Scene.h"
 
 namespace Lark {
+
+namespace {
+ClipDrawWatcher* g_drawWatcher = nullptr;
+}  // namespace
+
+void SetClipDrawWatcher(ClipDrawWatcher* watcher) { g_drawWatcher = watcher; }
+ClipDrawWatcher* GetClipDrawWatcher() { return g_drawWatcher; }
 
 ClipPtr CreateSceneClip(const std::string& name, const std::shared_ptr<Scene>& scene)
 {
@@ -130,6 +138,8 @@ void Clip::DrawWith(Graphics* g, const LarkMatrix3& outer)
     LarkMatrix3 placed;
     m.Multiply(outer, placed);
     Graphics* target = drawAbsolute ? GetGuiGraphics(*g) : g;
+    ClipDrawWatcher* const watcher = g_drawWatcher;
+    if (watcher) watcher->ClipBegins(*this);
     if (renderModifier) renderModifier->BeginDraw(this, target);
     if (content) {
         // Held: a callback run by the draw may replace the content.
@@ -142,6 +152,7 @@ void Clip::DrawWith(Graphics* g, const LarkMatrix3& outer)
         child->DrawWith(target, outer);
     }
     if (renderModifier) renderModifier->EndDraw(this, target);
+    if (watcher) watcher->ClipEnds(*this);
 }
 
 void Clip::DrawAt(Graphics* g, float x, float y) { DrawWith(g, MakeTranslationLarkMatrix3(x, y)); }

@@ -6,6 +6,7 @@
 #include "framework/data/StringUtils.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/scene/ClipDrawWatcher.h"
 
 namespace Lark {
 
@@ -109,6 +110,8 @@ void TRenderableString2::Draw(Graphics* g, const LarkMatrix3& world)
     }
     y += font->GetAscent();
     const float spacing = font->GetLineSpacing();
+    ClipDrawWatcher* const watcher = GetClipDrawWatcher();
+    if (watcher) watcher->TextBegins(*this);
     for (Line& line : lines) {
         float x = 0.0f;
         switch (hAlign) {
@@ -120,6 +123,7 @@ void TRenderableString2::Draw(Graphics* g, const LarkMatrix3& world)
         font->DrawGlyphs(*g, x, y, world, line.text, effectiveColor);
         y += spacing;
     }
+    if (watcher) watcher->TextEnds(*this);
 }
 
 }  // namespace Lark

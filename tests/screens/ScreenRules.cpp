@@ -1,0 +1,307 @@
+#include "screens/ScreenRules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "framework/data/StringUtils.h"
+
+namespace screencheck {
+
+namespace {
+
+constexpr float kSeenAlpha = 0.3f;
+constexpr float kPanelFill = 0.6f;
+constexpr float kInsideSlack = 1.0f;
+constexpr float kOverlapSlack = 2.0f;
+constexpr float kHiddenShare = 0.25f;
+constexpr float kContrast = 3.0f;
+
+bool Overlap(const Rect& a, const Rect& b)
+{
+    const Rect i = a.Intersect(b);
+    return i.Width() > kOverlapSlack && i.Height() > kOverlapSlack;
+}
+
+bool StartsWithPath(const std::string& path, const std::string& prefix)
+{
+    return path == prefix || (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+                              path[prefix.size()] == '.');
+}
+
+std::string Quoted(const std::wstring& text)
+{
+    std::string narrow = WideToUtf8(text);
+    for (char& c : narrow)
+        if (c == '\n') c = ' ';
+    if (narrow.size() > 48) narrow = narrow.substr(0, 45) + "...";
+    return "\"" + narrow + "\"";
+}
+
+// The panel a text or a button stands on (see the header); -1 for the screen.
+int FindPanel(const DrawnFrame& frame, int layer, int end, const Rect& on, bool forButton)
+{
+    const int last = std::min(end, static_cast<int>(frame.pieces.size())) - 1;
+    for (int i = last; i >= 0; --i) {
+        const Piece& p = frame.pieces[static_cast<size_t>(i)];
+        if (p.layer != layer || p.text >= 0 || (forButton && p.button >= 0)) continue;
+        if (!p.ink.Contains(on.CentreX(), on.CentreY()) || p.Fill() < kPanelFill) continue;
+        const bool bigEnough = forButton ? p.ink.Width() >= on.Width() && p.ink.Height() >= on.Height()
+                                         : p.ink.Area() >= on.Area() / 2.0f;
+        if (bigEnough) return i;
+    }
+    return -1;
+}
+
+class Checker {
+public:
+    Checker(const std::string& s, const DrawnFrame& f, const CheckOptions& o) : screen(s), frame(f), options(o)
+    {
+        for (size_t i = 0; i < frame.texts.size(); ++i) {
+            const DrawnText& t = frame.texts[i];
+            if (!Checked(t.layer) || t.shadow || t.alpha < kSeenAlpha || t.ink.Empty()) continue;
+            bool twice = false;
+            for (int j : texts) {
+                const DrawnText& u = frame.texts[static_cast<size_t>(j)];
+                twice |= u.text == t.text && u.ink.Holds(t.ink, 1.0f) && t.ink.Holds(u.ink, 1.0f);
+            }
+            if (!twice) texts.push_back(static_cast<int>(i));
+        }
+        for (size_t i = 0; i < frame.buttons.size(); ++i) {
+            const DrawnButton& b = frame.buttons[i];
+            if (Checked(b.layer) && b.alpha >= kSeenAlpha && !b.ink.Empty()) buttons.push_back(static_cast<int>(i));
+        }
+    }
+
+    std::vector<Finding> Run()
+    {
+        TextsInPanels();
+        ButtonsInPanels();
+        TextsApart();
+        MustBeSeen();
+        Contrast();
+        return std::move(found);
+    }
+
+private:
+    bool Checked(int layer) const
+    {
+        return options.layers.empty() ||
+               std::find(options.layers.begin(), options.layers.end(), layer) != options.layers.end();
+    }
+    std::string Where(int layer, const std::string& path) const { return frame.Where(layer, path); }
+    // The label of a button that cannot be pressed: shown faint on purpose.
+    bool OnDisabledButton(const DrawnText& t) const
+    {
+        for (const DrawnButton& b : frame.buttons)
+            if (!b.enabled && b.layer == t.layer && StartsWithPath(t.path, b.path)) return true;
+        return false;
+    }
+    std::string PanelName(int panel) const
+    {
+        const Piece& p = frame.pieces[static_cast<size_t>(panel)];
+        return Where(p.layer, p.path);
+    }
+    std::string ButtonName(const DrawnButton& b) const
+    {
+        return Where(b.layer, b.path) + (b.name.empty() ? "" : " (" + b.name + ")");
+    }
+    void Add(const std::string& rule, const std::string& where, const Rect& rect, const std::string& other = "",
+             const Rect& otherRect = Rect{}, const std::string& note = "")
+    {
+        found.push_back(Finding{screen, rule, where, rect, other, otherRect, note});
+    }
+
+    // (a)
+    void TextsInPanels()
+    {
+        for (int i : texts) {
+            const DrawnText& t = frame.texts[static_cast<size_t>(i)];
+            const std::string where = Where(t.layer, t.path);
+            const bool offScreen = !ScreenRect().Holds(t.ink, kInsideSlack);
+            if (offScreen) Add("(a) text outside the screen", where, t.ink, "", Rect{}, Quoted(t.text));
+            const int panel = FindPanel(frame, t.layer, t.firstPiece, t.ink, false);
+            if (panel < 0) continue;
+            const Rect& ink = frame.pieces[static_cast<size_t>(panel)].ink;
+            // A panel as large as the screen says no more than the screen.
+            if (!ink.Holds(t.ink, kInsideSlack) && !(offScreen && ink.Holds(ScreenRect(), kInsideSlack)))
+                Add("(a) text outside its panel", where, t.ink, "panel " + PanelName(panel), ink, Quoted(t.text));
+        }
+    }
+
+    // (b)
+    void ButtonsInPanels()
+    {
+        for (size_t n = 0; n < buttons.size(); ++n) {
+            const DrawnButton& b = frame.buttons[static_cast<size_t>(buttons[n])];
+            const bool offScreen = !ScreenRect().Holds(b.ink, kInsideSlack);
+            if (offScreen) Add("(b) button outside the screen", ButtonName(b), b.ink);
+            const int panel = FindPanel(frame, b.layer, b.firstPiece, b.ink, true);
+            if (panel >= 0) {
+                const Rect& ink = frame.pieces[static_cast<size_t>(panel)].ink;
+                if (!ink.Holds(b.ink, kInsideSlack) && !(offScreen && ink.Holds(ScreenRect(), kInsideSlack)))
+                    Add("(b) button outside its panel", ButtonName(b), b.ink, "panel " + PanelName(panel), ink);
+            }
+            for (size_t m = n + 1; m < buttons.size(); ++m) {
+                const DrawnButton& c = frame.buttons[static_cast<size_t>(buttons[m])];
+                if (Overlap(b.ink, c.ink)) Add("(b) buttons overlap", ButtonName(b), b.ink, ButtonName(c), c.ink);
+            }
+        }
+    }
+
+    // (c)
+    void TextsApart()
+    {
+        for (size_t n = 0; n < texts.size(); ++n) {
+            const DrawnText& t = frame.texts[static_cast<size_t>(texts[n])];
+            for (size_t m = n + 1; m < texts.size(); ++m) {
+                const DrawnText& u = frame.texts[static_cast<size_t>(texts[m])];
+                if (Overlap(t.ink, u.ink))
+                    Add("(c) texts overlap", Where(t.layer, t.path), t.ink, Where(u.layer, u.path), u.ink,
+                        Quoted(t.text) + " and " + Quoted(u.text));
+            }
+        }
+    }
+
+    // (d)
+    void MustBeSeen()
+    {
+        for (const MustShow& m : options.mustShow) {
+            std::vector<int> own;
+            Rect rect;
+            int layer = -1;
+            for (size_t i = 0; i < frame.pieces.size(); ++i) {
+                const Piece& p = frame.pieces[i];
+                if (p.text >= 0 || !StartsWithPath(p.path, m.path)) continue;
+                own.push_back(static_cast<int>(i));
+                rect = rect.Union(p.ink);
+                layer = p.layer;
+            }
+            const std::string where = Where(layer, m.path);
+            if (own.empty() || rect.Empty()) {
+                if (m.whenDrawn) continue;
+                Add("(d) " + m.what + " not drawn", where, Rect{});
+                continue;
+            }
+            const int last = own.back();
+            constexpr float kStep = 4.0f;
+            int counted = 0;
+            int hidden = 0;
+            std::map<int, int> covers;
+            for (float y = rect.y0 + kStep / 2; y < rect.y1; y += kStep) {
+                for (float x = rect.x0 + kStep / 2; x < rect.x1; x += kStep) {
+                    // Where the picture itself shows.
+                    float shown = 0.0f;
+                    for (int i : own) {
+                        Rgb c;
+                        float a = 0.0f;
+                        if (frame.pieces[static_cast<size_t>(i)].Sample(x, y, c, a)) shown = std::max(shown, a);
+                    }
+                    if (shown < 0.5f) continue;
+                    ++counted;
+                    if (!ScreenRect().Contains(x, y)) {
+                        ++hidden;
+                        continue;
+                    }
+                    for (int i : frame.PiecesNear(x, y)) {
+                        if (i <= last) continue;
+                        const Piece& p = frame.pieces[static_cast<size_t>(i)];
+                        if (p.text >= 0 || StartsWithPath(p.path, m.path)) continue;
+                        bool ignored = false;
+                        for (const std::string& under : m.ignoredCovers) ignored |= StartsWithPath(p.path, under);
+                        if (ignored) continue;
+                        Rgb c;
+                        float a = 0.0f;
+                        if (p.Sample(x, y, c, a) && a >= 0.5f) {
+                            ++hidden;
+                            ++covers[i];
+                            break;
+                        }
+                    }
+                }
+            }
+            if (counted == 0 || static_cast<float>(hidden) <= kHiddenShare * static_cast<float>(counted)) continue;
+            int cover = -1;
+            int most = 0;
+            for (const auto& [i, n] : covers)
+                if (n > most) {
+                    cover = i;
+                    most = n;
+                }
+            char note[64];
+            std::snprintf(note, sizeof note, "%d%% hidden", static_cast<int>(std::lround(100.0 * hidden / counted)));
+            if (cover >= 0) {
+                const Piece& p = frame.pieces[static_cast<size_t>(cover)];
+                Add("(d) " + m.what + " hidden", where, rect, "under " + Where(p.layer, p.path), p.ink, note);
+            } else {
+                Add("(d) " + m.what + " hidden", where, rect, "off the screen", Rect{}, note);
+            }
+        }
+    }
+
+    // (e)
+    void Contrast()
+    {
+        for (int i : texts) {
+            const DrawnText& t = frame.texts[static_cast<size_t>(i)];
+            if (OnDisabledButton(t)) continue;
+            const Rect r = t.ink.Intersect(ScreenRect());
+            if (r.Empty()) continue;
+            const float stepX = std::max(1.0f, r.Width() / 24.0f);
+            const float stepY = std::max(1.0f, r.Height() / 6.0f);
+            Rgb sum;
+            int n = 0;
+            for (float y = r.y0 + stepY / 2; y < r.y1; y += stepY) {
+                for (float x = r.x0 + stepX / 2; x < r.x1; x += stepX) {
+                    const Rgb c = frame.ComposeAt(x, y, t.firstPiece, true);
+                    sum.r += c.r;
+                    sum.g += c.g;
+                    sum.b += c.b;
+                    ++n;
+                }
+            }
+            if (n == 0) continue;
+            const Rgb behind{sum.r / static_cast<float>(n), sum.g / static_cast<float>(n), sum.b / static_cast<float>(n)};
+            const float ratio = ContrastRatio(t.colour, behind);
+            if (ratio >= kContrast) continue;
+            char note[160];
+            std::snprintf(note, sizeof note, "contrast %.2f:1, text #%02X%02X%02X on #%02X%02X%02X", ratio,
+                          static_cast<int>(std::lround(t.colour.r * 255)), static_cast<int>(std::lround(t.colour.g * 255)),
+                          static_cast<int>(std::lround(t.colour.b * 255)), static_cast<int>(std::lround(behind.r * 255)),
+                          static_cast<int>(std::lround(behind.g * 255)), static_cast<int>(std::lround(behind.b * 255)));
+            Add("(e) text of low contrast", Where(t.layer, t.path), t.ink, "", Rect{}, std::string(note) + " " + Quoted(t.text));
+        }
+    }
+
+    const std::string& screen;
+    const DrawnFrame& frame;
+    const CheckOptions& options;
+    std::vector<int> texts;
+    std::vector<int> buttons;
+    std::vector<Finding> found;
+};
+
+}  // namespace
+
+std::string Finding::Key() const
+{
+    std::string key = screen + " | " + rule + " | " + where;
+    if (rule.find("overlap") != std::string::npos) key += " | " + other;
+    return key;
+}
+
+std::string Finding::Line() const
+{
+    std::string line = screen + " | " + rule + " | " + where + " " + rect.Text();
+    if (!other.empty()) line += " | " + other + (otherRect.Empty() ? "" : " " + otherRect.Text());
+    if (!note.empty()) line += " | " + note;
+    return line;
+}
+
+std::vector<Finding> CheckFrame(const std::string& screen, const DrawnFrame& frame, const CheckOptions& options)
+{
+    return Checker(screen, frame, options).Run();
+}
+
+}  // namespace screencheck

@@ -1,0 +1,86 @@
+#pragma once
+// The screen-layout rules, checked on what one frame drew (see
+// ScreenCapture.h):
+//   (a) every text lies inside the 1024 x 768 screen and inside the panel
+//       picture it stands on;
+//   (b) every visible button lies inside the screen and inside its panel,
+//       and no two visible buttons overlap;
+//   (c) no two texts overlap;
+//   (d) the pictures that must be seen (in a running shift: every room of
+//       the stage and every character in a waiting place) are: no opaque
+//       picture drawn after one covers more than a quarter of it, and no
+//       more than a quarter of it lies off the screen;
+//   (e) each text contrasts with what lies behind it at 3:1 or more.
+//
+// How the rules read a frame:
+// - A text is what one text content drew: its rectangle is the union of
+//   the glyph pixels at least half opaque; its colour the glyphs' colour
+//   (texel times vertex colour). Texts drawn at less than 30% opacity are
+//   not seen and not checked; a shadow copy ("NameShadow...") goes with its
+//   text; a text drawn twice in the same place counts once.
+// - A button is what its widget's controller clip drew (its picture, at
+//   least half opaque); buttons drawn at less than 30% opacity are left out.
+// - The panel a text or a button stands on: among the pictures of the same
+//   screen (scene) drawn before it whose rectangle (where they are at least
+//   half opaque) holds the centre of the text or button, that are at least
+//   60% opaque over that rectangle and not smaller than half the text's
+//   area (for a button: as wide and as high as the button), the one drawn
+//   last, the topmost. For a button, other buttons' pictures do not count;
+//   a text on a button stands on the button. With no such picture the panel
+//   is the screen. (A slider's knob is higher than its groove: the groove is
+//   no panel of it.)
+// - Only the screens the walk names are checked (the screen on top; the
+//   ones below were checked when they were on top); every screen drawn
+//   counts for what lies behind a text and for what covers a picture.
+// - Contrast: the colour behind a text is the mean, over points of the
+//   text's rectangle, of the pictures drawn before it composed from the
+//   black of the cleared screen (texts left out); the ratio is the WCAG
+//   luminance contrast of that colour and the text's colour. The label of a
+//   button that cannot be pressed is faint on purpose and not checked.
+// - Small slacks keep rounding from failing a rule: 1 unit for a rectangle
+//   inside another, 2 units each way for an overlap.
+
+#include <string>
+#include <vector>
+
+#include "screens/ScreenCapture.h"
+
+namespace screencheck {
+
+struct Finding {
+    std::string screen;   // the walk's name of the screen
+    std::string rule;     // "(a) text outside its panel", ...
+    std::string where;    // "file:clip path" of the text, button or picture
+    Rect rect;
+    std::string other;    // the panel, the other text or button, the cover
+    Rect otherRect;
+    std::string note;     // the text, the contrast, the hidden share
+
+    // What an allow-list names: the screen, the rule and the clip (and for
+    // an overlap the other clip); the rectangles are left out.
+    std::string Key() const;
+    // The whole finding on one line.
+    std::string Line() const;
+};
+
+// A picture that must be seen: the clip path whose drawing (with its
+// children's) is checked, and clip paths whose drawings do not count as
+// covering it (characters walking past a room).
+struct MustShow {
+    std::string what;  // "room", "waiting character"
+    std::string path;
+    std::vector<std::string> ignoredCovers;
+    // Checked only when drawn (a room picture the stage does not use).
+    bool whenDrawn = false;
+};
+
+struct CheckOptions {
+    // The layers (indexes into DrawnFrame::layers) whose texts and buttons
+    // are checked; empty checks every layer.
+    std::vector<int> layers;
+    std::vector<MustShow> mustShow;
+};
+
+std::vector<Finding> CheckFrame(const std::string& screen, const DrawnFrame& frame, const CheckOptions& options);
+
+}  // namespace screencheck

@@ -1,0 +1,76 @@
+// The screen-layout rules on small screens of their own (tests/fixtures/
+// screens): each broken fixture fails exactly the rule it is broken for,
+// and a fixture laid out well fails none. The fixtures are shown by the real
+// program over its main menu, on the built archives' pictures and fonts,
+// and recorded as the walk records a screen.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/ProgramRun.h"
+#include "framework/data/FileSystem.h"
+#include "screens/ScreenWalk.h"
+
+namespace {
+
+using namespace screencheck;
+
+struct FixtureCase {
+    const char* file;
+    // The rules that must fail, every one of them and no other.
+    std::set<std::string> rules;
+    // For rule (d): the clip that must be seen.
+    const char* mustShow;
+};
+
+const FixtureCase kCases[] = {
+    {"good.xml", {}, nullptr},
+    {"text_outside_panel.xml", {"(a) text outside its panel"}, nullptr},
+    {"buttons_overlap.xml", {"(b) buttons overlap", "(b) button outside its panel"}, nullptr},
+    {"texts_overlap.xml", {"(c) texts overlap"}, nullptr},
+    {"room_hidden.xml", {"(d) room hidden"}, "_root.Room"},
+    {"low_contrast.xml", {"(e) text of low contrast"}, nullptr},
+};
+
+class ScreenRulesTest : public programrun::ProgramRunFixture {};
+
+TEST_F(ScreenRulesTest, EachRuleFailsOnItsFixtureAndNoneOnAGoodScreen)
+{
+    WriteProfiles({{L"Ann", [](TGameProfile& p) { p.SetDifficultySelected(true); }}});
+    std::vector<std::vector<Finding>> found(std::size(kCases));
+    Run([&](programrun::Script& s) {
+        if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN)) return;
+        ASSERT_NE(Lark::MountArchive(LARK_TEST_FIXTURES "/screens", "screenfixtures"), 0);
+        for (size_t i = 0; i < std::size(kCases); ++i) {
+            std::shared_ptr<TMenuBase> screen =
+                CreateMenuBase(s.App(), std::string("screenfixtures/") + kCases[i].file);
+            ASSERT_TRUE(screen);
+            s.App()->AddScreen(screen->LockSelf<Lark::Widget>(), false);
+            if (!s.WaitFor(kCases[i].file, [&] { return screen->IsLoaded() && screen->GetScene(); }, 120)) continue;
+            s.MoveTo(1020.0f, 764.0f);
+            s.Frames(30);
+            const DrawnFrame frame = RecordFrame(s);
+            CheckOptions options;
+            options.layers = LayersOf(frame, screen->GetScene().get());
+            ASSERT_FALSE(options.layers.empty()) << kCases[i].file;
+            if (kCases[i].mustShow) options.mustShow.push_back(MustShow{"room", kCases[i].mustShow, {}});
+            found[i] = CheckFrame(kCases[i].file, frame, options);
+            s.App()->RemoveScreen(screen.get());
+            s.Frames(2);
+        }
+    });
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        std::set<std::string> rules;
+        std::string lines;
+        for (const Finding& f : found[i]) {
+            rules.insert(f.rule);
+            lines += "\n  " + f.Line();
+        }
+        EXPECT_EQ(rules, kCases[i].rules) << kCases[i].file << lines;
+    }
+}
+
+}  // namespace

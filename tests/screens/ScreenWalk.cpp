@@ -1,0 +1,600 @@
+#include "screens/ScreenWalk.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "common/ProgramRun.h"
+#include "framework/scene/Graph.h"
+#include "framework/scene/TimeAnimation.h"
+#include "game/app/Tutorial.h"
+#include "game/level/Clinic.h"
+#include "game/level/MedvaleGame.h"
+#include "game/menus/MenuCutscene.h"
+#include "game/menus/MenuIntro.h"
+
+namespace screencheck {
+
+using programrun::g_renderer;
+using programrun::Script;
+
+namespace {
+
+constexpr int kLevels = 5;
+constexpr int kStages = 10;
+// Game time a screen is given to come in (fades, flying buttons) before it
+// is recorded.
+constexpr int kSettleFrames = 60;
+// Where the pointer rests while a screen is recorded: a corner with nothing
+// to hover.
+constexpr float kRestX = 1020.0f;
+constexpr float kRestY = 764.0f;
+
+std::string Numbered(const char* format, int a, int b = 0)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+// One run of the program under the walk: the script's steps and the
+// recording of the screens it reaches.
+class Walker {
+public:
+    Walker(ScreenWalk& w, Script& s) : walk(w), s(s) {}
+
+    // ---- recording
+
+    // Records one frame of the screen as it stands and hands it to the
+    // visitors; the top screen's texts and buttons are checked.
+    void Shoot(const std::string& name, std::vector<MustShow> mustShow = {}, bool keepPointer = false)
+    {
+        if (s.IsOver()) return;
+        if (!keepPointer) s.MoveTo(kRestX, kRestY);
+        s.Frames(2);
+        DrawnFrame frame = RecordFrame(s);
+        CheckOptions options;
+        std::shared_ptr<TMenuBase> top = s.Top();
+        options.layers = LayersOf(frame, top ? top->GetScene().get() : nullptr);
+        if (options.layers.empty()) ADD_FAILURE() << "the top screen drew nothing at " << name << "; " << s.State();
+        options.mustShow = std::move(mustShow);
+        walk.Visit(name, frame, options);
+    }
+
+    void Settle(int frames = kSettleFrames) { s.Frames(frames); }
+
+    bool Ready(int id, int cap = 900)
+    {
+        if (!s.WaitForScreen(id, cap)) return false;
+        Settle();
+        return true;
+    }
+
+    // ---- the intro and the first start
+
+    bool Intro()
+    {
+        if (!s.WaitForScreen(ID_INTRO)) return false;
+        auto intro = std::dynamic_pointer_cast<TMenuIntro>(s.Top());
+        if (!intro) return false;
+        const int count = static_cast<int>(intro->GetSlides().size());
+        for (int k = 0; k < count; ++k) {
+            // Halfway through the slide's hold: faded in, not yet out.
+            const std::shared_ptr<TMenuIntro::TSlide> slide = intro->GetSlides()[static_cast<size_t>(k)];
+            const float at = slide->in + slide->hold / 2.0f;
+            if (!s.WaitFor("intro slide " + std::to_string(k + 1), [&] {
+                    return intro->GetCurrentSlideIndex() > k ||
+                           (intro->GetCurrentSlideIndex() == k && intro->GetTimeInSlide() >= at);
+                }, 1200))
+                return false;
+            if (intro->GetCurrentSlideIndex() == k) Shoot("intro-slide-" + std::to_string(k + 1));
+            s.Key(Platform::VK_SPACE);
+        }
+        intro.reset();
+        return s.WaitFor("the end of the intro", [this] { return s.TopId() != ID_INTRO; }, 600);
+    }
+
+    // ---- cutscenes
+
+    // Every slide of the cutscene on top, each recorded at the end of its
+    // timeline, then on to what follows it.
+    void Cutscene(const std::string& prefix)
+    {
+        if (!s.WaitForScreen(ID_CUTSCENE, 1200)) return;
+        auto cutscene = std::dynamic_pointer_cast<TMenuCutscene>(s.Top());
+        if (!cutscene) return;
+        const int count = cutscene->GetSlideCount();
+        if (count == 0) ADD_FAILURE() << cutscene->GetCutsceneFile() << " has no slides";
+        for (int k = 0; k < count && !s.IsOver(); ++k) {
+            if (!s.WaitFor("slide " + std::to_string(k + 1) + " of " + cutscene->GetCutsceneFile(),
+                           [&] { return cutscene->GetCurrentSlide() == k; }, 600))
+                return;
+            Lark::ClipPtr root = cutscene->GetScene() ? cutscene->GetScene()->GetRoot() : nullptr;
+            Lark::ClipPtr slides = root ? root->FindChild("Slides") : nullptr;
+            Lark::ClipPtr slide = slides ? slides->GetChild(k) : nullptr;
+            std::shared_ptr<Lark::TTimeAnimation> timeline = TMenuCutscene::FindTimeline(slide);
+            if (timeline && timeline->HasNamedFrame("finish")) {
+                // A third of a second before the slide ends (the recording
+                // and the click on Next come before it): everything has come in.
+                const int wind = timeline->GetNamedFrameTime("finish", 0) - timeline->GetCurrentFrame() - 20;
+                if (wind > 0) TMenuCutscene::FastForward(slide, wind);
+            } else {
+                Settle(120);
+            }
+            Shoot(prefix + "-slide-" + std::to_string(k + 1));
+            const bool last = k + 1 == count;
+            const char* button = last ? "PlayButton" : "NextButton";
+            TMenuBase::ButtonPtr b = cutscene->FindButton(button);
+            if (b && b->IsVisible()) {
+                s.ClickButton(button);
+            } else {
+                s.Key(Platform::VK_SPACE);
+            }
+        }
+        cutscene.reset();
+        s.WaitFor("the end of the cutscene", [this] { return s.TopId() != ID_CUTSCENE; }, 600);
+    }
+
+    // ---- tutorials
+
+    // Every step of the tutorial shown on the top screen: each recorded
+    // while it shows, then ended with its Next button, or by its own time,
+    // or (for a step that waits for a game event) by the tutorial itself.
+    void Tutorial(const std::string& prefix, const std::function<std::shared_ptr<TTutorial>()>& find)
+    {
+        int shown = -1;
+        for (int guard = 0; guard < 32 && !s.IsOver(); ++guard) {
+            std::shared_ptr<TTutorial> tutorial = find();
+            if (!tutorial) return;
+            const bool ready = s.WaitFor(prefix + " step", [&] {
+                return !tutorial->HasCurrentStep() ||
+                       (!tutorial->IsCurrentStepHidden() && tutorial->GetCurrentIndex() != shown);
+            }, 900);
+            if (!ready || !tutorial->HasCurrentStep()) return;
+            shown = tutorial->GetCurrentIndex();
+            Settle(30);
+            Shoot(prefix + "-step-" + std::to_string(shown + 1));
+            TMenuBase::ButtonPtr next = s.Top() ? s.Top()->FindButton("TutorialNextButton") : nullptr;
+            if (next && next->IsVisible() && next->IsEnabled()) {
+                s.ClickButton("TutorialNextButton");
+                continue;
+            }
+            // A step that ends by itself (after its time, or at the game
+            // event it waits for) is given a minute of play.
+            const bool ended = s.WaitFor(prefix + " step's end", [&] {
+                return !tutorial->HasCurrentStep() || tutorial->IsCurrentStepHidden() ||
+                       tutorial->GetCurrentIndex() != shown;
+            }, 3600);
+            if (!ended) tutorial->HideAndAdvance();
+        }
+    }
+
+    // A tutorial shown on the top screen is left with its Skip button; a
+    // question whether to play one is answered no.
+    void DismissTutorial() { s.DismissTutorial(); }
+
+    // ---- the running shift
+
+    // The rooms of the stage and the characters in waiting places.
+    std::vector<MustShow> WardMustShow()
+    {
+        std::vector<MustShow> must;
+        std::shared_ptr<TMedvale> level = s.Level();
+        if (!level) return must;
+        std::set<std::string> rooms;
+        for (const std::shared_ptr<TMedvaleRoom>& room : s.Rooms())
+            if (Lark::ClipPtr clip = room->GetClip()) {
+                must.push_back(MustShow{"room", clip->GetFullName(), {"_root.Characters"}});
+                rooms.insert(clip->GetFullName());
+            }
+        // A room's picture the stage does not use looks like a room all the
+        // same: when it is drawn, it must be seen too.
+        std::shared_ptr<TGameBase> screen = level->GetScreen();
+        Lark::ClipPtr root = screen && screen->GetScene() ? screen->GetScene()->GetRoot() : nullptr;
+        for (const Lark::ClipPtr& floor : root ? root->GetChildren() : std::vector<Lark::ClipPtr>{}) {
+            if (!floor || floor->GetName().rfind("Floor", 0) != 0) continue;
+            for (const Lark::ClipPtr& clip : floor->GetChildren()) {
+                const std::string& name = clip ? clip->GetName() : std::string();
+                if (name.size() != 6 || name.rfind("Room", 0) != 0 || !std::isdigit(static_cast<unsigned char>(name[4])) ||
+                    !std::isdigit(static_cast<unsigned char>(name[5])) || rooms.count(clip->GetFullName()))
+                    continue;
+                must.push_back(MustShow{"room", clip->GetFullName(), {"_root.Characters"}, true});
+            }
+        }
+        // Places: the reception's "ReceptionNNSlotNN" nodes (and where their
+        // patients stand to leave).
+        std::vector<std::pair<float, float>> places;
+        for (int desk = 0; desk < 4; ++desk)
+            for (int slot = 0; slot < 20; ++slot) {
+                const std::string id = Numbered("Reception%02dSlot%02d", desk, slot);
+                for (const std::string& name : {id, id + "Wait"})
+                    if (std::shared_ptr<Lark::TGraphNode> node = level->FindGraphNodeById(name))
+                        places.emplace_back(node->x, node->y);
+            }
+        for (const Lark::ClipPtr& clip : s.PatientClips()) {
+            if (s.IsInARoom(clip)) continue;
+            const Lark::LarkVector2 at = clip->GetWorldPosition();
+            for (const auto& [x, y] : places)
+                if (std::fabs(at.x - x) < 6.0f && std::fabs(at.y - y) < 6.0f) {
+                    must.push_back(MustShow{"waiting character", clip->GetFullName(), {}});
+                    break;
+                }
+        }
+        return must;
+    }
+
+    int WaitingCount()
+    {
+        int n = 0;
+        for (const MustShow& m : WardMustShow()) n += m.what == "waiting character";
+        return n;
+    }
+
+    // The shift runs (the shop, a tutorial and their questions out of the
+    // way) until the wanted number of patients wait, or a minute of play.
+    bool RunningShift(int waiting)
+    {
+        const bool running = s.WaitFor("the running shift", [this] {
+            DismissTutorial();
+            if (s.IsReady(ID_UPGRADE_DIALOG)) s.ClickButton("BackButton");
+            std::shared_ptr<TMedvale> level = s.Level();
+            return s.IsReady(TApplication::kMedvaleGameId) && level && level->GetState() == EMedvaleState::Playing;
+        }, 1200);
+        if (!running) return false;
+        // Looked at twice a second of play, for at most 40 seconds.
+        for (int i = 0; i < 80 && !s.IsOver(); ++i) {
+            DismissTutorial();
+            if (WaitingCount() >= waiting) break;
+            s.Frames(30);
+        }
+        return true;
+    }
+
+    // The shift ends with these points: the results panel.
+    bool EndShiftWith(float points)
+    {
+        std::shared_ptr<TMedvale> level = s.Level();
+        if (!level) return false;
+        const int add = static_cast<int>(points) - level->GetLevelPoints();
+        if (add > 0) level->AddPoints(add);
+        level->EndShift();
+        return s.WaitForScreen(ID_SUMMARY, 1200);
+    }
+
+    // ---- menus
+
+    bool Click(const std::string& button) { return s.ClickButton(button); }
+
+    // From the main menu: the level selection (career or endless), level
+    // and stage chosen; the stage button starts the play.
+    bool StartStage(int level, int stage)
+    {
+        if (!Click("NewGameButton") || !s.WaitForScreen(ID_SELECT_LEVEL)) return false;
+        if (!Click(Numbered("Level%02dButton", level))) return false;
+        s.Frames(30);
+        return Click(Numbered("Stage%02dButton", stage));
+    }
+
+    // From the running shift: the pause menu's way to the main menu.
+    bool ToMainMenu()
+    {
+        if (!Click("PauseButton") || !s.WaitForScreen(ID_IN_GAME)) return false;
+        return Click("MainMenuButton") && s.WaitForScreen(ID_MAIN);
+    }
+
+    // The briefing on top: every stage's briefing of the level, each in a
+    // dialog of its own as the level opens it; the level's own stage last.
+    void Briefings(int level)
+    {
+        if (!Ready(ID_BREIFING, 1200)) return;
+        std::shared_ptr<TApplication> app = s.App();
+        std::shared_ptr<TMedvale> medvale = s.Level();
+        if (!app || !medvale) return;
+        const int own = app->GetCurrentStage();
+        Shoot(Numbered("briefing-L%d-S%02d", level + 1, own + 1));
+        for (int stage = 0; stage < kStages; ++stage) {
+            if (stage == own) continue;
+            app->SetCurrentStage(stage);
+            s.Menus()->CloseDialog(s.Top().get());
+            medvale->ShowBriefingPanel();
+            if (!Ready(ID_BREIFING)) return;
+            Shoot(Numbered("briefing-L%d-S%02d", level + 1, stage + 1));
+        }
+        app->SetCurrentStage(own);
+        s.Menus()->CloseDialog(s.Top().get());
+        medvale->ShowBriefingPanel();
+        s.WaitForScreen(ID_BREIFING);
+    }
+
+    // The shop the briefing's Start opens: its tutorial, then a row
+    // hovered with its tooltip, then Back.
+    void UpgradeShop()
+    {
+        if (!Ready(ID_UPGRADE_DIALOG, 1200)) return;
+        Tutorial("tutorial-upgrade-shop", [this] {
+            auto shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(s.Top());
+            return shop ? shop->GetTutorial() : nullptr;
+        });
+        Shoot("upgrade-shop");
+        auto shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(s.Top());
+        if (!shop) return;
+        for (const TMenuBase::ButtonPtr& button : shop->GetUpgradeButtons()) {
+            float x = 0.0f, y = 0.0f;
+            if (!button->IsVisible() || !s.ButtonCentre(button->GetName(), x, y)) continue;
+            s.MoveTo(x, y);
+            Settle(30);
+            Lark::ClipPtr root = shop->GetScene() ? shop->GetScene()->GetRoot() : nullptr;
+            Lark::ClipPtr enabled = root ? root->FindChild("UpgradeEnabled") : nullptr;
+            Lark::ClipPtr disabled = root ? root->FindChild("UpgradeDisabled") : nullptr;
+            if (!(enabled && enabled->IsVisible()) && !(disabled && disabled->IsVisible()))
+                ADD_FAILURE() << "no tooltip over " << button->GetName();
+            Shoot("upgrade-shop-tooltip", {}, true);
+            break;
+        }
+        shop.reset();
+        Click("BackButton");
+    }
+
+    // The clinic: its tutorial, the clinic itself, an item's buy dialog
+    // (cancelled), then Back.
+    void Clinic()
+    {
+        if (!Ready(TApplication::kClinicGameId, 1200)) return;
+        auto clinic = std::dynamic_pointer_cast<TClinicGame>(s.Top());
+        if (!clinic) return;
+        Tutorial("tutorial-clinic", [clinic] { return clinic->GetTutorial(); });
+        Shoot("clinic");
+        std::string item;
+        for (const std::shared_ptr<TButton>& button : clinic->GetItemButtons())
+            if (button->IsVisible() && button->IsEnabled()) {
+                item = button->GetName();
+                break;
+            }
+        clinic.reset();
+        if (item.empty() || !Click(item) || !Ready(TApplication::kBuyDialogId)) return;
+        Shoot("clinic-buy-dialog");
+        if (!Click("CancelButton") || !s.WaitForScreen(TApplication::kClinicGameId)) return;
+        Click("BackButton");
+    }
+
+    ScreenWalk& walk;
+    Script& s;
+};
+
+}  // namespace
+
+// ------------------------------------------------------------ recording
+
+DrawnFrame RecordFrame(Script& s)
+{
+    FrameRecorder recorder(*g_renderer);
+    recorder.Begin();
+    s.Frame();
+    // The scene of each stacked screen, with its registry name and file.
+    std::map<const Lark::Scene*, std::pair<std::string, std::string>> names;
+    std::shared_ptr<TApplication> app = s.App();
+    if (std::shared_ptr<TMenuManager> menus = s.Menus()) {
+        for (const MenuStackEntry& e : menus->GetStack()) {
+            if (!e.screen || !e.screen->GetScene()) continue;
+            const MenuRegistryEntry* row = FindMenuById(e.id);
+            std::string file = e.screen->GetPropertiesPath();
+            if (std::dynamic_pointer_cast<TMedvaleGame>(e.screen) && app)
+                file = TMedvaleGame::LevelFilePath(FormatLevelName(app->GetCurrentLevel()));
+            if (std::dynamic_pointer_cast<TClinicGame>(e.screen)) file = "properties/level/Clinic.xml";
+            if (auto cutscene = std::dynamic_pointer_cast<TMenuCutscene>(e.screen)) file = cutscene->GetCutsceneFile();
+            names[e.screen->GetScene().get()] = {row ? row->name : std::to_string(e.id), file};
+        }
+    }
+    return recorder.End(names);
+}
+
+std::vector<int> LayersOf(const DrawnFrame& frame, const Lark::Scene* scene)
+{
+    std::vector<int> layers;
+    for (size_t i = 0; i < frame.layers.size(); ++i)
+        if (scene && frame.layers[i].scene == scene) layers.push_back(static_cast<int>(i));
+    return layers;
+}
+
+// ------------------------------------------------------------ the walk
+
+ScreenWalk::ScreenWalk(programrun::ProgramRunFixture& r, std::vector<ScreenVisitor*> v)
+    : runs(r), visitors(std::move(v))
+{
+}
+
+void ScreenWalk::Visit(const std::string& name, const DrawnFrame& frame, const CheckOptions& options)
+{
+    visited.push_back(name);
+    for (ScreenVisitor* v : visitors) v->Visit(name, frame, options);
+}
+
+void ScreenWalk::WalkAll()
+{
+    NewPlayer();
+    DamagedProfile();
+    EverythingOpen();
+}
+
+void ScreenWalk::FreshUserFolder()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(runs.userFolder, ec);
+}
+
+void ScreenWalk::NewPlayer()
+{
+    FreshUserFolder();
+    runs.Run([&](Script& s) {
+        Walker w(*this, s);
+        if (!w.Intro()) return;
+        if (!s.WaitForScreen(ID_CREATE_PROFILE)) return;
+        w.Settle();
+        s.Type(L"Ann");
+        w.Shoot("name-dialog");
+        if (!w.Click("CreateButton") || !w.Ready(ID_CHOOSE_DIFFICULTY_DIALOG)) return;
+        w.Shoot("difficulty-dialog");
+        if (!w.Click("NormalButton") || !w.Ready(ID_MAIN)) return;
+        w.Shoot("main-menu");
+
+        if (!w.Click("SettingsButton") || !w.Ready(ID_SETTINGS_DIALOG)) return;
+        w.Shoot("settings-dialog");
+        if (!w.Click("NoButton") || !s.WaitForScreen(ID_MAIN)) return;
+        if (!w.Click("QuitButton") || !w.Ready(ID_EXIT_DIALOG)) return;
+        w.Shoot("quit-dialog");
+        if (!w.Click("NoButton") || !s.WaitForScreen(ID_MAIN)) return;
+        if (!w.Click("ProfileButton") || !w.Ready(ID_CHOOSE_PROFILE)) return;
+        w.Shoot("profile-choice");
+        if (!w.Click("BackButton") || !s.WaitForScreen(ID_MAIN)) return;
+        if (!w.Click("CreditsButton") || !w.Ready(ID_CREDITS)) return;
+        w.Shoot("credits");
+        if (!w.Click("SequelButton") || !w.Ready(ID_WANT_SEQUEL_DIALOG)) return;
+        w.Shoot("sequel-offer");
+        if (!w.Click("CloseButton") || !s.WaitForScreen(ID_CREDITS)) return;
+        if (!w.Click("BackButton") || !s.WaitForScreen(ID_MAIN)) return;
+
+        if (!w.Click("NewEndlessButton") || !w.Ready(ID_SELECT_LEVEL)) return;
+        w.Shoot("level-select-endless-new-player");
+        if (!w.Click("BackButton") || !s.WaitForScreen(ID_MAIN)) return;
+        if (!w.Click("NewGameButton") || !w.Ready(ID_SELECT_LEVEL)) return;
+        w.Shoot("level-select-career-new-player");
+
+        // The first stage: its cutscene, its briefing, the question whether
+        // to play the tutorial (yes) and the tutorial's steps.
+        if (!w.Click("PlayButton")) return;
+        w.Cutscene("cutscene-00-00");
+        if (!s.WaitForScreen(ID_BREIFING, 1200) || !w.Click("StartButton")) return;
+        if (!w.Ready(ID_SKIP_TUTORIAL_DIALOG)) return;
+        w.Shoot("tutorial-question");
+        if (!w.Click("YesButton")) return;
+        w.Tutorial("tutorial-level", [&s] {
+            std::shared_ptr<TMedvale> level = s.Level();
+            return level ? level->GetTutorial() : nullptr;
+        });
+
+        // The pause menu, then a shift lost.
+        if (!w.RunningShift(1)) return;
+        if (!w.Click("PauseButton") || !w.Ready(ID_IN_GAME)) return;
+        w.Shoot("pause-menu");
+        if (!w.Click("ResumeButton")) return;
+        s.Frames(10);
+        if (!w.EndShiftWith(0.0f)) return;
+        w.Settle();
+        w.Shoot("results-lost");
+    });
+}
+
+void ScreenWalk::DamagedProfile()
+{
+    FreshUserFolder();
+    std::filesystem::create_directories(runs.userFolder);
+    std::ofstream(runs.userFolder / "Profile_01.xml") << "<?xml version=\"1.0\"?><boost_serialization broken";
+    runs.Run([&](Script& s) {
+        Walker w(*this, s);
+        if (!s.SkipIntro() && s.TopId() != ID_REPORT_PROFILE_CORRUPTION_DIALOG) return;
+        if (!w.Ready(ID_REPORT_PROFILE_CORRUPTION_DIALOG)) return;
+        w.Shoot("damaged-profile-report");
+    });
+}
+
+void ScreenWalk::EverythingOpen()
+{
+    FreshUserFolder();
+    runs.WriteProfiles({
+        {L"Ann",
+         [](TGameProfile& p) {
+             p.SetDifficultySelected(true);
+             p.SetLevel(kLevels - 1);
+             for (int level = 0; level < kLevels; ++level) {
+                 p.SetLevelStage(level, kStages - 1);
+                 for (int stage = 0; stage < kStages - 1; ++stage) p.SetStageComplete(level, stage, true);
+             }
+             p.SetLevelPointCount(5000, 0);
+             p.SetSpecialPointCount(40);
+             // The next expert shift is the fourth in a row: the offer.
+             p.SetExpertInRow(3);
+             // Tutorials shown (the shop's and the clinic's).
+             p.SetAllTutorialsFlags(false, true);
+         }},
+    });
+    runs.Run([&](Script& s) {
+        Walker w(*this, s);
+        if (!s.SkipIntro() || !w.Ready(ID_MAIN)) return;
+        if (!w.Click("NewGameButton") || !w.Ready(ID_SELECT_LEVEL)) return;
+        w.Shoot("level-select-career-all-open");
+        if (!w.Click("BackButton") || !s.WaitForScreen(ID_MAIN)) return;
+
+        // Endless play on the first level: briefing, shift, results.
+        if (!w.Click("NewEndlessButton") || !w.Ready(ID_SELECT_LEVEL)) return;
+        w.Shoot("level-select-endless-all-open");
+        if (!w.Click("Level00Button")) return;
+        s.Frames(30);
+        if (!w.Click("PlayButton") || !w.Ready(ID_BREIFING, 1200)) return;
+        w.Shoot("briefing-endless-L1");
+        if (!w.Click("StartButton") || !w.RunningShift(2)) return;
+        w.Shoot("shift-endless-L1", w.WardMustShow());
+        if (!w.EndShiftWith(800.0f)) return;
+        w.Settle();
+        w.Shoot("results-endless");
+        if (!w.Click("ContinueButton") || !s.WaitForScreen(ID_SELECT_LEVEL)) return;
+        if (!w.Click("BackButton") || !s.WaitForScreen(ID_MAIN)) return;
+
+        // The career, level by level: the opening cutscene, the briefings,
+        // the first stage's shift; then the last stage's shift, its results,
+        // what follows them and the closing cutscene, which leads on to the
+        // next level's opening one.
+        if (!w.StartStage(0, 0)) return;
+        for (int level = 0; level < kLevels && !s.IsOver(); ++level) {
+            w.Cutscene(Numbered("cutscene-%02d-00", level));
+            w.Briefings(level);
+            if (!w.Click("StartButton")) return;
+            if (level == 0) w.UpgradeShop();
+            if (!w.RunningShift(2)) return;
+            w.Shoot(Numbered("shift-L%d-S01", level + 1), w.WardMustShow());
+            if (level == 0) {
+                // The first stage with the expert points: the results, the
+                // offer of expert mode (the fourth expert shift in a row),
+                // the closing cutscene of the first stage, the clinic (the
+                // hearts open it) with its tutorial and buy dialog.
+                std::shared_ptr<TMedvale> medvale = s.Level();
+                // (A fifth more than the expert goal keeps the streak.)
+                if (!w.EndShiftWith(medvale ? medvale->GetExpertPoints() * 1.25f : 0.0f)) return;
+                medvale.reset();
+                w.Settle();
+                w.Shoot("results-expert");
+                if (!w.Click("ContinueButton") || !w.Ready(ID_TRY_EXPERT_MODE_DIALOG, 1200)) return;
+                w.Shoot("expert-offer");
+                if (!w.Click("NoButton")) return;
+                w.Cutscene("postcutscene-00-00");
+                w.Clinic();
+                if (!s.WaitForScreen(ID_BREIFING, 1200) || !w.Click("StartButton") || !w.RunningShift(0)) return;
+            }
+            if (!w.ToMainMenu() || !w.StartStage(level, kStages - 1)) return;
+            if (!s.WaitForScreen(ID_BREIFING, 1200) || !w.Click("StartButton") || !w.RunningShift(2)) return;
+            w.Shoot(Numbered("shift-L%d-S10", level + 1), w.WardMustShow());
+            std::shared_ptr<TMedvale> medvale = s.Level();
+            if (!medvale || !w.EndShiftWith(medvale->GetGoalPoints())) return;
+            medvale.reset();
+            w.Settle();
+            if (level == 0) w.Shoot("results-won");
+            if (!w.Click("ContinueButton")) return;
+            w.Cutscene(Numbered("postcutscene-%02d-09", level));
+            // The clinic, when the hearts open it again, is left at once.
+            s.WaitFor("the next level", [&] {
+                if (s.IsReady(TApplication::kClinicGameId)) {
+                    s.DismissTutorial();
+                    s.ClickButton("BackButton");
+                }
+                return s.IsReady(ID_CUTSCENE) || s.IsReady(ID_CREDITS);
+            }, 1200);
+        }
+        // After the last stage's closing cutscene: the credits.
+        if (w.Ready(ID_CREDITS, 1200)) w.Shoot("credits-after-the-last-stage");
+    });
+}
+
+}  // namespace screencheck
