@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/data/FileSystem.h"
+#include "fuzz/common/TempFolder.h"
 
 namespace {
 
@@ -93,9 +94,7 @@ void WalkFolder(const std::string& dir, int depth, Walk& walk) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  char pattern[] = "/tmp/lark_fuzz_archive_XXXXXX";
-  if (!mkdtemp(pattern)) abort();
-  Folder() = pattern;
+  Folder() = fuzz_support::MakeScratchFolder("archive");
   PakPath() = Folder() + "/input.pak";
   std::atexit([] {
     std::error_code ec;

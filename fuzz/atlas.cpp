@@ -18,6 +18,7 @@
 #include "framework/data/FileSystem.h"
 #include "framework/graphics/HeadlessImage.h"
 #include "framework/resources/ResourceManager.h"
+#include "fuzz/common/TempFolder.h"
 
 namespace {
 
@@ -50,14 +51,12 @@ std::shared_ptr<Lark::ImageTexture> MakeTexture() { return std::make_shared<Lark
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  char pattern[] = "/tmp/lark_fuzz_atlas_XXXXXX";
-  if (!mkdtemp(pattern)) abort();
-  Folder() = pattern;
+  Folder() = fuzz_support::MakeScratchFolder("atlas");
   std::atexit([] {
     std::error_code ec;
     std::filesystem::remove_all(Folder(), ec);
   });
-  if (!Lark::InitFileSystem(nullptr) || !Lark::MountArchive(pattern, nullptr, false)) abort();
+  if (!Lark::InitFileSystem(nullptr) || !Lark::MountArchive(Folder().c_str(), nullptr, false)) abort();
   WriteFile("m.xml",
             "<ResourceManifest><Resources id='G'><Image id='A' path='img/a'/><Image id='B' path='img/b' "
             "format='hq'/><Image id='C' path='img/c' rows='2' cols='2'/></Resources></ResourceManifest>");

@@ -3,7 +3,9 @@
 // application with a player profile loads it headless. A fixed script then
 // hovers over and clicks every button of the screen, answers each buy
 // dialog an item click opens (a level in turn, or Cancel), presses Escape
-// and runs a few frames.
+// and runs a few frames. Each input gets an application and a resource
+// manager of its own, so that what one input leaves behind (the screens
+// leaving the clinic asks for, the pictures its file names) goes with it.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -66,10 +68,17 @@ std::string Tga(int w, int h, std::uint32_t colour) {
   return tga;
 }
 
-std::shared_ptr<TApplication> g_app;
 std::shared_ptr<Lark::ProfileManager> g_storage;
 std::shared_ptr<TProfileManager> g_profiles;
 std::shared_ptr<TGameProfile> g_profile;
+
+// A resource manager with the two button pictures loaded, made current.
+bool InstallResources() {
+  auto resources = std::make_shared<Lark::ResourceManager>();
+  Lark::GetSystem()->resourceManager = resources;
+  Lark::SharedResourceManager = resources;
+  return resources->LoadResourceManifest("manifest.xml") && resources->LoadGroup("ClinicFuzz");
+}
 
 void WriteFile(const std::string& path, const void* data, std::size_t size) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -94,26 +103,28 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   const std::string a = Tga(20, 10, 0xFF808080u), b = Tga(20, 10, 0xFF202020u);
   WriteFile(folder + "/a.tga", a.data(), a.size());
   WriteFile(folder + "/b.tga", b.data(), b.size());
-  if (!Lark::SharedResourceManager->LoadResourceManifest("manifest.xml") ||
-      !Lark::SharedResourceManager->LoadGroup("ClinicFuzz"))
-    abort();
+  if (!InstallResources()) abort();
   std::filesystem::create_directories(folder + "/profiles");
   g_storage = std::make_shared<Lark::ProfileManager>(1, folder + "/profiles");
   Lark::ProfileServices services;
   services.profileManager = [] { return g_storage; };
   Lark::SetProfileServices(services);
   g_storage->LoadGlobalProfile();
-  g_app = std::make_shared<TApplication>();
-  g_profiles = CreateProfileManager(g_app, &CreateMedvaleProfile);
+  // The profile is made once (on disk); each input's application uses it.
+  auto app = std::make_shared<TApplication>();
+  g_profiles = CreateProfileManager(app, &CreateMedvaleProfile);
   g_profiles->LoadProfiles();
   g_profile = std::dynamic_pointer_cast<TGameProfile>(g_profiles->CreateNamedProfile(L"Fuzz"));
-  g_app->SetProfileManager(g_profiles);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   WriteFile(fuzz_support::Folder() + "/properties/level/Clinic.xml", data, size);
-  const std::shared_ptr<TApplication>& app = g_app;
+  if (!InstallResources()) abort();
+  auto app = std::make_shared<TApplication>();
+  g_profiles->Setup(g_profiles, app, &CreateMedvaleProfile);
+  if (g_profile) g_profile->Setup(g_profile, app, g_profile->GetId());
+  app->SetProfileManager(g_profiles);
   std::shared_ptr<TMenuManager> menus = CreateMenuManager(app, ID_NONE);
   app->SetMenuManager(menus);
   menus->SetEscapeCloseEnabled(true);
@@ -150,5 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   app->SetCurrentGame(nullptr);
   menus.reset();
   app->SetMenuManager(nullptr);
+  app->SetProfileManager(nullptr);
+  app.reset();
+  Lark::GetSystem()->resourceManager.reset();
+  Lark::SharedResourceManager.reset();
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "framework/data/ProfileManager.h"
+#include "fuzz/common/TempFolder.h"
 #include "game/app/TProfile.h"
 #include "game/app/TProfileManager.h"
 
@@ -49,9 +50,7 @@ void ReadGameProfile(TProfileManager& games) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/lark_fuzz_profile_XXXXXX";
-  if (!mkdtemp(pattern)) abort();
-  Folder() = pattern;
+  Folder() = fuzz_support::MakeScratchFolder("profile");
   std::atexit([] {
     std::error_code ec;
     std::filesystem::remove_all(Folder(), ec);
