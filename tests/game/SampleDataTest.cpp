@@ -1952,9 +1952,11 @@ TEST(SampleDataTest, WardSourcesMarkersParticlesAndSounds) {
 // fully (each fetched or laundry request at its chance, at its request
 // points, and the laundry it leaves behind, once more after a surgery)
 // brings 100 to 400 points; a stage's patients so served, without any
-// combo, bonus or couple, bring a quarter more than its goal in normal and
-// in hard play, and the expert score lies above the goal. The first
-// stage's patients ask for items of at least five of the ward's sources.
+// combo, bonus or couple, bring a quarter more than its goal in normal play
+// and a tenth more in hard play (whose goals are set from play with
+// combos, see the stage rows), and the expert score lies above the goal.
+// The first stage's patients ask for items of at least five of the ward's
+// sources.
 TEST(SampleDataTest, EveryLevelsStagesBringTheirPatientsWithGoalsInReach) {
     SampleLevelResources resources;
     ASSERT_TRUE(resources.ready);
@@ -2007,7 +2009,7 @@ TEST(SampleDataTest, EveryLevelsStagesBringTheirPatientsWithGoalsInReach) {
                 points += one;
             }
             for (bool hard : {false, true}) {
-                EXPECT_GE(points, 1.25f * row->GetGoalPoints(hard)) << (hard ? "hard" : "normal");
+                EXPECT_GE(points, (hard ? 1.1f : 1.25f) * row->GetGoalPoints(hard)) << (hard ? "hard" : "normal");
                 EXPECT_GT(row->GetExpertPoints(hard), row->GetGoalPoints(hard)) << (hard ? "hard" : "normal");
             }
             if (stage != 0) continue;

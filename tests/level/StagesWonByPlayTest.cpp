@@ -1,38 +1,66 @@
-// Every career stage of the sample levels can be won by play. A greedy
-// player plays each stage on the real level object over the built sample
-// data, with its hands only: it drags each waiting patient into a free room
-// through the level's mouse input, and clicks the click targets of item
-// sources and rooms (the pointer moved onto the button first) to queue the
-// nurse's walks: the item a running request asks for and then the room, a
-// room's laundry and then the washing machine, the mop for a puddle, the air
-// conditioner when it breaks down, the trash for items nobody asks for any
-// more. Each frame the screen's scene is updated and drawn as the game loop
-// does (animation ends are reported on draw), at 1/60 s with the 15-bit
-// generator seeded. A stage passes when its shift ends won (the goal
-// reached and the ward empty) and the play reported no data problem.
+// Every career stage of the sample levels can be won by play, and the
+// stages' goals are calibrated from it. A greedy player plays each stage on
+// the real level object over the built sample data, with its hands only:
+// the pointer moved, the left button pressed and released at logical
+// positions, through the application's widget manager as the window's
+// input reaches it (on the level screen a press on a button's widget
+// reaches the button, any other press the level). It drags each waiting
+// patient into a free room, and clicks the click targets of item sources
+// and rooms to queue the nurse's walks: the item a running request asks for
+// and then the room, a room's laundry and then the washing machine, the mop
+// for a puddle, the air conditioner when it breaks down, the trash for
+// items nobody asks for any more. Each frame the level screen is updated
+// and drawn as the game loop does (animation ends are reported on draw), at
+// 1/60 s with the 15-bit generator seeded.
 //
-// The test command plays a few stages of each level, one test case per
-// level so that ctest runs them side by side; every stage of every level, in
-// normal and in hard play, runs on demand (the disabled cases, with
-// --gtest_also_run_disabled_tests).
+// One strategy, two paces. The instant player acts ten times a second on
+// everything at once: whatever it sees it handles in the same instant. The
+// human-paced player has a person's limits, in game time: at most one click
+// or drag every 0.6 s, 0.5 s of reaction before it acts on anything new (a
+// patient waiting at the reception, a running request, laundry, a puddle,
+// the broken air conditioner), and 0.4 s from press to release of a drag.
+//
+// A shift passes when it ends won (the goal reached and the ward empty) and
+// the play reported no data problem. The stages' goals follow the
+// calibration rule written at the stage rows of the level files, and these
+// tests hold the data to it: in normal play the human-paced player wins
+// every stage, with at least 1.4 times the goal on the first level's first
+// three stages, and the instant player reaches the expert score; in hard
+// play the instant player wins. (On this data the human-paced player
+// scores about as much as the instant one: what a shift brings depends on
+// the order of the requests and their combos far more than on the pace,
+// so nothing here holds it below the expert score.)
+//
+// The test command plays the stages with the smallest margins for each
+// player; every stage of every level, for both players in normal and in
+// hard play, runs on demand (the disabled cases, with
+// --gtest_also_run_disabled_tests). LARK_STAGE=n plays that stage alone;
+// LARK_STAGE_SEED=n plays with the n-th set of seeds (0 is the test
+// command's) and LARK_STAGE_SEEDS=k with k sets from there, telling each
+// stage's lowest and highest score; LARK_STAGE_TRACE=1 shows the ward every
+// 5 s and the player's hands.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/data/FileSystem.h"
 #include "framework/data/Random.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/scene/Clip.h"
-#include "framework/scene/Graph.h"
 #include "framework/scene/ImageExRenderable.h"
 #include "framework/scene/Scene.h"
+#include "framework/widgets/WidgetManager.h"
 #include "game/app/ClipHelpers.h"
 #include "game/app/Config.h"
 #include "game/characters/Nurse.h"
@@ -56,11 +84,29 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr float kFrame = playingtest::kFrame;
-// The player looks at the ward ten times a second.
+// The players look at the ward ten times a second.
 constexpr int kFramesPerLook = 6;
 // Overtime lasts while patients stay; a shift still running this long
 // after its time is stuck.
 constexpr float kMostOvertime = 150.0f;
+// A person's limits: the least time from one click or drag to the next,
+// the time from seeing something new to acting on it, and the time a drag
+// takes from press to release.
+constexpr float kGesturePace = 0.6f;
+constexpr float kReactionTime = 0.5f;
+constexpr float kDragTime = 0.4f;
+// The moves of the instant player's drags.
+constexpr int kInstantDragMoves = 8;
+// A drag that did not take the patient into the room is not tried again
+// for this long.
+constexpr float kFailedDragPause = 3.0f;
+// The first level's first stages are won by a person with this margin.
+constexpr float kFirstStagesMargin = 1.4f;
+constexpr int kFirstStages = 3;
+
+enum class Pacing { Instant, HumanPaced };
+
+const char* PacingName(Pacing pacing) { return pacing == Pacing::Instant ? "instant" : "human-paced"; }
 
 // The level object with the members the player reads off the screen (the
 // nurse's cart and queue, the rooms, the air conditioner) in reach.
@@ -71,6 +117,7 @@ struct StageResult {
     int level = 0;
     int stage = 0;
     bool hard = false;
+    Pacing pacing = Pacing::Instant;
     bool started = false;
     bool ended = false;
     int points = 0;
@@ -79,6 +126,7 @@ struct StageResult {
     int arrived = 0;
     int healed = 0;
     int lost = 0;
+    int gestures = 0;
     float shiftTime = 0.0f;
     float playedTime = 0.0f;
     std::string note;
@@ -89,13 +137,15 @@ struct StageResult {
 };
 
 std::ostream& operator<<(std::ostream& out, const StageResult& r) {
-    char text[320];
+    char text[400];
     std::snprintf(text, sizeof text,
-                  "Level_%02d stage %d (%s): %s, points %d, goal %d, expert %d, patients %d, healed %d, lost %d, "
-                  "played %.0f s of a %.0f s shift",
-                  r.level, r.stage, r.hard ? "hard" : "normal",
+                  "Level_%02d stage %d (%s, %s): %s, points %d (%.2f x goal, %.2f x expert), goal %d, expert %d, "
+                  "patients %d, healed %d, lost %d, %d clicks and drags, played %.0f s of a %.0f s shift",
+                  r.level, r.stage, r.hard ? "hard" : "normal", PacingName(r.pacing),
                   !r.started ? "did not start" : !r.ended ? "shift not over" : r.Won() ? "won" : "lost", r.points,
-                  r.goal, r.expert, r.arrived, r.healed, r.lost, r.playedTime, r.shiftTime);
+                  r.goal > 0 ? static_cast<double>(r.points) / r.goal : 0.0,
+                  r.expert > 0 ? static_cast<double>(r.points) / r.expert : 0.0, r.goal, r.expert, r.arrived,
+                  r.healed, r.lost, r.gestures, r.playedTime, r.shiftTime);
     out << text;
     if (!r.note.empty()) out << " (" << r.note << ")";
     return out;
@@ -112,81 +162,385 @@ int ItemOf(const std::shared_ptr<TRequest>& request) {
     return item ? item->GetItemId() : -1;
 }
 
-// LARK_STAGE_TRACE=1 in the environment shows the ward every 5 s and the
-// player's clicks.
+std::string ClipName(const std::shared_ptr<TCharacter>& character) {
+    Lark::ClipPtr clip = character ? character->GetClip() : nullptr;
+    return clip ? clip->GetName() : std::string();
+}
+
 bool Tracing() { return std::getenv("LARK_STAGE_TRACE") != nullptr; }
 
-// The greedy player of one shift.
-class GreedyPlayer {
-public:
-    GreedyPlayer(std::shared_ptr<PlayedLevel> level, std::shared_ptr<Lark::IZoomManager> zoom)
-        : level(std::move(level)), zoom(std::move(zoom)) {}
+// ------------------------------------------------------------ the eyes
 
-    // One look at the ward: patients into rooms, then the nurse's next
-    // errand when she has none.
-    void Look() {
-        PlaceWaitingPatients();
-        if (level->playerActions.empty()) PlanErrand();
+// What the player has in sight and since when, by a name for each thing it
+// may act on. A thing out of sight at one look is new when it comes back.
+class Sight {
+public:
+    explicit Sight(float reaction) : reaction(reaction) {}
+
+    void BeginLook(float time) {
+        now = time;
+        seen.clear();
+    }
+    void See(const std::string& thing) {
+        seen.insert(thing);
+        since.try_emplace(thing, now);
+    }
+    void EndLook() {
+        for (auto it = since.begin(); it != since.end();)
+            it = seen.count(it->first) ? std::next(it) : since.erase(it);
+    }
+    bool InSight(const std::string& thing) const { return seen.count(thing) != 0; }
+    // In sight for the reaction time (a small tolerance for the frames'
+    // rounding).
+    bool Noticed(const std::string& thing) const {
+        auto it = since.find(thing);
+        return it != since.end() && now - it->second >= reaction - 0.25f * kFrame;
+    }
+    float Now() const { return now; }
+
+private:
+    float reaction;
+    float now = 0.0f;
+    std::set<std::string> seen;
+    std::map<std::string, float> since;
+};
+
+// ------------------------------------------------------------ the strategy
+
+// The clicks of one errand of the nurse, most urgent first, and the thing
+// on the ward it answers (empty when it answers the player's own cart).
+struct Errand {
+    std::vector<std::string> targets;
+    std::string answers;
+    float urgency = std::numeric_limits<float>::max();
+};
+
+// What the greedy player does, whatever its pace: waiting patients go into
+// free rooms; when the nurse has nothing queued, her most urgent errand.
+// It acts only on what it has noticed.
+class GreedyStrategy {
+public:
+    GreedyStrategy(std::shared_ptr<PlayedLevel> level, Sight& sight) : level(std::move(level)), sight(sight) {}
+
+    // One look at the ward: everything the player may act on.
+    void Look(float now) {
+        sight.BeginLook(now);
+        for (const auto& patient : level->patients)
+            if (IsWaiting(patient)) sight.See(WaitingName(patient));
+        for (const auto& [number, room] : level->rooms) {
+            if (!room) continue;
+            std::shared_ptr<TRequest> request = RunningRequest(room);
+            if (request) sight.See(RequestName(room, request));
+            else if (room->HasWaterSplash())
+                sight.See(PuddleName(room));
+        }
+        if (level->airConditioner && !level->airConditioner->IsWorking()) sight.See("air conditioner");
+        sight.EndLook();
+    }
+
+    // The waiting patients the player has noticed.
+    std::vector<std::shared_ptr<TMedvalePatient>> WaitingPatients() const {
+        std::vector<std::shared_ptr<TMedvalePatient>> found;
+        for (const auto& patient : level->patients)
+            if (IsWaiting(patient) && sight.Noticed(WaitingName(patient))) found.push_back(patient);
+        return found;
+    }
+
+    std::vector<std::shared_ptr<TMedvaleRoom>> FreeRooms() const {
+        std::vector<std::shared_ptr<TMedvaleRoom>> found;
+        for (const auto& [number, room] : level->rooms)
+            if (room && !room->GetOccupant() && !room->HasWaterSplash()) found.push_back(room);
+        return found;
+    }
+
+    bool NurseIsFree() const { return level->playerActions.empty(); }
+
+    // The nurse's most urgent errand; no targets when there is none.
+    Errand NextErrand() const {
+        Errand best;
+        const std::shared_ptr<TMedvaleNurse>& nurse = level->nurse;
+        if (!nurse) return best;
+        const bool carriesLaundry = nurse->HasItem(ItemId::Laundry) || nurse->HasItem(ItemId::LaundryOut);
+        if (carriesLaundry && !nurse->HasFreeSlot()) Consider(best, {"LaundryDef"}, "", -100.0f);
+        if (sight.Noticed("air conditioner")) Consider(best, {"AirConditionerDef"}, "air conditioner", -50.0f);
+        // Items nobody asks for any more fill the cart.
+        if (!nurse->HasFreeSlot() && !carriesLaundry) Consider(best, {"TrashDef"}, "", -90.0f);
+
+        for (const auto& [number, room] : level->rooms) {
+            if (!room) continue;
+            const std::string roomTarget = RoomTarget(room);
+            std::shared_ptr<TRequest> request = RunningRequest(room);
+            if (!request) {
+                // A puddle keeps the room from the next patient.
+                const std::string puddle = PuddleName(room);
+                if (!room->HasWaterSplash() || !sight.Noticed(puddle)) continue;
+                if (nurse->HasItem(ItemId::Bucket))
+                    Consider(best, {roomTarget}, puddle, 25.0f);
+                else if (nurse->HasFreeSlot())
+                    Consider(best, {"MopDef", roomTarget}, puddle, 30.0f);
+                continue;
+            }
+            const std::string asked = RequestName(room, request);
+            if (!sight.Noticed(asked)) continue;
+            auto patient = room->GetOccupant() ? room->GetOccupant()->GetSelfAsPatient() : nullptr;
+            std::shared_ptr<TItem> item = request->GetItem();
+            const int itemId = ItemOf(request);
+            // A running request's time left; laundry waits without a clock
+            // but keeps the room.
+            const float left = request->GetTimeLeft() > 0.0f ? request->GetTimeLeft() : 20.0f;
+            if (item->IsLaundry()) {
+                if (nurse->HasFreeSlot()) Consider(best, {roomTarget, "LaundryDef"}, asked, left);
+                else if (carriesLaundry) Consider(best, {"LaundryDef"}, asked, left);
+            } else if (item->IsFetchedItem()) {
+                const std::string source = playingtest::SourceOf(itemId);
+                if (nurse->HasItem(itemId))
+                    Consider(best, {roomTarget}, asked, left - 5.0f);
+                else if (!source.empty() && nurse->HasFreeSlot())
+                    Consider(best, {source, roomTarget}, asked, left);
+            } else if (patient &&
+                       ((itemId == ItemId::Visitor && patient->IsInExtraTime()) || itemId == ItemId::Pet ||
+                        itemId == ItemId::Scream ||
+                        (itemId == ItemId::Heal && patient->GetState() == kPatientAfterHealing))) {
+                Consider(best, {roomTarget}, asked, left);
+            }
+        }
+        // Nothing else to do: laundry goes to the washing machine.
+        if (best.targets.empty() && carriesLaundry) Consider(best, {"LaundryDef"}, "", 0.0f);
+        return best;
+    }
+
+    static std::string WaitingName(const std::shared_ptr<TMedvalePatient>& patient) {
+        return "waiting " + ClipName(patient);
     }
 
 private:
-    // ---- the mouse
-    void Point(float x, float y) {
-        zoom->SetPointerPosition(x, y);
-        level->OnMouseMove(static_cast<int>(x), static_cast<int>(y));
+    static bool IsWaiting(const std::shared_ptr<TMedvalePatient>& patient) {
+        return patient && patient->GetState() == kPatientAtReception && !patient->GetRoom() &&
+               !patient->IsWalking() && !patient->IsBeingTransported() && patient->GetReceptionSlot();
+    }
+    std::shared_ptr<TRequest> RunningRequest(const std::shared_ptr<TMedvaleRoom>& room) const {
+        const std::string name = ClipName(room->GetOccupant());
+        std::shared_ptr<TRequest> request = name.empty() ? nullptr : level->FindRunningRequest(name);
+        return request && request->GetItem() ? request : nullptr;
+    }
+    static std::string RequestName(const std::shared_ptr<TMedvaleRoom>& room,
+                                   const std::shared_ptr<TRequest>& request) {
+        return "request " + std::to_string(room->GetNumber()) + " " + ClipName(room->GetOccupant()) + " " +
+               std::to_string(ItemOf(request));
+    }
+    static std::string PuddleName(const std::shared_ptr<TMedvaleRoom>& room) {
+        return "puddle " + std::to_string(room->GetNumber());
+    }
+    static void Consider(Errand& best, std::vector<std::string> targets, std::string answers, float urgency) {
+        if (urgency < best.urgency) best = Errand{std::move(targets), std::move(answers), urgency};
     }
 
-    // A point of the character's picture that its hit test takes, searched
-    // upward from its feet; false when none.
-    static bool HitPoint(const std::shared_ptr<TCharacter>& character, float& x, float& y) {
-        Lark::ClipPtr clip = character->GetClip();
+    std::shared_ptr<PlayedLevel> level;
+    Sight& sight;
+};
+
+// ------------------------------------------------------------ the hands
+
+// The left button and the pointer at logical positions, through the
+// application's widget manager as the window's input reaches it.
+class Hand {
+public:
+    Hand(const std::shared_ptr<Lark::WidgetManager>& widgets, Lark::Widget* screen)
+        : widgets(widgets), input(widgets), screen(screen) {}
+
+    void Move(float x, float y) { input.MouseMove(x, y); }
+    void Press(float x, float y) {
+        input.MouseMove(x, y);
+        input.MouseDown(x, y, kLeftButton);
+    }
+    void Release(float x, float y) { input.MouseUp(x, y, kLeftButton); }
+    // Whether a press there reaches that widget (the level screen for
+    // anything but its buttons).
+    bool Reaches(float x, float y, const Lark::Widget* widget) const {
+        return widgets->GetWidgetAt(static_cast<int>(x), static_cast<int>(y)) == widget;
+    }
+    bool ReachesLevel(float x, float y) const { return Reaches(x, y, screen); }
+
+private:
+    static constexpr int kLeftButton = 1;
+    std::shared_ptr<Lark::WidgetManager> widgets;
+    Lark::WidgManInputListener input;
+    Lark::Widget* screen;
+};
+
+// ------------------------------------------------------------ the player
+
+// The greedy strategy played at a pace: the instant player does at each
+// look everything the strategy asks; the human-paced one makes one click
+// or drag at a time, no sooner than its pace allows, and drags over the
+// drag's time while the shift runs on.
+class StagePlayer {
+public:
+    StagePlayer(std::shared_ptr<PlayedLevel> level, Hand& hand, Pacing pacing)
+        : level(level), hand(hand), pacing(pacing), sight(pacing == Pacing::Instant ? 0.0f : kReactionTime),
+          strategy(level, sight) {}
+
+    // Before the game's frame of that number.
+    void Frame(int frame) {
+        now = frame * kFrame;
+        if (drag.active) {
+            ContinueDrag();
+            return;
+        }
+        if (frame % kFramesPerLook != 0) return;
+        strategy.Look(now);
+        if (pacing == Pacing::Instant) {
+            ActAtOnce();
+        } else if (now >= nextGesture - 0.25f * kFrame && ActOnce()) {
+            nextGesture = now + kGesturePace;
+        }
+    }
+
+    int Gestures() const { return gestures; }
+
+private:
+    struct Drag {
+        bool active = false;
+        std::shared_ptr<TMedvalePatient> patient;
+        std::shared_ptr<TMedvaleRoom> room;
+        float fromX = 0.0f, fromY = 0.0f, toX = 0.0f, toY = 0.0f;
+        int moves = 0;
+        int done = 0;
+    };
+
+    // Everything at once: each noticed waiting patient into a free room,
+    // then the nurse's errand when she has none.
+    void ActAtOnce() {
+        for (const auto& patient : strategy.WaitingPatients())
+            for (const auto& room : strategy.FreeRooms())
+                if (StartDrag(patient, room)) break;
+        if (!strategy.NurseIsFree()) return;
+        const Errand errand = strategy.NextErrand();
+        for (const std::string& target : errand.targets)
+            if (!Click(target)) break;
+    }
+
+    // One click or drag: the next click of the errand under way, else a
+    // waiting patient into a free room, else the first click of the
+    // nurse's next errand. False when there is nothing to do.
+    bool ActOnce() {
+        if (!plan.empty() && !plan.front().answers.empty() && !sight.InSight(plan.front().answers)) plan.clear();
+        if (!plan.empty()) {
+            const std::string target = plan.front().target;
+            plan.erase(plan.begin());
+            if (!Click(target)) plan.clear();
+            return true;
+        }
+        for (const auto& patient : strategy.WaitingPatients())
+            for (const auto& room : strategy.FreeRooms())
+                if (!TriedLately(patient, room) && StartDrag(patient, room)) return true;
+        if (!strategy.NurseIsFree()) return false;
+        const Errand errand = strategy.NextErrand();
+        for (const std::string& target : errand.targets) plan.push_back({target, errand.answers});
+        return !plan.empty() && ActOnce();
+    }
+
+    // ---- drags
+
+    // A point of the patient's picture that takes a press (the level's hit
+    // test, no button over it), searched upward from its feet.
+    bool PressPoint(const std::shared_ptr<TMedvalePatient>& patient, float& x, float& y) const {
+        Lark::ClipPtr clip = patient->GetClip();
         if (!clip) return false;
         const Lark::LarkVector2 at = clip->GetWorldPosition();
         for (float up : {40.0f, 60.0f, 25.0f, 80.0f, 100.0f, 10.0f})
             for (float side : {0.0f, -8.0f, 8.0f}) {
-                if (!character->HitTest(static_cast<int>(at.x + side), static_cast<int>(at.y - up))) continue;
-                x = at.x + side;
-                y = at.y - up;
+                const float px = at.x + side;
+                const float py = at.y - up;
+                if (!patient->HitTest(static_cast<int>(px), static_cast<int>(py)) || !hand.ReachesLevel(px, py))
+                    continue;
+                x = px;
+                y = py;
                 return true;
             }
         return false;
     }
 
-    // Presses on the patient, drags it in steps and lets go over the room.
-    bool Drag(const std::shared_ptr<TMedvalePatient>& patient, const std::shared_ptr<TMedvaleRoom>& room) {
-        float fromX = 0.0f, fromY = 0.0f, toX = 0.0f, toY = 0.0f;
-        if (!HitPoint(patient, fromX, fromY) || !playingtest::RoomDropPoint(room, toX, toY)) return false;
-        Point(fromX, fromY);
-        level->OnMouseDown(static_cast<int>(fromX), static_cast<int>(fromY), 0);
-        for (int i = 1; i <= 8; ++i) Point(fromX + (toX - fromX) * i / 8.0f, fromY + (toY - fromY) * i / 8.0f);
-        level->OnMouseUp(static_cast<int>(toX), static_cast<int>(toY), 0);
+    bool DropPoint(const std::shared_ptr<TMedvaleRoom>& room, float& x, float& y) {
+        auto known = dropPoints.find(room->GetNumber());
+        if (known == dropPoints.end()) {
+            std::pair<float, float> point{-1.0f, -1.0f};
+            if (!playingtest::RoomDropPoint(room, point.first, point.second)) point = {-1.0f, -1.0f};
+            known = dropPoints.emplace(room->GetNumber(), point).first;
+        }
+        x = known->second.first;
+        y = known->second.second;
+        return x >= 0.0f;
+    }
+
+    bool TriedLately(const std::shared_ptr<TMedvalePatient>& patient, const std::shared_ptr<TMedvaleRoom>& room) const {
+        auto it = failedDrags.find({GreedyStrategy::WaitingName(patient), room->GetNumber()});
+        return it != failedDrags.end() && now - it->second < kFailedDragPause;
+    }
+
+    // Presses on the patient; the instant player moves it to the room and
+    // lets go at once (true when the room took it), the human-paced one
+    // over the next frames (true when the press was made).
+    bool StartDrag(const std::shared_ptr<TMedvalePatient>& patient, const std::shared_ptr<TMedvaleRoom>& room) {
+        Drag started;
+        if (!PressPoint(patient, started.fromX, started.fromY) || !DropPoint(room, started.toX, started.toY))
+            return false;
+        started.active = true;
+        started.patient = patient;
+        started.room = room;
+        started.moves = pacing == Pacing::Instant ? kInstantDragMoves
+                                                  : static_cast<int>(kDragTime / kFrame + 0.5f);
+        drag = started;
+        ++gestures;
+        if (Tracing())
+            std::printf("  %6.2f drag %s to room %d\n", now, ClipName(patient).c_str(), room->GetNumber());
+        hand.Press(drag.fromX, drag.fromY);
+        if (pacing == Pacing::HumanPaced) return true;
+        while (drag.active) ContinueDrag();
         return room->GetOccupant() == patient;
     }
 
+    // The next move of the drag; the release over the room at its end.
+    void ContinueDrag() {
+        ++drag.done;
+        const float share = static_cast<float>(drag.done) / static_cast<float>(drag.moves);
+        const float x = drag.fromX + (drag.toX - drag.fromX) * share;
+        const float y = drag.fromY + (drag.toY - drag.fromY) * share;
+        hand.Move(x, y);
+        if (drag.done < drag.moves) return;
+        hand.Release(drag.toX, drag.toY);
+        drag.active = false;
+        if (drag.room->GetOccupant() != drag.patient)
+            failedDrags[{GreedyStrategy::WaitingName(drag.patient), drag.room->GetNumber()}] = now;
+        if (Tracing()) std::printf("  %6.2f dropped: %d\n", now, drag.room->GetOccupant() == drag.patient);
+        drag = Drag();
+    }
+
+    // ---- clicks
+
     // Clicks the target's button where no queued action's marker covers
-    // it; false when the level has no such target or the click queued
+    // it; false when the level has no such button or the click queued
     // nothing.
     bool Click(const std::string& target) {
         std::shared_ptr<TButton> button;
         std::shared_ptr<TGameBase> screen = level->GetScreen();
         for (const char* side : {"", "Left", "Right"})
             if (!button && screen) button = screen->GetButton(target + side);
-        if (!button) return false;
-        const std::shared_ptr<TButtonEx>& widget = button->GetWidget();
-        Lark::ClipPtr clip = button->GetClip();
-        if (!widget || !widget->onPress || !clip) return false;
-        const Lark::LarkVector2 at = clip->GetWorldPosition();
-        const float width = static_cast<float>(widget->hitRect.width);
-        const float height = static_cast<float>(widget->hitRect.height);
+        const std::shared_ptr<TButtonEx> widget = button ? button->GetWidget() : nullptr;
+        if (!widget || widget->width <= 0 || widget->height <= 0) return false;
+        const Lark::TPoint<int> at = widget->GetAbsPos();
         const std::size_t before = level->playerActions.size();
         for (float fx : {0.5f, 0.15f, 0.85f})
             for (float fy : {0.5f, 0.85f, 0.15f}) {
-                const float x = at.x + width * fx;
-                const float y = at.y + height * fy;
-                if (UnderMarker(x, y)) continue;
-                Point(x, y);
-                widget->onPress();
-                return level->playerActions.size() > before;
+                const float x = static_cast<float>(at.mX) + static_cast<float>(widget->width) * fx;
+                const float y = static_cast<float>(at.mY) + static_cast<float>(widget->height) * fy;
+                if (UnderMarker(x, y) || !hand.Reaches(x, y, widget.get())) continue;
+                ++gestures;
+                hand.Press(x, y);
+                hand.Release(x, y);
+                const bool queued = level->playerActions.size() > before;
+                if (Tracing()) std::printf("  %6.2f click %s: %d\n", now, target.c_str(), queued);
+                return queued;
             }
         return false;
     }
@@ -206,94 +560,62 @@ private:
         return false;
     }
 
-    // ---- patients into rooms
-    static bool IsFree(const std::shared_ptr<TMedvaleRoom>& room) {
-        return room && !room->GetOccupant() && !room->HasWaterSplash();
-    }
-
-    void PlaceWaitingPatients() {
-        for (const auto& patient : level->patients) {
-            if (!patient || patient->GetState() != kPatientAtReception || patient->GetRoom() || patient->IsWalking() ||
-                patient->IsBeingTransported() || !patient->GetReceptionSlot())
-                continue;
-            for (const auto& [number, room] : level->rooms) {
-                if (!IsFree(room)) continue;
-                if (Drag(patient, room)) break;
-            }
-        }
-    }
-
-    // ---- the nurse's errands
-    struct Errand {
-        std::vector<std::string> targets;
-        float urgency = std::numeric_limits<float>::max();
+    struct PlannedClick {
+        std::string target;
+        std::string answers;
     };
 
-    void Consider(Errand& best, std::vector<std::string> targets, float urgency) {
-        if (urgency < best.urgency) best = Errand{std::move(targets), urgency};
-    }
-
-    void PlanErrand() {
-        const std::shared_ptr<TMedvaleNurse>& nurse = level->nurse;
-        if (!nurse) return;
-        Errand best;
-        const bool carriesLaundry = nurse->HasItem(ItemId::Laundry) || nurse->HasItem(ItemId::LaundryOut);
-        if (carriesLaundry && !nurse->HasFreeSlot()) Consider(best, {"LaundryDef"}, -100.0f);
-        if (level->airConditioner && !level->airConditioner->IsWorking())
-            Consider(best, {"AirConditionerDef"}, -50.0f);
-        // Items nobody asks for any more fill the cart.
-        if (!nurse->HasFreeSlot() && !carriesLaundry) Consider(best, {"TrashDef"}, -90.0f);
-
-        for (const auto& [number, room] : level->rooms) {
-            if (!room) continue;
-            const std::string roomTarget = RoomTarget(room);
-            std::shared_ptr<TCharacter> occupant = room->GetOccupant();
-            auto patient = occupant ? occupant->GetSelfAsPatient() : nullptr;
-            Lark::ClipPtr clip = occupant ? occupant->GetClip() : nullptr;
-            std::shared_ptr<TRequest> request = clip ? level->FindRunningRequest(clip->GetName()) : nullptr;
-            std::shared_ptr<TItem> item = request ? request->GetItem() : nullptr;
-            const int itemId = ItemOf(request);
-            // A running request's time left; laundry waits without a clock
-            // but keeps the room.
-            const float left = request && request->GetTimeLeft() > 0.0f ? request->GetTimeLeft() : 20.0f;
-            if (item && item->IsLaundry()) {
-                if (nurse->HasFreeSlot()) Consider(best, {roomTarget, "LaundryDef"}, left);
-                else if (carriesLaundry) Consider(best, {"LaundryDef"}, left);
-            } else if (item && item->IsFetchedItem()) {
-                const std::string source = playingtest::SourceOf(itemId);
-                if (nurse->HasItem(itemId))
-                    Consider(best, {roomTarget}, left - 5.0f);
-                else if (!source.empty() && nurse->HasFreeSlot())
-                    Consider(best, {source, roomTarget}, left);
-            } else if (item && patient &&
-                       ((itemId == ItemId::Visitor && patient->IsInExtraTime()) || itemId == ItemId::Pet ||
-                        itemId == ItemId::Scream ||
-                        (itemId == ItemId::Heal && patient->GetState() == kPatientAfterHealing))) {
-                Consider(best, {roomTarget}, left);
-            } else if (!request && room->HasWaterSplash()) {
-                // A puddle keeps the room from the next patient.
-                if (nurse->HasItem(ItemId::Bucket))
-                    Consider(best, {roomTarget}, 25.0f);
-                else if (nurse->HasFreeSlot())
-                    Consider(best, {"MopDef", roomTarget}, 30.0f);
-            }
-        }
-        // Nothing else to do: laundry goes to the washing machine.
-        if (best.targets.empty() && carriesLaundry) Consider(best, {"LaundryDef"}, 0.0f);
-        Queue(best);
-    }
-
-    void Queue(const Errand& errand) {
-        for (const std::string& target : errand.targets) {
-            const bool queued = Click(target);
-            if (Tracing()) std::printf("  click %s: %d\n", target.c_str(), queued);
-            if (!queued) break;
-        }
-    }
-
     std::shared_ptr<PlayedLevel> level;
-    std::shared_ptr<Lark::IZoomManager> zoom;
+    Hand& hand;
+    Pacing pacing;
+    Sight sight;
+    GreedyStrategy strategy;
+    float now = 0.0f;
+    float nextGesture = 0.0f;
+    int gestures = 0;
+    Drag drag;
+    std::vector<PlannedClick> plan;
+    std::map<int, std::pair<float, float>> dropPoints;
+    std::map<std::pair<std::string, int>, float> failedDrags;
 };
+
+// ------------------------------------------------------------ the screen
+
+// The level screen of the game, on the level object the player reads; it
+// plays no sound and spawns no particles.
+class SweepScreen : public TMedvaleGame {
+public:
+    bool StartLevel() override {
+        TGameBase::Load();
+        std::shared_ptr<Lark::Scene> levelScene = GetScene();
+        std::shared_ptr<TApplication> app = GetApplication();
+        levelScene->SetGroupMask(StageGroupMask(app->GetCurrentStage(), false));
+        if (!levelScene->LoadFromFile(LevelFilePath(GetModeName()))) {
+            note = levelScene->GetLastError();
+            return false;
+        }
+        CreateButtonsFromScene();
+        level = TMedvaleImpl::Start(std::make_shared<PlayedLevel>(), LockSelf<TGameBase>());
+        if (!level) note = "the level was not made";
+        return level != nullptr;
+    }
+    void PlaySound(const std::string& /*id*/) override {}
+    using TGameBase::SpawnParticles;
+    void SpawnParticles(std::shared_ptr<Lark::Scene> /*scene*/, const std::string& /*name*/, float /*x*/,
+                        float /*y*/) override {}
+    void SpawnParticles(const std::string& /*name*/, float /*x*/, float /*y*/) override {}
+
+    std::shared_ptr<PlayedLevel> Played() const { return std::dynamic_pointer_cast<PlayedLevel>(level); }
+    std::string note;
+};
+
+// ------------------------------------------------------------ the sweep
+
+// A whole number from the environment, or the fallback.
+int FromEnvironment(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    return text ? std::atoi(text) : fallback;
+}
 
 class StagesWonByPlayTest : public playingtest::PlayingFixture {
 protected:
@@ -317,53 +639,56 @@ protected:
         ASSERT_NE(players.Open(app, profileFolder), nullptr);
     }
     void TearDown() override {
-        played.reset();
-        level.reset();
+        CloseStage();
         players.Close();
         std::error_code ec;
         fs::remove_all(profileFolder, ec);
         PlayingFixture::TearDown();
     }
 
-    // One frame as the game loop runs it: the screen's scene and the level
-    // are updated, then the screen is drawn.
-    void Frame() {
-        screen->UpdateElapsed(kFrame);
-        played->Update(kFrame);
-        Lark::Graphics drawing;
-        screen->Draw(&drawing);
+    void CloseStage() {
+        played.reset();
+        level.reset();
+        if (levelScreen) app->GetWidgetManager()->RemoveWidget(levelScreen.get());
+        levelScreen.reset();
     }
 
-    StageResult Play(int levelIndex, int stage, bool hard) {
+    // One frame as the game loop runs it: the level screen and its level
+    // are updated, then the screen is drawn.
+    void Frame() {
+        levelScreen->UpdateElapsed(kFrame);
+        Lark::Graphics drawing;
+        levelScreen->Draw(&drawing);
+    }
+
+    // One shift; the generator's seed is the stage's own in that set of
+    // seeds.
+    StageResult Play(int levelIndex, int stage, bool hard, Pacing pacing, int seedSet) {
         StageResult result;
         result.level = levelIndex;
         result.stage = stage;
         result.hard = hard;
-        played.reset();
-        level.reset();
+        result.pacing = pacing;
+        CloseStage();
         app->SetCurrentLevel(levelIndex);
         app->SetCurrentStage(stage);
         app->SetEndlessMode(false);
         app->SetExpertMode(hard);
-        LarkSrand(1000 + levelIndex * 10 + stage);
+        LarkSrand(1000 * (1 + seedSet) + levelIndex * 10 + stage);
         const std::string group = FormatLevelName(levelIndex);
         if (!rm->LoadGroup(group)) {
             result.note = "group " + group + ": " + rm->GetLastError();
             return result;
         }
-        screen = std::make_shared<playingtest::RecordingScreen>();
-        screen->Init(screen, app, "");
-        screen->Load();
-        screen->GetScene()->SetGroupMask(TMedvaleGame::StageGroupMask(stage, false));
-        if (!screen->GetScene()->LoadFromFile(TMedvaleGame::LevelFilePath(group))) {
-            result.note = screen->GetScene()->GetLastError();
-            return result;
-        }
-        screen->CreateButtonsFromScene();
-        played = std::dynamic_pointer_cast<PlayedLevel>(TMedvaleImpl::Start(std::make_shared<PlayedLevel>(), screen));
+        // The level screen opens over the whole window, as the game shows it.
+        levelScreen = std::make_shared<SweepScreen>();
+        levelScreen->Init(levelScreen, app, "");
+        levelScreen->Resize(0.0f, 0.0f, 1024, 768);
+        app->GetWidgetManager()->AddWidget(levelScreen.get());
+        played = levelScreen->Played();
         level = played;
         if (!played) {
-            result.note = "the level was not made";
+            result.note = levelScreen->note;
             return result;
         }
         // A player who has seen the tutorial.
@@ -385,11 +710,12 @@ protected:
         // fonts before were the test's).
         problems.clear();
 
-        GreedyPlayer player(played, zoom.Get());
+        Hand hand(app->GetWidgetManager(), levelScreen.get());
+        StagePlayer player(played, hand, pacing);
         const int cap = static_cast<int>((result.shiftTime + kMostOvertime) * 60.0f);
         int frame = 0;
         for (; frame < cap && played->GetState() == EMedvaleState::Playing; ++frame) {
-            if (frame % kFramesPerLook == 0) player.Look();
+            player.Frame(frame);
             if (Tracing() && frame % 300 == 0) TraceWard(frame);
             Frame();
         }
@@ -399,6 +725,7 @@ protected:
         result.healed = played->healedCount;
         result.lost = played->lostCount;
         result.arrived = played->healedCount + played->lostCount + static_cast<int>(played->patients.size());
+        result.gestures = player.Gestures();
         result.problems = problems;
         return result;
     }
@@ -417,49 +744,133 @@ protected:
         std::printf("\n");
     }
 
-    // Plays the stages and expects each to be won.
-    void PlayStages(int levelIndex, std::initializer_list<int> stages, bool hard) {
+    // Plays the stages and holds each to what the goals promise: every
+    // shift ends without a data problem; in normal play the human-paced
+    // player wins (on the first level's first stages with a margin) and the
+    // instant player reaches the expert score; in hard play the instant
+    // player wins. The human-paced player's hard play is only played.
+    void PlayStages(int levelIndex, std::initializer_list<int> stages, bool hard, Pacing pacing) {
         std::vector<int> chosen(stages);
-        // LARK_STAGE=n plays that stage alone.
         if (const char* one = std::getenv("LARK_STAGE")) chosen = {std::atoi(one)};
+        const int firstSeedSet = FromEnvironment("LARK_STAGE_SEED", 0);
+        const int seedSets = std::max(1, FromEnvironment("LARK_STAGE_SEEDS", 1));
         for (int stage : chosen) {
-            const StageResult result = Play(levelIndex, stage, hard);
-            std::cout << "[ stage    ] " << result << std::endl;
-            EXPECT_TRUE(result.Won()) << result;
-            std::string reported;
-            for (const std::string& problem : result.problems) reported += "\n  " + problem;
-            EXPECT_TRUE(result.problems.empty()) << result << ": data problems during play:" << reported;
+            int lowest = std::numeric_limits<int>::max();
+            int highest = 0;
+            for (int seedSet = firstSeedSet; seedSet < firstSeedSet + seedSets; ++seedSet) {
+                const StageResult r = Play(levelIndex, stage, hard, pacing, seedSet);
+                std::cout << "[ stage    ] " << r << std::endl;
+                Check(r);
+                lowest = std::min(lowest, r.points);
+                highest = std::max(highest, r.points);
+            }
+            if (seedSets > 1)
+                std::printf("[ scores   ] Level_%02d stage %d (%s, %s): lowest %d, highest %d over %d sets of seeds\n",
+                            levelIndex, stage, hard ? "hard" : "normal", PacingName(pacing), lowest, highest,
+                            seedSets);
+        }
+    }
+
+    void Check(const StageResult& r) {
+        EXPECT_TRUE(r.started && r.ended) << r;
+        std::string reported;
+        for (const std::string& problem : r.problems) reported += "\n  " + problem;
+        EXPECT_TRUE(r.problems.empty()) << r << ": data problems during play:" << reported;
+        if (r.pacing == Pacing::Instant) {
+            EXPECT_TRUE(r.Won()) << r;
+            if (!r.hard) {
+                EXPECT_GE(r.points, r.expert) << r << ": the expert score is out of reach";
+            }
+        } else if (!r.hard) {
+            EXPECT_TRUE(r.Won()) << r;
+            if (r.level == 0 && r.stage < kFirstStages) {
+                EXPECT_GE(r.points, kFirstStagesMargin * r.goal) << r << ": too close to the goal for a beginner";
+            }
         }
     }
 
     playingtest::ScopedZoom zoom;
     leveltest::PlayerProfiles players;
     fs::path profileFolder;
+    std::shared_ptr<SweepScreen> levelScreen;
     std::shared_ptr<PlayedLevel> played;
 };
 
 constexpr std::initializer_list<int> kEveryStage = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 
-// In the test command: each level's last stage, and the stages where the
-// player lost most patients (the full sweep below was run to choose them).
-TEST_F(StagesWonByPlayTest, Level00) { PlayStages(0, {7, 9}, false); }
-TEST_F(StagesWonByPlayTest, Level01) { PlayStages(1, {9}, false); }
-TEST_F(StagesWonByPlayTest, Level02) { PlayStages(2, {9}, false); }
-TEST_F(StagesWonByPlayTest, Level03) { PlayStages(3, {7, 9}, false); }
-TEST_F(StagesWonByPlayTest, Level04) { PlayStages(4, {9}, false); }
-TEST_F(StagesWonByPlayTest, HardLevel03) { PlayStages(3, {6, 9}, true); }
-TEST_F(StagesWonByPlayTest, HardLevel04) { PlayStages(4, {9}, true); }
+// In the test command: for each player the stages it wins by the smallest
+// margin with the test command's seeds (the full sweep below, over four
+// sets of seeds, was run to choose them): for the human-paced player its
+// score over the goal (over 1.4 times the goal on the first level's first
+// stages), for the instant player its score over the expert score in
+// normal play and over the goal in hard play.
+TEST_F(StagesWonByPlayTest, HumanPacedLevel00) { PlayStages(0, {0, 2}, false, Pacing::HumanPaced); }
+TEST_F(StagesWonByPlayTest, HumanPacedLevel04) { PlayStages(4, {9}, false, Pacing::HumanPaced); }
+TEST_F(StagesWonByPlayTest, Level01) { PlayStages(1, {0, 1}, false, Pacing::Instant); }
+TEST_F(StagesWonByPlayTest, Level04) { PlayStages(4, {3}, false, Pacing::Instant); }
+TEST_F(StagesWonByPlayTest, HardLevel04) { PlayStages(4, {1, 7}, true, Pacing::Instant); }
 
-// The whole sweep, on demand (--gtest_also_run_disabled_tests).
-TEST_F(StagesWonByPlayTest, DISABLED_EveryStageOfLevel00) { PlayStages(0, kEveryStage, false); }
-TEST_F(StagesWonByPlayTest, DISABLED_EveryStageOfLevel01) { PlayStages(1, kEveryStage, false); }
-TEST_F(StagesWonByPlayTest, DISABLED_EveryStageOfLevel02) { PlayStages(2, kEveryStage, false); }
-TEST_F(StagesWonByPlayTest, DISABLED_EveryStageOfLevel03) { PlayStages(3, kEveryStage, false); }
-TEST_F(StagesWonByPlayTest, DISABLED_EveryStageOfLevel04) { PlayStages(4, kEveryStage, false); }
-TEST_F(StagesWonByPlayTest, DISABLED_EveryHardStageOfLevel00) { PlayStages(0, kEveryStage, true); }
-TEST_F(StagesWonByPlayTest, DISABLED_EveryHardStageOfLevel01) { PlayStages(1, kEveryStage, true); }
-TEST_F(StagesWonByPlayTest, DISABLED_EveryHardStageOfLevel02) { PlayStages(2, kEveryStage, true); }
-TEST_F(StagesWonByPlayTest, DISABLED_EveryHardStageOfLevel03) { PlayStages(3, kEveryStage, true); }
-TEST_F(StagesWonByPlayTest, DISABLED_EveryHardStageOfLevel04) { PlayStages(4, kEveryStage, true); }
+// The whole sweep, on demand (--gtest_also_run_disabled_tests): every stage of
+// every level for both players, in normal and in hard play.
+TEST_F(StagesWonByPlayTest, DISABLED_EveryStageOfLevel00) {
+    PlayStages(0, kEveryStage, false, Pacing::Instant);
+}
+TEST_F(StagesWonByPlayTest, DISABLED_EveryStageOfLevel01) {
+    PlayStages(1, kEveryStage, false, Pacing::Instant);
+}
+TEST_F(StagesWonByPlayTest, DISABLED_EveryStageOfLevel02) {
+    PlayStages(2, kEveryStage, false, Pacing::Instant);
+}
+TEST_F(StagesWonByPlayTest, DISABLED_EveryStageOfLevel03) {
+    PlayStages(3, kEveryStage, false, Pacing::Instant);
+}
+TEST_F(StagesWonByPlayTest, DISABLED_EveryStageOfLevel04) {
+    PlayStages(4, kEveryStage, false, Pacing::Instant);
+}
+TEST_F(StagesWonByPlayTest, DISABLED_EveryStageOfLevel00HumanPaced) {
+    PlayStages(0, kEveryStage, false, Pacing::HumanPaced);
+}
+TEST_F(StagesWonByPlayTest, DISABLED_EveryStageOfLevel01HumanPaced) {
+    PlayStages(1, kEveryStage, false, Pacing::HumanPaced);
+}
+TEST_F(StagesWonByPlayTest, DISABLED_EveryStageOfLevel02HumanPaced) {
+    PlayStages(2, kEveryStage, false, Pacing::HumanPaced);
+}
+TEST_F(StagesWonByPlayTest, DISABLED_EveryStageOfLevel03HumanPaced) {
+    PlayStages(3, kEveryStage, false, Pacing::HumanPaced);
+}
+TEST_F(StagesWonByPlayTest, DISABLED_EveryStageOfLevel04HumanPaced) {
+    PlayStages(4, kEveryStage, false, Pacing::HumanPaced);
+}
+TEST_F(StagesWonByPlayTest, DISABLED_EveryHardStageOfLevel00) {
+    PlayStages(0, kEveryStage, true, Pacing::Instant);
+}
+TEST_F(StagesWonByPlayTest, DISABLED_EveryHardStageOfLevel01) {
+    PlayStages(1, kEveryStage, true, Pacing::Instant);
+}
+TEST_F(StagesWonByPlayTest, DISABLED_EveryHardStageOfLevel02) {
+    PlayStages(2, kEveryStage, true, Pacing::Instant);
+}
+TEST_F(StagesWonByPlayTest, DISABLED_EveryHardStageOfLevel03) {
+    PlayStages(3, kEveryStage, true, Pacing::Instant);
+}
+TEST_F(StagesWonByPlayTest, DISABLED_EveryHardStageOfLevel04) {
+    PlayStages(4, kEveryStage, true, Pacing::Instant);
+}
+TEST_F(StagesWonByPlayTest, DISABLED_EveryHardStageOfLevel00HumanPaced) {
+    PlayStages(0, kEveryStage, true, Pacing::HumanPaced);
+}
+TEST_F(StagesWonByPlayTest, DISABLED_EveryHardStageOfLevel01HumanPaced) {
+    PlayStages(1, kEveryStage, true, Pacing::HumanPaced);
+}
+TEST_F(StagesWonByPlayTest, DISABLED_EveryHardStageOfLevel02HumanPaced) {
+    PlayStages(2, kEveryStage, true, Pacing::HumanPaced);
+}
+TEST_F(StagesWonByPlayTest, DISABLED_EveryHardStageOfLevel03HumanPaced) {
+    PlayStages(3, kEveryStage, true, Pacing::HumanPaced);
+}
+TEST_F(StagesWonByPlayTest, DISABLED_EveryHardStageOfLevel04HumanPaced) {
+    PlayStages(4, kEveryStage, true, Pacing::HumanPaced);
+}
 
 }  // namespace
