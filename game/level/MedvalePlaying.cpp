@@ -133,13 +133,15 @@ void TMedvaleImpl::UpdateRoomHighlights() {
     if (std::shared_ptr<Lark::IZoomManager> zoom = Lark::GetZoomManager()) zoom->GetLastLogicalPoint(x, y);
     const int px = static_cast<int>(x);
     const int py = static_cast<int>(y);
-    // Both show only while a patient is dragged: the pair's rooms under the
-    // pointer light up, and the room it would be dropped on is outlined.
+    // While a patient is dragged, the room under the pointer and its pair
+    // light up; the room under the pointer itself is outlined (a light tint
+    // that leaves it in view) whether or not anything is dragged, since a
+    // click on it serves it too.
     const bool dragging = draggedPatient != nullptr;
     for (const auto& [number, room] : rooms) {
         if (!room) continue;
         room->SetHighlighted(dragging && room->ContainsScreenPointWithPair(px, py));
-        room->SetHovered(dragging && room->ContainsScreenPoint(px, py));
+        room->SetHovered(room->ContainsScreenPoint(px, py));
     }
 }
 

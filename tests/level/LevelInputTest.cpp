@@ -334,7 +334,7 @@ TEST_F(LevelInputTest, PointerPathsOfADraggedPatient) {
     }
 }
 
-TEST_F(LevelInputTest, ARoomIsOutlinedOnlyWhileAPatientIsDraggedOverIt) {
+TEST_F(LevelInputTest, TheRoomUnderThePointerIsOutlinedAndADraggedPatientLightsUpItsPair) {
     StartWard();
     std::shared_ptr<TMedvalePatient> a = Waiting("A");
     ASSERT_NE(a, nullptr);
@@ -346,25 +346,32 @@ TEST_F(LevelInputTest, ARoomIsOutlinedOnlyWhileAPatientIsDraggedOverIt) {
         ward->OnMouseMove(x, y);
         ward->Update(kFrame);
     };
-    // The bare pointer over a room leaves it as it is.
+    // The bare pointer outlines the room it is over, and lights up nothing.
     pointAt(550, 320);
+    EXPECT_TRUE(outlined(3));
+    EXPECT_FALSE(ward->rooms.at(3)->IsHighlighted());
+    pointAt(700, 560);
     EXPECT_FALSE(outlined(3));
-    // A patient carried over a room outlines it, and only it: over room 1
-    // its pair lights up too, but room 2 is not outlined.
+    // A patient carried over room 1 outlines only it, and lights up room 1
+    // and its pair, room 2.
     Press(700, 560);
     ASSERT_EQ(ward->draggedPatient, a);
     pointAt(703, 560);
-    pointAt(550, 320);
-    EXPECT_TRUE(outlined(3));
-    EXPECT_FALSE(outlined(1));
     pointAt(150, 320);
     EXPECT_TRUE(outlined(1));
+    EXPECT_TRUE(ward->rooms.at(1)->IsHighlighted());
     EXPECT_TRUE(ward->rooms.at(2)->IsHighlighted());
     EXPECT_FALSE(outlined(2));
     EXPECT_FALSE(outlined(3));
-    // Dropped: no outline is left behind.
+    EXPECT_FALSE(ward->rooms.at(3)->IsHighlighted());
+    // Dropped: the rooms light up no more; the one under the pointer stays
+    // outlined until the pointer leaves it.
     Release(150, 320);
     pointAt(150, 320);
+    EXPECT_FALSE(ward->rooms.at(1)->IsHighlighted());
+    EXPECT_FALSE(ward->rooms.at(2)->IsHighlighted());
+    EXPECT_TRUE(outlined(1));
+    pointAt(700, 560);
     EXPECT_FALSE(outlined(1));
 }
 
