@@ -2,7 +2,8 @@
 // as one resource group through the resource manager and its loader thread
 // (headless images, which decode), against decoding the same files straight
 // through the image readers on one thread. Both run in one process, side by
-// side; the ratio is direct time / group time (1.0 = no overhead).
+// side, in interleaved rounds; the ratio is direct time / group time (1.0 =
+// no overhead), printed as the median of the rounds with its spread.
 //
 //   bench_group_load [rounds]
 
@@ -23,6 +24,7 @@
 #include "framework/graphics/imagelib/ImageLib.h"
 #include "framework/resources/ResourceManager.h"
 #include "tools/common/PngWriter.h"
+#include "PairedRatio.h"
 
 namespace {
 
@@ -47,14 +49,10 @@ std::vector<uint8_t> Picture(int seed) {
 
 bool WriteStoredZip(const std::string& zipPath, const std::filesystem::path& root);
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     char pattern[] = "/tmp/lark_bench_group_XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     const std::filesystem::path dir(pattern);
@@ -80,42 +78,44 @@ int main(int argc, char** argv) {
     if (!Lark::InitFileSystem(argv[0]) || Lark::MountArchive(pak.c_str(), nullptr, false) != 1) return 1;
     Lark::ResourceManager::SetImageFactory(&MakeImage);
 
-    double groupBest = 1e9;
-    double directBest = 1e9;
-    for (int r = 0; r < rounds; ++r) {
+    auto throughTheLoader = [] {
         // Through the manager and its loader thread.
         auto manager = std::make_shared<Lark::ResourceManager>();
         Lark::GetSystem()->resourceManager = manager;
-        if (!manager->LoadResourceManifest("manifest.xml")) return 1;
+        if (!manager->LoadResourceManifest("manifest.xml")) std::exit(1);
         std::shared_ptr<Lark::cResInstance> group = manager->GetResGroup("Bench");
-        auto start = std::chrono::steady_clock::now();
-        group->QueueLoad();
-        Lark::StartResourceLoader();
-        Lark::WaitForResourceLoader();
-        groupBest = std::min(groupBest, Seconds(start));
+        const benchpair::Sample seconds = benchpair::Time([&group] {
+            group->QueueLoad();
+            Lark::StartResourceLoader();
+            Lark::WaitForResourceLoader();
+        });
         if (!group->IsLoaded()) {
             std::fprintf(stderr, "group did not load: %s\n", manager->GetLastError().c_str());
-            return 1;
+            std::exit(1);
         }
         group.reset();
         Lark::GetSystem()->resourceManager.reset();
         manager.reset();
-
-        // Straight through the readers.
-        start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kImages; ++i) {
-            std::unique_ptr<uint32_t[]> pixels;
-            int w = 0;
-            int h = 0;
-            if (!ImageLib::LoadImagePixels("images/pic" + std::to_string(i) + ".png", pixels, w, h, false))
-                return 1;
-        }
-        directBest = std::min(directBest, Seconds(start));
-    }
-    std::printf("group_load: %d PNGs of %dx%d from a .pak, best of %d rounds\n", kImages, kSide, kSide, rounds);
-    std::printf("  through the manager's loader thread: %8.2f ms\n", groupBest * 1000.0);
-    std::printf("  straight through the image readers:  %8.2f ms\n", directBest * 1000.0);
-    std::printf("  ratio (direct / group): %.2fx\n", directBest / groupBest);
+        return seconds;
+    };
+    auto straightThroughTheReaders = [] {
+        return benchpair::Time([] {
+            for (int i = 0; i < kImages; ++i) {
+                std::unique_ptr<uint32_t[]> pixels;
+                int w = 0;
+                int h = 0;
+                if (!ImageLib::LoadImagePixels("images/pic" + std::to_string(i) + ".png", pixels, w, h, false))
+                    std::exit(1);
+            }
+        });
+    };
+    // One round of each first, not counted (files cached, code paged in).
+    throughTheLoader();
+    straightThroughTheReaders();
+    benchpair::Pairs pairs;
+    pairs.Run(rounds, straightThroughTheReaders, throughTheLoader);
+    std::printf("group_load: %d PNGs of %dx%d from a .pak\n", kImages, kSide, kSide);
+    pairs.Print("straight through the image readers", "through the manager's loader thread", "direct / group");
     Lark::DeinitFileSystem();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

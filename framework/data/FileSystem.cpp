@@ -104,9 +104,12 @@ PHYSFS_File* OpenRegularFile(const char* path) {
 
 FsHandle FsOpen(const char* path, const char* /*mode*/) {
   if (!path || !PHYSFS_isInit()) return nullptr;
-  char buf[kFsPathBufferSize];
-  if (PHYSFS_File* f = OpenRegularFile(FsNormalizePath(path, buf, sizeof buf))) return f;
-  return OpenRegularFile(FsToPlatformPath(path, buf));
+  char normal[kFsPathBufferSize];
+  if (PHYSFS_File* f = OpenRegularFile(FsNormalizePath(path, normal, sizeof normal))) return f;
+  char written[kFsPathBufferSize];
+  // A path written in its normal form already is not looked for twice.
+  if (std::strcmp(FsToPlatformPath(path, written), normal) == 0) return nullptr;
+  return OpenRegularFile(written);
 }
 
 FsHandle FsOpenWide(const wchar_t* path, const wchar_t* /*mode*/) {
@@ -163,9 +166,11 @@ int FsEof(FsHandle file) {
 
 int FsExists(const char* path) {
   if (!path || !PHYSFS_isInit()) return 0;
-  char buf[kFsPathBufferSize];
-  if (PHYSFS_exists(FsNormalizePath(path, buf, sizeof buf))) return 1;
-  return PHYSFS_exists(FsToPlatformPath(path, buf)) ? 1 : 0;
+  char normal[kFsPathBufferSize];
+  if (PHYSFS_exists(FsNormalizePath(path, normal, sizeof normal))) return 1;
+  char written[kFsPathBufferSize];
+  if (std::strcmp(FsToPlatformPath(path, written), normal) == 0) return 0;
+  return PHYSFS_exists(written) ? 1 : 0;
 }
 
 }  // namespace Lark

@@ -32,7 +32,7 @@ bool NeedsPow2()
 bool HeadlessTexture::Resize(int w, int h)
 {
     if (!SizeAllowed(w, h)) return false;
-    pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
+    pixels.reset(new uint32_t[static_cast<size_t>(w) * static_cast<size_t>(h)]());
     width = w;
     height = h;
     memorySize = w * h * 4;
@@ -40,10 +40,9 @@ bool HeadlessTexture::Resize(int w, int h)
     return true;
 }
 
-bool HeadlessTexture::SetPixels(std::vector<uint32_t> buffer, int w, int h)
+bool HeadlessTexture::SetPixels(std::unique_ptr<uint32_t[]> buffer, int w, int h)
 {
-    if (!SizeAllowed(w, h)) return false;
-    if (buffer.size() != static_cast<size_t>(w) * static_cast<size_t>(h)) return false;
+    if (!SizeAllowed(w, h) || !buffer) return false;
     pixels = std::move(buffer);
     width = w;
     height = h;
@@ -60,7 +59,7 @@ bool HeadlessTexture::CreateFromData(const std::string& path, int w, int h)
     int dh = 0;
     if (!ImageLib::LoadImagePixels(path, data, dw, dh, false) || !data || dw <= 0 || dh <= 0)
         return false;
-    pixels.assign(data.get(), data.get() + static_cast<size_t>(dw) * static_cast<size_t>(dh));
+    pixels = std::move(data);
     width = dw;
     height = dh;
     memorySize = dw * dh * 4;
@@ -70,24 +69,24 @@ bool HeadlessTexture::CreateFromData(const std::string& path, int w, int h)
 
 bool HeadlessTexture::WritePixels(const uint32_t* block, int w, int h, int x, int y, bool rotated)
 {
-    if (!block || pixels.empty()) return false;
-    return BlitIntoAtlasPage(pixels.data(), width, height, width * 4, block, w, h, x, y, rotated);
+    if (!block || !pixels) return false;
+    return BlitIntoAtlasPage(pixels.get(), width, height, width * 4, block, w, h, x, y, rotated);
 }
 
 bool HeadlessTexture::ReadRect(int x, int y, int w, int h, uint32_t* out) const
 {
-    if (!out || pixels.empty() || x < 0 || y < 0 || w < 0 || h < 0) return false;
+    if (!out || !pixels || x < 0 || y < 0 || w < 0 || h < 0) return false;
     if (static_cast<long long>(x) + w > width || static_cast<long long>(y) + h > height) return false;
     for (int r = 0; r < h; ++r)
         std::memcpy(out + static_cast<size_t>(r) * w,
-                    pixels.data() + static_cast<size_t>(y + r) * width + x,
+                    pixels.get() + static_cast<size_t>(y + r) * width + x,
                     static_cast<size_t>(w) * 4);
     return true;
 }
 
 void HeadlessTexture::Release()
 {
-    pixels.clear();
+    pixels.reset();
     width = 1;
     height = 1;
     memorySize = 0;
@@ -95,7 +94,7 @@ void HeadlessTexture::Release()
 
 uint32_t HeadlessTexture::PixelAt(int x, int y) const
 {
-    if (x < 0 || y < 0 || x >= width || y >= height || pixels.empty()) return 0;
+    if (x < 0 || y < 0 || x >= width || y >= height || !pixels) return 0;
     return pixels[static_cast<size_t>(y) * width + x];
 }
 
@@ -137,15 +136,16 @@ bool HeadlessImage::LoadFromFile(const std::string& path, const std::string& alp
     int h = 0;
     std::unique_ptr<uint32_t[]> decoded = ImageLib::LoadImageWithAlpha(path, alphaPath, w, h, false);
     bool result = true;
-    std::vector<uint32_t> pixels;
+    // The decoder's buffer becomes the texture's, without a copy.
+    std::unique_ptr<uint32_t[]> pixels;
     if (decoded && w > 0 && h > 0) {
-        pixels.assign(decoded.get(), decoded.get() + static_cast<size_t>(w) * static_cast<size_t>(h));
+        pixels = std::move(decoded);
     } else {
         // A usable stand-in: a one-pixel checkerboard of red and blue.
         result = false;
         w = 32;
         h = 32;
-        pixels.resize(32 * 32);
+        pixels.reset(new uint32_t[32 * 32]);
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x)
                 pixels[static_cast<size_t>(y) * 32 + x] = ((x + y) % 2) ? 0xFF0000FFu : 0xFFFF0000u;
@@ -155,7 +155,7 @@ bool HeadlessImage::LoadFromFile(const std::string& path, const std::string& alp
 
     if (isAtlasCell) {
         if (texture) {
-            if (!texture->WritePixels(pixels.data(), w, h, atlasX, atlasY, rotated != 0)) return false;
+            if (!texture->WritePixels(pixels.get(), w, h, atlasX, atlasY, rotated != 0)) return false;
         } else {
             ClearAtlasPlacement();
         }
@@ -172,7 +172,7 @@ bool HeadlessImage::LoadFromFile(const std::string& path, const std::string& alp
             if (!texture->SetPixels(std::move(pixels), w, h)) return false;
         } else {
             if (!texture->Resize(tw, th)) return false;
-            if (!texture->WritePixels(pixels.data(), w, h, 0, 0, false)) return false;
+            if (!texture->WritePixels(pixels.get(), w, h, 0, 0, false)) return false;
         }
     }
     width = w;

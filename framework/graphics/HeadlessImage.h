@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "framework/graphics/Combiner.h"
 #include "framework/graphics/Image.h"
@@ -18,8 +17,8 @@ class HeadlessTexture : public ImageTexture {
 public:
     HeadlessTexture() = default;
 
-    bool IsUploaded() const override { return !pixels.empty(); }
-    bool Upload() override { return !pixels.empty(); }
+    bool IsUploaded() const override { return pixels != nullptr; }
+    bool Upload() override { return pixels != nullptr; }
     // A zeroed w x h buffer; false when the size rules refuse it.
     bool Resize(int w, int h) override;
     // No compressed files here.
@@ -27,19 +26,20 @@ public:
     // Decodes an image file; the texture takes the decoded size.
     bool CreateFromData(const std::string& path, int w, int h) override;
 
-    // Takes over a w x h buffer; false when the size rules refuse it.
-    bool SetPixels(std::vector<uint32_t> buffer, int w, int h);
+    // Takes over a w x h buffer (a decoder's, without a copy); false when the
+    // size rules refuse it.
+    bool SetPixels(std::unique_ptr<uint32_t[]> buffer, int w, int h);
     // Copies a block into the texture at (x, y), turned a quarter clockwise
     // when rotated; false when it does not fit.
     bool WritePixels(const uint32_t* block, int w, int h, int x, int y, bool rotated);
     bool ReadRect(int x, int y, int w, int h, uint32_t* out) const;
     void Release();
 
-    const std::vector<uint32_t>& GetPixels() const { return pixels; }
     uint32_t PixelAt(int x, int y) const;
 
 private:
-    std::vector<uint32_t> pixels;
+    // width x height pixels, or null.
+    std::unique_ptr<uint32_t[]> pixels;
 };
 
 class HeadlessImage : public Image {

@@ -3,10 +3,12 @@
 // application.
 
 #include <algorithm>
+#include <mutex>
 #include <thread>
 
 #include "framework/app/LarkAppBase.h"
 #include "framework/app/System.h"
+#include "framework/data/Memory.h"
 #include "framework/resources/ResourceManager.h"
 
 namespace Lark {
@@ -216,6 +218,9 @@ int StartResourceLoader() {
         g_loaderRunning.store(true);
         total = manager->loadTotal;
     }
+    // A group's pictures go together when it is released, and the next
+    // group needs about as much again.
+    KeepFreedMemory();
     std::lock_guard<std::mutex> threadGuard(g_threadLock);
     // The previous run has ended its work; only its thread is left to join.
     if (g_loaderThread.joinable()) g_loaderThread.join();

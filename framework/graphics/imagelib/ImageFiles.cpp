@@ -55,34 +55,32 @@ size_t ExtensionDot(const std::string& path)
     return dot;
 }
 
-std::unique_ptr<Image> DecodeFile(const std::string& path, Reader read)
+std::unique_ptr<Image> DecodeFile(const std::string& path, Reader read, bool& opened)
 {
     FileSource src(path);
-    if (!src.IsOpen())
+    opened = src.IsOpen();
+    if (!opened)
         return nullptr;
     return read(src, DecodeLimits{});
 }
 
 // Tries the readers in their fixed order on base + each reader's extension;
-// only the reader of extension when it is not empty.
-std::unique_ptr<Image> DecodeFirst(const std::string& base, const std::string& extension)
+// only the reader of extension when it is not empty. jpegOpened: a ".jpg"
+// file was there (whether it decoded or not).
+std::unique_ptr<Image> DecodeFirst(const std::string& base, const std::string& extension,
+                                   bool* jpegOpened = nullptr)
 {
     for (const ReaderEntry& entry : kReaders) {
         if (!extension.empty() && !EqualsNoCase(extension, entry.extension))
             continue;
-        if (auto image = DecodeFile(base + entry.extension, entry.read))
+        bool opened = false;
+        auto image = DecodeFile(base + entry.extension, entry.read, opened);
+        if (jpegOpened && entry.read == ReadJpeg)
+            *jpegOpened = opened;
+        if (image)
             return image;
     }
     return nullptr;
-}
-
-bool CanOpen(const std::string& path)
-{
-    Lark::FsHandle f = Lark::FsOpen(path.c_str());
-    if (!f)
-        return false;
-    Lark::FsClose(f);
-    return true;
 }
 
 // How often a ".jpg" that exists but does not decode (still being written,
@@ -147,12 +145,11 @@ bool LoadImagePixels(const std::string& path, std::unique_ptr<uint32_t[]>& pixel
 
     // Every reader is tried on the base, also when the file name holds more
     // dots ("logo.v2.png" tries "logo.v2.tga" first).
-    std::unique_ptr<Image> image = DecodeFirst(base, std::string());
-    for (int retry = 0; !image && retry < kJpegRetries; ++retry) {
-        if (!CanOpen(base + ".jpg"))
-            return false;
+    bool jpegThere = false;
+    std::unique_ptr<Image> image = DecodeFirst(base, std::string(), &jpegThere);
+    for (int retry = 0; !image && jpegThere && retry < kJpegRetries; ++retry) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        image = DecodeFirst(base, std::string());
+        image = DecodeFirst(base, std::string(), &jpegThere);
     }
     if (!image || !image->bits)
         return false;
