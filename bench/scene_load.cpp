@@ -1,7 +1,8 @@
 // Loads one generated level-like scene file of about 8 MB into a Scene, and
 // parses the same bytes with pugixml creating one node object per element,
-// side by side in one run; prints both times and the ratio (pugixml's time
-// over the scene loader's: 1.0 is as fast as pugixml).
+// side by side in interleaved rounds; prints both times and the ratio
+// (pugixml's time over the scene loader's: 1.0 is as fast as pugixml), each
+// as the median of the rounds with its spread.
 //
 //   bench_scene_load [megabytes] [rounds]
 
@@ -24,6 +25,7 @@
 #include "framework/graphics/HeadlessImage.h"
 #include "framework/resources/ResourceManager.h"
 #include "framework/scene/Scene.h"
+#include "PairedRatio.h"
 
 namespace {
 
@@ -127,18 +129,6 @@ std::shared_ptr<Node> Build(const pugi::xml_node& source, long& count)
     return node;
 }
 
-double Best(int rounds, const std::function<void()>& run)
-{
-    double best = 1e30;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
-        best = std::min(best, d.count());
-    }
-    return best;
-}
-
 std::shared_ptr<Lark::Image> MakeHeadlessImage() { return std::make_shared<Lark::HeadlessImage>(); }
 
 }  // namespace
@@ -146,7 +136,7 @@ std::shared_ptr<Lark::Image> MakeHeadlessImage() { return std::make_shared<Lark:
 int main(int argc, char** argv)
 {
     const double megabytes = argc > 1 ? std::atof(argv[1]) : 8.0;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 11;
     const std::string xml = MakeLevel(static_cast<std::size_t>(megabytes * 1024 * 1024));
 
     char pattern[] = "/tmp/lark_bench_scene_XXXXXX";
@@ -169,36 +159,41 @@ int main(int argc, char** argv)
     Lark::GetSystem()->resourceManager = std::make_shared<Lark::ResourceManager>();
 
     long clips = 0;
-    const double sceneSeconds = Best(rounds, [&clips] {
-        auto scene = Lark::Scene::Create();
-        if (!scene->LoadFromFile("level.xml")) {
-            std::fprintf(stderr, "scene load failed: %s\n", scene->GetLastError().c_str());
-            std::exit(1);
-        }
-        std::vector<Lark::ClipPtr> pending{scene->GetRoot(), scene->GetLibrary()};
-        clips = 0;
-        while (!pending.empty()) {
-            const Lark::ClipPtr clip = pending.back();
-            pending.pop_back();
-            ++clips;
-            for (const Lark::ClipPtr& child : clip->GetChildren()) pending.push_back(child);
-        }
-    });
+    auto sceneLoader = [&clips] {
+        return benchpair::Time([&clips] {
+            auto scene = Lark::Scene::Create();
+            if (!scene->LoadFromFile("level.xml")) {
+                std::fprintf(stderr, "scene load failed: %s\n", scene->GetLastError().c_str());
+                std::exit(1);
+            }
+            std::vector<Lark::ClipPtr> pending{scene->GetRoot(), scene->GetLibrary()};
+            clips = 0;
+            while (!pending.empty()) {
+                const Lark::ClipPtr clip = pending.back();
+                pending.pop_back();
+                ++clips;
+                for (const Lark::ClipPtr& child : clip->GetChildren()) pending.push_back(child);
+            }
+        });
+    };
     long nodes = 0;
-    const double pugiSeconds = Best(rounds, [&xml, &nodes] {
-        pugi::xml_document doc;
-        doc.load_buffer(xml.data(), xml.size());
-        nodes = 0;
-        auto tree = Build(doc.document_element(), nodes);
-    });
+    auto pugiTree = [&xml, &nodes] {
+        return benchpair::Time([&xml, &nodes] {
+            pugi::xml_document doc;
+            doc.load_buffer(xml.data(), xml.size());
+            nodes = 0;
+            auto tree = Build(doc.document_element(), nodes);
+        });
+    };
+    // One round of each first, not counted.
+    sceneLoader();
+    pugiTree();
+    benchpair::Pairs pairs;
+    pairs.Run(rounds, pugiTree, sceneLoader);
 
     const double mb = static_cast<double>(xml.size()) / (1024.0 * 1024.0);
-    std::printf("scene file: %.2f MB, best of %d rounds\n", mb, rounds);
-    std::printf("Scene::LoadFromFile   %8.1f ms  %7.1f MB/s  (%ld clips)\n", sceneSeconds * 1000, mb / sceneSeconds,
-                clips);
-    std::printf("pugixml + node tree   %8.1f ms  %7.1f MB/s  (%ld elements)\n", pugiSeconds * 1000, mb / pugiSeconds,
-                nodes);
-    std::printf("ratio (pugixml time / scene time): %.2fx\n", pugiSeconds / sceneSeconds);
+    std::printf("scene file: %.2f MB, %ld clips in the scene, %ld elements in pugixml's tree\n", mb, clips, nodes);
+    pairs.Print("pugixml + node tree", "Scene::LoadFromFile", "pugixml time / scene time");
 
     Lark::GetSystem()->resourceManager.reset();
     Lark::ResourceManager::SetImageFactory(nullptr);
