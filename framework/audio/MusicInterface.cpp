@@ -512,9 +512,18 @@ void MusicInterface::StopPlaylistTrack(bool fade) {
 // ------------------------------------------------------------- device
 
 // The process's output stays open until the program ends.
-AudiereMusicInterface::AudiereMusicInterface() : device(Platform::Audio::OpenDevice()) {}
+AudiereMusicInterface::AudiereMusicInterface() { Platform::Audio::StartOpeningDevice(); }
+
+const std::shared_ptr<Platform::Audio::Device>& AudiereMusicInterface::Output() {
+    std::call_once(opened, [this] {
+        device = Platform::Audio::OpenDevice();
+        deviceKnown.store(true);
+    });
+    return device;
+}
 
 bool AudiereMusicInterface::LoadMusic(int songId, const std::string& path) {
+    const std::shared_ptr<Platform::Audio::Device>& device = Output();
     if (!device) return false;
     auto file = std::make_shared<TAudiereFile>(path);
     if (!file->IsOpen()) return false;
@@ -528,12 +537,14 @@ bool AudiereMusicInterface::LoadMusic(int songId, const std::string& path) {
 }
 
 bool AudiereMusicInterface::LoadMusicById(int songId, const std::string& resourceId) {
-    if (!device) return false;
+    if (!Output()) return false;
     return MusicInterface::LoadMusicById(songId, resourceId);
 }
 
 void AudiereMusicInterface::Update(float elapsed) {
-    if (!device) return;
+    // Before the output is known no piece can have been loaded: the frame
+    // does not wait for it.
+    if (!deviceKnown.load() || !device) return;
     MusicInterface::Update(elapsed);
 }
 

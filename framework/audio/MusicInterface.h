@@ -4,10 +4,12 @@
 // AudiereMusicInterface plays Ogg Vorbis streams through the platform's sound
 // output, decoded while they play.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -192,16 +194,21 @@ protected:
 
 class AudiereMusicInterface : public MusicInterface {
 public:
-    // Opens the process's sound output on first use; without one every load
-    // fails and the updates do nothing.
+    // Starts opening the process's sound output; a load waits for it. Without
+    // an output every load fails and the updates do nothing.
     AudiereMusicInterface();
     bool LoadMusic(int songId, const std::string& path) override;
     bool LoadMusicById(int songId, const std::string& resourceId) override;
     void Update(float elapsed) override;
-    bool HasDevice() const { return device != nullptr; }
+    bool HasDevice() { return Output() != nullptr; }
 
 private:
+    // The output, asked for once (waiting for its opening).
+    const std::shared_ptr<Platform::Audio::Device>& Output();
+    std::once_flag opened;
     std::shared_ptr<Platform::Audio::Device> device;
+    // Set once Output has answered; until then no music was loaded.
+    std::atomic<bool> deviceKnown{false};
 };
 
 }  // namespace Lark

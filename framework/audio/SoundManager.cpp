@@ -42,14 +42,28 @@ bool DSoundManager::Init() {
     }
     for (auto& channel : channels) channel.reset();
     // No output (no device opens, or none was asked for): the game runs
-    // silent.
-    device = Platform::Audio::OpenDevice();
+    // silent. The output opens meanwhile; the first use waits for it.
+    deviceAsked = false;
+    Platform::Audio::StartOpeningDevice();
     return true;
+}
+
+const std::shared_ptr<Platform::Audio::Device>& DSoundManager::Output() {
+    if (!deviceAsked) {
+        device = Platform::Audio::OpenDevice();
+        deviceAsked = true;
+    }
+    return device;
+}
+
+std::shared_ptr<Platform::Audio::Device> DSoundManager::GetDevice() {
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    return Output();
 }
 
 bool DSoundManager::IsInitialized() {
     std::lock_guard<std::recursive_mutex> guard(lock);
-    return device != nullptr;
+    return Output() != nullptr;
 }
 
 int DSoundManager::FindOrLoadSound(const std::string& path) {
@@ -76,7 +90,7 @@ bool DSoundManager::LoadSound(int id, const std::string& path) {
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
         ReleaseSound(id);
-        if (!device) return true;
+        if (!Output()) return true;
         slots[id].name = path;
         slots[id].loading = true;
     }
@@ -91,7 +105,7 @@ bool DSoundManager::MakeSound(int id, const Platform::Audio::PcmFormat& format, 
     std::shared_ptr<Platform::Audio::Device> output;
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
-        output = device;
+        output = Output();
     }
     if (!output || !ValidId(id)) return false;
     std::shared_ptr<Platform::Audio::SoundBuffer> buffer = output->CreateBuffer(format, size);
@@ -138,7 +152,7 @@ std::shared_ptr<SoundInstance> DSoundManager::GetSoundInstance(int id) {
     int channel = FindFreeChannel();
     if (channel < 0) return nullptr;
     std::shared_ptr<DSoundInstance> instance;
-    if (!device) {
+    if (!Output()) {
         instance = std::make_shared<DSoundInstance>(this, nullptr);
     } else {
         if (!slots[id].buffer) return nullptr;

@@ -193,7 +193,8 @@ public:
     float GetVolumeFactor() const;
     float GetSfxVolume() const { return sfxVolume; }
     bool IsMuted() const { return muteFactor == 0.0f; }
-    std::shared_ptr<Platform::Audio::Device> GetDevice() const { return device; }
+    // The output (waiting for its opening when it has not answered yet).
+    std::shared_ptr<Platform::Audio::Device> GetDevice();
     // The slot's sound (null when free) and name (tests).
     std::shared_ptr<Platform::Audio::SoundBuffer> GetSoundBuffer(int id);
     std::string GetSoundName(int id);
@@ -225,7 +226,11 @@ private:
     float sfxVolume = 1.0f;
     float muteFactor = 1.0f;
     uint32_t lastSweep = 0;
+    // The output, asked for at the first use after Init (its opening runs on
+    // a thread of its own meanwhile); under the lock.
+    const std::shared_ptr<Platform::Audio::Device>& Output();
     std::shared_ptr<Platform::Audio::Device> device;
+    bool deviceAsked = true;
     std::function<uint32_t()> clock;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "platform/Platform.h"
 #include "platform/audio/Mixer.h"
@@ -91,6 +92,10 @@ struct DeviceState {
     bool tried = false;
     bool forced = false;
     DeviceKind forcedKind = DeviceKind::None;
+    // The thread that opens the output (StartOpeningDevice), under its own
+    // lock: OpenDevice holds the state's lock while it opens.
+    std::mutex openerLock;
+    std::thread opener;
 };
 
 DeviceState& State()
@@ -525,7 +530,47 @@ std::unique_ptr<Stream> Device::OpenStream(std::unique_ptr<SampleSource> source)
     return stream;
 }
 
+namespace {
+
+DeviceKind KindToOpen(const DeviceState& state)
+{
+    return state.forced ? state.forcedKind : (Platform::IsHeadless() ? DeviceKind::Headless : DeviceKind::SDL2);
+}
+
+void JoinOpener(DeviceState& state)
+{
+    std::lock_guard<std::mutex> guard(state.openerLock);
+    if (state.opener.joinable()) {
+        state.opener.join();
+    }
+}
+
+}  // namespace
+
+void StartOpeningDevice()
+{
+    DeviceState& state = State();
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (state.device || state.tried || KindToOpen(state) != DeviceKind::SDL2) {
+            return;
+        }
+    }
+    std::lock_guard<std::mutex> guard(state.openerLock);
+    if (!state.opener.joinable()) {
+        state.opener = std::thread([] { OpenDeviceNow(); });
+    }
+}
+
 std::shared_ptr<Device> OpenDevice()
+{
+    // An opening that has started on its own thread is waited for: its
+    // result is the process's.
+    JoinOpener(State());
+    return OpenDeviceNow();
+}
+
+std::shared_ptr<Device> OpenDeviceNow()
 {
     DeviceState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
@@ -533,8 +578,7 @@ std::shared_ptr<Device> OpenDevice()
         return state.device;
     }
     state.tried = true;
-    DeviceKind kind = state.forced ? state.forcedKind
-                                   : (Platform::IsHeadless() ? DeviceKind::Headless : DeviceKind::SDL2);
+    DeviceKind kind = KindToOpen(state);
     if (kind == DeviceKind::None) {
         return nullptr;
     }
@@ -563,6 +607,7 @@ void ClearForcedDeviceKind()
 
 void CloseDevice()
 {
+    JoinOpener(State());
     std::shared_ptr<Device> old;
     {
         DeviceState& state = State();

@@ -217,6 +217,7 @@ public:
 
 private:
     friend std::shared_ptr<Device> OpenDevice();
+    friend std::shared_ptr<Device> OpenDeviceNow();
     explicit Device(std::shared_ptr<Mixer> mixer);
     std::shared_ptr<Mixer> mixer_;
 };
@@ -224,6 +225,13 @@ private:
 // The process's device, opened on first call by the platform backend (SDL2
 // or headless) unless a kind was forced; null when there is no output.
 std::shared_ptr<Device> OpenDevice();
+// OpenDevice without waiting for an opening thread (that thread's own work).
+std::shared_ptr<Device> OpenDeviceNow();
+// Starts opening the SDL2 output on a thread of its own (finding a driver and
+// a device takes a while, and fails slowly on a machine without sound), so
+// that the program goes on meanwhile; OpenDevice then waits for that thread
+// and gives its result. Nothing for the other kinds, which open at once.
+void StartOpeningDevice();
 
 // Tests and tools: the kind the next OpenDevice makes (SDL2, Headless or
 // None), and dropping the process's device so that the next call opens a new

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/audio/Audio.h"
@@ -50,8 +51,15 @@ private:
 };
 
 // SDL2 backend (SdlAudio.cpp): opens the output and starts the callback;
-// false when no device opens.
+// false when no device opens (then it says so in one line on standard
+// error).
 bool StartSdlOutput(Mixer& mixer);
+// The SDL drivers StartSdlOutput tries, in SDL's order (available): the
+// sound servers' always; ALSA's and sndio's only when the kernel has a
+// playback device (kernelSoundDevice), since ALSA's library writes its own
+// errors to standard error before it fails; never those that write the sound
+// to a file or drop it.
+std::vector<std::string> AudioDriversToTry(const std::vector<std::string>& available, bool kernelSoundDevice);
 void StopSdlOutput(Mixer& mixer);
 
 }  // namespace Platform::Audio

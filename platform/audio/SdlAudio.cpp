@@ -1,6 +1,11 @@
 #include <SDL.h>
 #include <signal.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "platform/audio/Mixer.h"
 
 namespace Platform::Audio {
@@ -37,14 +42,23 @@ private:
     sigset_t previous_;
 };
 
-}  // namespace
-
-bool StartSdlOutput(Mixer& mixer)
+// True when the kernel has a sound card's playback device. SDL's ALSA and
+// sndio drivers go through ALSA's library, which writes about eight lines of
+// its own to standard error before it fails on a machine without one.
+bool HasKernelSoundDevice()
 {
-    OutsideSignalsBlocked blocked;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        return false;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("pcm", 0) == 0 && name.back() == 'p') {
+            return true;
+        }
     }
+    return false;
+}
+
+SDL_AudioDeviceID OpenWithCurrentDriver(Mixer& mixer)
+{
     SDL_AudioSpec want{};
     want.freq = kOutputRate;
     want.format = AUDIO_S16SYS;
@@ -54,14 +68,56 @@ bool StartSdlOutput(Mixer& mixer)
     want.userdata = &mixer;
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts whatever the hardware wants.
-    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (id == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+    return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+}
+
+}  // namespace
+
+std::vector<std::string> AudioDriversToTry(const std::vector<std::string>& available, bool kernelSoundDevice)
+{
+    std::vector<std::string> drivers;
+    for (const std::string& name : available) {
+        if (name == "disk" || name == "dummy") {
+            continue;
+        }
+        if (!kernelSoundDevice && (name == "alsa" || name == "sndio")) {
+            continue;
+        }
+        drivers.push_back(name);
     }
-    mixer.sdlDevice = id;
-    SDL_PauseAudioDevice(id, 0);
-    return true;
+    return drivers;
+}
+
+bool StartSdlOutput(Mixer& mixer)
+{
+    OutsideSignalsBlocked blocked;
+    // A driver the user names (SDL_AUDIODRIVER) is the only one tried.
+    std::vector<std::string> drivers{std::string()};
+    if (!SDL_getenv("SDL_AUDIODRIVER")) {
+        std::vector<std::string> available;
+        for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+            available.emplace_back(SDL_GetAudioDriver(i));
+        }
+        drivers = AudioDriversToTry(available, HasKernelSoundDevice());
+    }
+    for (const std::string& driver : drivers) {
+        if (!driver.empty()) {
+            SDL_SetHint(SDL_HINT_AUDIODRIVER, driver.c_str());
+        }
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            continue;
+        }
+        const SDL_AudioDeviceID id = OpenWithCurrentDriver(mixer);
+        if (id == 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            continue;
+        }
+        mixer.sdlDevice = id;
+        SDL_PauseAudioDevice(id, 0);
+        return true;
+    }
+    std::fprintf(stderr, "No sound output could be opened: the game runs without sound.\n");
+    return false;
 }
 
 void StopSdlOutput(Mixer& mixer)

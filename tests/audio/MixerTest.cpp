@@ -1,14 +1,19 @@
 // The sound output's mixer on the headless device: voices end and say so,
 // volume, pan and frequency reach the output samples, streams loop without a
-// gap and a device that is asked for none gives no output.
+// gap and a device that is asked for none gives no output; which SDL drivers
+// the output tries, and its opening on a thread of its own.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "platform/audio/Audio.h"
+#include "platform/audio/Mixer.h"
 
 namespace {
 
@@ -243,6 +248,45 @@ TEST(AudioFormats, InvalidBuffersAreRefused) {
     device.reset();
     CloseDevice();
     ClearForcedDeviceKind();
+}
+
+// ALSA's library writes its own errors before it fails: its drivers are
+// tried only where the kernel has a playback device; the drivers that write
+// to a file or drop the sound never.
+TEST(AudioDrivers, TheServersAlwaysTheKernelsDriversOnlyWithADevice) {
+    const std::vector<std::string> sdl = {"pulseaudio", "alsa", "sndio", "pipewire", "dsp", "disk", "dummy"};
+    struct Case {
+        bool kernelDevice;
+        std::vector<std::string> tried;
+    } cases[] = {
+        {false, {"pulseaudio", "pipewire", "dsp"}},
+        {true, {"pulseaudio", "alsa", "sndio", "pipewire", "dsp"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AudioDriversToTry(sdl, c.kernelDevice), c.tried) << c.kernelDevice;
+}
+
+// The output opens on a thread of its own; asking for the device waits for
+// that thread and gives its device, once for the process.
+TEST(AudioDevice, AnOpeningStartedEarlierIsWaitedForAndItsDeviceKept) {
+    ForceDeviceKind(DeviceKind::SDL2);
+    CloseDevice();
+    // SDL's driver that drops the sound: a real output on every machine.
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    const std::string kept = before ? before : "";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    StartOpeningDevice();
+    std::shared_ptr<Device> device = OpenDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetKind(), DeviceKind::SDL2);
+    StartOpeningDevice();
+    EXPECT_EQ(OpenDevice(), device);
+    device.reset();
+    CloseDevice();
+    ClearForcedDeviceKind();
+    if (before)
+        setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace
