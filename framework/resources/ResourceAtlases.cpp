@@ -56,6 +56,7 @@ void ResourceManager::SetAtlasFolder(const std::string& path) {
 
 bool ResourceManager::LoadAtlasDescriptions(const std::string& name) {
     std::lock_guard<std::recursive_mutex> guard(lock);
+    missedImageLookups.clear();
     const std::string joined = atlasFolder + name;
     std::string base = joined;
     std::string extension = ".xml";

@@ -287,29 +287,61 @@ bool ResourceManager::IsImageDefined(const std::string& id) const {
 
 ResourceManager::ImageRes* ResourceManager::DefineImageFromPath(const std::string& path) {
     std::lock_guard<std::recursive_mutex> guard(lock);
+    // A record the program defines (and may hand an image) can answer a
+    // lookup that missed before.
+    missedImageLookups.clear();
+    return DefineImageRecord(path);
+}
+
+ResourceManager::ImageRes* ResourceManager::DefineImageRecord(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> guard(lock);
     const std::string key = RemoveExtension(path);
     XMLElement element;
     element.SetAttribute("path", key.c_str());
     element.SetAttribute("id", key.c_str());
+    bool defined = false;
     {
         DetachedContext detachedContext(*this);
-        ParseImage(element);
+        defined = ParseImage(element);
     }
     auto it = images.find(key);
-    return it == images.end() ? nullptr : it->second;
+    if (it == images.end()) return nullptr;
+    if (defined) it->second->definedFromPath = true;
+    return it->second;
 }
 
 ResourceManager::ImageRes* ResourceManager::LoadImageFromPath(const std::string& path, int flags) {
-    ImageRes* res = DefineImageFromPath(path);
+    ImageRes* res = DefineImageRecord(path);
     if (!res) return nullptr;
     return LoadImageIfNeeded(res, flags) ? res : nullptr;
 }
 
+bool ResourceManager::RememberedMiss(const std::string& id, int flags) {
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    auto it = missedImageLookups.find({id, flags});
+    if (it == missedImageLookups.end()) return false;
+    // The caller sees the same error text as at the first try.
+    errorText = it->second;
+    return true;
+}
+
+void ResourceManager::RememberMiss(const std::string& id, int flags) {
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    missedImageLookups[{id, flags}] = errorText;
+}
+
 std::shared_ptr<Image> ResourceManager::GetImage(const std::string& id, int flags) {
-    if (id.empty()) return nullptr;
-    if (ImageRes* res = FindImageRes(id)) return LoadImageIfNeeded(res, flags);
+    if (id.empty() || RememberedMiss(id, flags)) return nullptr;
+    if (ImageRes* res = FindImageRes(id)) {
+        std::shared_ptr<Image> image = LoadImageIfNeeded(res, flags);
+        if (!image && res->definedFromPath) RememberMiss(id, flags);
+        return image;
+    }
     ImageRes* res = LoadImageFromPath(id, flags);
-    if (!res) return nullptr;
+    if (!res) {
+        RememberMiss(id, flags);
+        return nullptr;
+    }
     std::lock_guard<std::recursive_mutex> guard(lock);
     return res->image;
 }
@@ -321,6 +353,7 @@ Image* ResourceManager::GetImagePtr(const std::string& id) {
 }
 
 std::shared_ptr<Image> ResourceManager::GetImageTransient(const std::string& id) {
+    if (RememberedMiss(id, 0)) return nullptr;
     ImageRes* byId = nullptr;
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
@@ -336,9 +369,15 @@ std::shared_ptr<Image> ResourceManager::GetImageTransient(const std::string& id)
     if (byId) return LoadImageIfNeeded(byId, 0);
     // A record found by its path may hold the image of a failed load.
     ImageRes* res = FindImageRes(id);
-    if (res && !LoadImageIfNeeded(res, 0)) return nullptr;
+    if (res && !LoadImageIfNeeded(res, 0)) {
+        if (res->definedFromPath) RememberMiss(id, 0);
+        return nullptr;
+    }
     if (!res) res = LoadImageFromPath(id, 0);
-    if (!res) return nullptr;
+    if (!res) {
+        RememberMiss(id, 0);
+        return nullptr;
+    }
     std::lock_guard<std::recursive_mutex> guard(lock);
     std::shared_ptr<Image> image = res->image;
     res->Release();

@@ -202,6 +202,8 @@ std::list<ResourceManager::BaseRes*>& ResourceManager::GroupList(const std::stri
 
 bool ResourceManager::LoadResourceManifest(const std::string& path) {
     std::lock_guard<std::recursive_mutex> guard(lock);
+    // New records may name the files that lookups missed.
+    missedImageLookups.clear();
     XMLParser parser;
     currentParser = &parser;
     struct ClearParser {

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CriticalSection;
@@ -211,6 +212,8 @@ public:
         // load failed last.
         bool loaded = false;
         std::weak_ptr<Image> failedImage;
+        // Defined by a lookup of a file path, not by a manifest.
+        bool definedFromPath = false;
     };
 
     struct SoundRes : BaseRes {
@@ -427,6 +430,15 @@ private:
     bool groupFailed = false;
     // Files whose failure was reported on standard error already.
     std::set<std::string> reportedFailures;
+    // Image lookups by file path that found no file (id and flags, with the
+    // error text they gave): not looked for on disk again until a manifest or
+    // an atlas description is read.
+    std::map<std::pair<std::string, int>, std::string> missedImageLookups;
+    bool RememberedMiss(const std::string& id, int flags);
+    // DefineImageFromPath without forgetting the missed lookups (a lookup's
+    // own definition).
+    ImageRes* DefineImageRecord(const std::string& path);
+    void RememberMiss(const std::string& id, int flags);
 
     cResGroupRegistry registry{this};
     std::map<std::string, std::weak_ptr<cResInstance>> groupHandles;

@@ -196,6 +196,40 @@ TEST_F(ImageResTest, AFileThatDoesNotLoadLeavesTheRecordUnloadedAndSaysSo) {
     EXPECT_FALSE(rm->HasError());
 }
 
+// A path that names no file is not looked for on disk again at every use
+// (scenes ask for their pictures each time they are built): the miss stands
+// until a manifest or an atlas description is read.
+TEST_F(ImageResTest, AMissedPathIsRememberedUntilTheManifestsChange) {
+    ASSERT_TRUE(Load("m.xml", "<ResourceManifest><Resources id='G'/></ResourceManifest>"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(rm->GetImage("late/pic.png"), nullptr);
+    EXPECT_EQ(rm->GetImageTransient("late/other"), nullptr);
+    Write("late/pic.tga", restest::Tga(2, 2, 0xFF00FF00u));
+    Write("late/other.tga", restest::Tga(3, 3, 0xFF00FF00u));
+    EXPECT_EQ(rm->GetImage("late/pic.png"), nullptr);
+    EXPECT_EQ(rm->GetImageTransient("late/other"), nullptr);
+    EXPECT_EQ(rm->GetLastError(), "Failed to load image: late/other");
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reported.find("late/pic"), reported.rfind("late/pic"));
+    // Another spelling of the same missing path is a lookup of its own.
+    std::shared_ptr<Lark::Image> spelled = rm->GetImage("LATE/PIC");
+    ASSERT_NE(spelled, nullptr);
+    EXPECT_EQ(spelled->GetWidthInt(), 2);
+
+    ASSERT_TRUE(Load("n.xml", "<ResourceManifest><Resources id='H'/></ResourceManifest>"));
+    std::shared_ptr<Lark::Image> other = rm->GetImageTransient("late/other");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->GetWidthInt(), 3);
+    // A file named by a manifest is tried again at each use.
+    ASSERT_TRUE(Load("o.xml", "<ResourceManifest><Resources id='I'><Image id='LATER' path='later'/>"
+                              "</Resources></ResourceManifest>"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(rm->GetImage("LATER"), nullptr);
+    testing::internal::GetCapturedStderr();
+    Write("later.tga", restest::Tga(1, 1, 0xFFFFFFFFu));
+    EXPECT_NE(rm->GetImage("LATER"), nullptr);
+}
+
 // While it reads its file, another thread asks the manager something: that
 // must not wait for the read (a drawing main thread holds the renderer's
 // lock, which reading an image takes, and asks the manager for images).
