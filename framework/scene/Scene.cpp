@@ -68,7 +68,8 @@ std::string ChainKey(const std::string& path)
 
 Scene::xSceneException::xSceneException(const char* text)
 {
-    std::snprintf(message, sizeof message, "%s", text ? text : "");
+    // The message keeps the text's first characters, as many as it holds.
+    std::snprintf(message, sizeof message, "%.*s", static_cast<int>(sizeof message - 1), text ? text : "");
 }
 
 std::shared_ptr<Scene> Scene::Create()

@@ -229,7 +229,10 @@ std::string FormatLevelName(int level) { return FormatToString("Level_%02d", lev
 std::string NewGuidString()
 {
     boost::uuids::random_generator generator;
-    return "{" + boost::uuids::to_string(generator()) + "}";
+    std::string guid = "{";
+    guid += boost::uuids::to_string(generator());
+    guid += '}';
+    return guid;
 }
 
 // ------------------------------------------------------ clip tree structure

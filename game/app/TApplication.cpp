@@ -126,7 +126,7 @@ void TApplication::OnForegroundLost() {
     }
 }
 
-bool TApplication::DefaultsToFullscreen() { return !IsQuickStartBuild(); }
+bool TApplication::DefaultsToFullscreen() { return false; }
 
 bool TApplication::MountDataPaks() { return LarkAppBase::MountDataPaks(); }
 

@@ -58,8 +58,9 @@ public:
     // its input resumed and that the window lost the focus (a level pauses).
     void OnForegroundLost() override;
     bool AllowScreenSaver() override { return true; }
-    // Full screen when the settings hold no screen mode (a quick-start build
-    // would start in a window).
+    // A first start, with no screen mode in the settings, opens a window
+    // (the main loop still goes full screen when the screen cannot hold
+    // one); Alt+Enter and the settings switch, and the settings keep it.
     bool DefaultsToFullscreen() override;
     bool MountDataPaks() override;
     void LoadPropertyFiles() override;

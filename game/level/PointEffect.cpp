@@ -73,7 +73,9 @@ void TPointEffect::Update(float dt) {
 }
 
 std::string TPointEffect::FormatPoints(int points) {
-    return points >= 1 ? "+" + std::to_string(points) : std::to_string(points);
+    std::string text = points >= 1 ? "+" : "";
+    text += std::to_string(points);
+    return text;
 }
 
 std::wstring TPointEffect::LookUpText(const std::string& key) const {

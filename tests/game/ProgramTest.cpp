@@ -195,6 +195,8 @@ TEST_F(ProgramTest, SettingsPersistAndASecondInstanceLeavesThemAlone) {
     std::string saved = ReadFile(SettingsFile(folder));
     EXPECT_NE(saved.find(kInProgress0), std::string::npos) << saved;
     EXPECT_NE(saved.find("<first>1.MasterVolume</first>\n\t\t\t<second>100</second>"), std::string::npos);
+    // A first start opens a window on a screen that holds one.
+    EXPECT_NE(saved.find("<first>1.ScreenMode</first>\n\t\t\t<second>0</second>"), std::string::npos) << saved;
 }
 
 TEST_F(ProgramTest, MissingOrUnreadableEnglishPackFailsTheStart) {

@@ -113,6 +113,10 @@ TEST_F(SceneLoaderTest, MalformedScenesEndInFalseWithTheirMessage) {
     auto missing = Scene::Create();
     EXPECT_FALSE(missing->LoadFromFile("nothing/here.xml"));
     EXPECT_EQ(missing->GetLastError(), "Nie mogê otworzyæ pliku nothing/here.xml");
+    // A message keeps its first 255 characters.
+    const std::string longPath = "nothing/" + std::string(400, 'x') + ".xml";
+    EXPECT_FALSE(missing->LoadFromFile(longPath));
+    EXPECT_EQ(missing->GetLastError(), ("Nie mogê otworzyæ pliku " + longPath).substr(0, 255));
 
     // Properties are passed over, whatever they hold.
     auto fine = Load("<?xml version='1.0'?><scene><properties><a><b/></a></properties><root name='x'/></scene>");
