@@ -110,11 +110,9 @@ TexelStats StatsOf(const Lark::HeadlessTexture& texture, int x0, int y0, int x1,
     s.inkY0 = y1;
     double alphaSum = 0.0;
     double r = 0.0, g = 0.0, b = 0.0, weight = 0.0;
-    const std::vector<uint32_t>& pixels = texture.GetPixels();
-    const int w = texture.GetWidth();
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
-            const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+            const uint32_t p = texture.PixelAt(x, y);
             const float a = AlphaOf(p);
             alphaSum += a;
             if (a < 0.5f) continue;
@@ -442,7 +440,7 @@ void FrameRecorder::Take()
         for (const Lark::RenderVertex& v : t.vertices) p.vertices.push_back(DrawnVertex{v.x, v.y, v.u, v.v, v.colour});
         if (auto* image = dynamic_cast<Lark::HeadlessImage*>(t.texture))
             p.texture = image->GetHeadlessTexture();
-        if (p.texture && p.texture->GetPixels().empty()) p.texture = nullptr;
+        if (p.texture && !p.texture->IsUploaded()) p.texture = nullptr;
         p.additive = t.blend && t.blendDst == Lark::kBlendOne;
         if (!t.blend) {
             // Drawn without blending: its own alpha does not show.

@@ -21,10 +21,14 @@ constexpr int kHeight = 768;
 // A cheap fingerprint of a texture's pixels: 1024 of them spread over it.
 uint64_t Sample(const Lark::HeadlessTexture& texture)
 {
-    const std::vector<uint32_t>& pixels = texture.GetPixels();
+    const int w = texture.GetWidth();
+    const size_t count = static_cast<size_t>(std::max(0, w)) * static_cast<size_t>(std::max(0, texture.GetHeight()));
     uint64_t h = 1469598103934665603ull;
-    const size_t step = std::max<size_t>(1, pixels.size() / 1024);
-    for (size_t i = 0; i < pixels.size(); i += step) h = (h ^ pixels[i]) * 1099511628211ull;
+    const size_t step = std::max<size_t>(1, count / 1024);
+    for (size_t i = 0; i < count; i += step) {
+        const uint32_t pixel = texture.PixelAt(static_cast<int>(i % static_cast<size_t>(w)), static_cast<int>(i / static_cast<size_t>(w)));
+        h = (h ^ pixel) * 1099511628211ull;
+    }
     return h;
 }
 
@@ -120,7 +124,9 @@ Lark::Image* ScreenGallery::ImageOf(const Lark::HeadlessTexture* texture, float&
     std::shared_ptr<Lark::Image>& image = images[key];
     if (!image) {
         image = renderer->CreateImage();
-        if (!image->CreateFromPixels(texture->GetWidth(), texture->GetHeight(), texture->GetPixels().data())) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(texture->GetWidth()) * static_cast<size_t>(texture->GetHeight()));
+        if (!texture->ReadRect(0, 0, texture->GetWidth(), texture->GetHeight(), pixels.data()) ||
+            !image->CreateFromPixels(texture->GetWidth(), texture->GetHeight(), pixels.data())) {
             image.reset();
             return nullptr;
         }
