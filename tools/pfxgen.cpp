@@ -84,7 +84,8 @@ const Definition kDefinitions[] = {
      {{1.0f, 0.3f, 0.3f, 1.0f}, {0.3f, 1.0f, 0.4f, 1.0f}, {0.3f, 0.5f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}},
      {0.3f, 0.6f}, 3, 0.5f, 0.0f, true, PFX::EMITER_POINT, 0.0f, 0.0f, ""},
     // ===== End of playing. =====
-    // ===== Ward: laundry turned in at the washing machine. =====
+    // ===== Ward: laundry turned in at the washing machine, and a patient's
+    // lost heart. =====
     // Soap bubbles rising slowly and swaying from the machine's drum.
     {"bubbles", "bubble.png", 40.0f, 1.2f, 1.0f, 2.0f, -0.5f * kPi, 0.9f, 0.6f, 1.4f, -0.4f, -0.2f, 0.0f, 0.0f,
      -0.8f, 0.8f, 0.8f, 1.2f, 0.4f, 0.0f, 0.0f, 0.0f,
@@ -95,6 +96,12 @@ const Definition kDefinitions[] = {
      0.0f, 0.0f, 0.7f, 0.1f, 0.3f, 0.0f, 3.0f, 0.5f,
      {{1.0f, 1.0f, 1.0f, 1.0f}, {0.6f, 0.85f, 1.0f, 0.9f}, {0.4f, 0.6f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}},
      {0.3f, 0.5f}, 3, 0.1f, 0.0f, true, PFX::EMITER_ELLIPSE, 30.0f, 30.0f, ""},
+    // A lost heart: a few red sparks rising a little from the heart and
+    // fading within half a second, so that the patient below stays in view.
+    {"lost_heart", "burst.png", 120.0f, 0.15f, 0.4f, 0.7f, 0.0f, 2.2f, 0.5f, 1.2f, -0.6f, -0.2f, 0.0f, 0.0f,
+     0.0f, 0.0f, 0.45f, 0.1f, 0.3f, 0.0f, 0.0f, 0.0f,
+     {{1.0f, 0.45f, 0.5f, 1.0f}, {0.95f, 0.2f, 0.3f, 0.9f}, {0.7f, 0.1f, 0.2f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}},
+     {0.3f, 0.6f}, 3, 0.1f, 0.0f, false, PFX::EMITER_POINT, 0.0f, 0.0f, ""},
     // ===== End of the ward. =====
 };
 

@@ -348,8 +348,9 @@ set(game_particle_files ${game_particles}/sparkle.xml ${game_particles}/burst.xm
 list(APPEND game_particle_files ${game_particles}/fireworks.xml ${game_particles}/fireworks2.xml
   ${game_particles}/victory.xml)
 # ===== End of playing. =====
-# ===== Ward: the laundry's bubbles and its washing sparkle. =====
-list(APPEND game_particle_files ${game_particles}/bubbles.xml ${game_particles}/laundry.xml)
+# ===== Ward: the laundry's bubbles and its washing sparkle, and a lost heart's sparks. =====
+list(APPEND game_particle_files ${game_particles}/bubbles.xml ${game_particles}/laundry.xml
+  ${game_particles}/lost_heart.xml)
 # ===== End of the ward. =====
 add_custom_command(
   OUTPUT ${game_particle_files}
