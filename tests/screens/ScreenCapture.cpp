@@ -8,6 +8,7 @@
 #include "framework/graphics/HeadlessImage.h"
 #include "framework/graphics/RecordingRenderer.h"
 #include "framework/scene/Clip.h"
+#include "framework/scene/ParticleControler.h"
 #include "framework/scene/RenderableString2.h"
 #include "framework/scene/Scene.h"
 #include "game/menus/Button.h"
@@ -297,34 +298,55 @@ void Measure(Piece& p)
 
 }  // namespace
 
+bool Piece::Hit(size_t i, float x, float y, Rgb& colour, float& alpha) const
+{
+    const DrawnVertex& a = vertices[i];
+    const DrawnVertex& b = vertices[i + 1];
+    const DrawnVertex& c = vertices[i + 2];
+    const float d = (b.y - c.y) * (a.x - c.x) + (c.x - b.x) * (a.y - c.y);
+    if (std::fabs(d) < 1e-6f) return false;
+    const float wa = ((b.y - c.y) * (x - c.x) + (c.x - b.x) * (y - c.y)) / d;
+    const float wb = ((c.y - a.y) * (x - c.x) + (a.x - c.x) * (y - c.y)) / d;
+    const float wc = 1.0f - wa - wb;
+    const float e = -1e-4f;
+    if (wa < e || wb < e || wc < e) return false;
+    const uint32_t vc = a.colour;
+    colour = RgbOf(vc);
+    alpha = AlphaOf(vc);
+    if (texture) {
+        const uint32_t t = Texel(*texture, wa * a.u + wb * b.u + wc * c.u, wa * a.v + wb * b.v + wc * c.v);
+        const Rgb tc = RgbOf(t);
+        colour.r *= tc.r;
+        colour.g *= tc.g;
+        colour.b *= tc.b;
+        alpha *= AlphaOf(t);
+    }
+    return true;
+}
+
 bool Piece::Sample(float x, float y, Rgb& colour, float& alpha) const
 {
     if (!box.Contains(x, y)) return false;
-    for (size_t i = 0; i + 2 < vertices.size(); i += 3) {
-        const DrawnVertex& a = vertices[i];
-        const DrawnVertex& b = vertices[i + 1];
-        const DrawnVertex& c = vertices[i + 2];
-        const float d = (b.y - c.y) * (a.x - c.x) + (c.x - b.x) * (a.y - c.y);
-        if (std::fabs(d) < 1e-6f) continue;
-        const float wa = ((b.y - c.y) * (x - c.x) + (c.x - b.x) * (y - c.y)) / d;
-        const float wb = ((c.y - a.y) * (x - c.x) + (a.x - c.x) * (y - c.y)) / d;
-        const float wc = 1.0f - wa - wb;
-        const float e = -1e-4f;
-        if (wa < e || wb < e || wc < e) continue;
-        const uint32_t vc = a.colour;
-        colour = RgbOf(vc);
-        alpha = AlphaOf(vc);
-        if (texture) {
-            const uint32_t t = Texel(*texture, wa * a.u + wb * b.u + wc * c.u, wa * a.v + wb * b.v + wc * c.v);
-            const Rgb tc = RgbOf(t);
-            colour.r *= tc.r;
-            colour.g *= tc.g;
-            colour.b *= tc.b;
-            alpha *= AlphaOf(t);
-        }
-        return true;
-    }
+    for (size_t i = 0; i + 2 < vertices.size(); i += 3)
+        if (Hit(i, x, y, colour, alpha)) return true;
     return false;
+}
+
+float Piece::CoverAt(float x, float y) const
+{
+    if (!box.Contains(x, y)) return 0.0f;
+    float light = 0.0f;
+    float through = 1.0f;
+    for (size_t i = 0; i + 2 < vertices.size(); i += 3) {
+        Rgb c;
+        float a = 0.0f;
+        if (!Hit(i, x, y, c, a)) continue;
+        if (additive)
+            light += Luminance(c) * a;
+        else
+            through *= 1.0f - a;
+    }
+    return std::min(1.0f, additive ? light : 1.0f - through);
 }
 
 // ------------------------------------------------------------ the frame
@@ -451,6 +473,7 @@ void FrameRecorder::Take()
         p.layer = LayerOf(top ? top->scene : lastScene);
         p.text = currentText;
         p.button = top ? top->button : -1;
+        p.effect = p.additive || (top && top->particles);
         frame.pieces.push_back(std::move(p));
     }
 }
@@ -465,6 +488,7 @@ void FrameRecorder::ClipBegins(const Lark::ClipBase& clip)
     if (stack.empty() && c.scene) lastScene = c.scene;
     if (!c.scene && !stack.empty()) c.scene = stack.back().scene;
     c.button = stack.empty() ? -1 : stack.back().button;
+    c.particles = std::dynamic_pointer_cast<Lark::TParticleControler>(clip.GetContent()) != nullptr;
     if (auto controller = std::dynamic_pointer_cast<TButtonControler>(clip.GetContent())) {
         DrawnButton b;
         const Lark::ClipPtr parent = clip.GetParent();

@@ -85,12 +85,25 @@ struct Piece {
     std::string path;        // the drawing clip's full name; "" outside the clip tree
     int text = -1;           // the text whose glyphs these are
     int button = -1;         // the button whose picture this is
+    // An effect over the pictures rather than a picture: drawn by a
+    // particle system or added as light (additive).
+    bool effect = false;
 
     // The share of the ink rectangle that is opaque.
     float Fill() const { return ink.Empty() ? 0.0f : std::min(1.0f, opacity * box.Area() / ink.Area()); }
     // Colour and opacity (vertex colour times texel) at a screen point;
     // false where no triangle lies.
     bool Sample(float x, float y, Rgb& colour, float& alpha) const;
+    // How much it hides what lies under it at a screen point, 0..1: its
+    // triangles there composed (a particle system draws many in one list),
+    // or for an additive piece the light they add (luminance times
+    // opacity).
+    float CoverAt(float x, float y) const;
+
+private:
+    // Colour and opacity of the triangle starting at vertex i at a point;
+    // false when it does not hold the point.
+    bool Hit(size_t i, float x, float y, Rgb& colour, float& alpha) const;
 };
 
 // A screen drawn in the frame: one scene (a menu, a dialog, the level).
@@ -168,6 +181,7 @@ private:
         std::string path;
         const Lark::Scene* scene = nullptr;
         int button = -1;
+        bool particles = false;
     };
     // Gives the triangle lists recorded since the last event to the
     // innermost clip, text and button.

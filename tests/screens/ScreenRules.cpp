@@ -168,12 +168,13 @@ private:
     void MustBeSeen()
     {
         for (const MustShow& m : options.mustShow) {
+            // The picture's own pieces; its effects cover it like others.
             std::vector<int> own;
             Rect rect;
             int layer = -1;
             for (size_t i = 0; i < frame.pieces.size(); ++i) {
                 const Piece& p = frame.pieces[i];
-                if (p.text >= 0 || !StartsWithPath(p.path, m.path)) continue;
+                if (p.text >= 0 || p.effect || !StartsWithPath(p.path, m.path)) continue;
                 own.push_back(static_cast<int>(i));
                 rect = rect.Union(p.ink);
                 layer = p.layer;
@@ -184,19 +185,21 @@ private:
                 Add("(d) " + m.what + " not drawn", where, Rect{});
                 continue;
             }
-            const int last = own.back();
             constexpr float kStep = 4.0f;
             int counted = 0;
             int hidden = 0;
             std::map<int, int> covers;
             for (float y = rect.y0 + kStep / 2; y < rect.y1; y += kStep) {
                 for (float x = rect.x0 + kStep / 2; x < rect.x1; x += kStep) {
-                    // Where the picture itself shows.
+                    // Where the picture itself shows, and its last piece there.
                     float shown = 0.0f;
+                    int top = -1;
                     for (int i : own) {
                         Rgb c;
                         float a = 0.0f;
-                        if (frame.pieces[static_cast<size_t>(i)].Sample(x, y, c, a)) shown = std::max(shown, a);
+                        if (!frame.pieces[static_cast<size_t>(i)].Sample(x, y, c, a) || a <= 0.0f) continue;
+                        shown = std::max(shown, a);
+                        top = i;
                     }
                     if (shown < 0.5f) continue;
                     ++counted;
@@ -204,20 +207,27 @@ private:
                         ++hidden;
                         continue;
                     }
+                    // What is drawn over it there, together.
+                    float through = 1.0f;
+                    int most = -1;
+                    float mostCover = 0.0f;
                     for (int i : frame.PiecesNear(x, y)) {
-                        if (i <= last) continue;
+                        if (i <= top) continue;
                         const Piece& p = frame.pieces[static_cast<size_t>(i)];
-                        if (p.text >= 0 || StartsWithPath(p.path, m.path)) continue;
+                        if (p.text >= 0 || (!p.effect && StartsWithPath(p.path, m.path))) continue;
                         bool ignored = false;
                         for (const std::string& under : m.ignoredCovers) ignored |= StartsWithPath(p.path, under);
                         if (ignored) continue;
-                        Rgb c;
-                        float a = 0.0f;
-                        if (p.Sample(x, y, c, a) && a >= 0.5f) {
-                            ++hidden;
-                            ++covers[i];
-                            break;
+                        const float cover = p.CoverAt(x, y);
+                        through *= 1.0f - cover;
+                        if (cover > mostCover) {
+                            most = i;
+                            mostCover = cover;
                         }
+                    }
+                    if (through <= 0.5f) {
+                        ++hidden;
+                        ++covers[most];
                     }
                 }
             }

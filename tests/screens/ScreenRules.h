@@ -8,8 +8,8 @@
 //   (c) no two texts overlap;
 //   (d) the pictures that must be seen (in a running shift: every room of
 //       the stage and every character in a waiting place) are: no opaque
-//       picture drawn after one covers more than a quarter of it, and no
-//       more than a quarter of it lies off the screen;
+//       or bright picture drawn after one covers more than a quarter of it,
+//       and no more than a quarter of it lies off the screen;
 //   (e) each text contrasts with what lies behind it at 3:1 or more.
 //
 // How the rules read a frame:
@@ -37,6 +37,13 @@
 //   black of the cleared screen (texts left out); the ratio is the WCAG
 //   luminance contrast of that colour and the text's colour. The label of a
 //   button that cannot be pressed is faint on purpose and not checked.
+// - Covering (d): at a point of the picture, what is drawn after the
+//   picture's last piece there hides it when together it is at least half
+//   opaque, or adds at least half the light of white (an additive glow);
+//   every triangle counts, so a cloud of faint sparks hides what its
+//   sparks pile up over. The picture's own effects (what its clip draws
+//   with particles or additively) are no part of it: they cover it like
+//   any other picture.
 // - Small slacks keep rounding from failing a rule: 1 unit for a rectangle
 //   inside another, 2 units each way for an overlap.
 

@@ -22,8 +22,9 @@ struct FixtureCase {
     const char* file;
     // The rules that must fail, every one of them and no other.
     std::set<std::string> rules;
-    // For rule (d): the clip that must be seen.
+    // For rule (d): the clip that must be seen, and what it is.
     const char* mustShow;
+    const char* what = "room";
 };
 
 const FixtureCase kCases[] = {
@@ -32,6 +33,7 @@ const FixtureCase kCases[] = {
     {"buttons_overlap.xml", {"(b) buttons overlap", "(b) button outside its panel"}, nullptr},
     {"texts_overlap.xml", {"(c) texts overlap"}, nullptr},
     {"room_hidden.xml", {"(d) room hidden"}, "_root.Room"},
+    {"character_hidden.xml", {"(d) waiting character hidden"}, "_root.Patient", "waiting character"},
     {"low_contrast.xml", {"(e) text of low contrast"}, nullptr},
 };
 
@@ -56,7 +58,7 @@ TEST_F(ScreenRulesTest, EachRuleFailsOnItsFixtureAndNoneOnAGoodScreen)
             CheckOptions options;
             options.layers = LayersOf(frame, screen->GetScene().get());
             ASSERT_FALSE(options.layers.empty()) << kCases[i].file;
-            if (kCases[i].mustShow) options.mustShow.push_back(MustShow{"room", kCases[i].mustShow, {}});
+            if (kCases[i].mustShow) options.mustShow.push_back(MustShow{kCases[i].what, kCases[i].mustShow, {}});
             found[i] = CheckFrame(kCases[i].file, frame, options);
             s.App()->RemoveScreen(screen.get());
             s.Frames(2);

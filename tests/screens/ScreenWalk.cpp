@@ -215,12 +215,16 @@ public:
                     if (std::shared_ptr<Lark::TGraphNode> node = level->FindGraphNodeById(name))
                         places.emplace_back(node->x, node->y);
             }
+        // A waiting character, and on their own its hearts, which a player
+        // reads to choose whom to serve.
         for (const Lark::ClipPtr& clip : s.PatientClips()) {
             if (s.IsInARoom(clip)) continue;
             const Lark::LarkVector2 at = clip->GetWorldPosition();
             for (const auto& [x, y] : places)
                 if (std::fabs(at.x - x) < 6.0f && std::fabs(at.y - y) < 6.0f) {
                     must.push_back(MustShow{"waiting character", clip->GetFullName(), {}});
+                    if (Lark::ClipPtr hearts = clip->FindChild("Health"))
+                        must.push_back(MustShow{"waiting character's hearts", hearts->GetFullName(), {}, true});
                     break;
                 }
         }
