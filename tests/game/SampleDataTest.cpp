@@ -1573,7 +1573,7 @@ TEST(SampleDataTest, IntroLoadingBarAndCutscenesHaveWhatTheirScreensUse) {
 // every upgrade row names item clips "<room>.<row>" (exactly one ".") whose
 // children "<row>_1" .. "<row>_n" are pictures, and gets its item button
 // with known pictures and its hint texts; the heart count, the hint panels
-// (a picture first, then "Title" and "Hint"), Back and Reset are there. The
+// (a shown picture first, then "Title" and "Hint"), Back and Reset are there. The
 // buy dialog has a hidden picture for every item, its four buttons close it
 // ("ID_BACK") and the clips it fills exist.
 TEST(SampleDataTest, ClinicAndBuyDialogCarryWhatTheirScreensUse) {
@@ -1631,6 +1631,8 @@ TEST(SampleDataTest, ClinicAndBuyDialogCarryWhatTheirScreensUse) {
             auto picture = Lark::ClipContentAs<Lark::TImageExRenderable>(clip->GetChild(0));
             ASSERT_NE(picture, nullptr) << panel;
             EXPECT_NE(picture->GetImage(), nullptr) << panel;
+            // The clinic shows and hides the panel's clip, never its picture.
+            EXPECT_TRUE(picture->IsVisible()) << panel << ": its picture is hidden";
             EXPECT_NE(clip->FindChild("Title"), nullptr) << panel;
             EXPECT_NE(clip->FindChild("Hint"), nullptr) << panel;
         }
@@ -1671,7 +1673,7 @@ TEST(SampleDataTest, ClinicAndBuyDialogCarryWhatTheirScreensUse) {
     EXPECT_EQ(problems, std::vector<std::string>());
 }
 // ===== Shop =====
-// The upgrade shop's tooltips are pictures (their size places them), its
+// The upgrade shop's tooltips are shown pictures (their size places them), its
 // sound and particle exist; every upgrade row of every level file is a
 // button definition the shop can make: a known picture, a label in the text
 // table, and a title and hint in the text table for every step.
@@ -1688,6 +1690,10 @@ TEST(SampleDataTest, UpgradeShopLayoutAndEveryLevelsUpgradeRows) {
             auto image = Lark::ClipContentAs<Lark::TImageExRenderable>(scene->GetRoot()->FindChild(name));
             ASSERT_TRUE(image) << name;
             EXPECT_NE(data.manager->GetImagePtr(image->GetImageId()), nullptr) << name;
+            // The shop shows and hides the tooltip's clip, never its picture:
+            // a picture hidden in the layout ("visible" on the Image) stays
+            // hidden and the tooltip's texts float over the ward.
+            EXPECT_TRUE(image->IsVisible()) << name << ": its picture is hidden";
         }
     }
     std::vector<std::string> files;

@@ -343,8 +343,8 @@ public:
         Click("BackButton");
     }
 
-    // The clinic: its tutorial, the clinic itself, an item's buy dialog
-    // (cancelled), then Back.
+    // The clinic: its tutorial, the clinic itself, an item hovered with its
+    // hint panel, the item's buy dialog (cancelled), then Back.
     void Clinic()
     {
         if (!Ready(TApplication::kClinicGameId, 1200)) return;
@@ -358,6 +358,15 @@ public:
                 item = button->GetName();
                 break;
             }
+        float x = 0.0f, y = 0.0f;
+        if (!item.empty() && s.ButtonCentre(item, x, y)) {
+            s.MoveTo(x, y);
+            Settle(30);
+            Lark::ClipPtr root = clinic->GetScene() ? clinic->GetScene()->GetRoot() : nullptr;
+            Lark::ClipPtr hint = root ? root->FindChild("UpgradeEnabled") : nullptr;
+            if (!(hint && hint->IsVisible())) ADD_FAILURE() << "no hint panel over " << item;
+            Shoot("clinic-item-hint", {}, true);
+        }
         clinic.reset();
         if (item.empty() || !Click(item) || !Ready(TApplication::kBuyDialogId)) return;
         Shoot("clinic-buy-dialog");

@@ -7,8 +7,8 @@
 // briefing, a running shift in each level's first and last stage and in
 // endless play, the pause menu, the results panel (won, lost, expert,
 // endless), the expert offer, the upgrade shop with a tooltip, the clinic
-// with its buy dialog, the credits, the sequel offer, the report of a
-// damaged player file and every tutorial step.
+// with an item's hint panel and its buy dialog, the credits, the sequel
+// offer, the report of a damaged player file and every tutorial step.
 //
 // At each of them the walk lets the game settle for a fixed stretch of game
 // time, moves the pointer out of the way (unless the state is a hover) and

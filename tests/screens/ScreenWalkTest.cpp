@@ -49,7 +49,7 @@ std::vector<std::string> ExpectedScreens()
         "cutscene-00-00-slide-1", "tutorial-question", "pause-menu", "results-lost", "damaged-profile-report",
         "level-select-career-all-open", "level-select-endless-all-open", "briefing-endless-L1", "shift-endless-L1",
         "results-endless", "upgrade-shop", "upgrade-shop-tooltip", "results-expert", "expert-offer",
-        "postcutscene-00-00-slide-1", "clinic", "clinic-buy-dialog", "results-won",
+        "postcutscene-00-00-slide-1", "clinic", "clinic-item-hint", "clinic-buy-dialog", "results-won",
         "credits-after-the-last-stage", "intro-slide-1", "tutorial-level-step-1"};
     char name[64];
     for (int level = 0; level < 5; ++level) {
