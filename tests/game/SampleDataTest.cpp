@@ -1459,7 +1459,8 @@ TEST(SampleDataTest, EveryLevelsNurseHasHerAnimationsAndCarts) {
 // the loading screen's animated bar with "Begin" before "End"; every file of
 // the cutscene folder named as the game looks it up (the opening or closing
 // cutscene of a stage of the career), with its slides, each with a timeline
-// and a "finish" frame, the buttons the cutscene screen reacts to, its
+// and a "finish" frame at which its picture rests centred on the screen,
+// the buttons the cutscene screen reacts to, its
 // pictures in the groups the screen loads for that kind of cutscene, its
 // sounds and its caption texts in the table. Each level's first stage has
 // its opening cutscene and its last stage its closing one.
@@ -1530,6 +1531,13 @@ TEST(SampleDataTest, IntroLoadingBarAndCutscenesHaveWhatTheirScreensUse) {
             ASSERT_TRUE(timeline) << i;
             EXPECT_GT(timeline->GetNamedFrameTime("finish", 0), 0) << i;
             stops = stops || timeline->GetNamedFrameCount("next") > 0;
+            const Lark::ClipPtr picture = slides->GetChild(i)->FindChild("PIVOT_Picture.Picture");
+            auto image = Lark::ClipContentAs<Lark::TImageExRenderable>(picture);
+            ASSERT_TRUE(image) << i;
+            timeline->GotoFrame(timeline->GetNamedFrameTime("finish", 0));
+            // The picture is drawn about its clip's position.
+            EXPECT_NEAR(picture->GetWorldPosition().x, 512.0f, 1.0f)
+                << "slide " << i << ": its picture does not come to rest centred";
         }
         EXPECT_TRUE(stops);
         for (const char* name : {"NextButton", "PreviousButton", "SkipButton", "PlayButton", "JumpButton"}) {
