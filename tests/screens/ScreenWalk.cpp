@@ -462,6 +462,16 @@ void ScreenWalk::NewPlayer()
         if (!w.Click("NoButton") || !s.WaitForScreen(ID_MAIN)) return;
         if (!w.Click("ProfileButton") || !w.Ready(ID_CHOOSE_PROFILE)) return;
         w.Shoot("profile-choice");
+        // Deleting the player is asked first (no); a new player's name that
+        // is taken is refused with a warning (cancelled).
+        if (!w.Click("DeleteButton") || !w.Ready(ID_CONFIRM_DIALOG)) return;
+        w.Shoot("delete-player-question");
+        if (!w.Click("NoButton") || !s.WaitForScreen(ID_CHOOSE_PROFILE)) return;
+        if (!w.Click("CreateButton") || !w.Ready(ID_CREATE_PROFILE)) return;
+        s.Type(L"Ann");
+        w.Settle();
+        w.Shoot("name-dialog-name-taken");
+        if (!w.Click("CancelButton") || !s.WaitForScreen(ID_CHOOSE_PROFILE)) return;
         if (!w.Click("BackButton") || !s.WaitForScreen(ID_MAIN)) return;
         if (!w.Click("CreditsButton") || !w.Ready(ID_CREDITS)) return;
         w.Shoot("credits");
@@ -539,6 +549,10 @@ void ScreenWalk::EverythingOpen()
         if (!s.SkipIntro() || !w.Ready(ID_MAIN)) return;
         if (!w.Click("NewGameButton") || !w.Ready(ID_SELECT_LEVEL)) return;
         w.Shoot("level-select-career-all-open");
+        if (!w.Click("BackButton") || !s.WaitForScreen(ID_MAIN)) return;
+        // A player's row with the progress and points of a whole career.
+        if (!w.Click("ProfileButton") || !w.Ready(ID_CHOOSE_PROFILE)) return;
+        w.Shoot("profile-choice-all-open");
         if (!w.Click("BackButton") || !s.WaitForScreen(ID_MAIN)) return;
 
         // Endless play on the first level: briefing, shift, results.

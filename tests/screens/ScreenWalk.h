@@ -2,7 +2,9 @@
 // The walk over every screen and state a player can reach on the sample
 // data, played through the real program (common/ProgramRun.h) on the
 // fake clock: the intro's slides, the first start's dialogs, the main menu
-// and its dialogs, the level selection (new player and everything open,
+// and its dialogs, the player list (a new player and one with a whole
+// career), the question before a player is deleted, a taken name refused,
+// the level selection (new player and everything open,
 // career and endless), every slide of every cutscene, every stage's
 // briefing, a running shift in each level's first and last stage and in
 // endless play, the pause menu, the results panel (won, lost, expert,
