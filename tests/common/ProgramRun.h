@@ -58,6 +58,7 @@
 #include "platform/Platform.h"
 #include "platform/window/Window.h"
 #include "level/PlayerTargets.h"
+#include "common/GameFrames.h"
 #include "common/ProfileStore.h"
 
 namespace programrun {
@@ -128,8 +129,9 @@ inline bool g_closeSent = false;
 inline int g_frame = 0;
 
 // The game's application; after each frame the fake clock moves on by
-// 1/60 s (17, 17, 16 ms), a background load is let finish so that every
-// run takes the same frames, and the script has its turn.
+// 1/60 s (17, 17, 16 ms), a background load started in the frame is let
+// finish (in wall time) so that every run takes the same frames however
+// busy the machine, and the script has its turn.
 class PlaythroughApp : public TApplication {
 public:
     void DrawFrame() override
@@ -137,7 +139,7 @@ public:
         TApplication::DrawFrame();
         ++g_frame;
         Platform::Headless::AdvanceClock(static_cast<uint32_t>(g_frame * 1000 / 60 - (g_frame - 1) * 1000 / 60));
-        if (IsLoadingResources() || Lark::IsResourceLoaderRunning()) Lark::WaitForResourceLoader();
+        testsupport::LetBackgroundLoadsFinish();
         if (g_baton && !g_baton->FrameDone() && !g_closeSent) {
             // A script that ended early (a failed wait): the window closes.
             g_closeSent = true;
@@ -198,7 +200,7 @@ public:
         if (std::shared_ptr<TMenuBase> top = Top())
             s << ", top " << top->GetPropertiesPath() << (top->IsLoaded() ? "" : " (loading)")
               << (top->IsDisabled() ? " (disabled)" : "");
-        if (app->IsLoadingResources()) s << ", loading resources";
+        if (testsupport::IsBackgroundLoadRunning()) s << ", loading resources";
         if (app->IsQuitting()) s << ", quitting";
         if (std::shared_ptr<TMedvale> level = Level())
             s << ", level state " << level->GetState() << ", time left " << level->GetTimeLeft() << ", points "
@@ -237,7 +239,7 @@ public:
         std::shared_ptr<TApplication> app = App();
         std::shared_ptr<TMenuBase> top = Top();
         return app && TopId() == id && top && app->GetTopScreen() == top && top->IsLoaded() &&
-               !top->IsDisabled() && top->GetManager() != nullptr && !app->IsLoadingResources();
+               !top->IsDisabled() && top->GetManager() != nullptr && !testsupport::IsBackgroundLoadRunning();
     }
     bool WaitForScreen(int id, int cap = 600)
     {

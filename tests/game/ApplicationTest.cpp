@@ -44,6 +44,7 @@
 #include "game/menus/MenuManager.h"
 #include "platform/Platform.h"
 #include "common/GameRunEnvironment.h"
+#include "common/GameFrames.h"
 #include "common/SystemReset.h"
 
 namespace fs = std::filesystem;
@@ -175,7 +176,7 @@ protected:
     // Lets the loading under way end and its bar close.
     void FinishLoading() {
         sounds->Open();
-        Lark::WaitForResourceLoader();
+        testsupport::LetBackgroundLoadsFinish();
         Frame();
         Frame();
     }

@@ -23,6 +23,7 @@
 #include "game/menus/MenuBase.h"
 #include "game/menus/MenuManager.h"
 #include "platform/Platform.h"
+#include "common/GameFrames.h"
 
 namespace fs = std::filesystem;
 
@@ -78,12 +79,15 @@ public:
                 g_run.loadingOverIntro = true;
         }
         // The player closes the window a moment after the loading, or gives
-        // up on a run that never loads.
+        // up on a run that never ends its loading.
         if ((endedAt >= 0 && g_run.frames == endedAt + 10) || g_run.frames == 20000) {
             g_run.calls.push_back("close");
             CloseRequested();
         }
         Platform::Headless::AdvanceClock(16);
+        // The frames count the game's time: a load started in this one
+        // finishes (in wall time) before the next.
+        testsupport::LetBackgroundLoadsFinish();
     }
     void RequestQuit() override {
         if (std::shared_ptr<Lark::MusicInterface> music = Lark::GetMusicInterface())

@@ -15,6 +15,7 @@
 #include "game/menus/MenuCutscene.h"
 #include "game/menus/MenuManager.h"
 #include "game/menus/MenuTestSupport.h"
+#include "common/GameFrames.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ protected:
     void TearDown() override {
         Lark::SetTrackEventObserver(nullptr);
         // The intro's group may still load; the loader reports to the host.
-        Lark::WaitForResourceLoader();
+        testsupport::LetBackgroundLoadsFinish();
         menus.reset();
         host->ShutdownScreens();
         host.reset();

@@ -22,6 +22,7 @@
 #include "game/menus/Button.h"
 #include "game/menus/MenuBase.h"
 #include "tests/window/WindowTestSupport.h"
+#include "common/GameFrames.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST(MenuPixelTest, MainMenuMatchesItsReferencePicture) {
         screen.reset();
         system->application.reset();
         app.reset();
-        Lark::WaitForResourceLoader();
+        testsupport::LetBackgroundLoadsFinish();
         system->resourceManager.reset();
         Lark::SharedResourceManager.reset();
     }

@@ -50,6 +50,7 @@
 #include "game/menus/MenuManager.h"
 #include "platform/Platform.h"
 #include "common/GameRunEnvironment.h"
+#include "common/GameFrames.h"
 #include "common/SystemReset.h"
 
 namespace fs = std::filesystem;
@@ -91,9 +92,7 @@ protected:
         app->Init();
         ASSERT_FALSE(app->HasStartUpFailed());
         // The intro's common group loads under the loading screen first.
-        Frame();
-        Lark::WaitForResourceLoader();
-        Frames(2);
+        Frames(3);
     }
 
     void TearDown() override {
@@ -106,11 +105,8 @@ protected:
     // Files the test puts into the user folder before the game starts.
     virtual void PrepareUserFolder() {}
 
-    void Frame() {
-        Platform::Headless::AdvanceClock(16);
-        app->ComputeFrameTime();
-        app->DrawFrame();
-    }
+    // One frame; a load it starts finishes before the next.
+    void Frame() { testsupport::StepGameFrame(*app); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) Frame();
     }
@@ -132,22 +128,14 @@ protected:
         return top ? top->id : ID_NONE;
     }
     // Steps frames until the row's screen is on top and in the widget tree
-    // and enabled (at most cap frames).
+    // and enabled (at most cap frames of the game; loads finish between
+    // them).
     bool StepUntilTop(int id, int cap = 200) {
         for (int i = 0; i < cap; ++i) {
             if (TopId() == id && app->GetTopScreen() == Top() && Top()->IsLoaded() && !Top()->IsDisabled() &&
                 Top()->GetManager() != nullptr)
                 return true;
             Frame();
-        }
-        return false;
-    }
-    // The same, letting background loads finish between short runs of
-    // frames.
-    bool ReachTop(int id) {
-        for (int i = 0; i < 40; ++i) {
-            if (StepUntilTop(id, 5)) return true;
-            Lark::WaitForResourceLoader();
         }
         return false;
     }
@@ -423,10 +411,7 @@ TEST_F(MenuRunTest, TheLevelSelectionsGroupLoadsOnceUnderTheLoadingScreen) {
     ASSERT_TRUE(resources->LoadResourceManifest("properties/SelectLevelGroup.xml"));
     events.clear();
     ClickButton("NewGameButton");
-    for (int i = 0; i < 60; ++i) {
-        Frame();
-        Lark::WaitForResourceLoader();
-    }
+    Frames(60);
     EXPECT_EQ(TopId(), ID_SELECT_LEVEL);
     EXPECT_EQ(app->GetTopScreen(), Top());
     EXPECT_FALSE(app->IsLoading());
@@ -439,10 +424,7 @@ TEST_F(MenuRunTest, TheLevelSelectionsGroupLoadsOnceUnderTheLoadingScreen) {
             app->GetMenuManager()->ShowMenu(ID_BACK);
         else
             ClickButton("NewGameButton");
-        for (int i = 0; i < 60; ++i) {
-            Frame();
-            Lark::WaitForResourceLoader();
-        }
+        Frames(60);
         EXPECT_EQ(TopId(), id);
         EXPECT_EQ(app->GetTopScreen(), Top());
         EXPECT_FALSE(app->IsLoading());
@@ -516,9 +498,7 @@ TEST_F(MenuRunTest, TheOpeningCutscenePlaysItsSlidesTuneAndSoundsAndLeadsToTheGa
     ASSERT_TRUE(cutscene);
     cutscene->SetCutscene("properties\\cutscene\\Cutscene_00_00.xml", 1);
     // Its pictures load under the loading screen.
-    Frame();
-    Lark::WaitForResourceLoader();
-    Frames(2);
+    Frames(3);
     ASSERT_EQ(Top(), cutscene);
     ASSERT_TRUE(cutscene->IsLoaded());
     EXPECT_EQ(cutscene->GetSlideCount(), 3);
@@ -544,9 +524,7 @@ TEST_F(MenuRunTest, TheOpeningCutscenePlaysItsSlidesTuneAndSoundsAndLeadsToTheGa
     ASSERT_EQ(cutscene->GetCurrentSlide(), 2);
     cutscene->OnButtonClick(cutscene->GetButton("PlayButton"));
     // The level's resource group loads under the loading screen first.
-    Frame();
-    Lark::WaitForResourceLoader();
-    Frames(2);
+    Frames(3);
     // The level screen, with the stage's briefing over it.
     std::vector<int> ids;
     for (const MenuStackEntry& e : menus->GetStack()) ids.push_back(e.id);
@@ -567,20 +545,20 @@ TEST_F(MenuRunTest, ACareerShiftFromTheMainMenuToTheNextStage) {
     ann->SetAllTutorialsFlags(true, true);
     ASSERT_TRUE(ContinueToMainMenu());
     ClickButton("NewGameButton");
-    ASSERT_TRUE(ReachTop(ID_SELECT_LEVEL));
+    ASSERT_TRUE(StepUntilTop(ID_SELECT_LEVEL));
     ClickButton("PlayButton");
-    ASSERT_TRUE(ReachTop(ID_CUTSCENE));
+    ASSERT_TRUE(StepUntilTop(ID_CUTSCENE));
     auto opening = menus->GetTopMenuAs<TMenuCutscene>();
     ASSERT_TRUE(opening);
     EXPECT_EQ(opening->GetCutsceneFile(), "properties\\cutscene\\Cutscene_00_00.xml");
     opening->OnButtonClick(opening->GetButton("SkipButton"));
 
-    ASSERT_TRUE(ReachTop(ID_BREIFING));
+    ASSERT_TRUE(StepUntilTop(ID_BREIFING));
     auto level = std::dynamic_pointer_cast<TMedvale>(app->GetCurrentGame());
     ASSERT_TRUE(level);
     EXPECT_EQ(level->GetState(), EMedvaleState::Briefing);
     ClickButton("StartButton");
-    ASSERT_TRUE(ReachTop(TApplication::kMedvaleGameId));
+    ASSERT_TRUE(StepUntilTop(TApplication::kMedvaleGameId));
     Frames(10);
     EXPECT_EQ(level->GetState(), EMedvaleState::Playing);
 
@@ -589,7 +567,7 @@ TEST_F(MenuRunTest, ACareerShiftFromTheMainMenuToTheNextStage) {
     ASSERT_GT(goal, 0);
     level->AddPoints(goal + 10);
     level->EndShift();
-    ASSERT_TRUE(ReachTop(ID_SUMMARY));
+    ASSERT_TRUE(StepUntilTop(ID_SUMMARY));
     EXPECT_EQ(level->GetState(), EMedvaleState::ShiftEnd);
     auto points = Lark::ClipContentAs<Lark::TRenderableString2>(
         Top()->GetScene()->GetRoot()->FindChild("Panel.Stats.Score.Value"));
@@ -601,14 +579,14 @@ TEST_F(MenuRunTest, ACareerShiftFromTheMainMenuToTheNextStage) {
 
     // Continue: the closing cutscene, then the second stage.
     ClickButton("ContinueButton");
-    ASSERT_TRUE(ReachTop(ID_CUTSCENE));
+    ASSERT_TRUE(StepUntilTop(ID_CUTSCENE));
     auto closing = menus->GetTopMenuAs<TMenuCutscene>();
     ASSERT_TRUE(closing);
     EXPECT_EQ(closing->GetCutsceneFile(), "properties\\cutscene\\PostCutscene_00_00.xml");
     EXPECT_EQ(closing->GetFinishedStage(), 0);
     EXPECT_EQ(app->GetCurrentStage(), 1);
     closing->OnButtonClick(closing->GetButton("SkipButton"));
-    ASSERT_TRUE(ReachTop(ID_BREIFING));
+    ASSERT_TRUE(StepUntilTop(ID_BREIFING));
     auto next = std::dynamic_pointer_cast<TMedvale>(app->GetCurrentGame());
     ASSERT_TRUE(next);
     EXPECT_NE(next, level);
@@ -631,21 +609,21 @@ TEST_F(MenuRunTest, TheLastStagesClosingCutsceneEndsInTheCreditsAboveTheNextScre
     std::shared_ptr<TMenuMain> mainMenu = ContinueToMainMenu();
     ASSERT_TRUE(mainMenu);
     ClickButton("NewGameButton");
-    ASSERT_TRUE(ReachTop(ID_SELECT_LEVEL));
+    ASSERT_TRUE(StepUntilTop(ID_SELECT_LEVEL));
     ASSERT_EQ(app->GetCurrentLevel(), 4);
     ASSERT_EQ(app->GetCurrentStage(), 9);
     ClickButton("PlayButton");
-    ASSERT_TRUE(ReachTop(ID_BREIFING));
+    ASSERT_TRUE(StepUntilTop(ID_BREIFING));
     auto level = std::dynamic_pointer_cast<TMedvale>(app->GetCurrentGame());
     ASSERT_TRUE(level);
     ClickButton("StartButton");
-    ASSERT_TRUE(ReachTop(TApplication::kMedvaleGameId));
+    ASSERT_TRUE(StepUntilTop(TApplication::kMedvaleGameId));
     level->AddPoints(static_cast<int>(level->GetGoalPoints()) + 10);
     level->EndShift();
-    ASSERT_TRUE(ReachTop(ID_SUMMARY));
+    ASSERT_TRUE(StepUntilTop(ID_SUMMARY));
 
     ClickButton("ContinueButton");
-    ASSERT_TRUE(ReachTop(ID_CUTSCENE));
+    ASSERT_TRUE(StepUntilTop(ID_CUTSCENE));
     auto closing = menus->GetTopMenuAs<TMenuCutscene>();
     ASSERT_TRUE(closing);
     EXPECT_EQ(closing->GetCutsceneFile(), "properties\\cutscene\\PostCutscene_04_09.xml");
@@ -656,7 +634,7 @@ TEST_F(MenuRunTest, TheLastStagesClosingCutsceneEndsInTheCreditsAboveTheNextScre
     for (int i = 0; i < 2; ++i) ClickButton("NextButton");
     ASSERT_EQ(closing->GetCurrentSlide(), 2);
     ClickButton("PlayButton");
-    ASSERT_TRUE(ReachTop(ID_CREDITS));
+    ASSERT_TRUE(StepUntilTop(ID_CREDITS));
     const std::vector<MenuStackEntry>& stack = menus->GetStack();
     ASSERT_EQ(stack.size(), 2u);
     EXPECT_EQ(stack[0].screen, mainMenu);
@@ -669,7 +647,7 @@ TEST_F(MenuRunTest, TheLastStagesClosingCutsceneEndsInTheCreditsAboveTheNextScre
     Frames(2);
     EXPECT_EQ(TopId(), ID_CREDITS);
     ClickButton("BackButton");
-    ASSERT_TRUE(ReachTop(ID_MAIN));
+    ASSERT_TRUE(StepUntilTop(ID_MAIN));
     EXPECT_EQ(Top(), mainMenu);
     EXPECT_EQ(menus->GetStack().size(), 1u);
     EXPECT_TRUE(mainMenu->IsShown());
@@ -693,11 +671,11 @@ TEST_F(MenuRunTest, AShiftOfTheSampleLevelRunsToItsResultsWithoutThePlayer) {
     app->SetCutsceneShown(true);
     app->SetCurrentGameId(TApplication::kMedvaleGameId);
     menus->ShowMenu(ID_NEXT);
-    ASSERT_TRUE(ReachTop(ID_BREIFING));
+    ASSERT_TRUE(StepUntilTop(ID_BREIFING));
     auto level = std::dynamic_pointer_cast<TMedvale>(app->GetCurrentGame());
     ASSERT_TRUE(level);
     ClickButton("StartButton");
-    ASSERT_TRUE(ReachTop(TApplication::kMedvaleGameId));
+    ASSERT_TRUE(StepUntilTop(TApplication::kMedvaleGameId));
 
     // The schedule: each patient's time from the start of the shift.
     std::shared_ptr<TLevelConfig> stage = level->GetConfig()->GetCurrentLevelConfig();
@@ -745,7 +723,7 @@ TEST_F(MenuRunTest, AShiftOfTheSampleLevelRunsToItsResultsWithoutThePlayer) {
         EXPECT_NE(characters->GetChild(i)->GetName().compare(0, 7, "Patient"), 0) << characters->GetChild(i)->GetName();
 
     // The results panel: a lost shift, nothing earned, every patient lost.
-    ASSERT_TRUE(ReachTop(ID_SUMMARY));
+    ASSERT_TRUE(StepUntilTop(ID_SUMMARY));
     std::shared_ptr<Lark::Scene> panel = Top()->GetScene();
     auto value = [&](const std::string& path) {
         auto text = Lark::ClipContentAs<Lark::TRenderableString2>(panel->GetRoot()->FindChild(path));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/GameRunEnvironment.h"
+#include "common/GameFrames.h"
 #include "common/SystemReset.h"
 #include "framework/app/OSServices.h"
 #include "framework/app/System.h"
@@ -71,9 +72,7 @@ protected:
         app->PrepareData();
         app->Init();
         ASSERT_FALSE(app->HasStartUpFailed());
-        Frame();
-        Lark::WaitForResourceLoader();
-        Frames(2);
+        Frames(3);
         // Whatever the first screens are, the tests start over a plain screen.
         Menus()->ShowMenu(ID_CREDITS);
         ASSERT_TRUE(FramesUntilTop("properties/menu/MenuCredits.xml"));
@@ -92,12 +91,8 @@ protected:
         LeaveGameRun();
     }
 
-    void Frame()
-    {
-        Platform::Headless::AdvanceClock(16);
-        app->ComputeFrameTime();
-        app->DrawFrame();
-    }
+    // One frame; a load it starts finishes before the next.
+    void Frame() { testsupport::StepGameFrame(*app); }
     void Frames(int n)
     {
         for (int i = 0; i < n; ++i) Frame();
@@ -108,15 +103,12 @@ protected:
     std::string TopPath() { return Top() ? Top()->GetPropertiesPath() : std::string(); }
 
     // Runs frames until the stack's top screen has the layout and is the
-    // screen host's top screen too (at most 30 frames, and any background
-    // loading).
+    // screen host's top screen too (at most 30 frames of the game; loads
+    // finish between them).
     bool FramesUntilTop(const std::string& path)
     {
         for (int i = 0; i < 30; ++i) {
             if (TopPath() == path && app->GetTopScreen() == Top() && Top()->IsLoaded()) return true;
-            // A resource group loading in the background holds the loading
-            // screen up until the loader is done.
-            if (TopPath() == "properties/menu/MenuLoading.xml") Lark::WaitForResourceLoader();
             Frame();
         }
         ADD_FAILURE() << "top " << TopPath() << " host top " << (app->GetTopScreen() == Top()) << " loaded "

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/GameRunEnvironment.h"
+#include "common/GameFrames.h"
 #include "common/SystemReset.h"
 #include "framework/audio/MusicInterface.h"
 #include "framework/audio/SoundManager.h"
@@ -56,9 +57,7 @@ protected:
         app->PrepareData();
         app->Init();
         ASSERT_FALSE(app->HasStartUpFailed());
-        Frame();
-        Lark::WaitForResourceLoader();
-        Frames(2);
+        Frames(3);
         menus = app->GetMenuManager();
         ASSERT_TRUE(menus);
         std::shared_ptr<Lark::ProfileManager> storage = system->profileManager;
@@ -80,11 +79,8 @@ protected:
         LeaveGameRun();
     }
 
-    void Frame() {
-        Platform::Headless::AdvanceClock(16);
-        app->ComputeFrameTime();
-        app->DrawFrame();
-    }
+    // One frame; a load it starts finishes before the next.
+    void Frame() { testsupport::StepGameFrame(*app); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) Frame();
     }

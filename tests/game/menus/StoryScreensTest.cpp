@@ -23,6 +23,7 @@
 #include "game/menus/MenuLoading.h"
 #include "game/menus/MenuManager.h"
 #include "game/menus/MenuTestSupport.h"
+#include "common/GameFrames.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ protected:
     }
     void TearDown() override {
         Lark::SetTrackEventObserver(nullptr);
-        Lark::WaitForResourceLoader();
+        testsupport::LetBackgroundLoadsFinish();
         host->SetMenuManager(nullptr);
         menus.reset();
         host->ShutdownScreens();
@@ -266,7 +267,7 @@ TEST_F(StoryScreensTest, SpaceOnTheLastSlideEscapeAnywhereAndPlayOrSkipEndTheCut
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // The previous case's level finishes loading its group first.
-        Lark::WaitForResourceLoader();
+        testsupport::LetBackgroundLoadsFinish();
         host->Flush();
         menus->ShowMenu(ID_MAIN);
         host->Flush();
