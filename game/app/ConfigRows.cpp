@@ -81,8 +81,10 @@ bool TLevelConfig::Read(const std::shared_ptr<Lark::sVar>& variable)
         SplitEntry(pieces[i + 1], customer, number, hasNumber);
         int reception = 0;
         if (!ParseDecimalFloat(pieces[i], interval) || (hasNumber && !ParseDecimalInt(number, reception))) {
-            ReportDroppedConfigRow(VariableName(variable), "a number in \"Customers\" is malformed");
-            return false;
+            // Only this customer is left out; the rest of the schedule stands.
+            Lark::ReportDataProblem("Level configuration row %s: customer \"%s, %s\" left out: a number is malformed",
+                                    VariableName(variable).c_str(), pieces[i].c_str(), pieces[i + 1].c_str());
+            continue;
         }
         customerIntervals.push_back(interval);
         customerNames.push_back(customer);

@@ -90,6 +90,8 @@ TEST_F(ConfigTest, StageRowsReadTheirCustomerSchedule)
         std::vector<float> intervals;
         std::vector<std::string> names;
         std::vector<int> receptions;
+        // Customers left out, each with its own data-problem line.
+        size_t skipped = 0;
     };
     const Case cases[] = {
         {"10,PatientA,25.5,PatientB(1)", true, {10.0f, 25.5f}, {"PatientA", "PatientB"}, {0, 1}},
@@ -97,18 +99,16 @@ TEST_F(ConfigTest, StageRowsReadTheirCustomerSchedule)
         {"", false, {}, {}, {}},
         {"10", false, {}, {}, {}},
         {"10,PatientA,20", false, {}, {}, {}},
-        // A number that is not strictly decimal drops the whole row.
-        {"10,PatientA(x),20,PatientB", false, {}, {}, {}},
-        {"0x10,PatientA", false, {}, {}, {}},
-        {"1 0,PatientA", false, {}, {}, {}},
-        {"10,PatientA(0x1)", false, {}, {}, {}},
-        {"10,PatientA( 1)", false, {}, {}, {}},
+        // A number that is not strictly decimal leaves out its own pair only.
+        {"10,PatientA(x),20,PatientB", true, {20.0f}, {"PatientB"}, {0}, 1},
+        {"10,PatientA,x,PatientB,30,PatientC(2)", true, {10.0f, 30.0f}, {"PatientA", "PatientC"}, {0, 2}, 1},
+        {"0x10,PatientA", true, {}, {}, {}, 1},
+        {"1 0,PatientA", true, {}, {}, {}, 1},
+        {"10,PatientA(0x1)", true, {}, {}, {}, 1},
+        {"10,PatientA( 1)", true, {}, {}, {}, 1},
         {"10.,PatientA", true, {10.0f}, {"PatientA"}, {0}},
-        {".,PatientA", false, {}, {}, {}},
-        {"1e,PatientA", false, {}, {}, {}},
-        {"inf,PatientA", false, {}, {}, {}},
-        {"1e99,PatientA", false, {}, {}, {}},
-        {"10,PatientA(99999999999)", false, {}, {}, {}},
+        {".,PatientA", true, {}, {}, {}, 1},
+        {"1e,PatientA,inf,PatientB,1e99,PatientC,10,PatientD(99999999999)", true, {}, {}, {}, 4},
     };
     for (const Case& c : cases) {
         const auto row = ReadOne<TLevelConfig>(std::string("Customers='") + c.customers + "'", "Level00", "Level_00");
@@ -119,6 +119,8 @@ TEST_F(ConfigTest, StageRowsReadTheirCustomerSchedule)
         EXPECT_EQ(row->customerIntervals, c.intervals) << c.customers;
         EXPECT_EQ(row->customerNames, c.names) << c.customers;
         EXPECT_EQ(row->customerReceptionIndices, c.receptions) << c.customers;
+        EXPECT_EQ(problems.size(), c.skipped) << c.customers;
+        for (const std::string& problem : problems) EXPECT_NE(problem.find("Level00"), std::string::npos) << problem;
     }
 }
 
