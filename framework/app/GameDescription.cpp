@@ -24,7 +24,7 @@ void AddTextTable(TGameDescription* description, const std::string& name, int fl
 
 void AddGameMode(TGameDescription* description, int id, const std::string& name,
                  const std::string& propertiesPath, int flags,
-                 const std::function<std::shared_ptr<Lark::Widget>(Lark::IApplication*)>& creator) {
+                 const GameModeCreator& creator) {
     if (description)
         description->gameModes.push_back(GameModeEntry{id, name, propertiesPath, flags, creator});
 }

@@ -21,12 +21,16 @@ struct TextTableEntry {
     int flags = 0;
 };
 
+// Makes a game mode's screen for the application over a layout file: the
+// path the caller asked for, else the mode's own properties path.
+using GameModeCreator = std::function<std::shared_ptr<Lark::Widget>(Lark::IApplication*, const std::string& path)>;
+
 struct GameModeEntry {
     int id = 0;
     std::string name;
     std::string propertiesPath;
     int flags = 0;
-    std::function<std::shared_ptr<Lark::Widget>(Lark::IApplication*)> creator;
+    GameModeCreator creator;
 };
 
 struct TGameDescription {
@@ -50,7 +54,7 @@ struct TGameDescription {
 void AddTextTable(TGameDescription* description, const std::string& name, int flags);
 void AddGameMode(TGameDescription* description, int id, const std::string& name,
                  const std::string& propertiesPath, int flags,
-                 const std::function<std::shared_ptr<Lark::Widget>(Lark::IApplication*)>& creator);
+                 const GameModeCreator& creator);
 
 // Appends a description; duplicates are allowed.
 void RegisterGameDescription(TGameDescription* description);

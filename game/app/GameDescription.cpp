@@ -10,21 +10,21 @@ namespace {
 const char* const kBuyDialogLayout = "properties/menu/MenuBuyDialog.xml";
 
 // The level screen for the running application.
-std::shared_ptr<Lark::Widget> MakeMedvaleGame(Lark::IApplication* application) {
+std::shared_ptr<Lark::Widget> MakeMedvaleGame(Lark::IApplication* application, const std::string& path) {
     auto* game = dynamic_cast<TApplication*>(application);
-    return game ? CreateMedvaleGame(game->GetSelf(), "") : nullptr;
+    return game ? CreateMedvaleGame(game->GetSelf(), path) : nullptr;
 }
 
 // The clinic screen for the running application.
-std::shared_ptr<Lark::Widget> MakeClinicGame(Lark::IApplication* application) {
+std::shared_ptr<Lark::Widget> MakeClinicGame(Lark::IApplication* application, const std::string& path) {
     auto* game = dynamic_cast<TApplication*>(application);
-    return game ? CreateClinicGame(game->GetSelf(), "") : nullptr;
+    return game ? CreateClinicGame(game->GetSelf(), path) : nullptr;
 }
 
-// The clinic's buy dialog over its layout.
-std::shared_ptr<Lark::Widget> MakeBuyDialog(Lark::IApplication* application) {
+// The clinic's buy dialog over the layout asked for (its own by default).
+std::shared_ptr<Lark::Widget> MakeBuyDialog(Lark::IApplication* application, const std::string& path) {
     auto* game = dynamic_cast<TApplication*>(application);
-    return game ? CreateMenuBuyDialog(game->GetSelf(), kBuyDialogLayout) : nullptr;
+    return game ? CreateMenuBuyDialog(game->GetSelf(), path) : nullptr;
 }
 
 }  // namespace

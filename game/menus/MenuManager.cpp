@@ -117,7 +117,7 @@ void FillRegistry(MenuRegistry& registry) {
             MenuCreator creator = plain;
             if (mode.creator) {
                 creator = [made = mode.creator, plain](const std::shared_ptr<TApplication>& app, const std::string& path) {
-                    std::shared_ptr<TMenuBase> screen = std::dynamic_pointer_cast<TMenuBase>(made(app.get()));
+                    std::shared_ptr<TMenuBase> screen = std::dynamic_pointer_cast<TMenuBase>(made(app.get(), path));
                     return screen ? screen : plain(app, path);
                 };
             }

@@ -275,6 +275,34 @@ TEST_F(MenuManagerTest, CallbacksRunBeforeLoadingSoAPathSetThereIsLoaded) {
     EXPECT_NE(opened->GetButton("OtherButton"), nullptr);
 }
 
+// The game description's rows make their screens over the layout the caller
+// asks for, as the fixed rows do, and over their own without one. (The two
+// game screens load their scenes by other means and keep no layout.)
+TEST_F(MenuManagerTest, GameModeRowsMakeTheirScreensOverTheCallersPath) {
+    struct Case {
+        int id;
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0x10002, "properties/menu/Other.xml", "properties/menu/Other.xml"},
+        {0x10002, "", "properties/menu/MenuBuyDialog.xml"},
+        {kClinicGame, "properties/menu/Other.xml", ""},
+        {kMedvaleGame, "properties/menu/Other.xml", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + c.path);
+        std::shared_ptr<TMenuBase> opened;
+        menus->ShowDialogWithPath(c.id, c.path, [&](const std::shared_ptr<TMenuBase>& s) { opened = s; });
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->GetPropertiesPath(), c.expected);
+        ASSERT_NE(menus->TopEntry(), nullptr);
+        EXPECT_EQ(menus->TopEntry()->id, c.id);
+        menus->ShowDialog(ID_BACK);
+        host->Flush();
+    }
+}
+
 TEST_F(MenuManagerTest, CutsceneComesBeforeTheGameScreen) {
     menus->ShowMenu(ID_MAIN);
     Frame();
