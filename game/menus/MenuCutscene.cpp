@@ -175,8 +175,10 @@ void TMenuCutscene::JumpInSlide() {
         const int f = t->GetCurrentFrame();
         const int g = NamedFrameAhead(*t, "next", f);
         if (g >= 0) {
-            // The timeline and everything it animates step to the stop.
-            FastForward(t->GetTarget(), g - f);
+            // What the timeline's clip holds steps to the stop; the
+            // timeline itself keeps its place.
+            if (Lark::ClipPtr target = t->GetTarget())
+                for (int i = 0; i < target->GetChildCount(); ++i) FastForward(target->GetChild(i), g - f);
             return;
         }
     }

@@ -506,21 +506,21 @@ TEST_F(MenuRunTest, TheOpeningCutscenePlaysItsSlidesTuneAndSoundsAndLeadsToTheGa
     EXPECT_TRUE(app->IsCutsceneShown());
     EXPECT_TRUE(Lark::GetResourceManager()->GetImagePtr("IMAGE_CUTSCENE_ARRIVAL"));
 
-    // The first slide's sound starts; fast forward silences it.
+    // The first slide's sound starts; Next winds the slide to its end, which
+    // silences it, and the next slide follows.
     auto sound =
         cutscene->GetScene()->GetClipContentCast<Lark::TSoundXAudio>("_root.Slides.Arrival.PIVOT_Sound.Sound");
     ASSERT_TRUE(sound);
     Frames(15);
     ASSERT_TRUE(sound->IsPlaying());
-    cutscene->OnButtonClick(cutscene->GetButton("JumpButton"));
+    cutscene->OnButtonClick(cutscene->GetButton("NextButton"));
     EXPECT_FALSE(sound->IsPlaying());
-    EXPECT_EQ(cutscene->GetCurrentSlide(), 0);
+    Frames(2);
+    EXPECT_EQ(cutscene->GetCurrentSlide(), 1);
 
     // Play on the last slide: the game screen follows.
-    for (int i = 0; i < 2; ++i) {
-        cutscene->OnButtonClick(cutscene->GetButton("NextButton"));
-        Frames(2);
-    }
+    cutscene->OnButtonClick(cutscene->GetButton("NextButton"));
+    Frames(2);
     ASSERT_EQ(cutscene->GetCurrentSlide(), 2);
     cutscene->OnButtonClick(cutscene->GetButton("PlayButton"));
     // The level's resource group loads under the loading screen first.

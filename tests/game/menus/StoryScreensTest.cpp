@@ -207,16 +207,36 @@ TEST_F(StoryScreensTest, NextWindsTheSlideToItsFinishOrMovesOnWhenTheFinishIsBeh
     EXPECT_EQ(events, (Names{"action=forward"}));
 }
 
-TEST_F(StoryScreensTest, JumpStopsAtEachNextFrameThenMovesOn) {
-    auto cutscene = OpenThreeSlides();
+// Jump steps what the slide's clip holds to the slide's next "next" frame;
+// the slide's own timeline keeps its place. With no "next" ahead the next
+// slide follows.
+TEST_F(StoryScreensTest, JumpFastForwardsTheSlidesChildrenToTheNextStopThenMovesOn) {
+    // Slide A holds an animation of its own, running 0 to 60.
+    const std::string inner =
+        "<Animation name='Inner'><clip name='PIVOT_Dot'><clip name='Dot'/></clip><Timelines>"
+        "<Timeline Id='Dot'><KeyFrame><Time value='0'/><Position x='0' y='0'/></KeyFrame>"
+        "<KeyFrame><Time value='60'/><Position x='600' y='0'/></KeyFrame></Timeline></Timelines></Animation>";
+    std::string a = Slide("A");
+    a.insert(a.find("<Timelines>"), inner);
+    auto cutscene = OpenCutscene(
+        Scene("<clip name='Slides'>" + a + Slide("B") + Slide("C") + "</clip>" + ButtonClips(), ButtonVars()));
     ASSERT_TRUE(cutscene);
+    std::shared_ptr<Lark::TTimeAnimation> own = TimelineOf(cutscene, 0);
+    auto held = cutscene->GetScene()->GetClipContentCast<Lark::TTimeAnimation>("_root.Slides.A.Inner");
+    ASSERT_TRUE(own && held);
     Frames(cutscene, 5);
-    std::shared_ptr<Lark::TTimeAnimation> first = TimelineOf(cutscene, 0);
+    const int ownFrame = own->GetCurrentFrame();
+    const int heldFrame = held->GetCurrentFrame();
+    ASSERT_LT(ownFrame, 20);
     Click(cutscene, "JumpButton");
-    EXPECT_EQ(first->GetCurrentFrame(), 20);
-    Click(cutscene, "JumpButton");
-    EXPECT_EQ(first->GetCurrentFrame(), 40);
+    EXPECT_EQ(own->GetCurrentFrame(), ownFrame);
+    EXPECT_EQ(held->GetCurrentFrame(), heldFrame + 20 - ownFrame);
+    EXPECT_EQ(cutscene->GetCurrentSlide(), 0);
     EXPECT_TRUE(events.empty());
+
+    // Past the last "next": the next slide.
+    Frames(cutscene, 40);
+    ASSERT_GT(own->GetCurrentFrame(), 40);
     Click(cutscene, "JumpButton");
     EXPECT_EQ(cutscene->GetCurrentSlide(), 1);
     EXPECT_EQ(events, (Names{"action=forward"}));
