@@ -1,6 +1,12 @@
 // Input scripts through the screen's listener operations: hooks, label
-// colours, the button-held mark, check toggles and sliders.
+// colours, the button-held mark, check toggles and sliders; a button's
+// dialog and next targets; touch input's images and silent hovering.
 
+#include "framework/app/GameDescription.h"
+#include "framework/app/InputManager.h"
+#include "framework/app/OSServices.h"
+#include "game/app/TApplication.h"
+#include "game/menus/MenuManager.h"
 #include "game/menus/MenuTestSupport.h"
 
 namespace {
@@ -124,6 +130,115 @@ TEST_F(ButtonInputTest, DragsOfPlainButtonsAndUnknownIds) {
     screen->ButtonLeave(999);
     EXPECT_FALSE(widgets->IsTracking());
     EXPECT_TRUE(screen->log.empty());
+}
+
+// ------------------------------------------------------------ an application
+
+// The game's application noting the sounds the buttons play.
+class SoundNotingApp : public TApplication {
+public:
+    void PlaySoundNamedOnce(const std::string& name) override { sounds.push_back(name); }
+    Log sounds;
+};
+
+// Screens of a game application with its menu manager, the pointer of a
+// mouse or of a touch screen.
+class AppButtonTest : public MenuFixture {
+protected:
+    void SetUp() override {
+        MenuFixture::SetUp();
+        ASSERT_NE(SelectCurrentGameDescription("Medvale Brisko"), nullptr);
+        app = std::make_shared<SoundNotingApp>();
+        menus = CreateMenuManager(app, ID_NONE);
+        app->SetMenuManager(menus);
+        input = std::make_shared<Lark::InputManager>();
+        input->Init(input, true, true);
+        Lark::GetSystem()->inputManager = input;
+        Lark::SetTrackEventObserver([this](const Lark::TrackedEvent& e) {
+            if (e.name != "MENU") return;
+            std::string text;
+            for (const auto& [k, v] : e.parameters) text += (text.empty() ? "" : ";") + k + "=" + v;
+            events.push_back(text);
+        });
+    }
+    void TearDown() override {
+        Lark::SetTrackEventObserver(nullptr);
+        Lark::GetSystem()->inputManager.reset();
+        menus.reset();
+        app.reset();
+        MenuFixture::TearDown();
+    }
+    // A screen of the application over a layout of that text, attached.
+    std::shared_ptr<RecordingScreen> OpenScreen(const std::string& xml) {
+        const std::string path = "properties/menu/Test" + std::to_string(screens.size()) + ".xml";
+        Write(path, xml);
+        auto screen = std::make_shared<RecordingScreen>();
+        screen->Init(screen, app, path);
+        screens.push_back(screen);
+        widgets->AddWidget(screen.get());
+        return screen;
+    }
+    static void Click(const std::shared_ptr<RecordingScreen>& screen, const char* name) {
+        const int id = screen->GetButtonId(name);
+        screen->ButtonDown(id, kLeft, 1);
+        screen->ButtonUp(id, kLeft);
+    }
+
+    std::shared_ptr<SoundNotingApp> app;
+    std::shared_ptr<TMenuManager> menus;
+    std::shared_ptr<Lark::InputManager> input;
+    Log events;
+};
+
+// A button with both targets opens its dialog, and the menu it names then
+// closes the dialog again: the dialog comes and goes before the menu enters.
+TEST_F(AppButtonTest, ADialogAndANextTargetOpenTheDialogThenShowTheMenu) {
+    auto screen = OpenScreen(Scene("<clip name='Go'/>",
+                                   "<struct name='GoButton' clip='Go' dialog='ID_EXIT_DIALOG' next='ID_CREDITS'/>"));
+    Click(screen, "GoButton");
+    ASSERT_EQ(menus->GetStack().size(), 1u);
+    EXPECT_EQ(menus->GetStack().front().id, ID_CREDITS);
+    EXPECT_FALSE(menus->GetStack().front().isDialog);
+    EXPECT_EQ(events, (Log{"id=ID_EXIT_DIALOG;action=enter;kind=dialog", "id=ID_EXIT_DIALOG;action=leave;kind=dialog",
+                           "id=ID_CREDITS;action=enter"}));
+    EXPECT_EQ(screen->log, (Log{"click:GoButton"}));
+}
+
+// With touch as the pointer a button shows its push image where the mouse
+// would hover, and entering and leaving it play no sounds but still
+// recolour it; with the mouse they sound.
+TEST_F(AppButtonTest, TouchShowsThePushImageForHoverAndEntersAndLeavesSilently) {
+    const std::string layout = Scene(
+        "<clip name='Go'/>",
+        "<struct name='GoButton' clip='Go' normal='IMG_BTN' over='IMG_OVER' push='IMG_DIS' text='#Go' "
+        "color='0xFF000001' over_color='0xFF000002' enter='SOUND_ENTER' leave='SOUND_LEAVE' click='SOUND_CLICK'/>");
+    struct Case {
+        int touchMode;
+        const char* hoverImage;
+        Log sounds;
+    };
+    const Case cases[] = {
+        {0, "IMG_OVER", {"SOUND_ENTER", "SOUND_CLICK", "SOUND_LEAVE"}},
+        {1, "IMG_DIS", {"SOUND_CLICK"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.touchMode);
+        input->SetTouchMode(c.touchMode);
+        app->sounds.clear();
+        auto screen = OpenScreen(layout);
+        TMenuBase::ButtonPtr button = screen->GetButton("GoButton");
+        ASSERT_TRUE(button && button->widget);
+        EXPECT_EQ(button->widget->overImage, c.hoverImage);
+        const int id = button->GetId();
+        screen->ButtonEnter(id);
+        EXPECT_EQ(TextColor(button->GetTextClip()), 0xFF000002u);
+        screen->ButtonDown(id, kLeft, 1);
+        screen->ButtonUp(id, kLeft);
+        screen->ButtonLeave(id);
+        EXPECT_EQ(TextColor(button->GetTextClip()), 0xFF000001u);
+        EXPECT_EQ(app->sounds, c.sounds);
+        widgets->RemoveWidget(screen.get());
+    }
 }
 
 }  // namespace
