@@ -207,6 +207,28 @@ TEST(ElevatorTest, FullCabinPassesWaitersButStopsForDestinations) {
     EXPECT_EQ(f.log, (std::vector<std::string>{"at 1", "at 2"}));
 }
 
+// At a floor the riders who get off there go before the waiters who get on:
+// a rider leaving frees the places a waiter of the same floor needs, even
+// when the waiter called first and the cabin had room left on the way.
+TEST(ElevatorTest, RidersLeaveBeforeWaitersOfTheSameFloorBoard) {
+    ElevatorFixture f(2);
+    ClipPtr walker = f.level->GetScene()->FindClip("_root.Lobby.Walker");
+    ClipPtr sitter = f.level->GetScene()->FindClip("_root.Lobby.Sitter");
+    const int riding = f.elevator->Board(walker, 1);
+    ASSERT_EQ(riding, 0);
+    // The waiter at floor 2 needs both places; it calls before the rider
+    // asks for floor 2.
+    f.elevator->AddPickupCall(2, [&](std::shared_ptr<TElevator> e, int) {
+        f.log.push_back(e->Board(sitter, 2) >= 0 ? "sitter boards" : "sitter finds no room");
+    });
+    f.elevator->AddDestination(2, [&](std::shared_ptr<TElevator> e, int) {
+        f.log.push_back(e->Leave(riding, false) ? "walker out" : "walker stuck");
+    });
+    f.Run(10.0f);
+    EXPECT_EQ(f.elevator->GetCurrentFloorNumber(), 2);
+    EXPECT_EQ(f.log, (std::vector<std::string>{"walker out", "sitter boards"}));
+}
+
 TEST(ElevatorTest, SpeedsReadEveryFrame) {
     ElevatorFixture f(1);
     f.elevator->AddDestination(1, {});
