@@ -664,6 +664,27 @@ TEST_F(PatientJourneyTest, APatientWhoseLastHeartGoesBeforeItsTransportLeavesFro
     EXPECT_EQ(level->healedCount, 0);
 }
 
+// A patient leaving from the reception while the player holds it: its
+// paramedic is put on its node only once the player lets the patient go,
+// and then fetches it.
+TEST_F(PatientJourneyTest, LeavingFromTheReceptionWaitsForThePlayersLetGo) {
+    auto patient = AddPatient("PatientSimple");
+    ASSERT_NE(patient, nullptr);
+    patient->SetSelected(true);
+    patient->SetState(kPatientLeaving);
+    ASSERT_TRUE(RunUntil([&] { return ReservedParamedic() != nullptr; }, 10.0f, "a paramedic for the way out"));
+    const size_t placed = TraceCount("Placing at");
+    RunFor(5.0f);
+    EXPECT_EQ(TraceCount("Placing at"), placed);
+    EXPECT_EQ(patient->GetState(), kPatientLeaving);
+    EXPECT_FALSE(patient->HasLeft());
+    EXPECT_NE(patient->GetReceptionSlot(), nullptr);
+
+    patient->SetSelected(false);
+    EXPECT_EQ(TraceCount("Placing at"), placed + 1);
+    ASSERT_TRUE(RunUntil([&] { return patient->HasLeft() && !AnyStaffReserved(); }, 90.0f, "gone, paramedic free"));
+}
+
 TEST_F(PatientJourneyTest, SurgeryCallWithoutSurgeryNodesLetsTheListGoOn) {
     auto patient = AddPatient("PatientSurgery");
     ASSERT_NE(patient, nullptr);

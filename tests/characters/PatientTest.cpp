@@ -198,6 +198,38 @@ TEST(PatientTest, MoodAndLayoutVariants) {
     EXPECT_EQ(patient->FindPlaceClip(room), room);
 }
 
+// The room's layout names the child of an animation that the patient plays
+// in it; a type out of the table plays the front one.
+TEST(PatientTest, TheRoomsLayoutPicksTheAnimationsPlaceVariant) {
+    const char* const names[] = {"Front",         "FrontLeft",         "FrontRight",
+                                 "SkewLeft",      "SkewRight",         "SkewLeftPairLeft",
+                                 "SkewLeftPairRight", "SkewRightPairLeft", "SkewRightPairRight"};
+    PatientLevel f;
+    std::shared_ptr<TMedvalePatient> patient = f.Make("PatientSimple");
+    ClipPtr animation = f.Find("Characters.Patient01.AnimIdle");
+    for (const char* name : names) animation->CreateChild(nullptr, name);
+    patient->AssignRoom(f.Room(2));
+    auto row = std::dynamic_pointer_cast<TMedvaleRoomConfig>(f.Room(2)->GetRoomConfig());
+    ASSERT_NE(row, nullptr);
+    const std::pair<int, const char*> cases[] = {{0, "Front"},
+                                                 {1, "FrontLeft"},
+                                                 {2, "FrontRight"},
+                                                 {3, "SkewLeft"},
+                                                 {4, "SkewRight"},
+                                                 {5, "SkewLeftPairLeft"},
+                                                 {6, "SkewLeftPairRight"},
+                                                 {7, "SkewRightPairLeft"},
+                                                 {8, "SkewRightPairRight"},
+                                                 {9, "Front"},
+                                                 {-1, "Front"}};
+    for (const auto& [type, expected] : cases) {
+        row->layoutType = type;
+        ClipPtr place = patient->FindPlaceClip(animation);
+        ASSERT_NE(place, nullptr);
+        EXPECT_EQ(place->GetName(), expected) << type;
+    }
+}
+
 // ------------------------------------------------------------- patience
 
 TEST(PatientTest, ReducedPatienceTable) {
@@ -362,16 +394,44 @@ TEST(PatientTest, ServedRequestsWinAHeartAndTheEmptyListCuresAfter2Point5Seconds
     EXPECT_EQ(f.Count("patient-healed"), 1);
 }
 
+// The seed after which the 15-bit generator's next value is the given one
+// (the generator's step is invertible modulo 2^32).
+uint32_t SeedForNextDraw(int value) {
+    uint32_t inverse = 214013u;  // Newton's iteration for the inverse of an odd number
+    for (int i = 0; i < 5; ++i) inverse *= 2u - 214013u * inverse;
+    const uint32_t next = static_cast<uint32_t>(value) << 16;
+    return (next - 2531011u) * inverse;
+}
+
+// A request of probability p is raised when p is at least the draw (the
+// 15-bit value over 32766) and skipped when it is below: the draw equal to
+// p raises it.
 TEST(PatientTest, ARecordIsSkippedOnlyWhenItsProbabilityIsBelowTheDraw) {
-    // Probability 0 is raised only on a draw of 0, 1.0 only skipped on the
-    // largest draw: over many seeds Medicine(0) is skipped and Pills raised.
-    int pillsRaised = 0;
-    for (unsigned seed = 1; seed <= 20; ++seed) {
-        PatientLevel f("", true, seed);
-        std::shared_ptr<TMedvalePatient> patient = f.InRoom("PatientSkip");
-        if (ItemOf(patient->GetCurrentRequest()) == ItemId::Pills) ++pillsRaised;
+    struct Case {
+        const char* probability;
+        int draw;
+        bool raised;
+    };
+    const Case cases[] = {
+        {"0", 0, true},        {"0", 1, false},       {"0.5", 16383, true}, {"0.5", 16384, false},
+        {"1.0", 32766, true},  {"1.0", 32767, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "probability " << c.probability << ", draw " << c.draw);
+        LarkSrand(SeedForNextDraw(c.draw));
+        ASSERT_EQ(LarkRand(), c.draw);
+        PatientLevel f(std::string("<struct name='PatientChanceCfg' Template='PatientA' ID='Chance' Requests='0, "
+                                   "Medicine(") +
+                       c.probability + "), 0, Pills'/>");
+        std::shared_ptr<TMedvalePatient> patient = f.Make("PatientChance");
+        ASSERT_NE(patient, nullptr);
+        patient->AssignRoom(f.Room(1));
+        f.Room(1)->SetOccupant(patient);
+        patient->SetState(kPatientInRoom);
+        LarkSrand(SeedForNextDraw(c.draw));
+        patient->RaiseNextRequest();
+        EXPECT_EQ(ItemOf(patient->GetCurrentRequest()), c.raised ? ItemId::Medicine : ItemId::Pills);
     }
-    EXPECT_EQ(pillsRaised, 20);
 }
 
 TEST(PatientTest, AVisitorRequestWithoutAFreeVisitorWaitsAndRetriesEvery2Point5Seconds) {
@@ -625,6 +685,36 @@ TEST(PatientTest, ACureWithoutARoomSkipsTheRoomsParts) {
     EXPECT_TRUE(patient->HasLeft());
 }
 
+// ------------------------------------------------------------ room doors
+
+// The door steps of a journey go on only once the room's doors stand open
+// (closed), at once when they already do.
+TEST(PatientTest, DoorStepsWaitForTheRoomsDoorsAndGoOnOnce) {
+    PatientLevel f;
+    std::shared_ptr<TMedvalePatient> patient = f.Make("PatientSimple");
+    std::shared_ptr<TMedvaleRoom> room = f.Room(1);
+    patient->AssignRoom(room);
+    ASSERT_TRUE(room->AreDoorsClosed());
+    std::vector<std::string> steps;
+    const auto note = [&](const char* what) {
+        return [&steps, &room, what] {
+            steps.push_back(std::string(what) + (room->AreDoorsOpen() ? " open" : "") +
+                            (room->AreDoorsClosed() ? " closed" : ""));
+        };
+    };
+    patient->OpenRoomDoors(note("after opening"));
+    EXPECT_TRUE(steps.empty());
+    ASSERT_TRUE(f.level->RunUntil([&] { return !steps.empty(); }, 120, "doors open"));
+    patient->OpenRoomDoors(note("open already"));
+    patient->CloseRoomDoors(note("after closing"));
+    EXPECT_EQ(steps, (std::vector<std::string>{"after opening open", "open already open"}));
+    ASSERT_TRUE(f.level->RunUntil([&] { return steps.size() == 3; }, 120, "doors closed"));
+    patient->CloseRoomDoors(note("closed already"));
+    f.Run(1.0f);
+    EXPECT_EQ(steps, (std::vector<std::string>{"after opening open", "open already open", "after closing closed",
+                                               "closed already closed"}));
+}
+
 // ----------------------------------------------------------------- ADHD
 
 TEST(PatientTest, AWanderingPatientNeverDrawsTheNodeItStandsOnAndReturnsToItsRoom) {
@@ -636,21 +726,23 @@ TEST(PatientTest, AWanderingPatientNeverDrawsTheNodeItStandsOnAndReturnsToItsRoo
     ASSERT_EQ(patient->GetState(), kPatientWandering);
     EXPECT_FALSE(patient->GetPatience()->GetClip()->IsVisible());
 
-    std::vector<std::string> visited;
-    for (int i = 0; i < 60 * 40 && visited.size() < 6; ++i) {
+    // Every draw (the wait starts again from above) names the node walked
+    // to; with two "ADHD" nodes each draw is the other one.
+    std::vector<std::string> draws;
+    float wait = patient->GetAdhdWaitTimer();
+    for (int i = 0; i < 60 * 40 && draws.size() < 8; ++i) {
         f.level->Frame();
-        if (patient->GetGrabLink() && !patient->IsWalking() && patient->GetCurrentNode() &&
-            (visited.empty() || visited.back() != patient->GetCurrentNode()->name)) {
-            visited.push_back(patient->GetCurrentNode()->name);
-        }
+        if (patient->GetAdhdWaitTimer() > wait && patient->GetGrabLink())
+            draws.push_back(patient->GetGrabLink()->name);
+        wait = patient->GetAdhdWaitTimer();
     }
-    ASSERT_GE(visited.size(), 4u);
-    for (size_t i = 1; i < visited.size(); ++i) EXPECT_NE(visited[i], visited[i - 1]);
+    ASSERT_EQ(draws.size(), 8u);
+    for (size_t i = 1; i < draws.size(); ++i) EXPECT_NE(draws[i], draws[i - 1]) << "draw " << i;
 
     // Held by the pointer, the wait does not count down.
     while (patient->IsWalking()) f.level->Frame();
     patient->Grab();
-    const float wait = patient->GetAdhdWaitTimer();
+    wait = patient->GetAdhdWaitTimer();
     f.Run(5.0f);
     EXPECT_FLOAT_EQ(patient->GetAdhdWaitTimer(), wait);
 

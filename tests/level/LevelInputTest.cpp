@@ -375,6 +375,33 @@ TEST_F(LevelInputTest, TheRoomUnderThePointerIsOutlinedAndADraggedPatientLightsU
     EXPECT_FALSE(outlined(1));
 }
 
+// A patient coming into its room ends a shown tutorial step whose name
+// begins with "PatientTo" (whichever room it names); another step, or one
+// already hidden, stays.
+TEST_F(LevelInputTest, APatientEnteringItsRoomEndsOnlyAShownPatientToStep) {
+    struct Case {
+        const char* step;
+        bool hidden;
+        int stepAfter;
+    };
+    const Case cases[] = {
+        {"PatientToRoom03Def", false, 1}, {"PatientToRoom01Def", false, 1}, {"PatientAtRoom03Def", false, 0},
+        {"ChartDef", false, 0},           {"PatientToRoom03Def", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + (c.hidden ? " hidden" : ""));
+        StartWard(c.step);
+        ASSERT_TRUE(ward->tutorial && ward->tutorial->HasCurrentStep());
+        ASSERT_EQ(ward->tutorial->GetCurrentIndex(), 0);
+        if (c.hidden) ward->tutorial->HideAll();
+        std::shared_ptr<TMedvalePatient> a = InRoom("A", 3);
+        a->EnterRoom(nullptr, nullptr);
+        EXPECT_EQ(ward->tutorial->GetCurrentIndex(), c.stepAfter);
+        EXPECT_EQ(ward->tutorial->IsCurrentStepHidden(), c.hidden);
+        ward.reset();
+    }
+}
+
 TEST_F(LevelInputTest, APatientWhosePatienceEndsWhileDraggedGoesBackOnTheNextMove) {
     StartWard();
     std::shared_ptr<TMedvalePatient> a = Waiting("A");
