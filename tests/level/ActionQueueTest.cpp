@@ -287,6 +287,26 @@ TEST_F(ActionQueueTest, HoldingTheRightButtonClearsTheQueueOnceWithoutArrivals) 
     EXPECT_TRUE(ward->served.empty());
 }
 
+// The nurse on her way when the queue is cleared stops at the next node of
+// her path, not at the target, and stands there.
+TEST_F(ActionQueueTest, ClearingTheQueueStopsTheWalkingNurseAtHerNextNode) {
+    StartWard();
+    ASSERT_EQ(ward->nurse->GetCurrentNode(), ward->FindGraphNodeById("ChartDef"));
+    // The way to the pills passes rooms 1, 2 and 3.
+    Click("PillsDef");
+    ASSERT_TRUE(RunUntil([&] { return ward->nurse->IsWalking(); }));
+    std::shared_ptr<Lark::WidgetManager> widgets = app->GetWidgetManager();
+    widgets->OnMouseDown(5, 5, -1);
+    ward->Update(kFrame);
+    widgets->OnMouseUp(5, 5, -1);
+    EXPECT_TRUE(ward->playerActions.empty());
+    ASSERT_TRUE(RunUntil([&] { return !ward->nurse->IsWalking(); }));
+    EXPECT_EQ(ward->nurse->GetCurrentNode(), ward->FindGraphNodeById("Room01Def"));
+    for (int i = 0; i < 300; ++i) ward->Update(kFrame);
+    EXPECT_FALSE(ward->nurse->IsWalking());
+    EXPECT_EQ(ward->nurse->GetCurrentNode(), ward->FindGraphNodeById("Room01Def"));
+}
+
 TEST_F(ActionQueueTest, ARoomWhosePatientWaitsAsAPartnerSendsTheNurseToThePairedRoom) {
     StartWard();
     auto row = std::dynamic_pointer_cast<TMedvalePatientConfig>(ward->GetConfig()->FindCustomerConfig("PatientA"));

@@ -137,6 +137,30 @@ TEST_F(EffectsTest, AnEffectIsKeptOnTheScreenByItsWidestLineAndItsHeight) {
     EXPECT_FLOAT_EQ(bottom->GetClip()->GetWorldPosition().y, 768.0f - 10.0f - 1.0f);
 }
 
+// The edges of the 1024 x 768 screen, to the pixel: "+12345" is 60 px wide
+// and one line 20 px high, so its middle stays within [30, 993] x [10, 757].
+TEST_F(EffectsTest, AnEffectTouchingAnEdgeOfTheScreenIsMovedOneStepInside) {
+    ASSERT_TRUE(Start(kEffectRoot, "", kEffectLibrary));
+    const Lark::Color orange = PointEffectColor();
+    struct Case {
+        float x, y;
+        float expectedX, expectedY;
+    };
+    const Case cases[] = {
+        {994.0f, 400.0f, 993.0f, 400.0f}, {993.0f, 400.0f, 993.0f, 400.0f}, {1100.0f, 400.0f, 993.0f, 400.0f},
+        {29.0f, 400.0f, 30.0f, 400.0f},   {30.0f, 400.0f, 30.0f, 400.0f},   {500.0f, 758.0f, 500.0f, 757.0f},
+        {500.0f, 757.0f, 500.0f, 757.0f}, {500.0f, 9.0f, 500.0f, 10.0f},    {500.0f, 10.0f, 500.0f, 10.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        auto effect = Effect(c.x, c.y);
+        ASSERT_NE(effect, nullptr);
+        effect->AddPoints(12345, orange);
+        EXPECT_FLOAT_EQ(effect->GetClip()->GetWorldPosition().x, c.expectedX);
+        EXPECT_FLOAT_EQ(effect->GetClip()->GetWorldPosition().y, c.expectedY);
+    }
+}
+
 TEST_F(EffectsTest, AnEffectRisesForItsLifeAndThenTakesItsClipAway) {
     ASSERT_TRUE(Start(kEffectRoot, "", kEffectLibrary));
     Play();

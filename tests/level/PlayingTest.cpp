@@ -5,13 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/particles/ParticleSystem.h"
 #include "framework/scene/Clip.h"
+#include "framework/scene/ParticleControler.h"
 #include "framework/scene/Scene.h"
+#include "game/app/Config.h"
+#include "game/app/ConfigRows.h"
 #include "game/app/Tutorial.h"
+#include "game/characters/Nurse.h"
+#include "game/characters/Patient.h"
+#include "game/world/ItemKinds.h"
 #include "game/world/Patience.h"
 #include "level/PlayingTestSupport.h"
 
@@ -135,11 +143,15 @@ TEST_F(PlayingTest, TheShiftEndsTwoAndAHalfSecondsAfterItsRuleHoldsOnce) {
         bool emptySchedule;
         float timeLeft;
         float endsAfter;  // seconds, or -1 for "not within 10 s"
+        bool laundryOnTheCart = false;
+        bool patientInTheWard = false;
     };
     const Case cases[] = {
         {"schedule empty while time is left", true, 50.0f, 2.5f},
         {"patients to come, time left", false, 50.0f, -1.0f},
         {"patients to come, 3 s into overtime", false, -2.9f, 2.6f},
+        {"schedule empty in overtime, laundry on the cart", true, -10.0f, -1.0f, true},
+        {"schedule empty in overtime, a patient in the ward", true, -10.0f, -1.0f, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,6 +160,18 @@ TEST_F(PlayingTest, TheShiftEndsTwoAndAHalfSecondsAfterItsRuleHoldsOnce) {
         // The schedule's patient is not due within the test's 10 s.
         for (const auto& entry : level->patientSchedule) entry->interval = 500.0f;
         if (c.emptySchedule) level->patientSchedule.clear();
+        if (c.laundryOnTheCart) ASSERT_TRUE(level->nurse && level->nurse->PickUpItem(ItemId::Laundry));
+        if (c.patientInTheWard) {
+            // A patient of the stage's row, waiting where it stands.
+            std::shared_ptr<Lark::Scene> scene = screen->GetScene();
+            Lark::ClipPtr clip =
+                scene->FindClip("_root.Characters")->AddChildCopy(scene->FindClip("_library.PatientTemplate"));
+            clip->SetName("Waiting");
+            auto row = std::dynamic_pointer_cast<TMedvalePatientConfig>(level->GetConfig()->FindCustomerConfig("PatientA"));
+            std::shared_ptr<TMedvalePatient> patient = CreateMedvalePatient(level, clip, row);
+            ASSERT_NE(patient, nullptr);
+            level->patients.push_back(patient);
+        }
         level->timeLeft = c.timeLeft;
         int frames = 0;
         while (level->GetState() == EMedvaleState::Playing && frames < 600) {
@@ -163,6 +187,45 @@ TEST_F(PlayingTest, TheShiftEndsTwoAndAHalfSecondsAfterItsRuleHoldsOnce) {
         }
         level.reset();
         ResetLevelStateCountdown();
+    }
+}
+
+// The level's spot particles (root clips whose names end in
+// "SpotParticle") start 0.5 s into the first play of a shift, not in
+// endless play and not again after a pause.
+TEST_F(PlayingTest, SpotParticlesStartHalfASecondIntoTheFirstPlay) {
+    for (bool endless : {false, true}) {
+        SCOPED_TRACE(endless ? "endless" : "career");
+        level.reset();
+        ResetLevelStateCountdown();
+        app->SetEndlessMode(endless);
+        app->SetCurrentStage(endless ? 10 : 0);
+        ASSERT_TRUE(Start());
+        std::map<std::string, std::shared_ptr<PFX::pfxParticleSystem>> systems;
+        for (const char* name : {"LampSpotParticle", "SpotParticleLamp", "Lamp"}) {
+            std::shared_ptr<PFX::pfxParticleSystem> system = rm->GetParticleThrow("PARTICLE_TEST");
+            ASSERT_NE(system, nullptr);
+            system->SetPaused(true);
+            screen->GetScene()->GetRoot()->CreateChild(std::make_shared<Lark::TParticleControler>(system, false), name);
+            systems[name] = system;
+        }
+        Play();
+        Frames(29);
+        for (const auto& [name, system] : systems) EXPECT_TRUE(system->IsPaused()) << name;
+        Frames(2);
+        EXPECT_EQ(systems["LampSpotParticle"]->IsPaused(), endless);
+        EXPECT_TRUE(systems["SpotParticleLamp"]->IsPaused());
+        EXPECT_TRUE(systems["Lamp"]->IsPaused());
+
+        // Paused again, a pause and a return to play leave it so.
+        systems["LampSpotParticle"]->SetPaused(true);
+        screen->SetDisabled(true);
+        Frames(2);
+        ASSERT_EQ(level->GetState(), EMedvaleState::Paused);
+        screen->SetDisabled(false);
+        Frames(60);
+        ASSERT_EQ(level->GetState(), EMedvaleState::Playing);
+        EXPECT_TRUE(systems["LampSpotParticle"]->IsPaused());
     }
 }
 

@@ -70,6 +70,7 @@ public:
     using TMedvaleImpl::expertReached;
     using TMedvaleImpl::goalReached;
     using TMedvaleImpl::health;
+    using TMedvaleImpl::nurse;
     using TMedvaleImpl::overtimeIndicator;
     using TMedvaleImpl::patientSchedule;
     using TMedvaleImpl::patients;

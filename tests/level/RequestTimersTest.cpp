@@ -103,12 +103,12 @@ TEST_F(RequestTimersTest, FinishedRequestsAreDroppedAfterThePassAndTimedOutOnesK
     EXPECT_EQ(level->FindRunningRequest("Patient02"), timedOut);
 }
 
-// A patient at the first place of reception 0 with a room to go to, and
-// the decoration rows (each bought at its first step, whose value is the
-// factor) named by the case.
+// A patient at the first place of reception 0 (or of reception 1, the
+// helicopter's) with a room to go to, and the decoration rows (each bought
+// at its first step, whose value is the factor) named by the case.
 class DecorationTest : public RequestTimersTest {
 protected:
-    bool StartWard() {
+    bool StartWard(int reception = 0) {
         const std::string hearts = "<clip name='Health'><clip name='Heart1'><clip name='Icon'/></clip>"
                                    "<clip name='Heart2'><clip name='Icon'/></clip></clip>";
         const std::string scene =
@@ -118,7 +118,8 @@ protected:
             "<clip name='AnimIdle'/></clip></clip><graph name='Walk'>"
             "<node name='ChartDef' id='ChartDef' transx='100' transy='600'/>"
             "<node name='R1' id='Room01Def' transx='60' transy='60'/>"
-            "<node name='P1' id='Reception00Slot01' transx='10' transy='700'/></graph></root><variables>"
+            "<node name='P1' id='Reception00Slot01' transx='10' transy='700'/>"
+            "<node name='P2' id='Reception01Slot01' transx='10' transy='100'/></graph></root><variables>"
             "<struct name='Level00Cfg' Time='100' Customers='500,PatientA'/>"
             "<struct name='Room01Cfg' Clip='Room01' Width='100' Height='50'/>"
             "<struct name='PatientACfg' Template='PatientTemplate' ID='A' Requests='0,Medicine'/>";
@@ -129,11 +130,15 @@ protected:
         LoadScene(screen, scene + rows + "</variables></scene>");
         level = std::dynamic_pointer_cast<playingtest::OpenLevel>(
             TMedvaleImpl::Start(std::make_shared<playingtest::OpenLevel>(), screen));
-        if (!level || level->receptions.empty() || level->rooms.count(1) == 0) return false;
+        if (!level || level->receptions.size() != 2 || level->rooms.count(1) == 0) return false;
         auto row = std::dynamic_pointer_cast<TMedvalePatientConfig>(level->GetConfig()->FindCustomerConfig("PatientA"));
         patient = CreateMedvalePatient(level, screen->GetScene()->FindClip("_root.Characters.Waiting"), row);
         if (!patient) return false;
-        patient->SetReceptionSlot(level->receptions[0]->GetSlots().at(0));
+        std::shared_ptr<TReception> waiting;
+        for (const auto& r : level->receptions)
+            if (r->GetIndex() == reception) waiting = r;
+        if (!waiting) return false;
+        patient->SetReceptionSlot(waiting->GetSlots().at(0));
         return true;
     }
     static std::string Value(const std::string& row) {
@@ -179,6 +184,7 @@ TEST_F(DecorationTest, BoughtDecorationsOfTheWaitingPlaceOrTheRoomSlowTheRunning
         Rows bought;
         bool inRoom;
         float factor;
+        int reception = 0;
     };
     const Case cases[] = {
         {"nothing bought", {}, false, 1.0f},
@@ -189,10 +195,14 @@ TEST_F(DecorationTest, BoughtDecorationsOfTheWaitingPlaceOrTheRoomSlowTheRunning
         {"in a room: its row and the posters only",
          {"Room01", "Posters", "GroundFloor", "FloorSofa", "ReceptionChairs"}, true, 0.7f * 0.6f},
         {"in a room without its decorations", {"GroundFloor", "ReceptionChairs"}, true, 1.0f},
+        {"all of the reception's rows at reception 1", {"GroundFloor", "FloorSofa", "ReceptionCaffe",
+                                                        "ReceptionChairs", "HeliportChairs"}, false,
+         0.8f * 0.5f * 0.4f * 0.3f, 1},
+        {"the heliport's chairs alone at reception 1", {"HeliportChairs"}, false, 0.3f, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(StartWard());
+        ASSERT_TRUE(StartWard(c.reception));
         Play();
         Buy(c.bought);
         if (c.inRoom) ToRoom();
