@@ -127,9 +127,10 @@ void OnClose(const std::shared_ptr<TMenuBase>& dialog, std::function<void()> f)
 
 }  // namespace
 
-// Every dialog and answer, starting from a profile in expert mode: the keys
-// written, whether the callback ran (always after the dialog left the stack)
-// and the event sent, exactly as the game reports it.
+// Every dialog and answer, starting from a profile in expert mode (and the
+// expert offer from normal mode too): the keys written, whether the callback
+// ran (always after the dialog left the stack) and the event sent, exactly
+// as the game reports it.
 TEST_F(QuestionDialogsTest, AnswersWriteTheProfileRunTheCallbackAfterClosingAndReport)
 {
     struct Row {
@@ -141,6 +142,7 @@ TEST_F(QuestionDialogsTest, AnswersWriteTheProfileRunTheCallbackAfterClosingAndR
         std::string keys;
         bool callbackRuns;
         Strings events;
+        bool expertBefore = true;
     };
     const Row rows[] = {
         {ID_CONFIRM_DIALOG, "YesButton", OnYes, "", "ExpertMode=1", true, {}},
@@ -154,15 +156,20 @@ TEST_F(QuestionDialogsTest, AnswersWriteTheProfileRunTheCallbackAfterClosingAndR
          true, {"RAISE_DIFFICULTY raise=1"}},
         {ID_TRY_EXPERT_MODE_DIALOG, "NoButton", OnClose, "", "DifficultySelected=1 ExpertInRowAsked=1 ExpertMode=1",
          true, {"RAISE_DIFFICULTY raise=0"}},
+        // From normal mode: only "Yes" raises the difficulty.
+        {ID_TRY_EXPERT_MODE_DIALOG, "YesButton", OnClose, "", "DifficultySelected=1 ExpertInRowAsked=1 ExpertMode=1",
+         true, {"RAISE_DIFFICULTY raise=1"}, false},
+        {ID_TRY_EXPERT_MODE_DIALOG, "NoButton", OnClose, "", "DifficultySelected=1 ExpertInRowAsked=1 ExpertMode=0",
+         true, {"RAISE_DIFFICULTY raise=0"}, false},
         {ID_CHOOSE_DIFFICULTY_DIALOG, "NormalButton", nullptr, "", "DifficultySelected=1 ExpertMode=0", false,
          {"CHOOSE_DIFFICULTY expert=1"}},
         {ID_CHOOSE_DIFFICULTY_DIALOG, "ExpertButton", nullptr, "", "DifficultySelected=1 ExpertMode=1", false,
          {"CHOOSE_DIFFICULTY expert=0"}},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::to_string(row.id) + " " + row.answer);
+        SCOPED_TRACE(std::to_string(row.id) + " " + row.answer + (row.expertBefore ? " from expert" : " from normal"));
         profile->ResetProgress();
-        profile->SetExpertMode(true);
+        profile->SetExpertMode(row.expertBefore);
         events.clear();
         const std::shared_ptr<TMenuBase> dialog = Open(row.id);
         ASSERT_NE(dialog, nullptr);

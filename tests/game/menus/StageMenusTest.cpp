@@ -212,6 +212,15 @@ TEST_F(StageMenusTest, ASecondClickOnALevelStartsIt) {
     EXPECT_FALSE(screen->GetButton("Level02Button")->IsChecked());
     EXPECT_EQ(screen->GetButton("Stage00Button")->GetWideText(), L"11");
 
+    // A dialog came and went: the screen, enabled again, has forgotten the
+    // level clicked last, so the next click on it only selects it.
+    screen->SetDisabled(true);
+    screen->SetDisabled(false);
+    EXPECT_TRUE(screen->GetButton("Level02Button")->IsChecked());
+    Press(screen, "Level01Button");
+    EXPECT_EQ(TopId(), ID_SELECT_LEVEL);
+    EXPECT_TRUE(screen->GetButton("Level01Button")->IsChecked());
+
     Press(screen, "Level01Button");
     // The level's first stage opens with its cutscene, then the level screen.
     EXPECT_EQ(TopId(), ID_CUTSCENE);
