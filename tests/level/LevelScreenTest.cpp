@@ -21,6 +21,7 @@
 #include "game/level/MedvaleGame.h"
 #include "game/level/MedvaleImpl.h"
 #include "level/LevelTestSupport.h"
+#include "common/GameFrames.h"
 
 namespace {
 
@@ -327,6 +328,9 @@ TEST_F(LevelScreenTest, TheMenuManagerShowsTheLevelScreenByItsModeId) {
     host->SetMenuManager(manager);
     manager->ShowMenu(TApplication::kMedvaleGameId);
     host->Flush();
+    // The screen's group loads on the loader thread, which reports to the
+    // host: it is waited out before the host goes.
+    ASSERT_TRUE(testsupport::LetBackgroundLoadsFinish());
     ASSERT_FALSE(manager->GetStack().empty());
     EXPECT_EQ(manager->GetStack().front().id, TApplication::kMedvaleGameId);
     auto screen = std::dynamic_pointer_cast<TMedvaleGame>(manager->GetStack().front().screen);

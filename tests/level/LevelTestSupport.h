@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/GameFrames.h"
 #include "common/ProfileStore.h"
 #include "framework/app/GameDescription.h"
 #include "framework/app/OSServices.h"
@@ -140,6 +141,8 @@ protected:
     }
 
     void TearDown() override {
+        // A screen's group load reports to the application: it ends first.
+        testsupport::LetBackgroundLoadsFinish();
         screens.clear();
         menus.reset();
         app.reset();
