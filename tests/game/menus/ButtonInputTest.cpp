@@ -169,15 +169,7 @@ protected:
         MenuFixture::TearDown();
     }
     // A screen of the application over a layout of that text, attached.
-    std::shared_ptr<RecordingScreen> OpenScreen(const std::string& xml) {
-        const std::string path = "properties/menu/Test" + std::to_string(screens.size()) + ".xml";
-        Write(path, xml);
-        auto screen = std::make_shared<RecordingScreen>();
-        screen->Init(screen, app, path);
-        screens.push_back(screen);
-        widgets->AddWidget(screen.get());
-        return screen;
-    }
+    std::shared_ptr<RecordingScreen> OpenScreen(const std::string& xml) { return Open<RecordingScreen>(xml, true, app); }
     static void Click(const std::shared_ptr<RecordingScreen>& screen, const char* name) {
         const int id = screen->GetButtonId(name);
         screen->ButtonDown(id, kLeft, 1);

@@ -52,13 +52,7 @@ protected:
     // loaded).
     template <class T>
     std::shared_ptr<T> OpenScreen(const std::string& xml) {
-        const std::string path = "properties/menu/Test" + std::to_string(screens.size()) + ".xml";
-        Write(path, xml);
-        auto screen = std::make_shared<T>();
-        screen->Init(screen, app, path);
-        screens.push_back(screen);
-        widgets->AddWidget(screen.get());
-        return screen;
+        return Open<T>(xml, true, app);
     }
 
     std::shared_ptr<TApplication> app;

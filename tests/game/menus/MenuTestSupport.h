@@ -103,14 +103,16 @@ protected:
         return "<scene><root>" + root + "</root><variables>" + variables + "</variables></scene>";
     }
 
-    // A screen of the class T over a layout file with that text, attached
-    // to the widget manager unless told otherwise.
+    // A screen of the class T (of the application, when one is given) over
+    // a layout file with that text, attached to the widget manager unless
+    // told otherwise.
     template <class T = TMenuBase>
-    std::shared_ptr<T> Open(const std::string& xml, bool attach = true) {
+    std::shared_ptr<T> Open(const std::string& xml, bool attach = true,
+                            const std::shared_ptr<TApplication>& application = nullptr) {
         const std::string path = "properties/menu/Test" + std::to_string(screens.size()) + ".xml";
         Write(path, xml);
         auto screen = std::make_shared<T>();
-        screen->Init(screen, nullptr, path);
+        screen->Init(screen, application, path);
         screens.push_back(screen);
         if (attach) widgets->AddWidget(screen.get());
         return screen;
