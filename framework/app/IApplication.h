@@ -23,6 +23,12 @@ public:
     // Time step of the frame in seconds; also runs the update when running.
     virtual float ComputeFrameTime() = 0;
     virtual void DrawFrame() = 0;
+    // An update in which no time passes, while the window is inactive: the
+    // screens opened or closed in answer to the lost focus (the pause menu)
+    // take their places, so that the frame drawn next shows them. Answers
+    // whether they are still on their way (a change waits, or resources
+    // load), so that another such update is due.
+    virtual bool UpdateWithoutTime() = 0;
     // Ends the main loop (from another thread: only aborts loading).
     virtual void RequestQuit() = 0;
     virtual void CloseRequested() = 0;

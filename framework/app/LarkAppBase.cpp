@@ -199,6 +199,11 @@ float LarkAppBase::ComputeFrameTime() {
     return t;
 }
 
+bool LarkAppBase::UpdateWithoutTime() {
+    Update(0.0f);
+    return !deferred.empty() || IsLoadingResources();
+}
+
 void LarkAppBase::Update(float seconds) {
     ScreenManager::Update(seconds);
     if (!foreground) return;

@@ -55,6 +55,7 @@ public:
     void Init() override;
     void Shutdown() override;
     float ComputeFrameTime() override;
+    bool UpdateWithoutTime() override;
     void DrawFrame() override;
     void RequestQuit() override;
     void CloseRequested() override { OnCloseRequest(); }

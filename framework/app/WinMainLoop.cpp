@@ -386,11 +386,19 @@ bool WinMainLoop::PumpMessages()
     Platform::Message message;
     while (Platform::PeekMessage(message)) Platform::DispatchMessage(message);
     ProcessQueuedMessages(false);
+    auto app = GetApplication();
     if (monitorPowerOff || !active || minimisedNow) {
+        // Frames of no time after the focus was lost, while the window can
+        // still be seen, until the screens opened then have taken their
+        // places; then nothing until it is active again.
+        if (frameOwed && app && !monitorPowerOff && !minimisedNow) {
+            frameOwed = app->UpdateWithoutTime();
+            app->DrawFrame();
+        }
         Platform::Sleep(1);
         return true;
     }
-    auto app = GetApplication();
+    frameOwed = false;
     if (!app) return true;
     float frameTime = 0.0f;
     if (app->IsRunning()) {

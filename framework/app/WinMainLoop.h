@@ -82,7 +82,11 @@ public:
 
     // Used by the window procedure.
     void SetMinimisedNow(bool value) { minimisedNow = value; }
-    void SetActiveFlag(bool value) { active = value; }
+    void SetActiveFlag(bool value)
+    {
+        if (active && !value) frameOwed = true;
+        active = value;
+    }
     bool IsRestyling() const { return restyling; }
     uint32_t GetRegisteredMessage() const { return registeredMessage; }
     Platform::Window* GetWindow() const { return window; }
@@ -146,6 +150,11 @@ private:
     int screenHeight = 0;
     bool restyling = false;
     bool active = true;
+    // The window lost the focus and is not drawn as it is now: the loop
+    // owes it frames of no time until the screens the application opened
+    // then (the pause menu) have taken their places, so that they show
+    // while another window has the focus.
+    bool frameOwed = false;
     bool windowed = false;
     bool minimised = false;
     bool minimisedNow = false;

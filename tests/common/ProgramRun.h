@@ -6,11 +6,15 @@
 // posted to the main window (keys, characters, pointer moves, presses and
 // releases at the logical positions of buttons and characters), and waits
 // for screens and level states by stepping frames under a cap. The
-// playthroughs and the screen walk run on it.
+// playthroughs and the screen walk run on it. A run on a real window (SDL
+// backend, on an X display) draws in wall time: its waits are bounded in
+// wall time.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
@@ -90,6 +94,21 @@ public:
         changed.wait(lock, [this] { return scriptTurn || finished; });
         return !finished;
     }
+    // Script, with a real window: hands the turn back and waits at most
+    // the limit for the next frame. False when none came (the turn is then
+    // not the script's) or the program has ended.
+    bool NextFrameWithin(std::chrono::milliseconds limit)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        scriptTurn = false;
+        changed.notify_all();
+        return changed.wait_for(lock, limit, [this] { return scriptTurn || finished; }) && !finished;
+    }
+    bool IsFinished()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return finished;
+    }
     // Script: waits for the first frame; false when the program ended
     // before it.
     bool Begin()
@@ -127,6 +146,9 @@ inline std::shared_ptr<Lark::Renderer> MakeDisplayRenderer()
 }
 inline bool g_closeSent = false;
 inline int g_frame = 0;
+// What the application last heard of its window being minimised; read by a
+// script while the loop draws no frames.
+inline std::atomic<bool> g_minimised{false};
 
 // The game's application; after each frame the fake clock moves on by
 // 1/60 s (17, 17, 16 ms), a background load started in the frame is let
@@ -145,6 +167,11 @@ public:
             g_closeSent = true;
             Platform::PostMessage(Lark::GetMainWindow(), Platform::WM_CLOSE, 0, 0);
         }
+    }
+    void SetMinimised(bool minimised) override
+    {
+        TApplication::SetMinimised(minimised);
+        g_minimised = minimised;
     }
 };
 
@@ -208,29 +235,64 @@ public:
         return s.str();
     }
 
+    // The program runs on a real window: frames come in wall time, a wait
+    // is bounded in wall time rather than by its cap of frames, and a frame
+    // that does not come stops the script.
+    void UseWallTime() { wallTime = true; }
     void Frame()
     {
-        if (!over && !baton.NextFrame()) over = true;
+        if (over) return;
+        if (!wallTime) {
+            if (!baton.NextFrame()) over = true;
+            return;
+        }
+        // What the last frame showed, for a frame that does not come.
+        lastSeen = State();
+        if (baton.NextFrameWithin(kWallBound)) return;
+        over = true;
+        stalled = !baton.IsFinished();
     }
-    // The program has ended under the script.
+    // The program has ended under the script, or (on a real window) drew
+    // no frame within the bound; either way the turn is not the script's.
     bool IsOver() const { return over; }
     void Frames(int n)
     {
         for (int i = 0; i < n; ++i) Frame();
     }
-    // Steps frames until the condition holds, at most cap frames; a wait
-    // that runs out fails the test with what was reached.
+    // Steps frames until the condition holds, at most cap frames (on a real
+    // window: at most the wall-time bound); a wait that runs out fails the
+    // test with what was reached.
     bool WaitFor(const std::string& what, const std::function<bool()>& condition, int cap)
     {
-        for (int i = 0; i < cap && !over; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + kWallBound;
+        for (int i = 0; !over && (wallTime ? std::chrono::steady_clock::now() < deadline : i < cap); ++i) {
             if (condition()) return true;
             Frame();
         }
         if (!over && condition()) return true;
-        if (over)
+        if (stalled)
+            ADD_FAILURE() << "no frame was drawn for " << kWallBound.count() << " s while waiting for " << what
+                          << "; the last one showed " << lastSeen;
+        else if (over)
             ADD_FAILURE() << "the program ended while waiting for " << what;
+        else if (wallTime)
+            ADD_FAILURE() << "waited " << kWallBound.count() << " s for " << what << "; reached " << State();
         else
             ADD_FAILURE() << "waited " << cap << " frames for " << what << "; reached " << State();
+        return false;
+    }
+    // On a real window whose minimising the script has asked for: hands the
+    // turn on until the application has heard that its window is minimised
+    // (its loop then draws nothing), at most the wall-time bound. The turn
+    // is not the script's afterwards: the next wait takes it back.
+    bool WaitUntilMinimised()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kWallBound;
+        while (!g_minimised && std::chrono::steady_clock::now() < deadline && !baton.IsFinished())
+            baton.NextFrameWithin(std::chrono::milliseconds(50));
+        if (g_minimised) return true;
+        ADD_FAILURE() << "the application did not hear within " << kWallBound.count()
+                      << " s that its window was minimised";
         return false;
     }
     // The screen of the row is on top, loaded and taking input.
@@ -522,9 +584,12 @@ public:
         return false;
     }
     // Picks a waiting patient up where its picture stands (above its
-    // feet) and drops it into the room. True when the room took it.
-    bool DragIntoRoom(const Lark::ClipPtr& patient, const std::shared_ptr<TMedvaleRoom>& room)
+    // feet) and drops it into the room. True when the room took it; picked
+    // up tells whether the patient could be taken at all.
+    bool DragIntoRoom(const Lark::ClipPtr& patient, const std::shared_ptr<TMedvaleRoom>& room,
+                      bool* pickedUp = nullptr)
     {
+        if (pickedUp) *pickedUp = false;
         float toX = 0.0f;
         float toY = 0.0f;
         if (!playingtest::RoomDropPoint(room, toX, toY)) return false;
@@ -538,6 +603,7 @@ public:
                 Release(at.x, at.y - up);
                 continue;
             }
+            if (pickedUp) *pickedUp = true;
             for (int i = 1; i <= 8; ++i)
                 MoveTo(at.x + (toX - at.x) * i / 8.0f, at.y - up + (toY - at.y + up) * i / 8.0f);
             Release(toX, toY);
@@ -615,10 +681,15 @@ public:
 
 private:
     static constexpr int kRequeueFrames = 20 * 60;
+    // Generous: a loaded machine draws slowly.
+    static constexpr std::chrono::seconds kWallBound{120};
     std::map<std::shared_ptr<TRequest>, int> seenTo;
     FrameBaton& baton;
     bool pressed = false;
     bool over = false;
+    bool wallTime = false;
+    bool stalled = false;
+    std::string lastSeen;
 };
 
 // ------------------------------------------------------------ the fixture
@@ -640,6 +711,7 @@ public:
         LarkSrand(20261214);
         g_frame = 0;
         g_closeSent = false;
+        g_minimised = false;
     }
     void TearDown() override
     {
@@ -656,16 +728,21 @@ public:
     }
 
     // Runs the program's entry with the script beside it; the program's
-    // exit code.
-    int Run(const std::function<void(Script&)>& play)
+    // exit code. Headless, or on a real window of the display (SDL backend,
+    // real clock, the automatic renderer).
+    int Run(const std::function<void(Script&)>& play, bool realWindow = false)
     {
         FrameBaton baton;
         g_baton = &baton;
         g_closeSent = false;
         SetApplicationFactory(&MakePlaythroughApp);
-        Lark::SetGlRendererFactory(&MakeDisplayRenderer);
-        std::thread script([&baton, &play] {
+        if (realWindow)
+            Platform::Headless::HoldFakeClock(false);
+        else
+            Lark::SetGlRendererFactory(&MakeDisplayRenderer);
+        std::thread script([&baton, &play, realWindow] {
             Script s(baton);
+            if (realWindow) s.UseWallTime();
             if (baton.Begin()) play(s);
             // The player closes the window and the program ends.
             if (!g_closeSent && !s.IsOver()) s.CloseWindow();
@@ -674,8 +751,8 @@ public:
         // Started from the program's folder, beside "game.ini".
         std::filesystem::current_path(LARK_TEST_BIN_DIR);
         std::string program = (std::filesystem::path(LARK_TEST_BIN_DIR) / "medvale").string();
-        std::string headless = "-platform=headless";
-        char* argv[] = {program.data(), headless.data(), nullptr};
+        std::string platform = realWindow ? "-platform=sdl" : "-platform=headless";
+        char* argv[] = {program.data(), platform.data(), nullptr};
         const int code = Lark::WinMain(2, argv);
         // A program that ended before the script: the script runs out.
         baton.Finish();

@@ -1,6 +1,7 @@
 // Scripted playthroughs of the whole program (see common/ProgramRun.h): the
 // career's first shift, an endless run, the menus around the game and the
-// shops between shifts, each played like a player through window messages.
+// shops between shifts, each played like a player through window messages;
+// and a shift on a real window that loses the focus.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "common/ProgramRun.h"
+#include "game/PrivateXDisplay.h"
 
 namespace {
 
@@ -398,6 +400,81 @@ TEST_F(PlaythroughTest, UpgradeShopAndClinicAroundAWonShift)
     for (const char* line : {" \tUPGRADE: ", " END STAGE Level: 0, Stage: 0", " CLINIC: ENTER", " \tCLINIC: Buy: ",
                              " CLINIC: EXIT", " START Level: 0, Stage: 1"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// Leaving the window pauses the shift, on a real window under an X server
+// of the test's own (no other test can take the focus there): the program
+// on the SDL backend, the first shift started as a new player starts it;
+// another program's window takes the input focus, and the pause menu shows
+// at once, while the game's window draws nothing more; with the focus back
+// the shift stands under the pause menu, its clock where it was. Resumed,
+// the clock runs again; minimising the game's window pauses the shift too,
+// and the restored window shows the pause menu.
+TEST_F(PlaythroughTest, LeavingTheWindowDuringAShiftPausesIt)
+{
+    testsupport::PrivateXServer display;
+    if (!display.Start(30)) GTEST_SKIP() << "Xvfb cannot be started";
+    Platform::SetBackend(Platform::Backend::SDL2);
+    bool pausedOnFocusLoss = false;
+    bool pausedWhenBack = false;
+    float clockWhenLeft = -1.0f;
+    float clockWhenBack = -2.0f;
+    float clockLater = -3.0f;
+    bool runsAgain = false;
+    bool pausedOnMinimise = false;
+    testsupport::OtherXWindow other;
+    const int code = Run(
+        [&](Script& s) {
+            // However the script ends, the game's window is shown with the
+            // focus, so that its loop draws on and the program can end.
+            struct GiveBack {
+                testsupport::OtherXWindow& x;
+                ~GiveBack() { x.RestoreGame(); }
+            } giveBack{other};
+            if (!s.SkipIntro() || !s.CreateProfile(L"Ann") || !s.StartShift("NewGameButton")) return;
+            if (!other.Open() || !other.FindGame("Medvale")) {
+                ADD_FAILURE() << "no window of the game on the display";
+                return;
+            }
+            auto pauseMenu = [&s] { return s.IsReady(ID_IN_GAME); };
+            auto clock = [&s] { return s.Level()->GetTimeLeft(); };
+
+            // Another window takes the focus: the pause menu, drawn at once.
+            // (On a real window the waits are bounded in wall time; their caps
+            // of frames play no part.)
+            other.TakeFocus();
+            pausedOnFocusLoss = s.WaitFor("the pause menu after the focus went", pauseMenu, 0);
+            if (!pausedOnFocusLoss) return;
+            clockWhenLeft = clock();
+            // Back to the game: the shift stands under the pause menu.
+            other.RestoreGame();
+            pausedWhenBack = s.WaitFor("the game's window active again", [&] {
+                return s.App()->IsForeground() && pauseMenu();
+            }, 0);
+            if (!pausedWhenBack) return;
+            clockWhenBack = clock();
+            s.Frames(30);
+            clockLater = clock();
+            if (!s.ClickButton("ResumeButton")) return;
+            runsAgain = s.WaitFor("the clock running again", [&] {
+                return s.IsReady(TApplication::kMedvaleGameId) && clock() < clockLater;
+            }, 0);
+            if (!runsAgain) return;
+
+            // Minimised and restored: the pause menu again.
+            other.MinimiseGame();
+            if (!s.WaitUntilMinimised()) return;
+            other.RestoreGame();
+            pausedOnMinimise = s.WaitFor("the pause menu after the window was minimised", pauseMenu, 0);
+        },
+        true);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(pausedOnFocusLoss);
+    EXPECT_TRUE(pausedWhenBack);
+    EXPECT_EQ(clockWhenBack, clockWhenLeft);
+    EXPECT_EQ(clockLater, clockWhenLeft);
+    EXPECT_TRUE(runsAgain);
+    EXPECT_TRUE(pausedOnMinimise);
 }
 
 }  // namespace

@@ -43,6 +43,11 @@ public:
     void Init() override { ++inits; }
     void Shutdown() override {}
     float ComputeFrameTime() override { return 0.016f; }
+    bool UpdateWithoutTime() override
+    {
+        ++updatesWithoutTime;
+        return updatesStillDue-- > 0;
+    }
     void DrawFrame() override
     {
         ++frames;
@@ -82,7 +87,7 @@ public:
     std::shared_ptr<IZoomManager> CreateZoomManager() override { return nullptr; }
 
     int prepared = 0, inits = 0, frames = 0, quitAfterFrames = 0, closeRequests = 0, endSessions = 0,
-        timers = 0;
+        timers = 0, updatesWithoutTime = 0, updatesStillDue = 0;
     bool quitting = false, cursorSuppressed = false, activateWindow = true;
     bool fullscreenAllowed = false, windowedAllowed = false, fullscreenRequested = false;
     std::vector<bool> activeCalls, minimisedCalls, modeChanges;
@@ -560,23 +565,39 @@ TEST_F(MainLoopTest, CloseBoxAsksTheApplicationAndTheOneSecondTimerTicks)
     EXPECT_EQ(app->frames, app->quitAfterFrames);
 }
 
-TEST_F(MainLoopTest, InactiveOrMinimisedWindowDrawsNothing)
+// A window that loses the focus is drawn on after updates in which no time
+// passes, until the screens the application opened then (the pause menu)
+// have taken their places, so that they show while another window has the
+// focus; then not at all until it is active again. A minimised window is
+// not drawn.
+TEST_F(MainLoopTest, InactiveWindowDrawsFramesOfNoTimeUntilItsScreensSettleAndMinimisedNothing)
 {
     StartLoop();
     loop->PumpMessages();
     app->frames = 0;
     Headless::AdvanceClock(100);
+    app->updatesStillDue = 2;
     Post(WM_ACTIVATEAPP, 0);
-    loop->PumpMessages();
+    for (int i = 0; i < 6; ++i) loop->PumpMessages();
     EXPECT_FALSE(loop->IsActive());
-    EXPECT_EQ(app->frames, 0);
+    EXPECT_EQ(app->updatesWithoutTime, 3);
+    EXPECT_EQ(app->frames, 3);
     Post(WM_ACTIVATEAPP, 1);
     loop->PumpMessages();
-    EXPECT_EQ(app->frames, 1);
+    EXPECT_EQ(app->frames, 4);
+    EXPECT_EQ(app->updatesWithoutTime, 3);
+
+    // Minimised first: nothing is drawn, not even for the focus lost after.
     Post(WM_SIZE, SIZE_MINIMIZED);
     loop->PumpMessages();
     EXPECT_TRUE(loop->IsMinimisedNow());
-    EXPECT_EQ(app->frames, 1);
+    Headless::AdvanceClock(100);
+    Post(WM_ACTIVATEAPP, 0);
+    loop->PumpMessages();
+    loop->PumpMessages();
+    EXPECT_FALSE(loop->IsActive());
+    EXPECT_EQ(app->frames, 4);
+    EXPECT_EQ(app->updatesWithoutTime, 3);
 }
 
 TEST(Backdrop, ScaledToFitAndCentredOnTheClientArea)

@@ -1,0 +1,166 @@
+#include "game/PrivateXDisplay.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace testsupport {
+
+PrivateXServer::~PrivateXServer()
+{
+    if (server > 0) {
+        kill(server, SIGTERM);
+        int status = 0;
+        waitpid(server, &status, 0);
+    }
+    if (hadDisplay)
+        setenv("DISPLAY", previousDisplay.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
+bool PrivateXServer::Start(int waitSeconds)
+{
+    if (const char* display = std::getenv("DISPLAY")) {
+        hadDisplay = true;
+        previousDisplay = display;
+    }
+    int pipe[2];
+    if (::pipe(pipe) != 0) return false;
+    // Everything the child needs is made before the fork.
+    const std::string writeEnd = std::to_string(pipe[1]);
+    const char* arguments[] = {"Xvfb", "-displayfd", writeEnd.c_str(), "-screen", "0", "1280x1024x24",
+                               "-nolisten", "tcp", nullptr};
+    server = fork();
+    if (server == 0) {
+        close(pipe[0]);
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0) {
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+        }
+        execvp("Xvfb", const_cast<char* const*>(arguments));
+        _exit(127);
+    }
+    close(pipe[1]);
+    if (server < 0) {
+        close(pipe[0]);
+        return false;
+    }
+    // Xvfb writes the display number and a line feed once it takes clients.
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd wait{pipe[0], POLLIN, 0};
+        if (poll(&wait, 1, 100) <= 0) continue;
+        char c = 0;
+        if (read(pipe[0], &c, 1) != 1) break;
+        if (c == '\n') break;
+        number += c;
+    }
+    close(pipe[0]);
+    if (number.empty()) return false;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
+
+struct OtherXWindow::Connection {
+    Display* display = nullptr;
+    Window own = 0;
+    Window game = 0;
+
+    // Waits for the window's next MapNotify (its StructureNotify events
+    // selected on this connection).
+    void WaitForMap(Window window)
+    {
+        XEvent event;
+        do {
+            XWindowEvent(display, window, StructureNotifyMask, &event);
+        } while (event.type != MapNotify);
+    }
+    bool IsShown(Window window)
+    {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+    }
+    void Focus(Window window)
+    {
+        // Only a viewable window may take the focus.
+        if (window == 0 || !IsShown(window)) return;
+        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+        XSync(display, False);
+    }
+};
+
+OtherXWindow::OtherXWindow() : x(std::make_unique<Connection>()) {}
+
+OtherXWindow::~OtherXWindow()
+{
+    if (!x->display) return;
+    if (x->own) XDestroyWindow(x->display, x->own);
+    XCloseDisplay(x->display);
+}
+
+bool OtherXWindow::Open()
+{
+    x->display = XOpenDisplay(nullptr);
+    if (!x->display) return false;
+    const int screen = DefaultScreen(x->display);
+    x->own = XCreateSimpleWindow(x->display, RootWindow(x->display, screen), 0, 0, 64, 64, 0,
+                                 BlackPixel(x->display, screen), WhitePixel(x->display, screen));
+    XStoreName(x->display, x->own, "Another program");
+    XSelectInput(x->display, x->own, StructureNotifyMask);
+    XMapWindow(x->display, x->own);
+    x->WaitForMap(x->own);
+    return true;
+}
+
+bool OtherXWindow::FindGame(const std::string& titleStart)
+{
+    if (!x->display) return false;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x->display, DefaultRootWindow(x->display), &root, &parent, &children, &count)) return false;
+    x->game = 0;
+    for (unsigned int i = 0; i < count && x->game == 0; ++i) {
+        char* name = nullptr;
+        if (XFetchName(x->display, children[i], &name) && name) {
+            if (std::string(name).rfind(titleStart, 0) == 0) x->game = children[i];
+            XFree(name);
+        }
+    }
+    if (children) XFree(children);
+    if (x->game) XSelectInput(x->display, x->game, StructureNotifyMask);
+    return x->game != 0;
+}
+
+void OtherXWindow::TakeFocus() { x->Focus(x->own); }
+
+void OtherXWindow::MinimiseGame()
+{
+    if (!x->game) return;
+    XUnmapWindow(x->display, x->game);
+    XSync(x->display, False);
+}
+
+void OtherXWindow::RestoreGame()
+{
+    if (!x->game) return;
+    if (!x->IsShown(x->game)) {
+        XMapWindow(x->display, x->game);
+        XSync(x->display, False);
+        x->WaitForMap(x->game);
+    }
+    x->Focus(x->game);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,64 @@
+#pragma once
+// An X display of the test's own, and what another program does to the
+// game's window on it.
+//
+// A private Xvfb server keeps the input focus to the test: the window tests
+// that run beside it on the shared test display give the focus to their own
+// windows. Another program acts through an X connection of its own (so that
+// it may act from a thread of its own): a small window of its own takes the
+// input focus, and the game's window (found by its title) is minimised and
+// restored as a window manager does it (unmapped and mapped again; the
+// display has no window manager) and given the focus back.
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+namespace testsupport {
+
+// Starts Xvfb on a free display and points $DISPLAY at it for as long as
+// the object lives; the display before comes back afterwards.
+class PrivateXServer {
+public:
+    PrivateXServer() = default;
+    ~PrivateXServer();
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    // False when Xvfb cannot be started (not installed) or gives no display
+    // within the time given.
+    bool Start(int waitSeconds);
+
+private:
+    pid_t server = -1;
+    bool hadDisplay = false;
+    std::string previousDisplay;
+};
+
+class OtherXWindow {
+public:
+    OtherXWindow();
+    ~OtherXWindow();
+    OtherXWindow(const OtherXWindow&) = delete;
+    OtherXWindow& operator=(const OtherXWindow&) = delete;
+
+    // Connects to $DISPLAY and opens the small window; false without a
+    // display.
+    bool Open();
+    // The game's top-level window is the one whose title begins so.
+    bool FindGame(const std::string& titleStart);
+    // The small window takes the input focus.
+    void TakeFocus();
+    // The game's window is unmapped, as a window manager iconifies it.
+    void MinimiseGame();
+    // The game's window is mapped again when it is not shown and, once it
+    // shows, given the input focus.
+    void RestoreGame();
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> x;
+};
+
+}  // namespace testsupport
