@@ -49,7 +49,10 @@ constexpr float kMessageY = 350.0f;
 // ------------------------------------------------------------ entering
 
 void TMedvaleImpl::EnterPlaying(EMedvaleState::TYPE /*entered*/) {
-    if (tutorial) tutorial->Advance({});
+    // The tutorial starts (or asks first) when play begins; a step already
+    // on screen stays there when play comes back from a pause, a question
+    // or the shop.
+    if (tutorial && tutorial->GetCurrentIndex() < 0) tutorial->Advance({});
     if (!IsEndless() && !spotParticlesStarted) {
         std::shared_ptr<Lark::Scene> scene = LevelScene();
         Lark::ClipPtr root = scene ? scene->GetRoot() : nullptr;

@@ -1,7 +1,7 @@
 // Scripted playthroughs of the whole program (see common/ProgramRun.h): the
-// career's first shift, an endless run, the menus around the game and the
-// shops between shifts, each played like a player through window messages;
-// and a shift on a real window that loses the focus.
+// career's first shift, its tutorial, an endless run, the menus around the
+// game and the shops between shifts, each played like a player through
+// window messages; and a shift on a real window that loses the focus.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include <string>
 
 #include "common/ProgramRun.h"
+#include "framework/scene/ClipContent.h"
+#include "game/app/Tutorial.h"
 #include "game/PrivateXDisplay.h"
 
 namespace {
@@ -104,6 +106,162 @@ TEST_F(PlaythroughTest, CareerFirstStageIsPlayedWonAndBanked)
     EXPECT_NE(stageEnd, std::string::npos) << log;
     EXPECT_LT(start, goal) << log;
     EXPECT_LT(goal, stageEnd) << log;
+}
+
+// The first stage's tutorial as a new player plays it, each step reached by
+// the player's own action through the level's mouse input: "Yes" to the
+// tutorial question; Next on the welcome; the first patient, once waiting at
+// the desk, dropped on another room (refused) and then on the framed room;
+// a pause and Resume, which keep the step on screen; the medicine cabinet (a
+// click on the room before it queues nothing), then the room; the syringes,
+// then the room; the laundry the cured patient left, from the room to the
+// washing machine; Next on the points and on overtime.
+// Every step's text lies inside its panel, as do the buttons it shows, and
+// the shift's clock stands until the tutorial ends. Then the shift is played
+// on as before and won.
+TEST_F(PlaythroughTest, FirstStageTutorialIsPlayedStepByStep)
+{
+    std::vector<std::string> reached;
+    std::vector<std::string> misfits;
+    bool refused = false;
+    bool roomBeforeSourceIgnored = false;
+    bool keptOverPause = false;
+    bool laundryWaited = false;
+    float clockAtStart = -1.0f;
+    float clockAtEnd = -2.0f;
+    bool clockRunsAfter = false;
+    bool won = false;
+    int placed = 0;
+    int served = 0;
+    const int code = Run([&](Script& s) {
+        if (!s.SkipIntro() || !s.CreateProfile(L"Ann") || !s.ReachBriefing("NewGameButton") ||
+            !s.ClickButton("StartButton") || !s.WaitForScreen(ID_SKIP_TUTORIAL_DIALOG) || !s.ClickButton("YesButton"))
+            return;
+        auto tutorial = [&s]() -> std::shared_ptr<TTutorial> {
+            std::shared_ptr<TMedvale> level = s.Level();
+            return level ? level->GetTutorial() : nullptr;
+        };
+        // The step on screen ("" when none is).
+        auto shown = [&]() -> std::string {
+            std::shared_ptr<TTutorial> t = tutorial();
+            if (!t || !t->HasCurrentStep() || t->IsCurrentStepHidden()) return "";
+            return t->GetSteps()[static_cast<size_t>(t->GetCurrentIndex())]->clip->GetName();
+        };
+        // Its text and its buttons inside its panel.
+        auto checkLayout = [&](const std::string& name) {
+            std::shared_ptr<TTutorial> t = tutorial();
+            const Lark::ClipPtr step = t->GetSteps()[static_cast<size_t>(t->GetCurrentIndex())]->clip;
+            const Lark::ClipPtr panelClip = step->FindChild("Panel");
+            auto panel = panelClip ? Lark::ClipContentAs<Lark::TRectRenderable>(panelClip) : nullptr;
+            auto text = Lark::ClipContentAs<Lark::TRenderableString2>(step->FindChild("Text"));
+            if (!panel || !text) {
+                misfits.push_back(name + ": no panel or text");
+                return;
+            }
+            const Lark::LarkVector2 p = panelClip->GetWorldPosition();
+            const float left = p.x - panel->GetWidth() / 2.0f;
+            const float top = p.y - panel->GetHeight() / 2.0f;
+            const float right = left + panel->GetWidth();
+            const float bottom = top + panel->GetHeight();
+            auto inside = [&](float x0, float y0, float x1, float y1) {
+                return x0 >= left && y0 >= top && x1 <= right && y1 <= bottom && x0 >= 0.0f && y0 >= 0.0f &&
+                       x1 <= 1024.0f && y1 <= 768.0f;
+            };
+            text->Layout();
+            const Lark::LarkVector2 t0 = step->FindChild("Text")->GetWorldPosition();
+            const float textLeft = t0.x - text->GetWrapWidth() / 2.0f;
+            if (text->GetLines().empty() || text->GetWidestLine() > text->GetWrapWidth() ||
+                !inside(textLeft, t0.y - text->GetTotalHeight() / 2.0f, textLeft + text->GetWidestLine(),
+                        t0.y + text->GetTotalHeight() / 2.0f))
+                misfits.push_back(name + ": text");
+            for (const char* button : {"TutorialNextButton", "TutorialSkipButton"}) {
+                TMenuBase::ButtonPtr b = s.Top()->GetButton(button);
+                std::shared_ptr<Lark::Widget> w = b ? b->GetWidget() : nullptr;
+                if (!b || !b->IsVisible() || !w) continue;
+                const float x = static_cast<float>(w->GetAbsPos().mX);
+                const float y = static_cast<float>(w->GetAbsPos().mY);
+                if (!inside(x, y, x + static_cast<float>(w->width), y + static_cast<float>(w->height)))
+                    misfits.push_back(name + ": " + button);
+            }
+        };
+        // Waits for the step, notes it and checks its layout.
+        auto reach = [&](const std::string& name) {
+            if (!s.WaitFor("the tutorial step " + name, [&] { return shown() == name; }, 60 * 60)) return false;
+            reached.push_back(name);
+            checkLayout(name);
+            return true;
+        };
+        std::shared_ptr<TMedvaleRoom> room = s.Level() ? s.Level()->FindRoom(3) : nullptr;
+        std::shared_ptr<TMedvaleRoom> otherRoom = s.Level() ? s.Level()->FindRoom(1) : nullptr;
+        if (!room || !otherRoom) {
+            ADD_FAILURE() << "no rooms 1 and 3; reached " << s.State();
+            return;
+        }
+        const std::string roomTarget = s.RoomTarget(room);
+
+        if (!reach("Welcome")) return;
+        clockAtStart = s.Level()->GetTimeLeft();
+        if (!s.ClickButton("TutorialNextButton") || !reach("Drag")) return;
+        // The patient comes by ambulance; once at the desk, a drop on
+        // another room puts it back, a drop on the framed room holds.
+        Lark::ClipPtr patient;
+        bool pickedUp = false;
+        if (!s.WaitFor("the first patient at the desk", [&] {
+                std::vector<Lark::ClipPtr> clips = s.PatientClips();
+                if (clips.empty()) return false;
+                patient = clips.front();
+                refused = !s.DragIntoRoom(patient, otherRoom, &pickedUp) && pickedUp;
+                return pickedUp;
+            }, 60 * 60))
+            return;
+        if (shown() != "Drag" || !s.DragIntoRoom(patient, room) || !reach("Wheeled") || !reach("Medicine")) return;
+        // A pause keeps the step on screen.
+        if (!s.ClickButton("PauseButton") || !s.WaitForScreen(ID_IN_GAME) || !s.ClickButton("ResumeButton") ||
+            !s.WaitFor("the shift again", [&] { return s.Level()->GetState() == EMedvaleState::Playing; }, 600))
+            return;
+        keptOverPause = shown() == "Medicine";
+        // The room before its item's source: nothing is queued.
+        s.ClickButton(roomTarget);
+        s.Frames(30);
+        roomBeforeSourceIgnored = shown() == "Medicine";
+        if (!s.ClickButton("PharmacyDef") || !reach("ServeMedicine")) return;
+        if (!s.ClickButton(roomTarget) || !reach("Syringe")) return;
+        if (!s.ClickButton("SyringeDef") || !reach("ServeSyringe")) return;
+        if (!s.ClickButton(roomTarget) || !reach("Cured") || !reach("Laundry")) return;
+        // The step asks for the laundry once it is in the room.
+        std::shared_ptr<TCharacter> occupant = room->GetOccupant();
+        Lark::ClipPtr occupantClip = occupant ? occupant->GetClip() : nullptr;
+        std::shared_ptr<TRequest> request =
+            occupantClip ? s.Level()->FindRunningRequest(occupantClip->GetName()) : nullptr;
+        laundryWaited = request && request->GetItem() && request->GetItem()->IsLaundry();
+        if (!s.ClickButton(roomTarget) || !reach("Washing")) return;
+        if (!s.ClickButton("LaundryDef") || !reach("Points")) return;
+        if (!s.ClickButton("TutorialNextButton") || !reach("Overtime")) return;
+        clockAtEnd = s.Level()->GetTimeLeft();
+        if (!s.ClickButton("TutorialNextButton")) return;
+        clockRunsAfter = s.WaitFor("the clock running", [&] {
+            std::shared_ptr<TTutorial> t = tutorial();
+            return t && !t->HasCurrentStep() && s.Level()->GetTimeLeft() < clockAtEnd;
+        }, 60);
+        if (!clockRunsAfter) return;
+
+        s.PlayShift(5 * 60 * 60, placed, served);
+        if (s.WaitForResults(won) && !won) ADD_FAILURE() << "the shift was lost with " << s.State();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(reached, (std::vector<std::string>{"Welcome", "Drag", "Wheeled", "Medicine", "ServeMedicine", "Syringe",
+                                                 "ServeSyringe", "Cured", "Laundry", "Washing", "Points",
+                                                 "Overtime"}));
+    EXPECT_TRUE(misfits.empty()) << ::testing::PrintToString(misfits);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(keptOverPause);
+    EXPECT_TRUE(roomBeforeSourceIgnored);
+    EXPECT_TRUE(laundryWaited);
+    EXPECT_EQ(clockAtEnd, clockAtStart);
+    EXPECT_TRUE(clockRunsAfter);
+    EXPECT_TRUE(won);
+    EXPECT_GT(placed, 0);
+    EXPECT_GT(served, 0);
 }
 
 // Endless play on the first level: waiting patients go into free rooms and

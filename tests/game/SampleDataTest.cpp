@@ -470,24 +470,41 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
                     EXPECT_TRUE(level->GetRoot()->FindChild(path)) << key << " " << path;
             for (int stage : {0, 1}) EXPECT_TRUE(row->IsAvailableIn(level->GetRoot(), 1 << stage, lookup)) << key;
         }
-        keys.insert(keys.end(), {"TUTORIAL_00_WELCOME", "TUTORIAL_00_ROOMS", "TUTORIAL_00_PATIENT"});
         for (const std::string& key : keys) EXPECT_EQ(table.texts.count(key), 1u) << key;
     }
     // (The menu layouts have a test of their own below.)
     oldHook = Lark::SetDataProblemHook([&problems](const std::string& m) { problems.push_back(m); });
     auto widgets = std::make_shared<Lark::WidgetManager>();
-    // The first level's tutorial: three steps over the level scene, each of
-    // one way to end, and its two buttons.
+    // The first level's tutorial, in its first stage only: every step over
+    // the level scene has one way to end; the texts the steps show are in the
+    // table; an action names the first patient's arrival, or a place of the
+    // walking graph (a room's or an item source's click target, or after
+    // "PatientTo" a room's door); and its two buttons.
     {
         std::shared_ptr<TMenuBase> screen = CreateMenuBase(nullptr, "properties/level/Level_00.xml");
         widgets->AddWidget(screen.get());
+        screen->GetScene()->SetGroupMask(2);
+        EXPECT_EQ(CreateTutorial(nullptr, "", screen), nullptr) << "a tutorial in the second stage";
+        screen->GetScene()->SetGroupMask(1);
         const std::shared_ptr<TTutorial> tutorial = CreateTutorial(nullptr, "", screen);
         ASSERT_NE(tutorial, nullptr);
+        const Lark::TGraph* walk = screen->GetScene()->FindGraph("Walk");
+        ASSERT_NE(walk, nullptr);
+        auto isPlace = [walk](const std::string& id) { return !walk->FindNodesByValue(id, 1).empty(); };
         const auto& steps = tutorial->GetSteps();
-        ASSERT_EQ(steps.size(), 3u);
-        EXPECT_NE(steps[0]->nextMarker, nullptr);
-        EXPECT_GT(steps[1]->autoNextDelay, 0.0f);
-        EXPECT_EQ(steps[2]->action, "SpawnPatient");
+        EXPECT_GE(steps.size(), 3u);
+        for (const auto& step : steps) {
+            const std::string& name = step->clip->GetName();
+            const int ways = (step->nextMarker ? 1 : 0) + (step->autoNextDelay > 0.0f ? 1 : 0) +
+                             (step->action.empty() ? 0 : 1);
+            EXPECT_EQ(ways, 1) << name;
+            if (step->action.rfind("PatientTo", 0) == 0)
+                EXPECT_TRUE(isPlace(step->action.substr(9))) << name << ": " << step->action;
+            else if (!step->action.empty() && step->action != "SpawnPatient")
+                EXPECT_TRUE(isPlace(step->action)) << name << ": " << step->action;
+            if (auto text = Lark::ClipContentAs<Lark::TRenderableString2>(step->clip->FindChild("Text")))
+                EXPECT_EQ(table.texts.count(text->GetTextKey()), 1u) << name << ": " << text->GetTextKey();
+        }
         for (const char* name : {"TutorialNextButton", "TutorialSkipButton"}) {
             TMenuBase::ButtonPtr button = screen->GetButton(name);
             ASSERT_NE(button, nullptr) << name;

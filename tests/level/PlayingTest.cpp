@@ -72,6 +72,24 @@ TEST_F(PlayingTest, ATutorialStepStopsTheShiftClock) {
     EXPECT_NEAR(level->timeElapsed, 0.5f, 1e-3f);
 }
 
+// Play that comes back from a pause finds the tutorial's step where it
+// was: only the player's action ends a step.
+TEST_F(PlayingTest, APauseKeepsTheTutorialStepOnScreen) {
+    ASSERT_TRUE(Start("<clip name='Tutorial'><clip name='Hello'><clip name='Next'/></clip>"
+                      "<clip name='Bye'><clip name='Next'/></clip></clip><clip name='TN'/><clip name='TS'/>",
+                      kTutorialButtons));
+    Play();
+    ASSERT_EQ(level->tutorial->GetCurrentIndex(), 0);
+    screen->SetDisabled(true);
+    Frames(2);
+    ASSERT_EQ(level->GetState(), EMedvaleState::Paused);
+    screen->SetDisabled(false);
+    Frames(2);
+    ASSERT_EQ(level->GetState(), EMedvaleState::Playing);
+    EXPECT_EQ(level->tutorial->GetCurrentIndex(), 0);
+    EXPECT_FALSE(level->tutorial->IsCurrentStepHidden());
+}
+
 TEST_F(PlayingTest, TheOvertimeSignShowsWhenTheClockPassesZeroAndStays) {
     ASSERT_TRUE(Start("<clip name='EndOfShift'/>"));
     Play();

@@ -163,12 +163,17 @@ public:
                 s.ClickButton("TutorialNextButton");
                 continue;
             }
-            // A step that ends by itself (after its time, or at the game
-            // event it waits for) is given a minute of play.
-            const bool ended = s.WaitFor(prefix + " step's end", [&] {
-                return !tutorial->HasCurrentStep() || tutorial->IsCurrentStepHidden() ||
-                       tutorial->GetCurrentIndex() != shown;
-            }, 3600);
+            // A step that ends by itself after its time is given a minute of
+            // play; one that waits for an action (the player's drop or click,
+            // which the walk does not make, or a game event) a few seconds,
+            // and is then ended by the tutorial itself.
+            const int frames = tutorial->GetCurrentStepName().empty() ? 3600 : 180;
+            bool ended = false;
+            for (int i = 0; i < frames && !ended && !s.IsOver(); ++i) {
+                ended = !tutorial->HasCurrentStep() || tutorial->IsCurrentStepHidden() ||
+                        tutorial->GetCurrentIndex() != shown;
+                if (!ended) s.Frame();
+            }
             if (!ended) tutorial->HideAndAdvance();
         }
     }
