@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "common/ProgramRun.h"
 #include "framework/scene/ClipContent.h"
+#include "framework/scene/ImageExRenderable.h"
 #include "game/app/Tutorial.h"
 #include "game/PrivateXDisplay.h"
 
@@ -116,8 +118,9 @@ TEST_F(PlaythroughTest, CareerFirstStageIsPlayedWonAndBanked)
 // click on the room before it queues nothing), then the room; the syringes,
 // then the room; the laundry the cured patient left, from the room to the
 // washing machine; Next on the points and on overtime.
-// Every step's text lies inside its panel, as do the buttons it shows, and
-// the shift's clock stands until the tutorial ends. Then the shift is played
+// Every step's text lies inside its panel, as do the buttons it shows, the
+// panel leaves the rooms' request bubbles in view, and the shift's clock
+// stands until the tutorial ends. Then the shift is played
 // on as before and won.
 TEST_F(PlaythroughTest, FirstStageTutorialIsPlayedStepByStep)
 {
@@ -130,6 +133,7 @@ TEST_F(PlaythroughTest, FirstStageTutorialIsPlayedStepByStep)
     float clockAtStart = -1.0f;
     float clockAtEnd = -2.0f;
     bool clockRunsAfter = false;
+    int bubblesSeen = 0;
     bool won = false;
     int placed = 0;
     int served = 0;
@@ -183,6 +187,26 @@ TEST_F(PlaythroughTest, FirstStageTutorialIsPlayedStepByStep)
                 if (!inside(x, y, x + static_cast<float>(w->width), y + static_cast<float>(w->height)))
                     misfits.push_back(name + ": " + button);
             }
+            // The request bubbles shown over the rooms stay clear of the panel.
+            std::function<void(const Lark::ClipPtr&)> findBubbles = [&](const Lark::ClipPtr& clip) {
+                if (!clip || !clip->IsVisible()) return;
+                auto image = clip->GetName() == "Bubble" ? Lark::ClipContentAs<Lark::TImageExRenderable>(clip) : nullptr;
+                if (image) {
+                    ++bubblesSeen;
+                    const Lark::LarkVector2 b = clip->GetWorldPosition();
+                    const float halfWidth = static_cast<float>(image->GetImageWidth()) / 2.0f;
+                    const float halfHeight = static_cast<float>(image->GetImageHeight()) / 2.0f;
+                    if (b.x - halfWidth < right && b.x + halfWidth > left && b.y - halfHeight < bottom &&
+                        b.y + halfHeight > top)
+                        misfits.push_back(name + ": a request bubble under the panel at " +
+                                          std::to_string(static_cast<int>(b.x - halfWidth)) + "," +
+                                          std::to_string(static_cast<int>(b.y - halfHeight)) + " " +
+                                          std::to_string(static_cast<int>(2.0f * halfWidth)) + "x" +
+                                          std::to_string(static_cast<int>(2.0f * halfHeight)));
+                }
+                for (const Lark::ClipPtr& child : clip->GetChildren()) findBubbles(child);
+            };
+            findBubbles(s.Top()->GetScene()->GetRoot());
         };
         // Waits for the step, notes it and checks its layout.
         auto reach = [&](const std::string& name) {
@@ -253,6 +277,7 @@ TEST_F(PlaythroughTest, FirstStageTutorialIsPlayedStepByStep)
                                                  "ServeSyringe", "Cured", "Laundry", "Washing", "Points",
                                                  "Overtime"}));
     EXPECT_TRUE(misfits.empty()) << ::testing::PrintToString(misfits);
+    EXPECT_GT(bubblesSeen, 0);
     EXPECT_TRUE(refused);
     EXPECT_TRUE(keptOverPause);
     EXPECT_TRUE(roomBeforeSourceIgnored);
