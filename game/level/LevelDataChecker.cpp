@@ -833,6 +833,22 @@ void CheckWaitingPlaces(LevelDataCheck& check) {
         }
     }
 }
+
+// The entrances lie out of view: who waits at one stands there until it is
+// taken away (a patient gone home until the laundry of its room is
+// collected, a visitor between visits, an intruder outside), and a person
+// standing on a node reaches half a person's width to each side of it and a
+// person's height above it.
+void CheckEntrances(LevelDataCheck& check) {
+    if (!check.graph) return;
+    constexpr float kHalfWidth = 24.0f;
+    constexpr float kHeight = 100.0f;
+    const ScreenBox screen{0.0f, 0.0f, kScreenWidth, kScreenHeight};
+    for (const auto& node : check.Nodes("Entrance"))
+        if (ScreenBox{node->x - kHalfWidth, node->y - kHeight, node->x + kHalfWidth, node->y}.Overlaps(screen))
+            check.Add("nodes", "entrance \"%s\" (%g, %g) is in view: who waits there stays on the screen",
+                      node->name.c_str(), node->x, node->y);
+}
 // ===== End of the screen rules. =====
 
 // The rules in the order they run. Further rules join this list.
@@ -842,7 +858,7 @@ const LevelDataRule kRules[] = {
     CheckCharacters,  CheckCharacterRows, CheckItems,         CheckPatientRows,   CheckSchedules,
     CheckClickTargets, CheckRequestPoints, CheckTaskMarkers,
     CheckHud,         CheckCart,         CheckDepartments,    CheckVehicles,
-    CheckRoomOutlines, CheckDepartmentsUnderRooms, CheckWaitingPlaces,
+    CheckRoomOutlines, CheckDepartmentsUnderRooms, CheckWaitingPlaces, CheckEntrances,
 };
 
 }  // namespace

@@ -42,7 +42,8 @@
 //   department's clip under its rooms' clips;
 //   every reception place on the screen, with the hearts of each patient
 //   template standing there on the screen, off the rooms and apart from the
-//   hearts over the other places;
+//   hearts over the other places; every "Entrance" out of view (who waits
+//   there stands there);
 // - their agreement: a room row, its clip and its nodes name one number; the
 //   floor clip a room stands in is its Def node's floor; elevators are
 //   numbered 00, 01, ... each with its row.

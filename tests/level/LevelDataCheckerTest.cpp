@@ -81,7 +81,7 @@ const char* kLevel = R"(<scene>
       <clip name="ExpertTextContainer" visible="0"><text name="ExpertText" sText="" sFont="FONT_TEST"/><text name="ExpertPointsText" sText="" sFont="FONT_TEST"/></clip>
     </clip>
     <graph name="Walk">
-      <node name="Floor00Entrance" id="Entrance" transx="0" transy="700"><neighbour name="Floor00Paramedic" weight="1"/></node>
+      <node name="Floor00Entrance" id="Entrance" transx="-40" transy="700"><neighbour name="Floor00Paramedic" weight="1"/></node>
       <node name="Floor00Paramedic" id="Paramedic" transx="50" transy="700"><neighbour name="Floor00Entrance" weight="1"/><neighbour name="Floor00Reception00Slot01" weight="1"/></node>
       <node name="Floor00Reception00Slot01" id="Reception00Slot01" transx="100" transy="700"><neighbour name="Floor00Paramedic" weight="1"/><neighbour name="Floor00Surgery" weight="1"/></node>
       <node name="Floor00Surgery" id="Surgery" transx="150" transy="700"><neighbour name="Floor00Reception00Slot01" weight="1"/><neighbour name="Floor00SurgeryVisitor" weight="1"/><neighbour name="Floor00ChartDef" weight="1"/></node>
@@ -308,6 +308,8 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
          1, "</graph>",
          R"(<node name="Floor00Reception00Slot02" id="Reception00Slot02" transx="115" transy="700">)"
          R"(<neighbour name="Floor00Reception00Slot01" weight="1"/></node></graph>)"},
+        {"entrance in view", R"(id="Entrance" transx="-40")", R"(id="Entrance" transx="10")",
+         "nodes: entrance \"Floor00Entrance\" (10, 700) is in view"},
         {"ambulance without its end mark", R"(<clip name="Close"/><clip name="End"/>)", R"(<clip name="Close"/>)",
          "ambulance: no \"Ambulance.End\""},
         {"helicopter without its open mark", R"(<clip name="Helicopter"><clip name="Image"/><clip name="Open"/>)",
