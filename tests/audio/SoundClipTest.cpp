@@ -182,7 +182,9 @@ TEST_F(SoundClipTest, SceneElementsAndTimelineKeysDriveTheClips) {
         EXPECT_EQ(sound->GetSoundId(), s.id) << s.frame;
         EXPECT_NEAR(sound->GetVolume(), s.volume, 1e-4f) << s.frame;
         if (s.frame == 2) shortOne = sound->GetInstance();
-        if (sound->IsPlaying()) EXPECT_TRUE(sound->GetInstance()->IsPlaying()) << s.frame;
+        if (sound->IsPlaying()) {
+            EXPECT_TRUE(sound->GetInstance()->IsPlaying()) << s.frame;
+        }
     }
     // The switch let the first sound go.
     ASSERT_TRUE(shortOne);

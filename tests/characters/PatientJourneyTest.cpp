@@ -83,7 +83,7 @@ protected:
         std::shared_ptr<Lark::Scene> scene = level->GetScene();
         Lark::ClipPtr clip =
             scene->FindClip("_root.Characters")->AddChildCopy(scene->FindClip("_library." + config->templateName));
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof(name), "Patient%02d", static_cast<int>(patients.size()) + 1);
         clip->SetName(name);
         auto patient = CreateMedvalePatient(level, clip, config);

@@ -206,7 +206,9 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         EXPECT_EQ(image->GetWidthInt(), p.width) << p.id;
         EXPECT_EQ(image->GetHeightInt(), p.height) << p.id;
         EXPECT_EQ(image->PixelAt(p.solidX, p.solidY) >> 24, 0xFFu) << p.id;
-        if (p.clearX >= 0) EXPECT_EQ(image->PixelAt(p.clearX, p.clearY) >> 24, 0u) << p.id;
+        if (p.clearX >= 0) {
+            EXPECT_EQ(image->PixelAt(p.clearX, p.clearY) >> 24, 0u) << p.id;
+        }
     }
     // The game's cursors: opaque at their hot spots, clear in a far corner;
     // the hot spot is given from the centre, x in HotSpotY and y in HotSpotX.
@@ -768,7 +770,7 @@ TEST(SampleDataTest, SampleStaffAreMadeAndTheParamedicRidesToRoom01) {
         EXPECT_EQ(paramedic->GetAirConditionerMode(), kAirConditionerHot);
         // The delay's first step is owned from the start: 2 s.
         EXPECT_FLOAT_EQ(paramedic->GetDelay(), 2.0f);
-        for (const std::shared_ptr<TCharacter> other : {std::shared_ptr<TCharacter>(level->doctors[0]),
+        for (const std::shared_ptr<TCharacter>& other : {std::shared_ptr<TCharacter>(level->doctors[0]),
                                                         std::shared_ptr<TCharacter>(level->visitors[0])}) {
             const std::string name = other->GetClip()->GetName();
             EXPECT_EQ(other->GetAnimationState(), kAnimIdle) << name;
@@ -978,23 +980,28 @@ TEST(SampleDataTest, MenuLayoutsCarryWhatTheScreensLookUp) {
         widgets->AddWidget(screen.get());
         ASSERT_TRUE(screen->IsLoaded());
         for (const TMenuBase::ButtonPtr& button : screen->GetButtons()) {
-            if (!button->normalImage.empty())
+            if (!button->normalImage.empty()) {
                 EXPECT_NE(data.manager->GetImagePtr(button->normalImage), nullptr) << button->name;
+            }
             for (const std::string& sound : {button->clickSound, button->enterSound})
-                if (!sound.empty()) EXPECT_GE(data.manager->GetSoundId(sound), 0) << button->name << " " << sound;
+                if (!sound.empty()) {
+                    EXPECT_GE(data.manager->GetSoundId(sound), 0) << button->name << " " << sound;
+                }
         }
         for (const auto& [name, var] : screen->GetScene()->GetVariableMap()) {
             std::string key;
-            if (var->GetString("text", key, "") && !key.empty() && key[0] != '#')
+            if (var->GetString("text", key, "") && !key.empty() && key[0] != '#') {
                 EXPECT_EQ(data.table.texts.count(key), 1u) << name << " " << key;
+            }
         }
         for (const MenuLayoutRule& rule : MenuLayoutRules()) {
             if (path != rule.path) continue;
             for (const char* name : rule.buttons) EXPECT_NE(screen->GetButton(name), nullptr) << name;
             for (const char* clip : rule.clips) EXPECT_NE(screen->GetScene()->GetRoot()->FindChild(clip), nullptr) << clip;
             for (const char* name : rule.untargeted)
-                if (const TMenuBase::ButtonPtr button = screen->GetButton(name))
+                if (const TMenuBase::ButtonPtr button = screen->GetButton(name)) {
                     EXPECT_EQ(TargetOf(button), "") << name;
+                }
             for (const auto& [name, target] : rule.targeted) {
                 const TMenuBase::ButtonPtr button = screen->GetButton(name);
                 ASSERT_NE(button, nullptr) << name;
@@ -1301,8 +1308,9 @@ TEST(SampleDataTest, LevelSceneBuildsEveryDepartment) {
             const auto& rows = level->GetConfig()->GetDepartmentConfigs();
             EXPECT_FALSE(rows.empty());
             for (const Lark::ClipPtr& clip : level->GetScene()->GetRoot()->GetChildren()) {
-                if (clip->GetName().rfind("Department", 0) == 0)
+                if (clip->GetName().rfind("Department", 0) == 0) {
                     EXPECT_EQ(rows.count(clip->GetName()), 1u) << clip->GetName();
+                }
             }
             ASSERT_EQ(level->departments.size(), rows.size());
             for (const auto& department : level->departments) {
@@ -1460,8 +1468,9 @@ TEST(SampleDataTest, EveryLevelsNurseHasHerAnimationsAndCarts) {
         EXPECT_EQ(spots.size(), 2u);
         for (const auto& [key, row] : level->GetConfig()->GetAllConfigs()) {
             auto patient = std::dynamic_pointer_cast<TMedvalePatientConfig>(row);
-            if (patient && !patient->petTemplate.empty())
+            if (patient && !patient->petTemplate.empty()) {
                 EXPECT_NE(level->GetScene()->FindClip("_library." + patient->petTemplate), nullptr) << key;
+            }
         }
         EXPECT_NE(CreateMedvalePet(level, level->GetScene()->GetRoot()->FindChild("Characters")->AddChildCopy(
                                               level->GetScene()->FindClip("_library.PetDog"))),
@@ -1566,8 +1575,9 @@ TEST(SampleDataTest, IntroLoadingBarAndCutscenesHaveWhatTheirScreensUse) {
             EXPECT_EQ(data.table.texts.count(key), 1u) << name << " " << key;
         }
         ForEachClip(cutscene->GetScene()->GetRoot(), [&](const Lark::ClipPtr& clip) {
-            if (auto sound = Lark::ClipContentAs<Lark::TSoundXAudio>(clip))
+            if (auto sound = Lark::ClipContentAs<Lark::TSoundXAudio>(clip)) {
                 EXPECT_GE(sound->GetSoundIndex(), 0) << clip->GetName();
+            }
             if (auto picture = Lark::ClipContentAs<Lark::TImageExRenderable>(clip)) {
                 EXPECT_GT(picture->GetImageWidth(), 0) << clip->GetName();
                 const auto* record = data.manager->FindRecord(Lark::ResourceManager::kImage, picture->GetImageId());
@@ -1575,8 +1585,9 @@ TEST(SampleDataTest, IntroLoadingBarAndCutscenesHaveWhatTheirScreensUse) {
                     << picture->GetImageId() << " is not in a group this kind of cutscene loads";
             }
             auto text = Lark::ClipContentAs<Lark::TRenderableString2>(clip);
-            if (text && !text->GetTextKey().empty())
+            if (text && !text->GetTextKey().empty()) {
                 EXPECT_EQ(data.table.texts.count(text->GetTextKey()), 1u) << text->GetTextKey();
+            }
         });
         widgets->RemoveWidget(cutscene.get());
     }
@@ -1668,7 +1679,9 @@ TEST(SampleDataTest, ClinicAndBuyDialogCarryWhatTheirScreensUse) {
         }
         for (const auto& [name, variable] : clinic->GetScene()->GetVariableMap()) {
             std::string key;
-            if (variable->GetString("text", key, "") && !key.empty()) EXPECT_EQ(data.table.texts.count(key), 1u) << key;
+            if (variable->GetString("text", key, "") && !key.empty()) {
+                EXPECT_EQ(data.table.texts.count(key), 1u) << key;
+            }
         }
         widgets->RemoveWidget(clinic.get());
     }

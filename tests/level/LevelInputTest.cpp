@@ -280,7 +280,9 @@ TEST_F(LevelInputTest, PointerPathsOfADraggedPatient) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StartWard(c.tutorialStep);
-        if (!c.tutorialStep.empty()) ASSERT_TRUE(ward->tutorial && ward->tutorial->HasCurrentStep());
+        if (!c.tutorialStep.empty()) {
+            ASSERT_TRUE(ward->tutorial && ward->tutorial->HasCurrentStep());
+        }
         if (c.occupied) InRoom("Other", c.occupied);
         if (c.splash) ward->rooms.at(3)->ShowWaterSplash();
         ASSERT_EQ(ward->rooms.at(3)->HasWaterSplash(), c.splash);
@@ -320,7 +322,9 @@ TEST_F(LevelInputTest, PointerPathsOfADraggedPatient) {
         if (c.room) {
             EXPECT_EQ(a->GetRoom(), ward->rooms.at(c.room));
             EXPECT_EQ(ward->rooms.at(c.room)->GetOccupant(), a);
-            if (!c.tutorialStep.empty()) EXPECT_FALSE(ward->tutorial->GetSteps().front()->clip->IsVisible());
+            if (!c.tutorialStep.empty()) {
+                EXPECT_FALSE(ward->tutorial->GetSteps().front()->clip->IsVisible());
+            }
         } else {
             EXPECT_EQ(a->GetRoom(), nullptr);
             EXPECT_EQ(At(a), (Lark::LarkVector2{700.0f, 600.0f}));

@@ -146,7 +146,9 @@ TEST_F(ServingTest, PillsGiveOneExtraHeartOnceAndTheSecondDoseIsRefused) {
         EXPECT_TRUE(patient->HasExtraHeart());
         EXPECT_EQ(ward->nurse->CountItems(ItemId::Pills), 1);
         EXPECT_EQ(NursePoints(), 0);
-        if (request) EXPECT_EQ(request->GetState(), kRequestRunning);
+        if (request) {
+            EXPECT_EQ(request->GetState(), kRequestRunning);
+        }
 
         ward->ServeRoom(Room(1));
         EXPECT_EQ(patient->GetPatience()->GetHearts(), 4);

@@ -162,7 +162,9 @@ TEST_F(ImageResTest, APathLookupPrefersTheRecordThatHoldsAnImage) {
         rm = std::make_shared<ResourceManager>();
         ASSERT_TRUE(Load("m.xml", "<ResourceManifest><Resources id='G'><Image id='B_SECOND' path='pics/same'/>"
                                   "<Image id='A_FIRST' path='pics/same'/></Resources></ResourceManifest>"));
-        if (c.loaded) ASSERT_NE(rm->GetImage(c.loaded), nullptr);
+        if (c.loaded) {
+            ASSERT_NE(rm->GetImage(c.loaded), nullptr);
+        }
         EXPECT_EQ(rm->FindImageRes("Pics\\Same.png"), rm->FindImageRes(c.found));
         // A picture asked for by its path is the image that record holds.
         std::shared_ptr<Lark::Image> byPath = rm->GetImage("pics/same.png");

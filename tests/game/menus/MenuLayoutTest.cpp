@@ -85,7 +85,9 @@ TEST_F(MenuLayoutTest, WhichDefinitionsAreLayouts) {
         SCOPED_TRACE(c.definition);
         auto screen = Open(Scene("", std::string("<struct ") + c.definition + "/>"));
         ASSERT_EQ(screen->GetLayouts().size(), c.kept ? 1u : 0u);
-        if (c.kept) EXPECT_EQ(screen->GetLayouts()[0].groups.size(), c.groups);
+        if (c.kept) {
+            EXPECT_EQ(screen->GetLayouts()[0].groups.size(), c.groups);
+        }
     }
 }
 

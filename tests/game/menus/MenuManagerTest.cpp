@@ -144,7 +144,7 @@ TEST_F(MenuManagerTest, StartsEmpty) {
 struct Step {
     enum Kind { kMenu, kDialog, kMenuName, kDialogName } kind;
     int id;
-    const char* name;
+    const char* name = nullptr;
 };
 
 struct StackCase {

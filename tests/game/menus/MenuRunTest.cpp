@@ -716,7 +716,9 @@ TEST_F(MenuRunTest, AShiftOfTheSampleLevelRunsToItsResultsWithoutThePlayer) {
     for (size_t i = 0; i < due.size(); ++i) {
         SCOPED_TRACE(seen[i]);
         EXPECT_GE(arrivals[i], due[i] - 0.05f);
-        if (i < 2) EXPECT_LT(arrivals[i], due[i] + 10.0f);
+        if (i < 2) {
+            EXPECT_LT(arrivals[i], due[i] + 10.0f);
+        }
     }
     // Nobody is left: all of them ran out of patience and went.
     for (int i = 0; i < characters->GetChildCount(); ++i)

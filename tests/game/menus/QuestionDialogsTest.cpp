@@ -192,7 +192,9 @@ TEST_F(QuestionDialogsTest, AnswersWriteTheProfileRunTheCallbackAfterClosingAndR
         EXPECT_EQ(menus->GetTopMenu(), nullptr);
         EXPECT_EQ(Keys(), row.keys);
         EXPECT_EQ(calls, row.callbackRuns ? 1 : 0);
-        if (row.callbackRuns) EXPECT_TRUE(closedFirst);
+        if (row.callbackRuns) {
+            EXPECT_TRUE(closedFirst);
+        }
         EXPECT_EQ(events, row.events);
         EXPECT_EQ(app->IsExpertMode(), profile->IsExpertMode());
     }
