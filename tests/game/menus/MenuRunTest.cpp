@@ -191,6 +191,18 @@ TEST_F(MenuRunTest, IntroMainCreditsAndQuit) {
     EXPECT_TRUE(mainMenu->GetButton("NewEndlessButton")->IsEnabled());
     // The flow closed the gap of the button that is not made here.
     EXPECT_FLOAT_EQ(mainMenu->GetButton("CreditsButton")->GetClip()->GetWorldPosition().y, 454.0f);
+    // A hovered button's item of the Buttons group goes last, so that the
+    // button, grown, is drawn over its neighbours.
+    Lark::ClipPtr buttons = mainMenu->GetScene()->GetRoot()->FindChild("Buttons");
+    ASSERT_TRUE(buttons);
+    auto lastItem = [&] { return buttons->GetChild(buttons->GetChildCount() - 1)->GetName(); };
+    ASSERT_EQ(buttons->GetChild(0)->GetName(), "NewGameAnimation");
+    const Lark::LarkVector2 newGameAt = mainMenu->GetButton("NewGameButton")->GetClip()->GetWorldPosition();
+    input->MouseMove(newGameAt.x, newGameAt.y);
+    Frames(2);
+    EXPECT_EQ(lastItem(), "NewGameAnimation");
+    input->MouseMove(900.0f, 700.0f);
+    Frames(20);
     app->sounds.clear();
     const Lark::LarkVector2 quitAt = quit->GetClip()->GetWorldPosition();
     input->MouseMove(quitAt.x, quitAt.y);
@@ -198,6 +210,7 @@ TEST_F(MenuRunTest, IntroMainCreditsAndQuit) {
     EXPECT_EQ(app->sounds, Names{"SOUND_HOVER"});
     EXPECT_EQ(GetButtonAnimationState(quit), "Focus");
     EXPECT_GT(quit->GetClip()->GetParent()->GetParent()->GetScale().x, 1.05f);
+    EXPECT_EQ(lastItem(), "QuitAnimation");
     input->MouseMove(900.0f, 700.0f);
     Frames(20);
     EXPECT_EQ(GetButtonAnimationState(quit), "Normal");

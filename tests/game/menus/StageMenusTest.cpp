@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "framework/data/ProfileManager.h"
 #include "framework/scene/Clip.h"
 #include "framework/scene/Scene.h"
+#include "framework/scene/TimeAnimation.h"
 #include "game/app/TApplication.h"
 #include "game/app/TProfile.h"
 #include "game/app/TProfileManager.h"
@@ -257,6 +259,54 @@ TEST_F(StageMenusTest, LevelMarkedExpertWhenAllItsStagesAre) {
     EXPECT_FALSE(Shown(screen, "ExpertLevel.01"));
     Press(screen, "BackButton");
     EXPECT_EQ(TopId(), ID_MAIN);
+}
+
+// The map's lights: one runs along each open path up to the chosen level,
+// over and over; choosing a lower level puts out those beyond it.
+TEST_F(StageMenusTest, ALightRunsAlongEachPathUpToTheChosenLevel) {
+    profile->SetLevel(2);
+    auto screen = OpenSelection();
+    ASSERT_TRUE(screen);
+    Lark::ClipPtr paths = screen->GetScene()->GetRoot()->FindChild("PIVOT_Animation.Animation");
+    ASSERT_TRUE(paths);
+    // The brightest each path's light gets over a second and a half of the
+    // game, with whether its animation still plays at the end.
+    auto brightest = [&] {
+        std::vector<int> alpha(5, 0);
+        for (int frame = 0; frame < 90; ++frame) {
+            Frame();
+            for (int i = 1; i < 5; ++i) {
+                Lark::ClipPtr light = paths->FindChild("PIVOT_path_" + std::to_string(i) + ".path_" +
+                                                       std::to_string(i) + ".PIVOT_Light.Light");
+                EXPECT_TRUE(light) << i;
+                if (light && light->IsVisible()) alpha[i] = std::max(alpha[i], light->GetColor().alpha);
+            }
+        }
+        return alpha;
+    };
+    auto playing = [&](int i) {
+        Lark::ClipPtr path = paths->FindChild("PIVOT_path_" + std::to_string(i) + ".path_" + std::to_string(i));
+        auto animation = path ? screen->GetScene()->GetClipContentCast<Lark::TTimeAnimation>(path->GetFullName())
+                              : nullptr;
+        return animation && animation->IsPlaying();
+    };
+    struct Step {
+        const char* press;  // nothing for the screen as it opens
+        int level;
+    };
+    for (const Step& step : {Step{nullptr, 2}, Step{"Level00Button", 0}, Step{"Level02Button", 2}, Step{"Level01Button", 1}}) {
+        SCOPED_TRACE(step.press ? step.press : "opened");
+        if (step.press) Press(screen, step.press);
+        ASSERT_EQ(app->GetCurrentLevel(), step.level);
+        const std::vector<int> alpha = brightest();
+        for (int i = 1; i < 5; ++i) {
+            EXPECT_EQ(playing(i), i <= step.level) << i;
+            if (i <= step.level)
+                EXPECT_GT(alpha[i], 200) << i;
+            else
+                EXPECT_EQ(alpha[i], 0) << i;
+        }
+    }
 }
 
 // ------------------------------------------------------------ dialogs
