@@ -577,12 +577,18 @@ Result Device::EndScene()
 
 Result Device::Present(const Rect*, const Rect*, Window*, const void*)
 {
-    std::lock_guard<std::recursive_mutex> guard(impl->mutex);
-    impl->Record("Present", {});
-    if (impl->ShouldFail("Present")) return kErrInvalidCall;
-    if (impl->Lost()) return kErrDeviceLost;
-    ++impl->presents;
-    if (impl->OnContextThread()) impl->gl->Present();
+    {
+        std::lock_guard<std::recursive_mutex> guard(impl->mutex);
+        impl->Record("Present", {});
+        if (impl->ShouldFail("Present")) return kErrInvalidCall;
+        if (impl->Lost()) return kErrDeviceLost;
+        ++impl->presents;
+        if (!impl->OnContextThread()) return kOk;
+    }
+    // The swap waits for the driver, which may draw the whole frame here;
+    // it only touches the context, which no other thread uses, so other
+    // threads' calls on the device go on meanwhile.
+    impl->gl->Present();
     return kOk;
 }
 

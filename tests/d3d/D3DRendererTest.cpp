@@ -1,6 +1,9 @@
 // The Direct3D 9 and 8 renderers, their images and render targets on the
 // headless device of our Direct3D layer.
 
+#include <chrono>
+#include <future>
+
 #include "tests/d3d/D3DTestRig.h"
 
 using namespace d3dtest;
@@ -150,6 +153,25 @@ TEST(D3DRenderer, LostFramesNeitherPresentNorResetUntilTheDeviceIsReady)
         rig.FrameWith(d3d::kOk);
         EXPECT_FALSE(rig.renderer->IsDeviceLost());
         EXPECT_EQ(rig.Device()->GetPresentCount(), 2);
+    }
+}
+
+TEST(D3DRenderer, AnImageLoadsOnAnotherThreadWhileAFrameIsOpen)
+{
+    // The resource loader's pictures must not wait for the frame being
+    // drawn and shown to end.
+    for (int version : {9, 8}) {
+        Rig rig(version);
+        auto image = rig.renderer->CreateImage();
+        rig.images.push_back(image);
+        ASSERT_TRUE(rig.renderer->BeginFrame());
+        std::future<bool> loaded =
+            std::async(std::launch::async, [image] { return image->LoadFromFile("no/such/picture.png", ""); });
+        const bool duringTheFrame = loaded.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        EXPECT_TRUE(rig.renderer->EndFrame());
+        EXPECT_TRUE(duringTheFrame) << version;
+        EXPECT_FALSE(loaded.get());
+        EXPECT_EQ(image->GetWidthInt(), 32);
     }
 }
 

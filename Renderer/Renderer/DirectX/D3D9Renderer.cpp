@@ -143,7 +143,11 @@ bool D3DRendererBase::Shutdown()
 bool D3DRendererBase::BeginFrame()
 {
     if (device == nullptr) return false;
-    Lock();
+    // Only the set-up is under the lock. The frame's drawing is not: the
+    // textures it meets take the lock in their own operations, so a picture
+    // the loader thread has decoded is handed over while the frame is drawn
+    // and shown, not after it.
+    RendererLock guard(this);
     inFrame = 1;
     bool ok = false;
     int x = viewportX, y = viewportY, w = viewportW, h = viewportH;
@@ -158,7 +162,7 @@ bool D3DRendererBase::BeginFrame()
     } else {
         ok = CheckResult(device->BeginScene(), __FILE__, __LINE__);
     }
-    if (!ok) return false;  // the lock is left by EndFrame
+    if (!ok) return false;
     d3d::Viewport vp{static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(w),
                      static_cast<uint32_t>(h), 0.0f, 1.0f};
     device->SetViewport(&vp);
@@ -176,25 +180,26 @@ bool D3DRendererBase::BeginFrame()
 bool D3DRendererBase::EndFrame()
 {
     if (device == nullptr) return false;
-    const d3d::Result r = device->TestCooperativeLevel();
-    deviceLost = r != d3d::kOk ? 1 : 0;
-    if (renderTarget == nullptr) {
-        const bool ended = CheckResult(device->EndScene(), __FILE__, __LINE__);
-        if (!ended && r == d3d::kOk) {
-            Unlock();
-            return false;
+    d3d::Result r = d3d::kOk;
+    bool present = false;
+    {
+        RendererLock guard(this);
+        r = device->TestCooperativeLevel();
+        deviceLost = r != d3d::kOk ? 1 : 0;
+        if (renderTarget == nullptr) {
+            const bool ended = CheckResult(device->EndScene(), __FILE__, __LINE__);
+            if (!ended && r == d3d::kOk) return false;
+            present = ended && r == d3d::kOk;
+        } else {
+            auto* image = static_cast<D3DImage*>(renderTarget);
+            D3DTexture* texture = image->GetD3DTexture();
+            if (texture == nullptr || !texture->GetFrameBuffer().End()) return false;
         }
-        if (ended && r == d3d::kOk) device->Present(nullptr, nullptr, nullptr, nullptr);
-    } else {
-        auto* image = static_cast<D3DImage*>(renderTarget);
-        D3DTexture* texture = image->GetD3DTexture();
-        if (texture == nullptr || !texture->GetFrameBuffer().End()) {
-            Unlock();
-            return false;
-        }
+        inFrame = 0;
     }
-    inFrame = 0;
-    Unlock();
+    // Showing the frame waits for the driver (a software rasteriser draws
+    // the whole frame here); the loader thread goes on meanwhile.
+    if (present) device->Present(nullptr, nullptr, nullptr, nullptr);
     if (r == d3d::kErrDeviceNotReset) {
         if (version == 8) {
             ResetDevice();

@@ -176,7 +176,11 @@ int GlRenderer::QueryUnpackAlignment()
 bool GlRenderer::BeginFrame()
 {
     if (inFrame || !glReady) return false;
-    Lock();
+    // Only the set-up is under the lock. The frame's drawing is not: the
+    // textures it meets take the lock in their own operations, so a picture
+    // the loader thread has decoded is handed over while the frame is drawn
+    // and shown, not after it.
+    RendererLock guard(this);
     GlImage* t = CurrentTargetImage();
     targetViewport = t != nullptr && t->GetGlTexture() != nullptr;
     if (targetViewport) {
@@ -220,7 +224,6 @@ bool GlRenderer::EndFrame()
     }
     deferredDeletes.clear();
     Unlock();
-    Unlock();  // the lock taken by BeginFrame
     return true;
 }
 
