@@ -49,13 +49,17 @@ int ScreenManager::GetScreenCount() { return static_cast<int>(screens.size()); }
 
 bool ScreenManager::HasLoadingScreen() { return loadingScreen != nullptr; }
 
-void ScreenManager::Update(float /*seconds*/) {
+void ScreenManager::RunDeferred() {
     while (!deferred.empty()) {
         std::function<void()> call = deferred.front();
         deferred.pop_front();
         call();
     }
     if (screens.empty()) RequestQuit();
+}
+
+void ScreenManager::Update(float /*seconds*/) {
+    RunDeferred();
 
     int32_t expected = 1;
     if (loadingDone.compare_exchange_strong(expected, 1)) OnLoadingDone();
@@ -74,6 +78,10 @@ void ScreenManager::Update(float /*seconds*/) {
             startupGroups.clear();
             firstLoad = false;
         }
+        // The screen changes the end of the load asked for (the loading
+        // display closing, the loaded screen opening its first dialog) run
+        // now: each would otherwise hold the loaded screen back a frame.
+        RunDeferred();
     }
 }
 

@@ -2,7 +2,8 @@
 // The screen stack between the application interface and the application
 // base. Screens are full-screen widgets; the top one is active. The stack is
 // changed only through deferred operations that run at the start of the next
-// update, in the order they were asked for.
+// update, in the order they were asked for (and, after a background load has
+// finished, those its end asked for in the same update).
 
 #include <atomic>
 #include <cstdint>
@@ -73,6 +74,9 @@ protected:
     void PopScreenNow();
     void PopToFirstScreenNow();
     void UpdateTopScreen();
+    // Runs the deferred operations in order, those they add too; quits when
+    // the stack is then empty.
+    void RunDeferred();
 
     std::vector<std::shared_ptr<Widget>> screens;
     std::list<std::function<void()>> deferred;

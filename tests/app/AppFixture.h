@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,7 +74,10 @@ public:
         lastFirstLoad = firstLoad;
         return loadingWidget;
     }
-    void EndLoading() override { ++endLoadingCalls; }
+    void EndLoading() override {
+        ++endLoadingCalls;
+        if (onEndLoading) onEndLoading();
+    }
     void ListStartupResources(std::vector<std::string>& groups, std::vector<std::string>& atlases) override {
         groups = startupGroups_;
         atlases.clear();
@@ -90,6 +94,7 @@ public:
     bool managesLoading = true;
     int beginLoadingCalls = 0;
     int endLoadingCalls = 0;
+    std::function<void()> onEndLoading;
     bool lastFirstLoad = false;
     std::vector<std::string> startupGroups_;
     std::vector<std::string> persistentGroups_;

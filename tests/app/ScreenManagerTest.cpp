@@ -189,6 +189,30 @@ TEST_F(ScreenStackTest, GameStyleLoadingCallsEndLoadingEveryTimeAndNeverStacks) 
     EXPECT_EQ(app->endLoadingCalls, 2);
 }
 
+TEST_F(ScreenStackTest, ScreenChangesTheEndOfALoadAsksForRunInTheSameUpdate) {
+    // The game's way: its loading display is a screen of its own, which its
+    // EndLoading closes; the screen under it then opens another.
+    app->managesLoading = false;
+    auto first = std::make_shared<ProbeScreen>();
+    auto display = std::make_shared<ProbeScreen>();
+    auto next = std::make_shared<ProbeScreen>();
+    app->loadingWidget = display;
+    app->AddScreen(first, false);
+    app->AddScreen(display, false);
+    app->Update(0.0f);
+    app->onEndLoading = [&] {
+        app->RemoveScreen(display.get());
+        app->AddScreen(next, false);
+    };
+    ASSERT_TRUE(Lark::GetResourceManager()->GetResGroup("One")->QueueLoad());
+    Lark::StartResourceLoader();
+    Lark::WaitForResourceLoader();
+    app->Update(0.0f);
+    EXPECT_EQ(app->endLoadingCalls, 1);
+    EXPECT_EQ(app->GetTopScreen(), next);
+    EXPECT_EQ(app->GetScreenCount(), 2);
+}
+
 TEST_F(ScreenStackTest, LoadingScreenIsMarkedDirtyOnlyOnTheMainThread) {
     auto loading = std::make_shared<ProbeScreen>();
     app->loadingWidget = loading;
