@@ -500,12 +500,14 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
             const int ways = (step->nextMarker ? 1 : 0) + (step->autoNextDelay > 0.0f ? 1 : 0) +
                              (step->action.empty() ? 0 : 1);
             EXPECT_EQ(ways, 1) << name;
-            if (step->action.rfind("PatientTo", 0) == 0)
+            if (step->action.rfind("PatientTo", 0) == 0) {
                 EXPECT_TRUE(isPlace(step->action.substr(9))) << name << ": " << step->action;
-            else if (!step->action.empty() && step->action != "SpawnPatient")
+            } else if (!step->action.empty() && step->action != "SpawnPatient") {
                 EXPECT_TRUE(isPlace(step->action)) << name << ": " << step->action;
-            if (auto text = Lark::ClipContentAs<Lark::TRenderableString2>(step->clip->FindChild("Text")))
+            }
+            if (auto text = Lark::ClipContentAs<Lark::TRenderableString2>(step->clip->FindChild("Text"))) {
                 EXPECT_EQ(table.texts.count(text->GetTextKey()), 1u) << name << ": " << text->GetTextKey();
+            }
         }
         for (const char* name : {"TutorialNextButton", "TutorialSkipButton"}) {
             TMenuBase::ButtonPtr button = screen->GetButton(name);
@@ -1715,6 +1717,59 @@ TEST(SampleDataTest, ClinicAndBuyDialogCarryWhatTheirScreensUse) {
 // sound and particle exist; every upgrade row of every level file is a
 // button definition the shop can make: a known picture, a label in the text
 // table, and a title and hint in the text table for every step.
+// Every tutorial step's buttons stand wholly on the step's panel: Skip, which
+// keeps one place for the whole tutorial, and Next at the step's marker
+// (the buttons are as large as their pictures and centred on their clips).
+TEST(SampleDataTest, EveryTutorialStepHoldsItsButtonsOnItsPanel) {
+    SampleMenuResources data;
+    ASSERT_TRUE(data.mounted);
+    std::vector<std::string> problems;
+    int steps = 0;
+    for (const char* file : {"properties/level/Level_00.xml", "properties/level/Clinic.xml",
+                             "properties/menu/MenuUpgradeDialog.xml"}) {
+        auto scene = Lark::Scene::Create();
+        ASSERT_TRUE(scene->LoadFromFile(file)) << file << ": " << scene->GetLastError();
+        const Lark::ClipPtr root = scene->GetRoot();
+        const Lark::ClipPtr tutorial = root->FindChild("Tutorial");
+        ASSERT_TRUE(tutorial) << file;
+        // A button's half size and its clip, from its variables.
+        auto button = [&](const std::string& name, Lark::ClipPtr& clip) -> Lark::LarkVector2 {
+            const auto var = scene->GetVariableMap().find(name);
+            std::string clipName;
+            std::string normal;
+            if (var == scene->GetVariableMap().end() || !var->second->GetString("clip", clipName, "") ||
+                !var->second->GetString("normal", normal, ""))
+                return {-1.0f, -1.0f};
+            clip = root->FindChild(clipName);
+            Lark::Image* picture = data.manager->GetImagePtr(normal);
+            if (!picture) return {-1.0f, -1.0f};
+            return {static_cast<float>(picture->GetWidth()) / 2.0f, static_cast<float>(picture->GetHeight()) / 2.0f};
+        };
+        Lark::ClipPtr skipClip;
+        Lark::ClipPtr nextClip;
+        const Lark::LarkVector2 skipHalf = button("TutorialSkipButton", skipClip);
+        const Lark::LarkVector2 nextHalf = button("TutorialNextButton", nextClip);
+        ASSERT_TRUE(skipClip && nextClip && skipHalf.x > 0.0f && nextHalf.x > 0.0f) << file;
+        for (const Lark::ClipPtr& step : tutorial->GetChildren()) {
+            const Lark::ClipPtr panelClip = step->FindChild("Panel");
+            auto panel = panelClip ? Lark::ClipContentAs<Lark::TRectRenderable>(panelClip) : nullptr;
+            if (!panel) continue;  // a step shown without a panel shows no buttons of its own
+            ++steps;
+            const Lark::LarkVector2 p = panelClip->GetWorldPosition();
+            auto onPanel = [&](const Lark::LarkVector2& at, const Lark::LarkVector2& half) {
+                return at.x - half.x >= p.x - panel->GetWidth() / 2.0f && at.x + half.x <= p.x + panel->GetWidth() / 2.0f &&
+                       at.y - half.y >= p.y - panel->GetHeight() / 2.0f && at.y + half.y <= p.y + panel->GetHeight() / 2.0f;
+            };
+            const std::string where = std::string(file) + " " + step->GetName();
+            if (!onPanel(skipClip->GetWorldPosition(), skipHalf)) problems.push_back(where + ": Skip");
+            const Lark::ClipPtr marker = step->FindChild("Next");
+            if (marker && !onPanel(marker->GetWorldPosition(), nextHalf)) problems.push_back(where + ": Next");
+        }
+    }
+    EXPECT_GT(steps, 0);
+    EXPECT_EQ(problems, std::vector<std::string>());
+}
+
 TEST(SampleDataTest, UpgradeShopLayoutAndEveryLevelsUpgradeRows) {
     SampleMenuResources data;
     ASSERT_TRUE(data.mounted);
