@@ -331,19 +331,18 @@ TEST_F(LevelScreenTest, TheMenuManagerShowsTheLevelScreenByItsModeId) {
     // The screen's group loads on the loader thread, which reports to the
     // host: it is waited out before the host goes.
     ASSERT_TRUE(testsupport::LetBackgroundLoadsFinish());
+    // The next update hears that the load has ended (the loader may have
+    // finished within the first one already) and shows the loaded screen.
+    host->Flush();
     ASSERT_FALSE(manager->GetStack().empty());
     EXPECT_EQ(manager->GetStack().front().id, TApplication::kMedvaleGameId);
     auto screen = std::dynamic_pointer_cast<TMedvaleGame>(manager->GetStack().front().screen);
     ASSERT_NE(screen, nullptr);
-    // The screen host shows the loading screen over it while its group
-    // loads; here the screen joins the widgets at once.
-    widgets->AddWidget(screen.get());
     EXPECT_TRUE(screen->IsLoaded());
     EXPECT_EQ(screen->GetModeName(), "Level_02");
     EXPECT_EQ(screen->GetScene()->GetGroupMask(), 2);
     ASSERT_NE(screen->GetLevel(), nullptr);
     EXPECT_EQ(host->GetCurrentGame(), screen->GetLevel());
-    widgets->RemoveWidget(screen.get());
     screen.reset();
     manager.reset();
     host->SetMenuManager(nullptr);

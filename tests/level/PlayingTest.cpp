@@ -178,7 +178,9 @@ TEST_F(PlayingTest, TheShiftEndsTwoAndAHalfSecondsAfterItsRuleHoldsOnce) {
         // The schedule's patient is not due within the test's 10 s.
         for (const auto& entry : level->patientSchedule) entry->interval = 500.0f;
         if (c.emptySchedule) level->patientSchedule.clear();
-        if (c.laundryOnTheCart) ASSERT_TRUE(level->nurse && level->nurse->PickUpItem(ItemId::Laundry));
+        if (c.laundryOnTheCart) {
+            ASSERT_TRUE(level->nurse && level->nurse->PickUpItem(ItemId::Laundry));
+        }
         if (c.patientInTheWard) {
             // A patient of the stage's row, waiting where it stands.
             std::shared_ptr<Lark::Scene> scene = screen->GetScene();
