@@ -98,22 +98,20 @@ public:
     }
 
     // referenceName / oursName: what each side does; ratioName: how the
-    // ratio reads, "direct / group" say. withCpu: the processor times too
-    // (not for sides that are other processes).
-    void Print(const char* referenceName, const char* oursName, const char* ratioName, bool withCpu = true) const
+    // ratio reads, "direct / group" say.
+    void Print(const char* referenceName, const char* oursName, const char* ratioName) const
     {
-        PrintSide(referenceName, reference_, withCpu);
-        PrintSide(oursName, ours_, withCpu);
+        PrintSide(referenceName, reference_);
+        PrintSide(oursName, ours_);
         const Spread wall = Ratio(false);
         std::printf("  ratio (%s), wall-clock time: %.2f (%.2f-%.2f), median of %zu interleaved rounds\n", ratioName,
                     wall.median, wall.low, wall.high, ours_.size());
-        if (!withCpu) return;
         const Spread cpu = Ratio(true);
         std::printf("  ratio (%s), processor time:  %.2f (%.2f-%.2f)\n", ratioName, cpu.median, cpu.low, cpu.high);
     }
 
 private:
-    static void PrintSide(const char* name, const std::vector<Sample>& samples, bool withCpu)
+    static void PrintSide(const char* name, const std::vector<Sample>& samples)
     {
         std::vector<double> wall;
         std::vector<double> cpu;
@@ -122,12 +120,9 @@ private:
             cpu.push_back(s.cpu * 1e3);
         }
         const Spread w = SpreadOf(wall);
-        std::printf("  %-38s wall %8.2f ms (%.2f-%.2f)", name, w.median, w.low, w.high);
-        if (withCpu) {
-            const Spread c = SpreadOf(cpu);
-            std::printf(", processor %8.2f ms (%.2f-%.2f)", c.median, c.low, c.high);
-        }
-        std::printf("\n");
+        const Spread c = SpreadOf(cpu);
+        std::printf("  %-38s wall %8.2f ms (%.2f-%.2f), processor %8.2f ms (%.2f-%.2f)\n", name, w.median, w.low,
+                    w.high, c.median, c.low, c.high);
     }
 
     std::vector<Sample> reference_;

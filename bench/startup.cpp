@@ -4,8 +4,12 @@
 // of its own, in turn and in alternating order; a small library loaded into
 // both (startup_first_frame) notes the moment the first buffer swap returns
 // and ends the process there. The time runs from just before the process is
-// started. Prints the median of each with its spread, and the median of the
-// rounds' ratios (bare / game: 1.0 is as quick as the bare window).
+// started; the processor time is the process's own (every thread of it, from
+// the kernel's account of the ended child; the display server's share is
+// not in it). Prints the median of each with its spread, and the median of
+// the rounds' ratios (bare / game: 1.0 is as quick as the bare window), in
+// wall-clock and in processor time. On a machine shared with other work the
+// processor time varies far less.
 //
 //   bench_startup [rounds] [game]      (needs a display: DISPLAY)
 //     defaults: 11 rounds, the game beside the benchmarks' folder (../bin/medvale)
@@ -16,6 +20,7 @@
 #include <GL/gl.h>
 #include <SDL.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,9 +63,12 @@ double Now()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
+
 // Starts argv in folder with the first-frame library and returns the seconds
-// from the start to the first frame; negative when there was none.
-double TimeToFirstFrame(const std::vector<std::string>& argv, const std::filesystem::path& folder,
+// from the start to the first frame (wall negative when there was none) and
+// the processor seconds the process used.
+benchpair::Sample TimeToFirstFrame(const std::vector<std::string>& argv, const std::filesystem::path& folder,
                         const std::filesystem::path& shim, const std::filesystem::path& scratch)
 {
     const std::filesystem::path stamp = scratch / "first_frame";
@@ -80,22 +88,27 @@ double TimeToFirstFrame(const std::vector<std::string>& argv, const std::filesys
         execv(args[0], args.data());
         _exit(127);
     }
-    if (pid < 0) return -1;
+    benchpair::Sample sample;
+    sample.wall = -1;
+    if (pid < 0) return sample;
     // A program that shows nothing within a minute is stopped.
     int status = 0;
-    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+    rusage usage{};
+    for (int waited = 0; wait4(pid, &status, WNOHANG, &usage) == 0; ++waited) {
         if (waited > 60000) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            return -1;
+            return sample;
         }
         usleep(1000);
     }
+    sample.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     std::ifstream in(stamp);
     long long seconds = 0;
     long nanoseconds = 0;
-    if (!(in >> seconds >> nanoseconds)) return -1;
-    return static_cast<double>(seconds) + static_cast<double>(nanoseconds) * 1e-9 - start;
+    if (!(in >> seconds >> nanoseconds)) return sample;
+    sample.wall = static_cast<double>(seconds) + static_cast<double>(nanoseconds) * 1e-9 - start;
+    return sample;
 }
 
 }  // namespace
@@ -123,14 +136,12 @@ int main(int argc, char** argv)
 
     bool failed = false;
     auto bare = [&] {
-        benchpair::Sample s;
-        s.wall = TimeToFirstFrame({self.string(), "--bare"}, benchDir, shim, scratch);
+        const benchpair::Sample s = TimeToFirstFrame({self.string(), "--bare"}, benchDir, shim, scratch);
         failed = failed || s.wall < 0;
         return s;
     };
     auto ours = [&] {
-        benchpair::Sample s;
-        s.wall = TimeToFirstFrame({game.string()}, game.parent_path(), shim, scratch);
+        const benchpair::Sample s = TimeToFirstFrame({game.string()}, game.parent_path(), shim, scratch);
         failed = failed || s.wall < 0;
         return s;
     };
@@ -146,6 +157,6 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("start to first frame, %s\n", game.c_str());
-    pairs.Print("bare SDL2 + OpenGL window", "the game", "bare / game", false);
+    pairs.Print("bare SDL2 + OpenGL window", "the game", "bare / game");
     return 0;
 }
