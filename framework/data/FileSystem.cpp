@@ -6,7 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <unordered_set>
 
 #include "platform/Platform.h"
 
@@ -22,11 +24,41 @@ std::string AbsoluteNativePath(const char* path) {
   return abs.lexically_normal().string();
 }
 
+// The paths noted missing, in the spelling they were looked for by.
+struct MissingFiles {
+  std::mutex lock;
+  std::unordered_set<std::string> paths;
+};
+
+MissingFiles& Missing() {
+  static MissingFiles missing;
+  return missing;
+}
+
+void ForgetMissingFiles() {
+  MissingFiles& m = Missing();
+  std::lock_guard<std::mutex> guard(m.lock);
+  m.paths.clear();
+}
+
 }  // namespace
+
+void FsRememberMissing(const std::string& path) {
+  MissingFiles& m = Missing();
+  std::lock_guard<std::mutex> guard(m.lock);
+  m.paths.insert(path);
+}
+
+bool FsKnownMissing(const std::string& path) {
+  MissingFiles& m = Missing();
+  std::lock_guard<std::mutex> guard(m.lock);
+  return m.paths.count(path) != 0;
+}
 
 bool InitFileSystem(const char* programPath) {
   if (PHYSFS_isInit()) return true;
   if (!PHYSFS_init(programPath)) return false;
+  ForgetMissingFiles();
   // The working folder is mounted by its absolute path, so that a later change
   // of the working folder cannot change what the search path holds.
   const std::string cwd = AbsoluteNativePath(".");
@@ -37,13 +69,17 @@ bool InitFileSystem(const char* programPath) {
 int DeinitFileSystem() {
   // PhysicsFS crashes when shut down without having been started.
   if (!PHYSFS_isInit()) return 0;
+  ForgetMissingFiles();
   return PHYSFS_deinit();
 }
 
 int MountArchive(const char* path, const char* mountPoint, bool append) {
   if (!path || !*path) return 0;
   const std::string abs = AbsoluteNativePath(path);
-  return PHYSFS_mount(abs.c_str(), mountPoint, append ? 1 : 0) ? 1 : 0;
+  const int mounted = PHYSFS_mount(abs.c_str(), mountPoint, append ? 1 : 0) ? 1 : 0;
+  // What the new entry holds may have been looked for and missed.
+  if (mounted) ForgetMissingFiles();
+  return mounted;
 }
 
 void DumpSearchPath() {

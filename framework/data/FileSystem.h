@@ -51,6 +51,13 @@ int FsEof(FsHandle file);
 // 1 if the path exists, else 0.
 int FsExists(const char* path);
 
+// Companion files (a picture's alpha picture, its hit mask) are looked for
+// at every load and are mostly not there. A caller that found one missing
+// may note it; the note holds, for every thread, until the search path
+// grows (a mount, or the file layer started again).
+void FsRememberMissing(const std::string& path);
+bool FsKnownMissing(const std::string& path);
+
 // Copies at most capacity - 1 bytes (always terminated), lower-cased, with
 // every "\" turned into "/". Returns out.
 char* FsNormalizePath(const char* source, char* out, std::size_t capacity);

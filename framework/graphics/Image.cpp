@@ -93,8 +93,14 @@ void Image::SetSourceFiles(const std::string& path, const std::string& alphaPath
     pow2OwnTexture = (!isAtlasCell && IsPowerOfTwo(width) && IsPowerOfTwo(height)) ? 1 : 0;
     fileName = path;
     alphaFileName = alphaPath;
+    // Most pictures have no hit mask: one found missing is not looked for
+    // again until the search path grows.
     const std::string mask = MaskPathFor(path);
-    if (FsExists(mask.c_str())) LoadHitMask(mask);
+    if (FsKnownMissing(mask)) return;
+    if (FsExists(mask.c_str()))
+        LoadHitMask(mask);
+    else
+        FsRememberMissing(mask);
 }
 
 void Image::SetAtlasPlacement(int x, int y, bool isRotated, int w, int h)

@@ -244,3 +244,33 @@ TEST(RecordingRenderer, KeepsItsStateButNoRecordsWhenAskedTo)
     EXPECT_EQ(r.triangles.size(), 1u);
     EXPECT_EQ(r.lines.size(), 1u);
 }
+
+TEST(HeadlessImage, MissingAlphaPictureAndMaskAreRememberedUntilTheSearchPathGrows)
+{
+    const std::filesystem::path root = Root();
+    std::filesystem::remove(root / "late_.tga");
+    std::filesystem::remove(root / "late_mask.bmp");
+    Write("late.tga", Tga(2, 1, {0xFF102030u, 0xFF405060u}));
+    auto load = [] {
+        auto img = std::make_shared<HeadlessImage>();
+        EXPECT_TRUE(img->LoadFromFile("late.tga", "late_.tga"));
+        return img;
+    };
+    EXPECT_EQ(load()->PixelAt(0, 0), 0xFF102030u);
+
+    // Both appear in the mounted folder: not looked for again meanwhile.
+    Write("late_.tga", Tga(2, 1, {0xFF000040u, 0xFF000080u}));
+    Write("late_mask.bmp", MaskBmp({{true, false}}));
+    std::shared_ptr<HeadlessImage> img = load();
+    EXPECT_EQ(img->PixelAt(0, 0), 0xFF102030u);
+    EXPECT_FALSE(img->HasHitMask());
+
+    // A mount may bring any file: both are found.
+    const std::filesystem::path empty = root / "empty";
+    std::filesystem::create_directories(empty);
+    ASSERT_EQ(1, MountArchive(empty.string().c_str(), nullptr, true));
+    img = load();
+    EXPECT_EQ(img->PixelAt(0, 0), 0x40102030u);
+    EXPECT_EQ(img->PixelAt(1, 0), 0x80405060u);
+    EXPECT_TRUE(img->HasHitMask());
+}

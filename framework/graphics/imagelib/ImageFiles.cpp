@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "framework/data/ByteOrder.h"
+#include "framework/data/FileSystem.h"
 #include "framework/graphics/imagelib/ByteSource.h"
 #include "framework/graphics/imagelib/FileSource.h"
 #include "framework/graphics/imagelib/ImageLib.h"
@@ -66,9 +67,9 @@ std::unique_ptr<Image> DecodeFile(const std::string& path, Reader read, bool& op
 
 // Tries the readers in their fixed order on base + each reader's extension;
 // only the reader of extension when it is not empty. jpegOpened: a ".jpg"
-// file was there (whether it decoded or not).
+// file was there (whether it decoded or not); anyOpened: any file was.
 std::unique_ptr<Image> DecodeFirst(const std::string& base, const std::string& extension,
-                                   bool* jpegOpened = nullptr)
+                                   bool* jpegOpened = nullptr, bool* anyOpened = nullptr)
 {
     for (const ReaderEntry& entry : kReaders) {
         if (!extension.empty() && !EqualsNoCase(extension, entry.extension))
@@ -77,6 +78,8 @@ std::unique_ptr<Image> DecodeFirst(const std::string& base, const std::string& e
         auto image = DecodeFile(base + entry.extension, entry.read, opened);
         if (jpegOpened && entry.read == ReadJpeg)
             *jpegOpened = opened;
+        if (anyOpened && opened)
+            *anyOpened = true;
         if (image)
             return image;
     }
@@ -123,9 +126,14 @@ std::unique_ptr<Image> LoadImageFile(const std::string& path)
     return DecodeFirst(base, extension);
 }
 
-bool LoadImagePixels(const std::string& path, std::unique_ptr<uint32_t[]>& pixels, int& width,
-                     int& height, bool rgbaOrder)
+namespace {
+
+// LoadImagePixels; found: some file of the path was there (whether it
+// decoded or not).
+bool LoadPixels(const std::string& path, std::unique_ptr<uint32_t[]>& pixels, int& width, int& height,
+                bool rgbaOrder, bool& found)
 {
+    found = true;
     const size_t lastDot = path.rfind('.');
     if (lastDot != std::string::npos) {
         const std::string extension = path.substr(lastDot);
@@ -146,7 +154,8 @@ bool LoadImagePixels(const std::string& path, std::unique_ptr<uint32_t[]>& pixel
     // Every reader is tried on the base, also when the file name holds more
     // dots ("logo.v2.png" tries "logo.v2.tga" first).
     bool jpegThere = false;
-    std::unique_ptr<Image> image = DecodeFirst(base, std::string(), &jpegThere);
+    found = false;
+    std::unique_ptr<Image> image = DecodeFirst(base, std::string(), &jpegThere, &found);
     for (int retry = 0; !image && jpegThere && retry < kJpegRetries; ++retry) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         image = DecodeFirst(base, std::string(), &jpegThere);
@@ -162,6 +171,15 @@ bool LoadImagePixels(const std::string& path, std::unique_ptr<uint32_t[]>& pixel
     return true;
 }
 
+} // namespace
+
+bool LoadImagePixels(const std::string& path, std::unique_ptr<uint32_t[]>& pixels, int& width,
+                     int& height, bool rgbaOrder)
+{
+    bool found = false;
+    return LoadPixels(path, pixels, width, height, rgbaOrder, found);
+}
+
 std::unique_ptr<uint32_t[]> LoadImageWithAlpha(const std::string& path, const std::string& alphaPath,
                                                int& width, int& height, bool rgbaOrder)
 {
@@ -169,10 +187,17 @@ std::unique_ptr<uint32_t[]> LoadImageWithAlpha(const std::string& path, const st
     int cw = 0, ch = 0;
     const bool haveColour = LoadImagePixels(path, colour, cw, ch, rgbaOrder);
 
+    // Most pictures have no alpha picture: one found missing is not looked
+    // for again (under each reader's extension) until the search path grows.
     std::unique_ptr<uint32_t[]> alpha;
     int aw = 0, ah = 0;
-    const bool haveAlpha =
-        !alphaPath.empty() && LoadImagePixels(alphaPath, alpha, aw, ah, rgbaOrder) && alpha;
+    bool haveAlpha = false;
+    if (!alphaPath.empty() && !Lark::FsKnownMissing(alphaPath)) {
+        bool found = false;
+        haveAlpha = LoadPixels(alphaPath, alpha, aw, ah, rgbaOrder, found) && alpha;
+        if (!found)
+            Lark::FsRememberMissing(alphaPath);
+    }
 
     // The first byte of a pixel is its lowest in memory: blue, or red in the
     // R, G, B, A order; either way the low byte of the word.
