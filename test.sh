@@ -6,9 +6,17 @@ set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/install-deps.sh
 jobs=$(nproc)
+started=$SECONDS
+# The time each step took, from the start of the command.
+step_done() { echo "$1: done after $((SECONDS - started)) s"; }
 
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug
+# Debug code with line tables only: failures and sanitizer reports still name
+# files and lines, and the build takes a good part less time than with full
+# debugging information (configure a build folder of your own for that).
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 cmake --build build-test -j "$jobs"
+step_done "build"
 
 # A private X server for the tests that open a window; Xvfb picks a free
 # display number and writes it to the file.
@@ -27,6 +35,7 @@ if [ -z "${DISPLAY:-}" ] || [ ! -s "$display_file" ]; then
   status=1
 fi
 (cd build-test && ctest --output-on-failure -j "$jobs") || status=1
+step_done "tests"
 
 # The data targets once more with CMake's default generator (Unix Makefiles),
 # which needs every cross-folder dependency spelled out as a target dependency.
@@ -40,12 +49,17 @@ else
   tail -n 40 build-make/make.log
   status=1
 fi
+step_done "data with Unix Makefiles"
 
 # Fuzz targets: short runs over their seed corpora, as many at once as there
 # are cores, all within one budget of FUZZ_BUDGET seconds of wall time (each
 # target gets its share, at most FUZZ_SECONDS).
-CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARK_FUZZ=ON
+# Optimised as libFuzzer advises (-O1), with line tables for the reports.
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARK_FUZZ=ON \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
 cmake --build build-fuzz -j "$jobs"
+step_done "fuzz build"
 mkdir -p build-fuzz/artifacts
 fuzz_logs=$(mktemp -d)
 trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$display_file" "$fuzz_logs"' EXIT
@@ -107,5 +121,6 @@ for target in "${targets[@]}"; do
   fi
 done
 echo "fuzz: $fuzz_pass passed, $fuzz_fail failed"
+step_done "fuzz runs"
 [ "$fuzz_fail" -eq 0 ] || status=1
 exit $status

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git zip
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev lld
   libsdl2-dev libphysfs-dev libboost-dev libboost-serialization-dev
   zlib1g-dev libpng-dev libjpeg-dev libvorbis-dev libogg-dev
   libgl-dev libgl1-mesa-dev libgl1-mesa-dri xvfb xauth
