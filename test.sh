@@ -7,13 +7,23 @@ cd "$(dirname "$0")"
 bash tools/install-deps.sh
 jobs=$(nproc)
 started=$SECONDS
-# The time each step took, from the start of the command.
-step_done() { echo "$1: done after $((SECONDS - started)) s"; }
+# After each step: the wall time since the start, and the processor time
+# (user, system) the command's finished processes have taken so far.
+cpu_file=$(mktemp)
+trap 'rm -f "$cpu_file"' EXIT
+step_done() {
+  local self children
+  times >"$cpu_file"
+  { read -r self; read -r children; } <"$cpu_file"
+  echo "$1: done after $((SECONDS - started)) s; processor time so far (user, system): $children"
+}
 
 # Debug code with line tables only: failures and sanitizer reports still name
 # files and lines, and the build takes a good part less time than with full
 # debugging information (configure a build folder of your own for that).
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+# Unity builds: the sources of each library and test program are compiled a
+# batch at a time, so the shared headers are read once per batch.
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_UNITY_BUILD=ON \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 cmake --build build-test -j "$jobs"
 step_done "build"
@@ -23,7 +33,7 @@ step_done "build"
 display_file=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$display_file"' EXIT
+trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$display_file" "$cpu_file"' EXIT
 for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
 if [ -s "$display_file" ]; then
   export DISPLAY=":$(head -n1 "$display_file")"
@@ -34,15 +44,23 @@ if [ -z "${DISPLAY:-}" ] || [ ! -s "$display_file" ]; then
   echo "Xvfb did not start: the window and OpenGL tests cannot run"
   status=1
 fi
+# The data targets once more with CMake's default generator (Unix Makefiles),
+# which needs every cross-folder dependency spelled out as a target
+# dependency. It runs beside the tests, which leave the processors idle for
+# part of their time; its log is shown when it fails.
+mkdir -p build-make
+rm -f build-make/make.ok
+( cmake -S . -B build-make -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug \
+      -DLARK_TESTS=OFF -DLARK_BENCH=OFF >build-make/make.log 2>&1 \
+    && cmake --build build-make --target game_data -j "$jobs" >>build-make/make.log 2>&1 \
+    && touch build-make/make.ok ) &
+make_pid=$!
+
 (cd build-test && ctest --output-on-failure -j "$jobs") || status=1
 step_done "tests"
 
-# The data targets once more with CMake's default generator (Unix Makefiles),
-# which needs every cross-folder dependency spelled out as a target dependency.
-mkdir -p build-make
-if cmake -S . -B build-make -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug \
-     -DLARK_TESTS=OFF -DLARK_BENCH=OFF >build-make/make.log 2>&1 \
-   && cmake --build build-make --target game_data -j "$jobs" >>build-make/make.log 2>&1; then
+wait "$make_pid" || true
+if [ -e build-make/make.ok ]; then
   echo "data with Unix Makefiles: ok"
 else
   echo "data with Unix Makefiles: FAILED"
@@ -55,14 +73,14 @@ step_done "data with Unix Makefiles"
 # are cores, all within one budget of FUZZ_BUDGET seconds of wall time (each
 # target gets its share, at most FUZZ_SECONDS).
 # Optimised as libFuzzer advises (-O1), with line tables for the reports.
-CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARK_FUZZ=ON \
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARK_FUZZ=ON -DCMAKE_UNITY_BUILD=ON \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
 cmake --build build-fuzz -j "$jobs"
 step_done "fuzz build"
 mkdir -p build-fuzz/artifacts
 fuzz_logs=$(mktemp -d)
-trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$display_file" "$fuzz_logs"' EXIT
+trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$display_file" "$cpu_file" "$fuzz_logs"' EXIT
 targets=()
 for target in build-fuzz/fuzz/fuzz_*; do
   [ -x "$target" ] && targets+=("$target")
