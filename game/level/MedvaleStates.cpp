@@ -182,7 +182,9 @@ void TMedvaleImpl::EnterUpgradeDialog() {
     LevelStateCountdown() = kCountdownStart;
     hiddenButtons.clear();
     std::shared_ptr<TGameBase> owner = screen.lock();
-    for (const char* name : {"RetryButton", "PauseButton"}) {
+    // The endless HUD's Shop button goes too: the shop's panel does not
+    // cover all of it.
+    for (const char* name : {"RetryButton", "PauseButton", "ShopButton"}) {
         std::shared_ptr<TButton> button = owner ? owner->GetButton(name) : nullptr;
         if (!button || !button->IsVisible()) continue;
         button->SetVisible(false);

@@ -155,23 +155,27 @@ TEST_F(LevelFlowTest, AnAffordableUpgradeOpensTheShopAfterTheBriefing) {
 }
 
 TEST_F(LevelFlowTest, TheShopHidesTheButtonsAndHudAgainWhenSetAgainAndShowsThemWhenTheLevelGoes) {
-    const std::string root = "<clip name='HUD'/><clip name='Retry'/><clip name='Pause'/>";
-    const std::string variables =
-        "<struct name='RetryButton' clip='Retry'/><struct name='PauseButton' clip='Pause'/>";
+    // The endless HUD's Shop button hides with the others: the shop's panel
+    // would otherwise leave a corner of it showing above itself.
+    const std::string root = "<clip name='HUD'/><clip name='Retry'/><clip name='Pause'/><clip name='Shop'/>";
+    const std::string variables = "<struct name='RetryButton' clip='Retry'/><struct name='PauseButton' clip='Pause'/>"
+                                  "<struct name='ShopButton' clip='Shop'/>";
     ASSERT_TRUE(Start(root, variables));
-    std::shared_ptr<TButton> retry = screen->GetButton("RetryButton");
-    std::shared_ptr<TButton> pause = screen->GetButton("PauseButton");
+    std::vector<std::shared_ptr<TButton>> buttons;
+    for (const char* name : {"RetryButton", "PauseButton", "ShopButton"}) {
+        buttons.push_back(screen->GetButton(name));
+        ASSERT_NE(buttons.back(), nullptr) << name;
+        buttons.back()->SetVisible(true);
+    }
     Lark::ClipPtr hud = screen->GetScene()->FindClip("_root.HUD");
-    ASSERT_TRUE(retry && pause && hud);
+    ASSERT_TRUE(hud);
     for (int round = 0; round < 2; ++round) {
         level->SetState(EMedvaleState::UpgradeDialog);
-        EXPECT_FALSE(retry->IsVisible()) << round;
-        EXPECT_FALSE(pause->IsVisible()) << round;
+        for (const auto& button : buttons) EXPECT_FALSE(button->IsVisible()) << button->name << " " << round;
         EXPECT_FALSE(hud->IsVisible()) << round;
     }
     level.reset();
-    EXPECT_TRUE(retry->IsVisible());
-    EXPECT_TRUE(pause->IsVisible());
+    for (const auto& button : buttons) EXPECT_TRUE(button->IsVisible()) << button->name;
     EXPECT_TRUE(hud->IsVisible());
 }
 
