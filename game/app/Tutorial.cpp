@@ -56,7 +56,18 @@ bool TTutorial::Init(const std::weak_ptr<TTutorial>& selfPointer, const std::sha
     std::shared_ptr<TMenuBase> host = owner;
     if (!host && gamePointer) host = gamePointer->GetScreen();
     screen = host;
-    const std::shared_ptr<Lark::Scene> scene = host ? host->GetScene() : nullptr;
+    if (!host) return false;
+
+    // The buttons show only while a step of a running tutorial does: they
+    // are hidden first, so that a screen whose tutorial cannot run here (a
+    // later stage, no steps) never shows them.
+    nextButton = host->GetButton("TutorialNextButton");
+    skipButton = host->GetButton("TutorialSkipButton");
+    if (nextButton) nextButton->SetVisible(false);
+    if (skipButton) skipButton->SetVisible(false);
+    if (!nextButton || !skipButton) return false;
+
+    const std::shared_ptr<Lark::Scene> scene = host->GetScene();
     clip = tutorialClip;
     if (!clip && scene && scene->GetRoot()) clip = scene->GetRoot()->FindChild("Tutorial");
     if (!clip) return false;
@@ -65,11 +76,7 @@ bool TTutorial::Init(const std::weak_ptr<TTutorial>& selfPointer, const std::sha
     const int mask = scene ? scene->GetGroupMask() : -1;
     if ((clip->GetGroup() & mask) == 0) return false;
 
-    nextButton = host ? host->GetButton("TutorialNextButton") : nullptr;
-    if (!nextButton) return false;
     InstallButton(nextButton, &TTutorial::OnNextClicked);
-    skipButton = host->GetButton("TutorialSkipButton");
-    if (!skipButton) return false;
     InstallButton(skipButton, &TTutorial::Skip);
 
     for (int i = 0; i < clip->GetChildCount(); ++i) {
@@ -78,6 +85,7 @@ bool TTutorial::Init(const std::weak_ptr<TTutorial>& selfPointer, const std::sha
         auto step = std::make_shared<TStep>();
         step->clip = stepClip;
         step->nextMarker = stepClip->FindChild("Next");
+        step->skipMarker = stepClip->FindChild("Skip");
         const std::string delay = FirstChildName(stepClip, "AutoNext");
         if (!delay.empty() && !ParseDecimalFloat(delay, step->autoNextDelay)) {
             Lark::ReportDataProblem("Tutorial step %s: AutoNext '%s' is not a number of seconds and is ignored",
@@ -160,26 +168,33 @@ void TTutorial::Advance(Callback onDone)
     }
 
     pending = nullptr;
-    if (HasCurrentStep()) ShowStep(*steps[current]);
-    else nextButton->SetVisible(false);
-
-    BringWidgetToFront(skipButton);
-    skipButton->SetVisible(HasCurrentStep());
+    if (HasCurrentStep()) {
+        ShowStep(*steps[current]);
+    } else {
+        nextButton->SetVisible(false);
+        skipButton->SetVisible(false);
+    }
     pending = std::move(onDone);
+}
+
+void TTutorial::PlaceButton(const std::shared_ptr<TButton>& button, const Lark::ClipPtr& marker)
+{
+    const Lark::ClipPtr buttonClip = button->GetClip();
+    if (!marker || !buttonClip) {
+        button->SetVisible(false);
+        return;
+    }
+    const Lark::LarkVector2 at = marker->GetWorldPosition();
+    buttonClip->SetWorldPosition(at.x, at.y);
+    button->SetVisible(true);
+    BringWidgetToFront(button);
 }
 
 void TTutorial::ShowStep(TStep& step)
 {
     step.clip->SetShown(true);
-    const Lark::ClipPtr buttonClip = nextButton->GetClip();
-    if (step.nextMarker && buttonClip) {
-        nextButton->SetVisible(true);
-        const Lark::LarkVector2 at = step.nextMarker->GetWorldPosition();
-        buttonClip->SetWorldPosition(at.x, at.y);
-        BringWidgetToFront(nextButton);
-    } else {
-        nextButton->SetVisible(false);
-    }
+    PlaceButton(nextButton, step.nextMarker);
+    PlaceButton(skipButton, step.skipMarker);
     if (step.autoNextDelay > 0.0f) {
         const std::shared_ptr<IGame> running = game.lock();
         const std::shared_ptr<Lark::TCommandManager> commands = running ? running->GetCommandManager() : nullptr;

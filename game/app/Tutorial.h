@@ -1,7 +1,8 @@
 #pragma once
 // Step-by-step hints over a screen. Each step is a child clip of the
 // screen's "Tutorial" clip, shown in turn with a Next button placed at the
-// step's "Next" marker and a Skip button. A step ends when Next is pressed,
+// step's "Next" marker and a Skip button at its "Skip" marker (a step
+// without a marker shows no such button). A step ends when Next is pressed,
 // when its "AutoNext" delay runs out, or when the game reports that the step's
 // "Action" was done; Skip ends the whole tutorial. The current game profile's
 // tutorial flags, and the first time the player's answer to the skip-tutorial
@@ -45,8 +46,10 @@ public:
         // Empty when the step has none.
         std::string action;
         Lark::ClipPtr clip;
-        // Where the Next button stands while the step shows; may be empty.
+        // Where the Next and Skip buttons stand while the step shows; a
+        // step without a marker shows no such button.
         Lark::ClipPtr nextMarker;
+        Lark::ClipPtr skipMarker;
         // Seconds; -1 when the step has none.
         float autoNextDelay = -1.0f;
     };
@@ -84,6 +87,8 @@ private:
     bool Ask(const Callback& onDone);
     void InstallButton(const std::shared_ptr<TButton>& button, void (TTutorial::*press)());
     void ShowStep(TStep& step);
+    // Shows the button on the marker, or hides it without one.
+    static void PlaceButton(const std::shared_ptr<TButton>& button, const Lark::ClipPtr& marker);
 
     std::weak_ptr<TTutorial> self;
     std::weak_ptr<IGame> game;

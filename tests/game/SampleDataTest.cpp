@@ -1717,9 +1717,9 @@ TEST(SampleDataTest, ClinicAndBuyDialogCarryWhatTheirScreensUse) {
 // sound and particle exist; every upgrade row of every level file is a
 // button definition the shop can make: a known picture, a label in the text
 // table, and a title and hint in the text table for every step.
-// Every tutorial step's buttons stand wholly on the step's panel: Skip, which
-// keeps one place for the whole tutorial, and Next at the step's marker
-// (the buttons are as large as their pictures and centred on their clips).
+// Every tutorial step's buttons stand wholly on the step's panel: Next and
+// Skip at the step's markers (the buttons are as large as their pictures and
+// centred on their clips).
 TEST(SampleDataTest, EveryTutorialStepHoldsItsButtonsOnItsPanel) {
     SampleMenuResources data;
     ASSERT_TRUE(data.mounted);
@@ -1761,9 +1761,10 @@ TEST(SampleDataTest, EveryTutorialStepHoldsItsButtonsOnItsPanel) {
                        at.y - half.y >= p.y - panel->GetHeight() / 2.0f && at.y + half.y <= p.y + panel->GetHeight() / 2.0f;
             };
             const std::string where = std::string(file) + " " + step->GetName();
-            if (!onPanel(skipClip->GetWorldPosition(), skipHalf)) problems.push_back(where + ": Skip");
-            const Lark::ClipPtr marker = step->FindChild("Next");
-            if (marker && !onPanel(marker->GetWorldPosition(), nextHalf)) problems.push_back(where + ": Next");
+            for (const auto& [name, half] : {std::pair{"Next", nextHalf}, std::pair{"Skip", skipHalf}}) {
+                const Lark::ClipPtr marker = step->FindChild(name);
+                if (marker && !onPanel(marker->GetWorldPosition(), half)) problems.push_back(where + ": " + name);
+            }
         }
     }
     EXPECT_GT(steps, 0);

@@ -45,12 +45,14 @@ public:
     std::shared_ptr<Lark::TCommandManager> commands = std::make_shared<Lark::TCommandManager>();
 };
 
-// Three steps: one ended by Next (marker at 300,200), one by a 2.5 s
+// Three steps: one ended by Next (markers: Next at 300,200, Skip at
+// 120,200), one by a 2.5 s
 // AutoNext, one by the game's "SpawnPatient"; a step that could never end
 // and one of another stage are left out.
 constexpr const char* kSteps =
     "<clip name='Tutorial'>"
-    "<clip name='Hello' transx='100' transy='50'><clip name='Next' transx='200' transy='150'/></clip>"
+    "<clip name='Hello' transx='100' transy='50'><clip name='Next' transx='200' transy='150'/>"
+    "<clip name='Skip' transx='20' transy='150'/></clip>"
     "<clip name='Wait'><clip name='AutoNext'><clip name='2.5'/></clip></clip>"
     "<clip name='Forever'><clip name='Words'/></clip>"
     "<clip name='Later' group='10'><clip name='Next'/></clip>"
@@ -183,6 +185,9 @@ TEST_F(TutorialTest, NoTutorialWithoutItsClipsButtonsOrSteps)
     for (const auto& c : cases) {
         OpenScreen(c.root, c.variables);
         EXPECT_EQ(CreateTutorial(game, "", screen), nullptr) << c.what;
+        // The screen's tutorial buttons do not show without a tutorial.
+        for (const char* name : {"TutorialNextButton", "TutorialSkipButton"})
+            if (screen->GetButton(name)) EXPECT_FALSE(ButtonShown(name)) << c.what << ": " << name;
     }
     // Neither a screen nor a clip.
     EXPECT_EQ(CreateTutorial(game, ""), nullptr);
@@ -197,16 +202,20 @@ TEST_F(TutorialTest, NextAutoNextAndActionStepsRunInTurn)
     EXPECT_EQ(ShownSteps(), "Hello");
     EXPECT_TRUE(ButtonShown("TutorialNextButton"));
     EXPECT_TRUE(ButtonShown("TutorialSkipButton"));
-    // The Next button stands on the step's marker.
+    // The buttons stand on the step's markers.
     const Lark::LarkVector2 at = Button("TutorialNextButton")->GetClip()->GetWorldPosition();
     EXPECT_FLOAT_EQ(at.x, 300.0f);
     EXPECT_FLOAT_EQ(at.y, 200.0f);
+    const Lark::LarkVector2 skipAt = Button("TutorialSkipButton")->GetClip()->GetWorldPosition();
+    EXPECT_FLOAT_EQ(skipAt.x, 120.0f);
+    EXPECT_FLOAT_EQ(skipAt.y, 200.0f);
     EXPECT_EQ(tutorial->GetCurrentStepName(), "");
 
     Press("TutorialNextButton");
     EXPECT_EQ(ShownSteps(), "Wait");
-    EXPECT_FALSE(ButtonShown("TutorialNextButton"));  // no marker
-    EXPECT_TRUE(ButtonShown("TutorialSkipButton"));
+    // No markers: neither button stays from the step before.
+    EXPECT_FALSE(ButtonShown("TutorialNextButton"));
+    EXPECT_FALSE(ButtonShown("TutorialSkipButton"));
     ASSERT_EQ(game->commands->GetCommands().size(), 1u);
     game->commands->Update(2.0f);
     EXPECT_EQ(ShownSteps(), "Wait");

@@ -5,7 +5,8 @@
 // listed in tests/screens/allowed-findings.txt (screen | rule | clip [|
 // other clip]); the check fails on a finding the list does not hold and on
 // a listed finding that no longer occurs, so the list only shrinks: a
-// change that mends a screen takes its lines out.
+// change that mends a screen takes its lines out. A tutorial's Next and
+// Skip buttons must stand on a step of their tutorial that shows.
 //
 // With LARK_SCREEN_GALLERY set to a folder the same walk also draws each
 // screen with the OpenGL renderer into a PNG there (see ScreenGallery.h and
@@ -40,6 +41,31 @@ public:
     std::vector<Finding> found;
 };
 
+// A tutorial's Next and Skip buttons are drawn only on a step that shows:
+// each stands on a picture of its screen's tutorial drawn before it. A
+// button left over from a step or a tutorial that ended, or from a stage
+// without one, stands on nothing of the tutorial.
+class TutorialButtonCheck : public ScreenVisitor {
+public:
+    void Visit(const std::string& name, const DrawnFrame& frame, const CheckOptions&) override
+    {
+        for (const DrawnButton& button : frame.buttons) {
+            if (button.name != "TutorialNextButton" && button.name != "TutorialSkipButton") continue;
+            if (button.alpha < 0.3f) continue;
+            const float x = button.ink.CentreX(), y = button.ink.CentreY();
+            bool onStep = false;
+            for (int i = 0; i < button.firstPiece && !onStep; ++i) {
+                const Piece& piece = frame.pieces[static_cast<size_t>(i)];
+                onStep = piece.layer == button.layer && piece.button < 0 && piece.path.rfind("_root.Tutorial.", 0) == 0 &&
+                         piece.ink.Contains(x, y);
+            }
+            if (!onStep)
+                strays.push_back(name + " | " + frame.Where(button.layer, button.path) + " " + button.ink.Text());
+        }
+    }
+    std::vector<std::string> strays;
+};
+
 // The screens the walk must reach whatever the data holds.
 std::vector<std::string> ExpectedScreens()
 {
@@ -51,7 +77,8 @@ std::vector<std::string> ExpectedScreens()
         "level-select-career-all-open", "level-select-endless-all-open", "briefing-endless-L1", "shift-endless-L1",
         "results-endless", "upgrade-shop", "upgrade-shop-tooltip", "results-expert", "expert-offer",
         "postcutscene-00-00-slide-1", "clinic", "clinic-item-hint", "clinic-buy-dialog", "results-won",
-        "credits-after-the-last-stage", "intro-slide-1", "tutorial-level-step-1"};
+        "credits-after-the-last-stage", "intro-slide-1", "tutorial-level-step-1", "tutorial-upgrade-shop-step-1",
+        "tutorial-upgrade-shop-step-2"};
     char name[64];
     for (int level = 0; level < 5; ++level) {
         std::snprintf(name, sizeof name, "cutscene-%02d-00-slide-1", level);
@@ -88,7 +115,8 @@ class ScreenWalkTest : public programrun::ProgramRunFixture {};
 TEST_F(ScreenWalkTest, EveryScreenKeepsTheLayoutRules)
 {
     LayoutCheck check;
-    std::vector<ScreenVisitor*> visitors = {&check};
+    TutorialButtonCheck tutorialButtons;
+    std::vector<ScreenVisitor*> visitors = {&check, &tutorialButtons};
     std::unique_ptr<ScreenGallery> gallery;
     if (const char* folder = std::getenv("LARK_SCREEN_GALLERY"); folder && *folder) {
         gallery = std::make_unique<ScreenGallery>(folder);
@@ -122,6 +150,8 @@ TEST_F(ScreenWalkTest, EveryScreenKeepsTheLayoutRules)
     for (const std::string& line : allowed)
         if (!keys.count(line))
             ADD_FAILURE() << "mended: take this line out of tests/screens/allowed-findings.txt:\n  " << line;
+    for (const std::string& stray : tutorialButtons.strays)
+        ADD_FAILURE() << "a tutorial button with no step under it:\n  " << stray;
     std::printf("%zu screens, %zu findings (all of them in %s)\n", visited.size(), check.found.size(),
                 report.string().c_str());
 }
