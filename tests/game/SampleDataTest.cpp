@@ -46,6 +46,7 @@
 #include "game/menus/MenuBase.h"
 #include "game/menus/MenuCutscene.h"
 #include "game/menus/MenuIntro.h"
+#include "game/menus/MenuLayout.h"
 #include "game/menus/MenuLoading.h"
 #include "game/app/ClipHelpers.h"
 #include "framework/scene/RenderableString2.h"
@@ -1168,6 +1169,42 @@ TEST(SampleDataTest, EveryLevelFilePassesTheLevelDataChecker) {
     EXPECT_GT(checked, 0);
 }
 
+// The upgrade shop stacks its rows: every upgrade row of every level (the
+// rows the shop makes its buttons from) is the only button of a group of a
+// vertical layout of the shop, so that a row bought out, or not offered in
+// the stage, leaves no gap in the list.
+TEST(SampleDataTest, TheShopStacksEveryUpgradeRowOfEveryLevel) {
+    SampleMenuResources resources;
+    ASSERT_TRUE(resources.mounted);
+    std::set<std::string> stacked;
+    {
+        auto shop = Lark::Scene::Create();
+        ASSERT_TRUE(shop->LoadFromFile("properties/menu/MenuUpgradeDialog.xml"));
+        for (const std::shared_ptr<Lark::sVar>& var : shop->GetVariableList()) {
+            MenuLayout layout;
+            if (!var || !ReadMenuLayout(*var, layout) || layout.type != MenuLayout::kVerticalFlow) continue;
+            for (const MenuLayoutGroup& group : layout.groups)
+                if (group.names.size() == 1) stacked.insert(group.names.front());
+        }
+    }
+    std::vector<std::string> files;
+    ListFiles("properties/level", files);
+    int rows = 0;
+    for (const std::string& file : files) {
+        const std::string name = file.substr(file.rfind('/') + 1);
+        if (name.size() != 12 || name.compare(0, 6, "Level_") != 0) continue;
+        auto scene = Lark::Scene::Create();
+        ASSERT_TRUE(scene->LoadFromFile(file)) << file;
+        auto config = std::make_shared<TMedvaleConfig>();
+        config->ReadRows(scene->GetVariableMap());
+        for (const auto& [key, row] : config->GetUpgradeConfigs()) {
+            ++rows;
+            EXPECT_EQ(stacked.count(key), 1u) << file << ": upgrade row " << key << " is in no row of the shop's layout";
+        }
+    }
+    EXPECT_GT(rows, 0);
+}
+
 // ===== Patients =====
 // The patient rows and their templates: five heart places with their icon,
 // half icon and particle, the combo badge, an animated strip at the
@@ -1265,6 +1302,24 @@ TEST(SampleDataTest, ProfileAndSettingsLayoutsCarryWhatTheScreensLookUp) {
     std::shared_ptr<TMenuBase> create = open("properties/menu/MenuCreateProfileDialog.xml");
     EXPECT_NE(create->GetButton("EditButton"), nullptr);
     EXPECT_NE(create->GetButton("CancelButton"), nullptr);
+    // The name field draws its text 4 units in from the placeholder's left
+    // edge: the placeholder lies inside the field's picture and well in
+    // from both of its ends, so that the name stands clear of the rim.
+    if (const TMenuBase::ButtonPtr placeholder = create->GetButton("EditButton"); placeholder && placeholder->widget) {
+        const Lark::ClipPtr box = create->GetScene()->GetRoot()->FindChild("FieldBox");
+        auto picture = Lark::ClipContentAs<Lark::TImageExRenderable>(box);
+        ASSERT_TRUE(picture && picture->GetImageWidth() > 1);
+        const Lark::LarkVector2 boxAt = box->GetWorldPosition();
+        const Lark::LarkVector2 at = placeholder->GetClip()->GetWorldPosition() + placeholder->alignOffset;
+        const float halfWidth = static_cast<float>(placeholder->widget->width) / 2.0f;
+        const float halfHeight = static_cast<float>(placeholder->widget->height) / 2.0f;
+        const float boxHalfWidth = static_cast<float>(picture->GetImageWidth()) / 2.0f;
+        const float boxHalfHeight = static_cast<float>(picture->GetImageHeight()) / 2.0f;
+        EXPECT_GE((at.x - halfWidth) - (boxAt.x - boxHalfWidth), 10.0f);
+        EXPECT_GE((boxAt.x + boxHalfWidth) - (at.x + halfWidth), 10.0f);
+        EXPECT_GE(at.y - halfHeight, boxAt.y - boxHalfHeight);
+        EXPECT_LE(at.y + halfHeight, boxAt.y + boxHalfHeight);
+    }
     untargeted(create, {"CreateButton", "EditButton"});
     for (const char* clip : {"Dialog.Info", "Dialog.Warning"})
         EXPECT_NE(create->GetScene()->GetRoot()->FindChild(clip), nullptr) << clip;
@@ -1274,7 +1329,19 @@ TEST(SampleDataTest, ProfileAndSettingsLayoutsCarryWhatTheScreensLookUp) {
         const TMenuBase::ButtonPtr slider = settings->GetButton(name);
         ASSERT_NE(slider, nullptr) << name;
         EXPECT_EQ(slider->slide, TButton::kSlideHorizontal) << name;
-        EXPECT_NE(slider->GetClip()->GetParent()->GetParent()->FindChild("Text"), nullptr) << name;
+        const Lark::ClipPtr group = slider->GetClip()->GetParent()->GetParent();
+        EXPECT_NE(group->FindChild("Text"), nullptr) << name;
+        // The label and the percentage stand on the groove's line: centred
+        // on it, not hanging below it from their top.
+        const Lark::ClipPtr groove = group->FindChild("Track.Groove");
+        ASSERT_NE(groove, nullptr) << name;
+        for (const char* text : {"Label", "Text"}) {
+            const Lark::ClipPtr clip = group->FindChild(text);
+            auto renderable = Lark::ClipContentAs<Lark::TRenderableString2>(clip);
+            ASSERT_NE(renderable, nullptr) << name << " " << text;
+            EXPECT_EQ(renderable->GetVAlign(), Lark::TRenderableString2::kAlignMiddle) << name << " " << text;
+            EXPECT_FLOAT_EQ(clip->GetWorldPosition().y, groove->GetWorldPosition().y) << name << " " << text;
+        }
     }
     for (const char* box : {"UseGameCursors", "Fullscreen", "Difficulty", "Tutorial"}) {
         const TMenuBase::ButtonPtr button = settings->GetButton(std::string(box) + "Button");
