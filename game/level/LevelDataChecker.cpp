@@ -460,12 +460,34 @@ void CheckSchedules(LevelDataCheck& check) {
 
 // ===== Ward: what the player's clicks and the nurse's tasks use. =====
 
+constexpr float kScreenWidth = 1024.0f;
+constexpr float kScreenHeight = 768.0f;
+
+struct ScreenBox {
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    ScreenBox Moved(float x, float y) const { return {left + x, top + y, right + x, bottom + y}; }
+    bool Overlaps(const ScreenBox& other) const {
+        return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+    }
+    bool OnScreen() const { return left >= 0.0f && top >= 0.0f && right <= kScreenWidth && bottom <= kScreenHeight; }
+};
+
+// A click target of the stage: the node the nurse walks to and the area
+// that takes the click (none when its clip or size is missing).
+struct ClickTargetArea {
+    std::string part;
+    std::string node;
+    std::string missingClip;  // the "clip" it names when no clip has that path
+    bool hasArea = false;
+    ScreenBox area;
+};
+
 // The click targets the loader makes: the "Def" variables with fields in
-// this stage ("RoomNN..." targets "RoomNNDef"), and the stage's rooms. Each
-// target has its node, a variable's "clip" is there to be seen, and the
-// nurse can walk to every target from "ChartDef", where she starts.
-void CheckClickTargets(LevelDataCheck& check) {
-    std::vector<std::pair<std::string, std::string>> targets;  // part, node id
+// this stage ("RoomNN..." targets "RoomNNDef"), each a button of its
+// "width" x "height" aligned on its clip, and the stage's rooms, each over
+// its row's size from its clip's corner.
+std::vector<ClickTargetArea> StageClickTargets(const LevelDataCheck& check) {
+    std::vector<ClickTargetArea> targets;
     for (const auto& [name, variable] : check.scene->GetVariableMap()) {
         const bool roomTarget = StartsWith(name, "Room") && name.size() >= 9 && name.compare(6, 3, "Def") == 0;
         if (!variable || !variable->fields || !(EndsWith(name, "Def") || roomTarget)) continue;
@@ -473,26 +495,67 @@ void CheckClickTargets(LevelDataCheck& check) {
         variable->GetString("group", text, "");
         int mask = -1;
         if (ParseBitMask(text, mask, -1) && (mask & check.mask) == 0) continue;
-        const std::string part = "click target " + name;
-        if (variable->GetString("clip", text, "") && !text.empty() && !Child(check.root, text) &&
-            !check.scene->FindClip(text))
-            check.Add(part, "its clip \"%s\" is missing", text.c_str());
-        targets.emplace_back(part, roomTarget ? name.substr(0, 6) + "Def" : name);
+        ClickTargetArea target;
+        target.part = "click target " + name;
+        target.node = roomTarget ? name.substr(0, 6) + "Def" : name;
+        ClipPtr clip;
+        if (variable->GetString("clip", text, "") && !text.empty()) {
+            clip = Child(check.root, text);
+            if (!clip) clip = check.scene->FindClip(text);
+            if (!clip) target.missingClip = text;
+        }
+        float width = -1.0f;
+        float height = -1.0f;
+        variable->GetFloat("width", width, -1.0f);
+        variable->GetFloat("height", height, -1.0f);
+        if (clip && width > 0.0f && height > 0.0f) {
+            std::string align;
+            std::string valign;
+            variable->GetString("align", align, "");
+            variable->GetString("valign", valign, "");
+            const Lark::LarkVector2 at = clip->GetWorldPosition();
+            const float left = align == "left" ? at.x : align == "right" ? at.x - width : at.x - width / 2.0f;
+            const float top = valign == "top" ? at.y : valign == "bottom" ? at.y - height : at.y - height / 2.0f;
+            target.hasArea = true;
+            target.area = {left, top, left + width, top + height};
+        }
+        targets.push_back(target);
     }
-    for (const auto& [key, row] : StageRooms(check)) targets.emplace_back("room " + key, key + "Def");
+    for (const auto& [key, row] : StageRooms(check)) {
+        ClickTargetArea target;
+        target.part = "room " + key;
+        target.node = key + "Def";
+        if (const ClipPtr clip = Child(check.root, row->clip)) {
+            const Lark::LarkVector2 at = clip->GetWorldPosition();
+            target.hasArea = true;
+            target.area = {at.x, at.y, at.x + static_cast<float>(row->width), at.y + static_cast<float>(row->height)};
+        }
+        targets.push_back(target);
+    }
+    return targets;
+}
+
+// Each click target has its node, a variable's "clip" is there to be seen,
+// and the nurse can walk to every target from "ChartDef", where she starts.
+void CheckClickTargets(LevelDataCheck& check) {
+    const std::vector<ClickTargetArea> targets = StageClickTargets(check);
+    for (const ClickTargetArea& target : targets)
+        if (!target.missingClip.empty())
+            check.Add(target.part, "its clip \"%s\" is missing", target.missingClip.c_str());
     if (!check.graph) return;
     const NodeList starts = check.Nodes("ChartDef");
     if (starts.empty()) check.Add("nodes", "no \"ChartDef\" node for the nurse to start on");
-    for (const auto& [part, id] : targets) {
-        const NodeList nodes = check.Nodes(id);
+    for (const ClickTargetArea& target : targets) {
+        const NodeList nodes = check.Nodes(target.node);
         if (nodes.empty()) {
             // A room without its Def node is reported with the room.
-            if (!StartsWith(part, "room ")) check.Add(part, "no \"%s\" node for the nurse to walk to", id.c_str());
+            if (!StartsWith(target.part, "room "))
+                check.Add(target.part, "no \"%s\" node for the nurse to walk to", target.node.c_str());
             continue;
         }
         for (const auto& from : starts) {
             if (from == nodes.front() || !check.graph->GetPath(from, nodes.front(), check.mask).empty()) continue;
-            check.Add(part, "the nurse cannot walk from \"%s\" to \"%s\"", from->name.c_str(),
+            check.Add(target.part, "the nurse cannot walk from \"%s\" to \"%s\"", from->name.c_str(),
                       nodes.front()->name.c_str());
         }
     }
@@ -671,8 +734,6 @@ void CheckHud(LevelDataCheck& check) {
 
 // ===== Screen: the ward as the player sees it. =====
 
-constexpr float kScreenWidth = 1024.0f;
-constexpr float kScreenHeight = 768.0f;
 // The strongest tint a room's outline may lay over the room.
 constexpr int kMostOutlineAlpha = 128;
 
@@ -752,15 +813,6 @@ void CheckDepartmentsUnderRooms(LevelDataCheck& check) {
     }
 }
 
-struct ScreenBox {
-    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
-    ScreenBox Moved(float x, float y) const { return {left + x, top + y, right + x, bottom + y}; }
-    bool Overlaps(const ScreenBox& other) const {
-        return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
-    }
-    bool OnScreen() const { return left >= 0.0f && top >= 0.0f && right <= kScreenWidth && bottom <= kScreenHeight; }
-};
-
 // The box of a patient template's hearts, from the patient's feet: each
 // heart place's "Icon" picture around its place (its size when the picture
 // is known, else the place alone). False without heart places.
@@ -839,15 +891,81 @@ void CheckWaitingPlaces(LevelDataCheck& check) {
 // collected, a visitor between visits, an intruder outside), and a person
 // standing on a node reaches half a person's width to each side of it and a
 // person's height above it.
+constexpr float kPersonHalfWidth = 24.0f;
+constexpr float kPersonHeight = 100.0f;
+
+ScreenBox PersonOn(const Lark::TGraphNode& node) {
+    return {node.x - kPersonHalfWidth, node.y - kPersonHeight, node.x + kPersonHalfWidth, node.y};
+}
+
 void CheckEntrances(LevelDataCheck& check) {
     if (!check.graph) return;
-    constexpr float kHalfWidth = 24.0f;
-    constexpr float kHeight = 100.0f;
     const ScreenBox screen{0.0f, 0.0f, kScreenWidth, kScreenHeight};
     for (const auto& node : check.Nodes("Entrance"))
-        if (ScreenBox{node->x - kHalfWidth, node->y - kHeight, node->x + kHalfWidth, node->y}.Overlaps(screen))
+        if (PersonOn(*node).Overlaps(screen))
             check.Add("nodes", "entrance \"%s\" (%g, %g) is in view: who waits there stays on the screen",
                       node->name.c_str(), node->x, node->y);
+}
+
+// The box of every picture drawn in the clip's tree, from the given origin;
+// false without a picture of known size.
+bool PicturesBox(const ClipPtr& clip, const Lark::LarkVector2& origin, ScreenBox& box) {
+    if (!clip) return false;
+    bool any = false;
+    if (auto picture = Lark::ClipContentAs<Lark::TImageExRenderable>(clip); picture && picture->GetImageWidth() > 1) {
+        // A picture's clip stands at the picture's centre.
+        const Lark::LarkVector2 at = clip->GetWorldPosition() - origin;
+        const float halfWidth = static_cast<float>(picture->GetImageWidth()) * clip->GetScale().x / 2.0f;
+        const float halfHeight = static_cast<float>(picture->GetImageHeight()) * clip->GetScale().y / 2.0f;
+        box = {at.x - halfWidth, at.y - halfHeight, at.x + halfWidth, at.y + halfHeight};
+        any = true;
+    }
+    for (const ClipPtr& child : clip->GetChildren()) {
+        ScreenBox inner;
+        if (!PicturesBox(child, origin, inner)) continue;
+        box = any ? ScreenBox{std::min(box.left, inner.left), std::min(box.top, inner.top),
+                              std::max(box.right, inner.right), std::max(box.bottom, inner.bottom)}
+                  : inner;
+        any = true;
+    }
+    return any;
+}
+
+// The nurse's cart stays on the screen wherever she works: standing on the
+// node of any click target, facing either way (she may come from either
+// side), each cart's side body lies on the screen.
+void CheckCartOnScreen(LevelDataCheck& check) {
+    const ClipPtr nurse = Child(check.root, "Characters.Nurse");
+    const ClipPtr carts = Child(nurse, "Cart");
+    if (!check.graph || !carts) return;  // reported with the cart
+    const Lark::LarkVector2 feet = nurse->GetWorldPosition();
+    for (const ClickTargetArea& target : StageClickTargets(check)) {
+        const NodeList nodes = check.Nodes(target.node);
+        if (nodes.empty()) continue;  // reported with the click targets
+        const Lark::TGraphNode& node = *nodes.front();
+        for (const ClipPtr& cart : carts->GetChildren()) {
+            for (const char* side : {"Left", "Right"}) {
+                ScreenBox body;
+                if (!cart || !PicturesBox(Child(cart, side), feet, body) || body.Moved(node.x, node.y).OnScreen())
+                    continue;
+                check.Add(target.part, "the nurse on \"%s\" (%g, %g) facing %s has cart %s's body off the screen",
+                          node.name.c_str(), node.x, node.y, side, cart->GetName().c_str());
+            }
+        }
+    }
+}
+
+// The intruder stands clear of what the player clicks: a person on an
+// "Intruder" spot covers no click target's area (an item source's picture,
+// a room), which he would hide and whose clicks he would take.
+void CheckIntruderSpots(LevelDataCheck& check) {
+    if (!check.graph) return;
+    const std::vector<ClickTargetArea> targets = StageClickTargets(check);
+    for (const auto& node : check.Nodes("Intruder"))
+        for (const ClickTargetArea& target : targets)
+            if (target.hasArea && PersonOn(*node).Overlaps(target.area))
+                check.Add("nodes", "the intruder on \"%s\" (%g, %g) stands over %s", node->name.c_str(), node->x,
+                          node->y, target.part.c_str());
 }
 // ===== End of the screen rules. =====
 
@@ -859,6 +977,7 @@ const LevelDataRule kRules[] = {
     CheckClickTargets, CheckRequestPoints, CheckTaskMarkers,
     CheckHud,         CheckCart,         CheckDepartments,    CheckVehicles,
     CheckRoomOutlines, CheckDepartmentsUnderRooms, CheckWaitingPlaces, CheckEntrances,
+    CheckCartOnScreen, CheckIntruderSpots,
 };
 
 }  // namespace

@@ -43,7 +43,9 @@
 //   every reception place on the screen, with the hearts of each patient
 //   template standing there on the screen, off the rooms and apart from the
 //   hearts over the other places; every "Entrance" out of view (who waits
-//   there stands there);
+//   there stands there); the nurse's cart on the screen on every click
+//   target's node, facing either way; the "Intruder" spots clear of the
+//   click targets' areas;
 // - their agreement: a room row, its clip and its nodes name one number; the
 //   floor clip a room stands in is its Def node's floor; elevators are
 //   numbered 00, 01, ... each with its row.

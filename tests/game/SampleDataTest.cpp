@@ -1955,6 +1955,27 @@ TEST(SampleDataTest, LevelSceneMakesPointAndMovableEffects) {
             EXPECT_FLOAT_EQ(at.x, 1024.0f - size.width / 2.0f - 1.0f) << name;
             EXPECT_FLOAT_EQ(at.y, size.height / 2.0f) << name;
         }
+        // A small effect's line is ringed by its shadows on all eight sides,
+        // so that the orange reads over the light pictures of the ward (the
+        // washing machine, the nurse's cap).
+        {
+            auto effect = CreateMedvalePointEffectFromClip(level, 500.0f, 300.0f, "PointEffect");
+            ASSERT_NE(effect, nullptr);
+            effect->AddTextKey("POINT_LAUNDRY", PointEffectColor());
+            const Lark::ClipPtr line = effect->GetClip()->FindChild("Line00");
+            auto text = Lark::ClipContentAs<Lark::TRenderableString2>(line->FindChild("Text"));
+            ASSERT_NE(text, nullptr);
+            std::set<std::pair<int, int>> sides;
+            for (const Lark::ClipPtr& shadow : line->GetChildren()) {
+                auto copy = Lark::ClipContentAs<Lark::TRenderableString2>(shadow);
+                if (!copy || shadow->GetName().rfind("TextShadow", 0) != 0) continue;
+                EXPECT_EQ(copy->GetWideText(), text->GetWideText()) << shadow->GetName();
+                const Lark::LarkVector2 side = shadow->GetPosition() - line->FindChild("Text")->GetPosition();
+                sides.emplace((side.x > 0.0f) - (side.x < 0.0f), (side.y > 0.0f) - (side.y < 0.0f));
+            }
+            sides.erase({0, 0});
+            EXPECT_EQ(sides.size(), 8u);
+        }
         const Lark::ClipPtr root = level->GetScene()->GetRoot();
         EXPECT_NE(root->FindChild("MovableEffects"), nullptr);
         for (const char* name : {"HeartPointsParticle", "HealingParticle", "BrunhildaParticle"}) {

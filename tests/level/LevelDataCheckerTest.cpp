@@ -310,6 +310,13 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
          R"(<neighbour name="Floor00Reception00Slot01" weight="1"/></node></graph>)"},
         {"entrance in view", R"(id="Entrance" transx="-40")", R"(id="Entrance" transx="10")",
          "nodes: entrance \"Floor00Entrance\" (10, 700) is in view"},
+        {"cart body off the screen where the nurse works", R"(<clip name="Cart01">
+        <clip name="Left"/>)", R"(<clip name="Cart01">
+        <clip name="Left" transx="-200"><Image name="Picture" Path="IMAGE_TEST_TIME_BAR"/></clip>)",
+         "facing Left has cart Cart01's body off the screen", 2},
+        {"intruder spot over a click target", "</graph>",
+         R"(<node name="Floor00Intruder01" id="Intruder" transx="10" transy="100"><neighbour name="Floor00Paramedic" weight="1"/></node></graph>)",
+         "nodes: the intruder on \"Floor00Intruder01\" (10, 100) stands over click target PillsDef"},
         {"ambulance without its end mark", R"(<clip name="Close"/><clip name="End"/>)", R"(<clip name="Close"/>)",
          "ambulance: no \"Ambulance.End\""},
         {"helicopter without its open mark", R"(<clip name="Helicopter"><clip name="Image"/><clip name="Open"/>)",
