@@ -12,6 +12,8 @@ namespace Lark {
 
 namespace {
 ClipDrawWatcher* g_drawWatcher = nullptr;
+// From this many children on, a clip keeps an index of their names.
+constexpr size_t kIndexedChildren = 64;
 }  // namespace
 
 void SetClipDrawWatcher(ClipDrawWatcher* watcher) { g_drawWatcher = watcher; }
@@ -219,6 +221,26 @@ std::string Clip::GetFullName() const
     return up ? up->GetFullName() + "." + name : name;
 }
 
+void Clip::SetName(const std::string& newName)
+{
+    if (ClipPtr up = parent.lock()) {
+        if (auto* holder = dynamic_cast<Clip*>(up.get())) holder->childNames.reset();
+    }
+    name = newName;
+}
+
+bool Clip::NameTaken(const std::string& childName) const
+{
+    if (childName.empty()) return false;
+    if (children.size() < kIndexedChildren) return IndexOfChild(childName) >= 0;
+    if (!childNames) {
+        childNames = std::make_unique<std::unordered_multiset<std::string>>();
+        childNames->reserve(children.size() * 2);
+        for (const ClipPtr& child : children) childNames->insert(child->GetName());
+    }
+    return childNames->count(childName) > 0;
+}
+
 int Clip::IndexOfChild(const std::string& childName) const
 {
     for (size_t i = 0; i < children.size(); ++i) {
@@ -350,6 +372,7 @@ void Clip::Detach(const ClipPtr& child)
 void Clip::InsertAt(size_t index, const ClipPtr& child)
 {
     Adopt(child);
+    if (childNames) childNames->insert(child->GetName());
     if (index >= children.size()) {
         children.push_back(child);
     } else {
@@ -403,6 +426,7 @@ ClipPtr Clip::Replace(const ClipPtr& replacement, const std::string& childName, 
     }
     old->SetParent(nullptr);
     children[static_cast<size_t>(at)] = replacement;
+    childNames.reset();
     return replacement;
 }
 
@@ -453,6 +477,7 @@ bool Clip::RemoveChild(const std::string& childName)
     const ClipPtr held = children[static_cast<size_t>(at)];
     held->SetParent(nullptr);
     children.erase(children.begin() + at);
+    childNames.reset();
     return true;
 }
 
@@ -463,6 +488,7 @@ bool Clip::RemoveChild(const ClipPtr& child)
     const ClipPtr held = child;
     held->SetParent(nullptr);
     children.erase(children.begin() + at);
+    childNames.reset();
     return true;
 }
 
@@ -474,6 +500,7 @@ bool Clip::RemoveChildByRenderable(const std::shared_ptr<TRenderable>& renderabl
         const ClipPtr held = children[i];
         held->SetParent(nullptr);
         children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+        childNames.reset();
         return true;
     }
     return false;
@@ -483,6 +510,7 @@ void Clip::Clear()
 {
     for (const ClipPtr& child : children) child->SetParent(nullptr);
     children.clear();
+    childNames.reset();
     content.reset();
 }
 

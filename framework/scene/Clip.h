@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "framework/data/Color.h"
@@ -226,7 +227,7 @@ public:
     bool AddChild(const ClipPtr& child) override;
     bool InsertChildBefore(const ClipPtr& sibling, const ClipPtr& child) override;
     bool InsertChildAfter(const ClipPtr& sibling, const ClipPtr& child) override;
-    void SetName(const std::string& newName) override { name = newName; }
+    void SetName(const std::string& newName) override;
     void SetColor(int argb) override;
     void SetColor(const Color& colour) override;
     void SetDrawAbsolute(bool value) override { drawAbsolute = value; }
@@ -253,10 +254,7 @@ private:
     // clip, or (when a child has its name) clashing; anyName makes two empty
     // names clash too.
     bool CanTake(const ClipPtr& child, bool anyName) const;
-    bool NameTaken(const std::string& childName) const
-    {
-        return !childName.empty() && IndexOfChild(childName) >= 0;
-    }
+    bool NameTaken(const std::string& childName) const;
     ClipPtr Replace(const ClipPtr& replacement, const std::string& childName, bool keepTransform);
     void InsertAt(size_t index, const ClipPtr& child);
     // Removes child from its current parent, if any.
@@ -272,6 +270,11 @@ private:
     std::weak_ptr<Scene> scene;
     std::weak_ptr<Clip> selfLink;
     std::vector<ClipPtr> children;
+    // The children's names, for a clip with many children, so that a new
+    // child's name is checked without comparing it with every child's name.
+    // Made at the first check, kept up to date by additions and dropped by
+    // any other change of the children or of a child's name.
+    mutable std::unique_ptr<std::unordered_multiset<std::string>> childNames;
     bool visible = true;
     bool centerMark = false;
     int centerMarkColor = static_cast<int>(0xFF000000u);

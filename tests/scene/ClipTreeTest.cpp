@@ -441,6 +441,38 @@ TEST(ClipTree, ChildFamilyRefusals)
     EXPECT_EQ(t.a->GetParent(), t.root);
 }
 
+TEST(ClipTree, ManyChildrenKeepTheirNamesUnique)
+{
+    // Enough children for the clip to index their names; every change of
+    // the children or of a name is seen by the next check.
+    ClipPtr root = CreateClip("_root");
+    for (int i = 0; i < 80; ++i) ASSERT_TRUE(root->AddChild(CreateClip("c" + std::to_string(i))));
+    ClipPtr last = root->GetChild(79);
+    EXPECT_FALSE(root->AddChild(CreateClip("c79")));
+    EXPECT_EQ(root->CreateChild(nullptr, "c0"), nullptr);
+    ASSERT_TRUE(root->AddChild(CreateClip("new")));
+    EXPECT_FALSE(root->AddChild(CreateClip("new")));
+
+    ASSERT_TRUE(root->RemoveChild(std::string("c5")));
+    EXPECT_TRUE(root->AddChild(CreateClip("c5")));
+
+    last->SetName("renamed");
+    EXPECT_TRUE(root->AddChild(CreateClip("c79")));
+    EXPECT_FALSE(root->AddChild(CreateClip("renamed")));
+
+    const ClipPtr seven = root->ReplaceChild(nullptr, "c7", false);
+    ASSERT_NE(seven, nullptr);
+    EXPECT_FALSE(root->AddChild(CreateClip("c7")));
+    seven->SetName("seven");
+    EXPECT_TRUE(root->AddChild(CreateClip("c7")));
+
+    // A child taken by another parent frees its name here.
+    ClipPtr other = CreateClip("other");
+    ASSERT_TRUE(other->AddChild(root->GetChild(0)));
+    EXPECT_TRUE(root->AddChild(CreateClip("c0")));
+    EXPECT_EQ(root->GetChildCount(), 83);
+}
+
 TEST(ClipTree, ChildFamilyPlacesAndMoves)
 {
     ClipPtr root = CreateClip("_root");
