@@ -470,7 +470,25 @@ struct ScreenBox {
         return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
     }
     bool OnScreen() const { return left >= 0.0f && top >= 0.0f && right <= kScreenWidth && bottom <= kScreenHeight; }
+    ScreenBox United(const ScreenBox& other) const {
+        return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
+                std::max(bottom, other.bottom)};
+    }
 };
+
+// The box the clip's own picture is drawn in, from the given origin (a
+// picture's clip stands at the picture's centre); the clip's place alone
+// and false when it shows no picture of known size.
+bool PictureBox(const ClipPtr& clip, const Lark::LarkVector2& origin, ScreenBox& box) {
+    const Lark::LarkVector2 at = clip->GetWorldPosition() - origin;
+    box = {at.x, at.y, at.x, at.y};
+    auto picture = Lark::ClipContentAs<Lark::TImageExRenderable>(clip);
+    if (!picture || picture->GetImageWidth() <= 1) return false;
+    const float halfWidth = static_cast<float>(picture->GetImageWidth()) * clip->GetScale().x / 2.0f;
+    const float halfHeight = static_cast<float>(picture->GetImageHeight()) * clip->GetScale().y / 2.0f;
+    box = {at.x - halfWidth, at.y - halfHeight, at.x + halfWidth, at.y + halfHeight};
+    return true;
+}
 
 // A click target of the stage: the node the nurse walks to and the area
 // that takes the click (none when its clip or size is missing).
@@ -824,18 +842,9 @@ bool HeartsBox(const ClipPtr& patient, ScreenBox& box) {
     for (const ClipPtr& place : health->GetChildren()) {
         const ClipPtr icon = Child(place, "Icon");
         if (!icon) continue;
-        const Lark::LarkVector2 at = icon->GetWorldPosition();
-        float halfWidth = 0.0f;
-        float halfHeight = 0.0f;
-        if (auto picture = Lark::ClipContentAs<Lark::TImageExRenderable>(icon); picture && picture->GetImageWidth() > 1) {
-            halfWidth = static_cast<float>(picture->GetImageWidth()) * icon->GetScale().x / 2.0f;
-            halfHeight = static_cast<float>(picture->GetImageHeight()) * icon->GetScale().y / 2.0f;
-        }
-        const ScreenBox heart{at.x - feet.x - halfWidth, at.y - feet.y - halfHeight, at.x - feet.x + halfWidth,
-                              at.y - feet.y + halfHeight};
-        box = any ? ScreenBox{std::min(box.left, heart.left), std::min(box.top, heart.top),
-                              std::max(box.right, heart.right), std::max(box.bottom, heart.bottom)}
-                  : heart;
+        ScreenBox heart;
+        PictureBox(icon, feet, heart);
+        box = any ? box.United(heart) : heart;
         any = true;
     }
     return any;
@@ -911,21 +920,11 @@ void CheckEntrances(LevelDataCheck& check) {
 // false without a picture of known size.
 bool PicturesBox(const ClipPtr& clip, const Lark::LarkVector2& origin, ScreenBox& box) {
     if (!clip) return false;
-    bool any = false;
-    if (auto picture = Lark::ClipContentAs<Lark::TImageExRenderable>(clip); picture && picture->GetImageWidth() > 1) {
-        // A picture's clip stands at the picture's centre.
-        const Lark::LarkVector2 at = clip->GetWorldPosition() - origin;
-        const float halfWidth = static_cast<float>(picture->GetImageWidth()) * clip->GetScale().x / 2.0f;
-        const float halfHeight = static_cast<float>(picture->GetImageHeight()) * clip->GetScale().y / 2.0f;
-        box = {at.x - halfWidth, at.y - halfHeight, at.x + halfWidth, at.y + halfHeight};
-        any = true;
-    }
+    bool any = PictureBox(clip, origin, box);
     for (const ClipPtr& child : clip->GetChildren()) {
         ScreenBox inner;
         if (!PicturesBox(child, origin, inner)) continue;
-        box = any ? ScreenBox{std::min(box.left, inner.left), std::min(box.top, inner.top),
-                              std::max(box.right, inner.right), std::max(box.bottom, inner.bottom)}
-                  : inner;
+        box = any ? box.United(inner) : inner;
         any = true;
     }
     return any;

@@ -97,6 +97,19 @@ void ListFiles(const std::string& folder, std::vector<std::string>& out)
     PHYSFS_freeList(names);
 }
 
+// The level files of the data, "properties/level/Level_NN.xml".
+std::vector<std::string> LevelFiles()
+{
+    std::vector<std::string> files;
+    ListFiles("properties/level", files);
+    std::vector<std::string> levels;
+    for (const std::string& file : files) {
+        const std::string name = file.substr(file.rfind('/') + 1);
+        if (name.size() == 12 && name.compare(0, 6, "Level_") == 0) levels.push_back(file);
+    }
+    return levels;
+}
+
 std::string ReadAll(const std::string& path)
 {
     std::string bytes;
@@ -1070,12 +1083,9 @@ TEST(SampleDataTest, EveryLevelFilePlaysEachOfItsStages) {
     std::vector<std::string> problems;
     Lark::DataProblemHook oldHook =
         Lark::SetDataProblemHook([&problems](const std::string& m) { problems.push_back(m); });
-    std::vector<std::string> files;
-    ListFiles("properties/level", files);
     int played = 0;
-    for (const std::string& file : files) {
+    for (const std::string& file : LevelFiles()) {
         const std::string name = file.substr(file.rfind('/') + 1);
-        if (name.size() != 12 || name.compare(0, 6, "Level_") != 0) continue;
         const int levelNumber = std::atoi(name.substr(6, 2).c_str());
         std::vector<int> stages;
         {
@@ -1139,12 +1149,9 @@ TEST(SampleDataTest, EveryLevelFilePassesTheLevelDataChecker) {
     SampleMenuResources resources;
     ASSERT_TRUE(resources.mounted);
     ASSERT_TRUE(resources.manager->LoadGroup("Level_00")) << resources.manager->GetLastError();
-    std::vector<std::string> files;
-    ListFiles("properties/level", files);
     int checked = 0;
-    for (const std::string& file : files) {
+    for (const std::string& file : LevelFiles()) {
         const std::string name = file.substr(file.rfind('/') + 1);
-        if (name.size() != 12 || name.compare(0, 6, "Level_") != 0) continue;
         std::vector<int> stages;
         {
             auto scene = Lark::Scene::Create();
@@ -1187,12 +1194,8 @@ TEST(SampleDataTest, TheShopStacksEveryUpgradeRowOfEveryLevel) {
                 if (group.names.size() == 1) stacked.insert(group.names.front());
         }
     }
-    std::vector<std::string> files;
-    ListFiles("properties/level", files);
     int rows = 0;
-    for (const std::string& file : files) {
-        const std::string name = file.substr(file.rfind('/') + 1);
-        if (name.size() != 12 || name.compare(0, 6, "Level_") != 0) continue;
+    for (const std::string& file : LevelFiles()) {
         auto scene = Lark::Scene::Create();
         ASSERT_TRUE(scene->LoadFromFile(file)) << file;
         auto config = std::make_shared<TMedvaleConfig>();
@@ -1494,12 +1497,8 @@ std::vector<std::string> NurseClipFaults(const Lark::ClipPtr& nurse) {
 TEST(SampleDataTest, EveryLevelsNurseHasHerAnimationsAndCarts) {
     SampleLevelResources resources;
     ASSERT_TRUE(resources.ready);
-    std::vector<std::string> files;
-    ListFiles("properties/level", files);
     int checked = 0;
-    for (const std::string& file : files) {
-        const std::string name = file.substr(file.rfind('/') + 1);
-        if (name.size() != 12 || name.compare(0, 6, "Level_") != 0) continue;
+    for (const std::string& file : LevelFiles()) {
         auto scene = Lark::Scene::Create();
         ASSERT_TRUE(scene->LoadFromFile(file)) << file;
         for (const std::string& fault : NurseClipFaults(scene->FindClip("_root.Characters.Nurse")))
