@@ -13,6 +13,7 @@
 #include "framework/data/ProfileManager.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/resources/ResourceManager.h"
 #include "Renderer/Renderer/OpenGl/GlRenderer.h"
 #include "framework/data/DataProblems.h"
 #include "platform/Platform.h"
@@ -105,6 +106,7 @@ WinMainLoop::WinMainLoop() : settings(std::make_shared<MainLoopSettings>())
 
 WinMainLoop::~WinMainLoop()
 {
+    EndLoadHold();
     queue.clear();
     application.reset();
     cursorManager.reset();
@@ -220,6 +222,10 @@ bool WinMainLoop::Init()
 
     if (auto sound = GetSoundManager()) sound->Init();
 
+    // The window, then the loading screen, then the loads: groups queued
+    // from here on load once the first frame has been shown.
+    holdingLoads = true;
+    HoldResourceLoads(true);
     app->Init();
     ShowMainWindow();
 
@@ -388,6 +394,8 @@ bool WinMainLoop::PumpMessages()
     ProcessQueuedMessages(false);
     auto app = GetApplication();
     if (monitorPowerOff || !active || minimisedNow) {
+        // Frames may not come now: the loads do not wait for one.
+        EndLoadHold();
         // Frames of no time after the focus was lost, while the window can
         // still be seen, until the screens opened then have taken their
         // places; then nothing until it is active again.
@@ -407,10 +415,18 @@ bool WinMainLoop::PumpMessages()
     }
     if (auto cursors = GetCursorManager()) cursors->AdvanceTime(frameTime);
     app->DrawFrame();
+    EndLoadHold();
     // No more frames than a display shows, also where the swap does not
     // wait for the display (no vertical sync granted, or no display).
     pacer.Wait();
     return true;
+}
+
+void WinMainLoop::EndLoadHold()
+{
+    if (!holdingLoads) return;
+    holdingLoads = false;
+    HoldResourceLoads(false);
 }
 
 void WinMainLoop::EnqueueMessage(const QueuedMessage& message)
@@ -561,6 +577,7 @@ void WinMainLoop::OnWindowExposed()
 
 void WinMainLoop::Shutdown()
 {
+    EndLoadHold();
     if (instanceLock != nullptr) {
         Platform::ReleaseInstanceLock(instanceLock);
         instanceLock = nullptr;

@@ -130,6 +130,8 @@ public:
 
 private:
     bool MustRunFullscreen();
+    // Lets the loads held since Init go on (once the first frame is shown).
+    void EndLoadHold();
     void CreateOrRestyleWindow();
     void AttachRenderer();
     void ShowMainWindow();
@@ -163,6 +165,8 @@ private:
     // Init ended the run before the loop (no data, or no window).
     bool startAborted = false;
     bool settingsRead = false;
+    // Init holds the resource loads until the first frame.
+    bool holdingLoads = false;
     int preferredX = -1;
     int preferredY = -1;
     uint32_t registeredMessage = 0;

@@ -3,6 +3,7 @@
 // application.
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -167,10 +168,29 @@ std::mutex g_threadLock;
 std::thread g_loaderThread;
 std::atomic<bool> g_loaderRunning{false};
 
+// Loads held back (HoldResourceLoads).
+std::mutex g_holdLock;
+std::condition_variable g_holdEnded;
+bool g_held = false;
+
+void WaitWhileHeld() {
+    std::unique_lock<std::mutex> guard(g_holdLock);
+    g_holdEnded.wait(guard, [] { return !g_held; });
+}
+
 }  // namespace
+
+void HoldResourceLoads(bool hold) {
+    {
+        std::lock_guard<std::mutex> guard(g_holdLock);
+        g_held = hold;
+    }
+    if (!hold) g_holdEnded.notify_all();
+}
 
 void ResourceLoaderRun(std::shared_ptr<ResourceManager> manager) {
     LarkAppBase* app = SharedResourceManager == manager ? AppInstance : nullptr;
+    WaitWhileHeld();
     while (true) {
         ResourceManager::LoadRequest request;
         {
@@ -232,6 +252,7 @@ int StartResourceLoader() {
 bool IsResourceLoaderRunning() { return g_loaderRunning.load(); }
 
 void WaitForResourceLoader() {
+    HoldResourceLoads(false);
     std::lock_guard<std::mutex> threadGuard(g_threadLock);
     if (g_loaderThread.joinable()) g_loaderThread.join();
 }

@@ -464,8 +464,12 @@ private:
 int StartResourceLoader();
 // True while a loader run is pending or running.
 bool IsResourceLoaderRunning();
-// Waits for the loader thread to end (shutdown and tests).
+// Waits for the loader thread to end (shutdown and tests); loads held back
+// go on first.
 void WaitForResourceLoader();
+// While held, a loader run waits before its first load: the main loop holds
+// the loads until its first frame (the loading screen) has been shown.
+void HoldResourceLoads(bool hold);
 
 }  // namespace Lark
 

@@ -2,8 +2,10 @@
 // at once or on the loader thread, the queue's totals, a failing group among
 // others, and the loader meeting released handles and a shutdown.
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "ResourceFixture.h"
 #include "framework/graphics/Image.h"
@@ -181,6 +183,33 @@ TEST_F(GateTest, AGroupReleasedWhileItLoadsStaysLoadedAndALaterOneJoinsTheRun) {
     EXPECT_TRUE(groupA->IsLoaded());
     EXPECT_NE(rm->FindImageRes("IA")->image, nullptr);
     EXPECT_TRUE(b->IsLoaded());
+}
+
+TEST_F(GroupTest, HeldLoadsWaitUntilTheHoldEndsOrTheLoaderIsWaitedFor) {
+    Write("a.tga", restest::Tga(1, 1, 0xFFFFFFFFu));
+    ASSERT_TRUE(Load("m.xml", "<ResourceManifest><Resources id='A'><Image id='IA' path='a'/></Resources>"
+                              "<Resources id='B'><Image id='IB' path='a'/></Resources></ResourceManifest>"));
+    Lark::GetSystem()->resourceManager = rm;
+    for (const bool endHold : {true, false}) {
+        SCOPED_TRACE(endHold ? "the hold ends" : "the loader is waited for");
+        std::shared_ptr<Lark::cResInstance> group = rm->GetResGroup(endHold ? "A" : "B");
+        Lark::HoldResourceLoads(true);
+        group->QueueLoad();
+        EXPECT_EQ(Lark::StartResourceLoader(), 1);
+        // A one-picture load takes far less than this.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(group->IsLoaded());
+        EXPECT_TRUE(Lark::IsResourceLoaderRunning());
+        if (endHold) {
+            Lark::HoldResourceLoads(false);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!group->IsLoaded() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_TRUE(group->IsLoaded());
+        }
+        Lark::WaitForResourceLoader();
+        EXPECT_TRUE(group->IsLoaded());
+    }
 }
 
 TEST_F(GateTest, TheManagerOutlivesALoadItsOwnersLetGoOf) {
