@@ -170,8 +170,8 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
         EXPECT_EQ(manager->GetLastError(), "") << group;
     }
     // Images and fonts, and the three sounds.
-    EXPECT_EQ(manager->CountGroupResources("Init"), 41);
-    EXPECT_EQ(manager->CountGroupResources("CommonGame"), 29);
+    EXPECT_EQ(manager->CountGroupResources("Init"), 11);
+    EXPECT_EQ(manager->CountGroupResources("CommonGame"), 59);
     EXPECT_EQ(manager->CountGroupResources("TitleScreen"), 1);
     Lark::Font* font = manager->GetDefaultFont();
     ASSERT_NE(font, nullptr);
@@ -1589,6 +1589,14 @@ TEST(SampleDataTest, IntroLoadingBarAndCutscenesHaveWhatTheirScreensUse) {
         ASSERT_TRUE(bar);
         EXPECT_GE(bar->GetNamedFrameTime("Begin", 0), 0);
         EXPECT_GT(bar->GetNamedFrameTime("End", 0), bar->GetNamedFrameTime("Begin", 0));
+        // The first frame shows the loading screen: its pictures are in the
+        // start-up group, none is read on demand.
+        ForEachClip(loading->GetScene()->GetRoot(), [&](const Lark::ClipPtr& clip) {
+            if (auto picture = Lark::ClipContentAs<Lark::TImageExRenderable>(clip)) {
+                const auto* record = data.manager->FindRecord(Lark::ResourceManager::kImage, picture->GetImageId());
+                EXPECT_TRUE(record && record->group == "Init") << picture->GetImageId();
+            }
+        });
         widgets->RemoveWidget(loading.get());
     }
     std::vector<std::string> files;
