@@ -220,6 +220,12 @@ void LarkAppBase::DrawFrame() {
     if (widgetManager) widgetManager->MarkAllDirty();
     DrawScreen();
     RunDeferredDeletes();
+    // The loads queued at start-up wait for the first frame, the loading
+    // screen, to be shown; whoever draws the frames, this is it.
+    if (!firstFrameDrawn) {
+        firstFrameDrawn = true;
+        HoldResourceLoads(false);
+    }
 }
 
 void LarkAppBase::DrawScreen() {

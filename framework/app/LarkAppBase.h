@@ -228,6 +228,8 @@ protected:
     std::atomic<int> loadedCount{0};
     float lastFrameTime = 0.0f;
     int framesThisSecond = 0;
+    // The first frame has been drawn (and the loads held until then let go).
+    bool firstFrameDrawn = false;
     float secondAccumulator = 0.0f;
     int framesPerSecond = 0;
     std::wstring windowTitle = L"LarkApp";

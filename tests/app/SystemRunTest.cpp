@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <physfs.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "framework/app/GameDescription.h"
 #include "framework/app/IMainLoop.h"
@@ -28,6 +30,12 @@ struct RunLog {
     int inits = 0;
     bool screenShown = false;
     std::wstring title;
+    // Groups the application holds and starts loading behind its first
+    // screen, and what its first drawn frame found of them.
+    std::vector<std::string> behindFirstScreen;
+    int framesDrawn = 0;
+    bool loadedBeforeFirstFrame = false;
+    bool loadedAfterFirstFrame = false;
 };
 RunLog g_log;
 
@@ -65,6 +73,30 @@ public:
         g_log.screenShown = true;
         g_log.title = GetWindowTitle();
         AddScreen(std::make_shared<ShortScreen>(this), true);
+        if (g_log.behindFirstScreen.empty()) return;
+        Lark::StartResourceLoader();
+        // Time the loads would take to end here were they not held: they
+        // must not have ended before the first frame.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!Loaded() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void DrawFrame() override {
+        const bool first = g_log.framesDrawn++ == 0;
+        if (first && !g_log.behindFirstScreen.empty()) g_log.loadedBeforeFirstFrame = Loaded();
+        LarkAppBase::DrawFrame();
+        if (!first || g_log.behindFirstScreen.empty()) return;
+        // A background load is waited out in wall time, under a bound only a
+        // load that never starts reaches.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!Loaded() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        g_log.loadedAfterFirstFrame = Loaded();
+    }
+    bool Loaded() {
+        for (const std::string& group : g_log.behindFirstScreen)
+            if (!Lark::SharedResourceManager->GetResGroup(group)->IsLoaded()) return false;
+        return true;
     }
     std::string GetGamesFolderName() override { return "Games"; }
     void ReadTitle(std::wstring& title) override { title = GetText("COMMON_TITLE"); }
@@ -77,7 +109,7 @@ public:
         a.clear();
     }
     void ListPersistentResources(std::vector<std::string>& g, std::vector<std::string>& a) override {
-        g.clear();
+        g = g_log.behindFirstScreen;
         a.clear();
     }
 };
@@ -144,6 +176,16 @@ TEST_F(SystemRunTest, RunsFramesUntilTheLastScreenIsGoneAndKeepsTheSettings) {
     EXPECT_EQ(Lark::GetProfileManager(), nullptr);
     EXPECT_EQ(Lark::AppInstance, nullptr);
     EXPECT_FALSE(PHYSFS_isInit());
+    EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
+}
+
+TEST_F(SystemRunTest, LoadsStartedBehindTheFirstScreenWaitUntilItsFirstFrameIsDrawn) {
+    SetApplicationFactory(&MakeRunApp);
+    g_log.behindFirstScreen = {"CommonGame"};
+    EXPECT_EQ(Run({"-null_renderer"}), 0);
+    EXPECT_TRUE(g_log.screenShown);
+    EXPECT_FALSE(g_log.loadedBeforeFirstFrame);
+    EXPECT_TRUE(g_log.loadedAfterFirstFrame);
     EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
 }
 

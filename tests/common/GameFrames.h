@@ -29,6 +29,10 @@ inline bool IsBackgroundLoadRunning() { return Lark::IsResourceLoaderRunning(); 
 // failure, when the bound runs out first.
 inline bool LetBackgroundLoadsFinish(std::chrono::milliseconds bound = kBackgroundLoadBound)
 {
+    // Waiting for the loader lets loads held for the first frame go, as
+    // Lark::WaitForResourceLoader does: a wait before the first frame (the
+    // program's first update) would otherwise wait for ever.
+    Lark::HoldResourceLoads(false);
     const auto end = std::chrono::steady_clock::now() + bound;
     while (IsBackgroundLoadRunning()) {
         if (std::chrono::steady_clock::now() >= end) {
