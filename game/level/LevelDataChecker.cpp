@@ -803,9 +803,31 @@ void CheckRoomOutlines(LevelDataCheck& check) {
     }
 }
 
+// The pieces the stage draws in the clip's tree (pictures of known size,
+// filled rectangles and frames), each by its path from the clip and its
+// box; hidden clips and clips of other stages are left out with their
+// trees.
+void DrawnPieces(const ClipPtr& clip, int mask, const std::string& path,
+                 std::vector<std::pair<std::string, ScreenBox>>& pieces) {
+    if (!clip || !clip->IsVisible() || (clip->GetGroup() & mask) == 0) return;
+    ScreenBox box;
+    if (PictureBox(clip, {0.0f, 0.0f}, box)) {
+        pieces.emplace_back(path, box);
+    } else if (auto fill = std::dynamic_pointer_cast<Lark::TRectRenderable>(clip->GetContent())) {
+        const Lark::LarkVector2 at = clip->GetWorldPosition();
+        const float halfWidth = fill->GetWidth() * clip->GetScale().x / 2.0f;
+        const float halfHeight = fill->GetHeight() * clip->GetScale().y / 2.0f;
+        pieces.emplace_back(path, ScreenBox{at.x - halfWidth, at.y - halfHeight, at.x + halfWidth, at.y + halfHeight});
+    }
+    for (const ClipPtr& child : clip->GetChildren())
+        if (child) DrawnPieces(child, mask, path + "." + child->GetName(), pieces);
+}
+
 // A department's background is a plate behind its rooms: the department
 // clip stands before each of its rooms (or the floor clip holding the room)
 // under the root, so that the rooms and their patients are drawn over it.
+// Nothing but a backdrop that reaches past the plate on every side is drawn
+// before it where it lies: the plate would hide it.
 void CheckDepartmentsUnderRooms(LevelDataCheck& check) {
     const std::vector<ClipPtr>& order = check.root->GetChildren();
     auto placeUnderRoot = [&](ClipPtr clip) {
@@ -828,6 +850,17 @@ void CheckDepartmentsUnderRooms(LevelDataCheck& check) {
                           "drawn after its room's clip \"%s\", over the room; it stands before it, under the room",
                           order[static_cast<size_t>(roomAt)]->GetName().c_str());
         }
+        std::vector<std::pair<std::string, ScreenBox>> plates;
+        DrawnPieces(department, check.mask, name, plates);
+        std::vector<std::pair<std::string, ScreenBox>> before;
+        for (long i = 0; i < at && i < static_cast<long>(order.size()); ++i)
+            if (const ClipPtr& clip = order[static_cast<size_t>(i)]) DrawnPieces(clip, check.mask, clip->GetName(), before);
+        for (const auto& [plate, under] : plates)
+            for (const auto& [piece, box] : before)
+                if (box.Overlaps(under) && !(box.left <= under.left && box.top <= under.top &&
+                                             box.right >= under.right && box.bottom >= under.bottom))
+                    check.Add("department " + name, "its plate \"%s\" is drawn over \"%s\", which stands before it",
+                              plate.c_str(), piece.c_str());
     }
 }
 

@@ -290,6 +290,12 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
          "department Department01: drawn after its room's clip \"Floor01\"", 1,
          R"(<clip name="Room01Over")", R"(<clip name="Department01"><clip name="Background"><clip name="Normal"/>)"
          R"(<clip name="Active"/></clip><clip name="Slots"><clip name="Slot01"/></clip></clip><clip name="Room01Over")"},
+        {"piece drawn before a department's plate, under it", R"(<clip name="Department01">)",
+         R"(<FilledRect name="Backdrop" width="1024" height="768" align="left" valign="top"/>)"
+         R"(<clip name="Deck"><FilledRect name="Floor" transx="20" transy="90" width="200" height="8" align="left" valign="top"/></clip>)"
+         R"(<clip name="Department01" transx="100" transy="80">)",
+         "department Department01: its plate \"Department01.Background.Normal\" is drawn over \"Deck.Floor\"", 1,
+         R"(<clip name="Normal"/>)", R"(<FilledRect name="Normal" width="240" height="192" align="left" valign="top"/>)"},
         {"waiting place off the screen", R"(id="Reception00Slot01" transx="100" transy="700")",
          R"(id="Reception00Slot01" transx="100" transy="780")",
          "reception: waiting place \"Floor00Reception00Slot01\" (100, 780) is off the screen"},
