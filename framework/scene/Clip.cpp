@@ -7,6 +7,7 @@
 #include "framework/scene/ClipDrawWatcher.h"
 #include "framework/scene/ImageExRenderable.h"
 #include "framework/scene/Scene.h"
+#include "framework/scene/SceneMemory.h"
 
 namespace Lark {
 
@@ -21,7 +22,7 @@ ClipDrawWatcher* GetClipDrawWatcher() { return g_drawWatcher; }
 
 ClipPtr CreateSceneClip(const std::string& name, const std::shared_ptr<Scene>& scene)
 {
-    auto clip = std::make_shared<Clip>(name, scene);
+    auto clip = MakeSceneObject<Clip>(name, scene);
     clip->SetSelf(clip);
     return clip;
 }
@@ -51,7 +52,7 @@ Clip::~Clip() { Clip::Clear(); }
 
 ClipPtr Clip::CloneTree() const
 {
-    auto copy = std::make_shared<Clip>(*this);
+    auto copy = MakeSceneObject<Clip>(*this);
     copy->SetSelf(copy);
     if (transModifier) copy->transModifier = transModifier->Clone();
     if (renderModifier) copy->renderModifier = renderModifier->Clone();

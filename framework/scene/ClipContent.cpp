@@ -5,6 +5,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
 #include "framework/resources/ResourceManager.h"
+#include "framework/scene/SceneMemory.h"
 
 namespace Lark {
 
@@ -23,7 +24,7 @@ Image* ImageById(const std::string& id)
 
 TRectRenderable::TRectRenderable(float w, float h) : width(w), height(h) {}
 
-std::shared_ptr<TClipContent> TRectRenderable::Clone() const { return std::make_shared<TRectRenderable>(*this); }
+std::shared_ptr<TClipContent> TRectRenderable::Clone() const { return MakeSceneObject<TRectRenderable>(*this); }
 
 void TRectRenderable::Draw(Graphics* g, const LarkMatrix3& world)
 {
@@ -42,7 +43,7 @@ TFrameRenderable::TFrameRenderable(float w, float h, const std::string& borderIm
 {
 }
 
-std::shared_ptr<TClipContent> TFrameRenderable::Clone() const { return std::make_shared<TFrameRenderable>(*this); }
+std::shared_ptr<TClipContent> TFrameRenderable::Clone() const { return MakeSceneObject<TFrameRenderable>(*this); }
 
 void TFrameRenderable::Draw(Graphics* g, const LarkMatrix3& world)
 {

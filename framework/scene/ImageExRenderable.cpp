@@ -9,6 +9,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
 #include "framework/resources/ResourceManager.h"
+#include "framework/scene/SceneMemory.h"
 
 namespace Lark {
 
@@ -66,7 +67,7 @@ TImageExRenderable::TImageExRenderable(const std::string& id) : imageId(id)
 
 std::shared_ptr<TClipContent> TImageExRenderable::Clone() const
 {
-    return std::make_shared<TImageExRenderable>(*this);
+    return MakeSceneObject<TImageExRenderable>(*this);
 }
 
 void TImageExRenderable::ResetFields()

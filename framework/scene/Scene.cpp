@@ -17,6 +17,7 @@
 #include "framework/scene/Keyframes.h"
 #include "framework/scene/RenderableString2.h"
 #include "framework/scene/SceneAttributes.h"
+#include "framework/scene/SceneMemory.h"
 #include "framework/scene/SoundXAudio.h"
 #include "framework/scene/TimeAnimation.h"
 #include "framework/scene/Transform.h"
@@ -171,6 +172,7 @@ bool Scene::IsOnChain(const std::string& path) const
 
 bool Scene::LoadFromFile(const std::string& path)
 {
+    const SceneArenaScope arena;
     const auto self = SharedFromThis();
     root_ = CreateSceneClip("_root", self);
     library_ = CreateSceneClip("_library", self);
@@ -404,7 +406,7 @@ void Scene::ParseModifierClip(const XMLElement& element, const ClipPtr& parent)
     TRotatorAttributes rotator;
     if (Named(element, "waver")) {
         ReadWaverAttributes(element, waver);
-        auto m = std::make_shared<TWaver>();
+        auto m = MakeSceneObject<TWaver>();
         m->SetXSpeed(waver.waveSpeedX);
         m->SetYSpeed(waver.waveSpeedY);
         m->SetXAmplitude(waver.waveScaleX);
@@ -419,7 +421,7 @@ void Scene::ParseModifierClip(const XMLElement& element, const ClipPtr& parent)
         a = &waver;
     } else if (Named(element, "scaler")) {
         ReadScalerAttributes(element, scaler);
-        auto m = std::make_shared<TScaler>();
+        auto m = MakeSceneObject<TScaler>();
         m->SetXSpeed(scaler.scaleSpeedX);
         m->SetYSpeed(scaler.scaleSpeedY);
         m->SetXAmplitude(scaler.scaleX1);
@@ -431,7 +433,7 @@ void Scene::ParseModifierClip(const XMLElement& element, const ClipPtr& parent)
         a = &scaler;
     } else {
         ReadRotatorAttributes(element, rotator);
-        auto m = std::make_shared<TRotator>();
+        auto m = MakeSceneObject<TRotator>();
         m->SetSpeed(rotator.rotationSpeed);
         m->SetMinSpeed(rotator.minRotationSpeed);
         m->SetDampingFactor(rotator.damping);
@@ -460,7 +462,7 @@ void Scene::ParseText(const XMLElement& element, const ClipPtr& parent)
     const ClipPtr clip = NewClip(a.name);
     clip->SetGroup(a.group);
     ApplyClipAttributes(*clip, a);
-    auto text = std::make_shared<TRenderableString2>(StripTextKeyPrefix(a.textKey), font);
+    auto text = MakeSceneObject<TRenderableString2>(StripTextKeyPrefix(a.textKey), font);
     text->SetColor(Color(static_cast<uint32_t>(a.color)));
     if (a.wordWrap > 0) text->SetWrapWidth(static_cast<float>(a.wordWrap));
     text->SetBoxSize({a.width, a.height});
@@ -482,7 +484,7 @@ void Scene::ParseImage(const XMLElement& element, const ClipPtr& parent)
     clip->SetGroup(a.group);
     const auto resources = GetResourceManager();
     if (!a.path.empty() && resources && resources->GetImagePtr(a.path)) {
-        auto image = std::make_shared<TImageExRenderable>(a.path);
+        auto image = MakeSceneObject<TImageExRenderable>(a.path);
         image->SetVisible(a.visible);
         image->SetTint(a.colorGiven);
         image->SetReversed(a.reversed);
@@ -536,9 +538,9 @@ void Scene::ParseRect(const XMLElement& element, const ClipPtr& parent, bool fra
     const ClipPtr clip = NewClip(a.name);
     std::shared_ptr<TRectRenderable> rect;
     if (frame)
-        rect = std::make_shared<TFrameRenderable>(a.width, a.height, a.borderImage, a.cornerImage);
+        rect = MakeSceneObject<TFrameRenderable>(a.width, a.height, a.borderImage, a.cornerImage);
     else
-        rect = std::make_shared<TRectRenderable>(a.width, a.height);
+        rect = MakeSceneObject<TRectRenderable>(a.width, a.height);
     rect->SetVisible(a.visible);
     rect->SetColor(Color(static_cast<uint32_t>(a.color)));
     ApplyClipAttributes(*clip, a);
@@ -556,15 +558,15 @@ void Scene::ParseClipVar(const XMLElement& element, const ClipPtr& parent)
     clip->SetGroup(a.group);
     std::shared_ptr<TClipVar> value;
     if (Named(element, "int")) {
-        value = std::make_shared<TClipVar>(ReadIntAttribute(element, "value", 0));
+        value = MakeSceneObject<TClipVar>(ReadIntAttribute(element, "value", 0));
     } else if (Named(element, "float")) {
-        value = std::make_shared<TClipVar>(ReadFloatAttribute(element, "value", 0.0f));
+        value = MakeSceneObject<TClipVar>(ReadFloatAttribute(element, "value", 0.0f));
     } else if (Named(element, "bool")) {
-        value = std::make_shared<TClipVar>(ReadBoolAttribute(element, "value", false));
+        value = MakeSceneObject<TClipVar>(ReadBoolAttribute(element, "value", false));
     } else {
         std::string text;
         ReadStringAttribute(element, "value", text);
-        value = std::make_shared<TClipVar>(text);
+        value = MakeSceneObject<TClipVar>(text);
     }
     clip->SetVisible(false);
     clip->SetContent(value);
@@ -607,7 +609,7 @@ void Scene::ParseAnimation(const XMLElement& element, const ClipPtr& parent)
     ReadClipAttributes(element, a);
     const ClipPtr clip = NewPlacedClip(a, a.visible);
     parent->AddChild(clip);
-    auto animation = std::make_shared<TTimeAnimation>();
+    auto animation = MakeSceneObject<TTimeAnimation>();
     animation->SetTarget(clip);
     std::string jumpTo;
     if (ReadStringAttribute(element, "jumpto", jumpTo)) animation->SetJumpToName(jumpTo);

@@ -279,6 +279,45 @@ TEST_F(SceneLoaderTest, WhatAFailedLoadLeaves) {
     EXPECT_TRUE(noRoot->FindClip("_library.T"));
 }
 
+TEST_F(SceneLoaderTest, ClipsKeptFromADroppedSceneStayWhole) {
+    // The kept clips outlive their scene while later loads make many clips
+    // of their own.
+    ClipPtr kept;
+    ClipPtr copy;
+    std::shared_ptr<Lark::TImageExRenderable> image;
+    {
+        auto scene = Load(R"(<scene><library><clip name='T'><Image name='Pic' Path='dot.tga'/></clip></library>
+            <root><clip name='Kept' transx='7'><Image name='Pic' Path='dot.tga'/><int name='N' value='3'/></clip>
+            <import id='T' name='Copy'/></root></scene>)");
+        kept = scene->FindClip("_root.Kept");
+        copy = scene->FindClip("_root.Copy");
+        image = scene->GetClipContentCast<Lark::TImageExRenderable>("_root.Kept.Pic");
+        ASSERT_TRUE(kept && copy && image);
+    }
+    std::string many = "<scene><root>";
+    for (int i = 0; i < 3000; ++i) {
+        const std::string n = std::to_string(i);
+        many += "<clip name='Other" + n + "' transx='" + n + "'><Image name='I' Path='dot.tga'/></clip>";
+    }
+    for (int round = 0; round < 2; ++round) {
+        auto other = Load(many + "</root></scene>");
+        EXPECT_EQ(other->GetRoot()->GetChildCount(), 3000);
+    }
+    EXPECT_EQ(kept->GetScene(), nullptr);
+    EXPECT_EQ(kept->GetName(), "Kept");
+    EXPECT_FLOAT_EQ(kept->GetPosition().x, 7.0f);
+    EXPECT_EQ(Names(kept), "Pic,N");
+    EXPECT_EQ(Lark::ClipContentAs<Lark::TClipVar>(kept->GetChild(1))->GetInt(), 3);
+    EXPECT_EQ(image->GetImageId(), "dot.tga");
+    EXPECT_EQ(image->GetImageWidth(), 8);
+    EXPECT_EQ(copy->GetName(), "Copy");
+    EXPECT_EQ(Names(copy), "Pic");
+    // Clips made after the load are the program's own.
+    EXPECT_TRUE(kept->CreateChild(nullptr, "Late"));
+    kept.reset();
+    EXPECT_EQ(image->GetImageId(), "dot.tga");
+}
+
 TEST_F(SceneLoaderTest, Variables) {
     Write("vars.xml", R"(<scene><root/><variables>
         <var name='shared' value='theirs'/><var name='extra' value='x'/></variables></scene>)");

@@ -1,0 +1,95 @@
+#include "framework/scene/SceneMemory.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace Lark {
+
+namespace {
+
+thread_local SceneArena* activeSceneArena = nullptr;
+
+// Blocks of finished arenas, kept for the next load up to this many bytes.
+constexpr std::size_t kKeptBlockBytes = 96u << 20;
+
+std::mutex& KeptBlocksLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<char*>& KeptBlocks()
+{
+    static auto* blocks = new std::vector<char*>();
+    return *blocks;
+}
+
+char* TakeBlock()
+{
+    {
+        std::lock_guard<std::mutex> guard(KeptBlocksLock());
+        std::vector<char*>& kept = KeptBlocks();
+        if (!kept.empty()) {
+            char* block = kept.back();
+            kept.pop_back();
+            return block;
+        }
+    }
+    void* block = std::malloc(SceneArena::kBlockSize);
+    if (!block) throw std::bad_alloc();
+    return static_cast<char*>(block);
+}
+
+}  // namespace
+
+SceneArena* SceneArena::Active() { return activeSceneArena; }
+
+SceneArena::~SceneArena()
+{
+    std::lock_guard<std::mutex> guard(KeptBlocksLock());
+    std::vector<char*>& kept = KeptBlocks();
+    for (char* block : blocks_) {
+        if (kept.size() * kBlockSize < kKeptBlockBytes)
+            kept.push_back(block);
+        else
+            std::free(block);
+    }
+}
+
+void* SceneArena::Allocate(std::size_t bytes)
+{
+    constexpr std::size_t kAlign = alignof(std::max_align_t);
+    bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
+    if (static_cast<std::size_t>(end_ - next_) < bytes) {
+        blocks_.reserve(blocks_.size() + 1);
+        char* block = TakeBlock();
+        blocks_.push_back(block);
+        next_ = block;
+        end_ = block + kBlockSize;
+    }
+    void* at = next_;
+    next_ += bytes;
+    holds_.fetch_add(1, std::memory_order_relaxed);
+    return at;
+}
+
+void SceneArena::Release()
+{
+    if (holds_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+SceneArenaScope::SceneArenaScope()
+{
+    if (activeSceneArena) return;
+    made_ = new SceneArena();
+    activeSceneArena = made_;
+}
+
+SceneArenaScope::~SceneArenaScope()
+{
+    if (!made_) return;
+    activeSceneArena = nullptr;
+    made_->Release();
+}
+
+}  // namespace Lark
