@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -142,14 +143,48 @@ locale_t ClassicLocale()
     return loc;
 }
 
+// A plain decimal ("-12.25") whose digits and power of ten a double holds
+// exactly: their quotient is the correctly rounded value, as strtod gives it.
+// False for any other text.
+bool PlainDecimalValue(const std::string& text, double& out)
+{
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) ++i;
+    uint64_t digits = 0;
+    int fraction = -1;
+    size_t count = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' && fraction < 0) {
+            fraction = 0;
+            continue;
+        }
+        if (c < '0' || c > '9') return false;
+        if (++count > 15) return false;
+        digits = digits * 10 + static_cast<uint64_t>(c - '0');
+        if (fraction >= 0) ++fraction;
+    }
+    if (count == 0) return false;
+    static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                     1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double value = static_cast<double>(digits) / kPowers[fraction > 0 ? fraction : 0];
+    out = negative ? -value : value;
+    return true;
+}
+
 }  // namespace
 
 bool StringToFloat(const std::string& text, float& out, float defaultValue)
 {
+    double v = 0.0;
+    if (PlainDecimalValue(text, v)) {
+        out = static_cast<float>(v);
+        return true;
+    }
     char* end = nullptr;
-    const double v = ClassicLocale() != static_cast<locale_t>(nullptr)
-                         ? strtod_l(text.c_str(), &end, ClassicLocale())
-                         : std::strtod(text.c_str(), &end);
+    v = ClassicLocale() != static_cast<locale_t>(nullptr) ? strtod_l(text.c_str(), &end, ClassicLocale())
+                                                          : std::strtod(text.c_str(), &end);
     if (std::fabs(v) > static_cast<double>(FLT_MAX)) {
         out = defaultValue;
         return false;

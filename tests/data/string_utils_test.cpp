@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "framework/data/StringUtils.h"
@@ -76,6 +78,22 @@ TEST(Converters, StringToFloatTable)
         float out = -1.0f;
         EXPECT_EQ(StringToFloat(c.text, out, 9.0f), c.ok) << c.text;
         EXPECT_FLOAT_EQ(out, c.value) << c.text;
+    }
+}
+
+TEST(Converters, StringToFloatGivesTheCLibrarysValueToTheLastBit)
+{
+    // Plain decimals are read without strtod: the value must be the same.
+    const char* texts[] = {"0.1",   "0.3",       "-12.25",          "5.",
+                           ".5",    "-0",        "16777217",        "123456789012345",
+                           "0.7",   "3.14159265", "0.000000000000001", "1234567890123456",
+                           "1.2.3", "7 ",        "-.0",             "99999999999999.99"};
+    for (const char* text : texts) {
+        float out = 42.0f;
+        ASSERT_TRUE(StringToFloat(text, out, 9.0f)) << text;
+        const float expected = static_cast<float>(std::strtod(text, nullptr));
+        EXPECT_EQ(out, expected) << text;
+        EXPECT_EQ(std::signbit(out), std::signbit(expected)) << text;
     }
 }
 
