@@ -55,6 +55,10 @@ class XMLElement {
   // Adds an entry unless one with the same name exists already.
   void InsertAttribute(const char* attrName, const char* value);
   std::size_t GetAttributeCount() const { return attrs_.size(); }
+  // The (name, value) pairs in the order they were added; no two names
+  // compare equal as the element compares them.
+  const std::vector<std::pair<const char*, const char*>>& GetAttributes() const { return attrs_; }
+  bool IgnoresCase() const { return ignoreCase_; }
   // The (name, value) pairs ordered by name, compared as the element
   // compares attribute names.
   std::vector<std::pair<const char*, const char*>> GetAttributesByName() const;

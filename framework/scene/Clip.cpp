@@ -36,26 +36,50 @@ Clip::Clip(const std::string& clipName, std::weak_ptr<Scene> owner) : name(clipN
 Clip::Clip(const Clip& other)
     : ClipBase(other),
       name(other.name),
+      scene(other.scene),
       inheritedColor(other.inheritedColor),
       ownColor(other.ownColor),
-      scene(other.scene),
-      visible(other.visible),
-      centerMark(other.centerMark),
-      centerMarkColor(other.centerMarkColor),
       group(other.group),
+      visible(other.visible),
       drawAbsolute(other.drawAbsolute),
       absoluteSize(other.absoluteSize)
 {
+    // The centre mark is copied; the modifiers are for CloneTree to copy.
+    if (other.extras) Clip::SetCenterMark(other.extras->centerMark, other.extras->centerMarkColor);
 }
 
 Clip::~Clip() { Clip::Clear(); }
+
+Clip::Extras& Clip::TakeExtras()
+{
+    if (!extras) extras = std::make_unique<Extras>();
+    return *extras;
+}
+
+void Clip::SetRenderModifier(std::shared_ptr<TRenderModifer> modifier)
+{
+    if (modifier || extras) TakeExtras().renderModifier = std::move(modifier);
+}
+
+void Clip::SetTransModifier(std::shared_ptr<TTransModifer> modifier)
+{
+    if (modifier || extras) TakeExtras().transModifier = std::move(modifier);
+}
+
+void Clip::SetCenterMark(bool on, int colour)
+{
+    if (!on && colour == kNoCenterMarkColor && !extras) return;
+    Extras& more = TakeExtras();
+    more.centerMark = on;
+    more.centerMarkColor = colour;
+}
 
 ClipPtr Clip::CloneTree() const
 {
     auto copy = MakeSceneObject<Clip>(*this);
     copy->SetSelf(copy);
-    if (transModifier) copy->transModifier = transModifier->Clone();
-    if (renderModifier) copy->renderModifier = renderModifier->Clone();
+    if (TTransModifer* modifier = TransModifier()) copy->SetTransModifier(modifier->Clone());
+    if (TRenderModifer* modifier = RenderModifier()) copy->SetRenderModifier(modifier->Clone());
     if (content) {
         if (std::shared_ptr<TClipContent> copied = content->Clone()) copy->SetContent(std::move(copied));
     }
@@ -108,6 +132,7 @@ void Clip::SetContent(std::shared_ptr<TClipContent> newContent)
 
 void Clip::ApplyTransModifier()
 {
+    TTransModifer* const transModifier = TransModifier();
     if (!transModifier) return;
     LarkMatrix3 baked;
     localTransform.Multiply(transModifier->GetTransform(), baked);
@@ -126,6 +151,7 @@ void Clip::DrawWith(Graphics* g, const LarkMatrix3& outer)
 {
     if (!g || !visible || IsMasked()) return;
     LarkMatrix3 m;
+    TTransModifer* const transModifier = TransModifier();
     if (transModifier) {
         // The content and the children take the modified transform; the
         // clip's own local transform comes back unchanged.
@@ -143,7 +169,7 @@ void Clip::DrawWith(Graphics* g, const LarkMatrix3& outer)
     Graphics* target = drawAbsolute ? GetGuiGraphics(*g) : g;
     ClipDrawWatcher* const watcher = g_drawWatcher;
     if (watcher) watcher->ClipBegins(*this);
-    if (renderModifier) renderModifier->BeginDraw(this, target);
+    if (TRenderModifer* renderModifier = RenderModifier()) renderModifier->BeginDraw(this, target);
     if (content) {
         // Held: a callback run by the draw may replace the content.
         const std::shared_ptr<TClipContent> held = content;
@@ -154,7 +180,7 @@ void Clip::DrawWith(Graphics* g, const LarkMatrix3& outer)
         const ClipPtr child = children[i];
         child->DrawWith(target, outer);
     }
-    if (renderModifier) renderModifier->EndDraw(this, target);
+    if (TRenderModifer* renderModifier = RenderModifier()) renderModifier->EndDraw(this, target);
     if (watcher) watcher->ClipEnds(*this);
 }
 
@@ -173,7 +199,7 @@ void Clip::UpdateTree(float dt)
         const ClipPtr child = children[i];
         child->UpdateTree(dt);
     }
-    if (transModifier) transModifier->Update(dt);
+    if (TTransModifer* transModifier = TransModifier()) transModifier->Update(dt);
     if (absoluteSize) {
         if (std::shared_ptr<IZoomManager> zoom = GetZoomManager()) {
             const LarkVector2 s = zoom->GetTransformMatrix().GetScale();
@@ -370,9 +396,12 @@ void Clip::Detach(const ClipPtr& child)
     if (ClipPtr old = child->GetParent()) old->RemoveChild(child);
 }
 
-void Clip::InsertAt(size_t index, const ClipPtr& child)
+void Clip::InsertAt(size_t index, const ClipPtr& child, bool place)
 {
-    Adopt(child);
+    if (place)
+        Adopt(child);
+    else
+        child->SetParent(Self());
     if (childNames) childNames->insert(child->GetName());
     if (index >= children.size()) {
         children.push_back(child);
@@ -451,6 +480,14 @@ bool Clip::AddChild(const ClipPtr& child)
     if (!CanTake(child, false)) return false;
     Detach(child);
     InsertAt(children.size(), child);
+    return true;
+}
+
+bool Clip::AddUnplacedChild(const ClipPtr& child)
+{
+    if (!CanTake(child, false)) return false;
+    Detach(child);
+    InsertAt(children.size(), child, false);
     return true;
 }
 

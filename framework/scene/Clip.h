@@ -182,7 +182,10 @@ public:
     int GetChildCount() const override { return static_cast<int>(children.size()); }
     ClipPtr GetChild(int index) const override;
     const std::vector<ClipPtr>& GetChildren() const override { return children; }
-    std::shared_ptr<TTransModifer> GetTransModifier() const override { return transModifier; }
+    std::shared_ptr<TTransModifer> GetTransModifier() const override
+    {
+        return extras ? extras->transModifier : nullptr;
+    }
     std::string GetFullName() const override;
     Color GetColor() const override { return MultiplyColors(ownColor, inheritedColor); }
     void SetGroup(int bits) override { group = bits; }
@@ -198,15 +201,11 @@ public:
     void SetContentByValue(std::shared_ptr<TClipContent> newContent) override { SetContent(std::move(newContent)); }
     void SetParent(const ClipPtr& newParent) override;
     ClipPtr GetParent() const override { return parent.lock(); }
-    void SetRenderModifier(std::shared_ptr<TRenderModifer> modifier) override { renderModifier = std::move(modifier); }
-    void SetTransModifier(std::shared_ptr<TTransModifer> modifier) override { transModifier = std::move(modifier); }
-    void SetCenterMark(bool on, int colour) override
-    {
-        centerMark = on;
-        centerMarkColor = colour;
-    }
-    bool HasCenterMark() const { return centerMark; }
-    int GetCenterMarkColor() const { return centerMarkColor; }
+    void SetRenderModifier(std::shared_ptr<TRenderModifer> modifier) override;
+    void SetTransModifier(std::shared_ptr<TTransModifer> modifier) override;
+    void SetCenterMark(bool on, int colour) override;
+    bool HasCenterMark() const { return extras && extras->centerMark; }
+    int GetCenterMarkColor() const { return extras ? extras->centerMarkColor : kNoCenterMarkColor; }
     void ApplyTransModifier() override;
     ClipPtr CreateChild(std::shared_ptr<TClipContent> content, const std::string& name) override;
     ClipPtr AddChildCopy(const ClipPtr& source) override;
@@ -238,6 +237,14 @@ public:
     bool IsWithin(const ClipBase* other) const override;
     void SetSceneTree(const std::shared_ptr<Scene>& owner) override;
 
+    // For a loader that builds a tree from its leaves up. KeepColor keeps
+    // the colour without passing it down, for a clip whose ancestor's
+    // SetColor passes it down later. AddUnplacedChild is AddChild without
+    // giving the child this clip's world transform, for a clip not placed
+    // yet: its own placement passes its world transform down the whole tree.
+    void KeepColor(int argb) { ownColor = Color(static_cast<uint32_t>(argb)); }
+    bool AddUnplacedChild(const ClipPtr& child);
+
     // Index of the first child with that name, -1 when none.
     int IndexOfChild(const std::string& childName) const;
     int IndexOfChild(const ClipBase* child) const;
@@ -256,16 +263,27 @@ private:
     bool CanTake(const ClipPtr& child, bool anyName) const;
     bool NameTaken(const std::string& childName) const;
     ClipPtr Replace(const ClipPtr& replacement, const std::string& childName, bool keepTransform);
-    void InsertAt(size_t index, const ClipPtr& child);
+    // Without place, the child keeps its parent transform.
+    void InsertAt(size_t index, const ClipPtr& child, bool place = true);
     // Removes child from its current parent, if any.
     static void Detach(const ClipPtr& child);
 
+    static constexpr int kNoCenterMarkColor = static_cast<int>(0xFF000000u);
+    // What few clips have, kept apart so that every other clip is smaller:
+    // made when first set to something other than nothing.
+    struct Extras {
+        std::shared_ptr<TTransModifer> transModifier;
+        std::shared_ptr<TRenderModifer> renderModifier;
+        bool centerMark = false;
+        int centerMarkColor = kNoCenterMarkColor;
+    };
+    Extras& TakeExtras();
+    TTransModifer* TransModifier() const { return extras ? extras->transModifier.get() : nullptr; }
+    TRenderModifer* RenderModifier() const { return extras ? extras->renderModifier.get() : nullptr; }
+
     std::string name;
     std::shared_ptr<TClipContent> content;
-    std::shared_ptr<TTransModifer> transModifier;
-    std::shared_ptr<TRenderModifer> renderModifier;
-    Color inheritedColor{255, 255, 255, 255};
-    Color ownColor{255, 255, 255, 255};
+    std::unique_ptr<Extras> extras;
     std::weak_ptr<ClipBase> parent;
     std::weak_ptr<Scene> scene;
     std::weak_ptr<Clip> selfLink;
@@ -275,10 +293,10 @@ private:
     // Made at the first check, kept up to date by additions and dropped by
     // any other change of the children or of a child's name.
     mutable std::unique_ptr<std::unordered_multiset<std::string>> childNames;
-    bool visible = true;
-    bool centerMark = false;
-    int centerMarkColor = static_cast<int>(0xFF000000u);
+    Color inheritedColor{255, 255, 255, 255};
+    Color ownColor{255, 255, 255, 255};
     int group = -1;
+    bool visible = true;
     bool drawAbsolute = false;
     bool absoluteSize = false;
 };

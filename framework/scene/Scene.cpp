@@ -36,6 +36,52 @@ const char* NameOf(const XMLElement& element)
     return element.GetName() ? element.GetName() : "";
 }
 
+// What an element among the clips builds, by its name (which is compared
+// with its case).
+enum class SceneObjectKind {
+    kClip,
+    kModifier,
+    kText,
+    kImage,
+    kRect,
+    kFrame,
+    kValue,
+    kParticle,
+    kImport,
+    kInclude,
+    kMerge,
+    kAnimation,
+    kSound,
+    kGraph,
+    kTimelines,
+    kUnknown
+};
+
+SceneObjectKind SceneObjectKindOf(const char* name)
+{
+    static const struct {
+        const char* name;
+        SceneObjectKind kind;
+    } kKinds[] = {
+        {"clip", SceneObjectKind::kClip},         {"waver", SceneObjectKind::kModifier},
+        {"rotator", SceneObjectKind::kModifier},  {"scaler", SceneObjectKind::kModifier},
+        {"text", SceneObjectKind::kText},         {"Image", SceneObjectKind::kImage},
+        {"ImageEx", SceneObjectKind::kImage},     {"FilledRect", SceneObjectKind::kRect},
+        {"Frame", SceneObjectKind::kFrame},       {"int", SceneObjectKind::kValue},
+        {"float", SceneObjectKind::kValue},       {"bool", SceneObjectKind::kValue},
+        {"string", SceneObjectKind::kValue},      {"particle", SceneObjectKind::kParticle},
+        {"import", SceneObjectKind::kImport},     {"include", SceneObjectKind::kInclude},
+        {"merge", SceneObjectKind::kMerge},       {"Animation", SceneObjectKind::kAnimation},
+        {"SoundXAudio", SceneObjectKind::kSound}, {"graph", SceneObjectKind::kGraph},
+        {"Timelines", SceneObjectKind::kTimelines},
+    };
+    // Only names that begin with the same letter are compared.
+    for (const auto& entry : kKinds) {
+        if (entry.name[0] == name[0] && std::strcmp(entry.name, name) == 0) return entry.kind;
+    }
+    return SceneObjectKind::kUnknown;
+}
+
 // The number of clips in a tree, counted up to a little past the most a
 // scene may hold.
 size_t TreeSize(const ClipPtr& root)
@@ -140,13 +186,11 @@ const TGraph* Scene::FindGraph(const std::string& name) const
     return nullptr;
 }
 
-void ApplyClipAttributes(TTransform& transform, const TClipAttributes& a)
+void ApplyClipAttributes(TTransform& transform, const TClipAttributes& a, const LarkVector2* then)
 {
-    transform.MultiplyScale({a.flipH ? -1.0f : 1.0f, a.flipV ? -1.0f : 1.0f});
-    transform.MultiplyScale({a.scaleX, a.scaleY});
-    transform.RotateDegrees(a.rotation);
     const LarkVector2 offset = ScreenAlignOffset(a);
-    transform.Move({a.x + offset.x, a.y + offset.y});
+    transform.Place({a.flipH ? -1.0f : 1.0f, a.flipV ? -1.0f : 1.0f}, {a.scaleX, a.scaleY}, a.rotation,
+                    {a.x + offset.x, a.y + offset.y}, then);
 }
 
 // ------------------------------------------------------------ loading
@@ -206,6 +250,8 @@ bool Scene::LoadFromFile(const std::string& path)
     reader_.reset();
     section_ = 3;
     depth_ = 0;
+    parentPlaced_ = true;
+    colorPassers_ = 0;
     clipCount_ = 0;
     openFiles_.pop_back();
     if (!result) ReportDataProblem("Scene %s not loaded: %s", path.c_str(), lastError_.c_str());
@@ -293,64 +339,80 @@ void Scene::ParseObject(XMLElement& element, const ClipPtr& parent)
 {
     const char* name = NameOf(element);
     const bool platform = (ReadPlatformCondition(element) & CurrentPlatformMask) != 0;
-    if (std::strcmp(name, "clip") == 0) {
+    switch (SceneObjectKindOf(name)) {
+    case SceneObjectKind::kClip:
         if (platform)
             CreateClipFromElement(element, parent, false);
         else
             SkipElement();
-    } else if (std::strcmp(name, "waver") == 0 || std::strcmp(name, "rotator") == 0 ||
-               std::strcmp(name, "scaler") == 0) {
+        break;
+    case SceneObjectKind::kModifier:
         if (platform)
             ParseModifierClip(element, parent);
         else
             SkipElement();
-    } else if (std::strcmp(name, "text") == 0) {
+        break;
+    case SceneObjectKind::kText:
         if (platform) ParseText(element, parent);
         ExpectEndElement();
-    } else if (std::strcmp(name, "Image") == 0 || std::strcmp(name, "ImageEx") == 0) {
+        break;
+    case SceneObjectKind::kImage:
         // Images may hold clips: one left out by its platform is passed over
         // whole.
         if (platform)
             ParseImage(element, parent);
         else
             SkipElement();
-    } else if (std::strcmp(name, "FilledRect") == 0 || std::strcmp(name, "Frame") == 0) {
-        if (platform) ParseRect(element, parent, std::strcmp(name, "Frame") == 0);
+        break;
+    case SceneObjectKind::kRect:
+    case SceneObjectKind::kFrame:
+        if (platform) ParseRect(element, parent, SceneObjectKindOf(name) == SceneObjectKind::kFrame);
         ExpectEndElement();
-    } else if (std::strcmp(name, "int") == 0 || std::strcmp(name, "float") == 0 || std::strcmp(name, "bool") == 0 ||
-               std::strcmp(name, "string") == 0) {
+        break;
+    case SceneObjectKind::kValue:
         if (platform) ParseClipVar(element, parent);
         ExpectEndElement();
-    } else if (std::strcmp(name, "particle") == 0) {
+        break;
+    case SceneObjectKind::kParticle:
         // Particle clips are built only for scenes with a particle manager.
         if (platform && particleManager_) ParseParticle(element, parent);
         ExpectEndElement();
-    } else if (std::strcmp(name, "import") == 0) {
+        break;
+    case SceneObjectKind::kImport:
         if (platform) ParseImport(element, parent);
         ExpectEndElement();
-    } else if (std::strcmp(name, "include") == 0) {
+        break;
+    case SceneObjectKind::kInclude: {
         std::string file;
         if (platform && section_ == 1 && ReadStringAttribute(element, "name", file)) {
             CollapseRelativePath(file);
             LoadLibraryFile(file);
         }
         ExpectEndElement();
-    } else if (std::strcmp(name, "merge") == 0) {
+        break;
+    }
+    case SceneObjectKind::kMerge:
         ParseMerge(element, parent);
-    } else if (std::strcmp(name, "Animation") == 0) {
+        break;
+    case SceneObjectKind::kAnimation:
         if (platform)
             ParseAnimation(element, parent);
         else
             SkipElement();
-    } else if (std::strcmp(name, "SoundXAudio") == 0) {
+        break;
+    case SceneObjectKind::kSound:
         ParseSound(element, parent);
-    } else if (std::strcmp(name, "graph") == 0) {
+        break;
+    case SceneObjectKind::kGraph:
         ParseGraph(element);
-    } else if (std::strcmp(name, "Timelines") == 0) {
+        break;
+    case SceneObjectKind::kTimelines:
         ParseTimelines(parent);
-    } else {
+        break;
+    case SceneObjectKind::kUnknown:
         ReportDataProblem("Scene element '%s' is unknown; skipped with its content", name);
         SkipElement();
+        break;
     }
 }
 
@@ -373,9 +435,38 @@ ClipPtr Scene::NewPlacedClip(const TClipAttributes& a, bool visible)
     clip->SetCenterMark(a.drawCenter, a.centerColor);
     clip->SetVisible(visible);
     clip->SetDrawAbsolute(a.drawAbsolute);
-    clip->SetColor(a.color);
+    SetLoadedColor(clip, a.color);
     clip->SetGroup(a.group);
     return clip;
+}
+
+void Scene::AddLoadedChild(const ClipPtr& parent, const ClipPtr& child)
+{
+    if (!parent) return;
+    auto* holder = parentPlaced_ ? nullptr : dynamic_cast<Clip*>(parent.get());
+    if (holder)
+        holder->AddUnplacedChild(child);
+    else
+        parent->AddChild(child);
+}
+
+void Scene::SetLoadedColor(const ClipPtr& clip, int argb)
+{
+    auto* own = colorPassers_ > 0 ? dynamic_cast<Clip*>(clip.get()) : nullptr;
+    if (own)
+        own->KeepColor(argb);
+    else
+        clip->SetColor(argb);
+}
+
+void Scene::ParseChildren(const ClipPtr& parent, bool placed, bool passesColor)
+{
+    const bool keptPlaced = parentPlaced_;
+    parentPlaced_ = placed;
+    if (passesColor) ++colorPassers_;
+    ParseObjects(parent);
+    if (passesColor) --colorPassers_;
+    parentPlaced_ = keptPlaced;
 }
 
 ClipPtr Scene::CreateClipFromElement(XMLElement& element, const ClipPtr& parent, bool isRoot)
@@ -390,10 +481,12 @@ ClipPtr Scene::CreateClipFromElement(XMLElement& element, const ClipPtr& parent,
     clip->SetDrawAbsolute(a.drawAbsolute);
     clip->SetAbsoluteSize(a.absoluteSize);
     if (isRoot) root_ = clip;
-    ParseObjects(clip);
-    clip->SetColor(a.color);
+    // The root is placed at once; another clip takes its place with its
+    // parent once read.
+    ParseChildren(clip, isRoot, true);
+    SetLoadedColor(clip, a.color);
     clip->SetGroup(a.group);
-    if (parent) parent->AddChild(clip);
+    AddLoadedChild(parent, clip);
     return clip;
 }
 
@@ -444,12 +537,12 @@ void Scene::ParseModifierClip(const XMLElement& element, const ClipPtr& parent)
     const ClipPtr clip = NewClip(a->name);
     clip->SetGroup(a->group);
     ApplyClipAttributes(*clip, *a);
-    ParseObjects(clip);
-    clip->SetColor(a->color);
+    ParseChildren(clip, false, true);
+    SetLoadedColor(clip, a->color);
     clip->SetTransModifier(modifier);
     clip->SetCenterMark(a->drawCenter, a->centerColor);
     clip->SetVisible(a->visible);
-    parent->AddChild(clip);
+    AddLoadedChild(parent, clip);
 }
 
 void Scene::ParseText(const XMLElement& element, const ClipPtr& parent)
@@ -473,7 +566,7 @@ void Scene::ParseText(const XMLElement& element, const ClipPtr& parent)
     clip->SetContent(text);
     clip->SetCenterMark(a.drawCenter, a.centerColor);
     clip->SetVisible(a.visible);
-    parent->AddChild(clip);
+    AddLoadedChild(parent, clip);
 }
 
 void Scene::ParseImage(const XMLElement& element, const ClipPtr& parent)
@@ -495,15 +588,17 @@ void Scene::ParseImage(const XMLElement& element, const ClipPtr& parent)
         image->SetFiltering(a.filtering);
         image->SetAlphaBlend(a.useAlpha);
         if (a.paused) image->Pause();
-        ApplyClipAttributes(*clip, a);
-        clip->Move(SizeAlignOffset(a, static_cast<float>(image->GetImageWidth()),
-                                   static_cast<float>(image->GetImageHeight())));
+        const LarkVector2 aligned = SizeAlignOffset(a, static_cast<float>(image->GetImageWidth()),
+                                                    static_cast<float>(image->GetImageHeight()));
+        ApplyClipAttributes(*clip, a, &aligned);
         clip->SetContent(image);
         clip->SetCenterMark(a.drawCenter, a.centerColor);
-        parent->AddChild(clip);
+        AddLoadedChild(parent, clip);
+        ParseChildren(clip, parentPlaced_, false);
+        return;
     }
     // The children of an image that was not added go with it.
-    ParseObjects(clip);
+    ParseChildren(clip, false, false);
 }
 
 void Scene::ParseParticle(const XMLElement& element, const ClipPtr& parent)
@@ -528,7 +623,7 @@ void Scene::ParseParticle(const XMLElement& element, const ClipPtr& parent)
     if (a.scaleX != 1.0f) system->SetScale(a.scaleX);
     system->SetOptional(a.optional);
     ApplyClipAttributes(*clip, a);
-    parent->AddChild(clip);
+    AddLoadedChild(parent, clip);
 }
 
 void Scene::ParseRect(const XMLElement& element, const ClipPtr& parent, bool frame)
@@ -543,11 +638,11 @@ void Scene::ParseRect(const XMLElement& element, const ClipPtr& parent, bool fra
         rect = MakeSceneObject<TRectRenderable>(a.width, a.height);
     rect->SetVisible(a.visible);
     rect->SetColor(Color(static_cast<uint32_t>(a.color)));
-    ApplyClipAttributes(*clip, a);
-    clip->Move(SizeAlignOffset(a, a.width, a.height));
+    const LarkVector2 aligned = SizeAlignOffset(a, a.width, a.height);
+    ApplyClipAttributes(*clip, a, &aligned);
     clip->SetContent(rect);
     clip->SetCenterMark(a.drawCenter, a.centerColor);
-    parent->AddChild(clip);
+    AddLoadedChild(parent, clip);
 }
 
 void Scene::ParseClipVar(const XMLElement& element, const ClipPtr& parent)
@@ -570,7 +665,7 @@ void Scene::ParseClipVar(const XMLElement& element, const ClipPtr& parent)
     }
     clip->SetVisible(false);
     clip->SetContent(value);
-    parent->AddChild(clip);
+    AddLoadedChild(parent, clip);
 }
 
 void Scene::ParseImport(const XMLElement& element, const ClipPtr& parent)
@@ -600,7 +695,7 @@ void Scene::ParseImport(const XMLElement& element, const ClipPtr& parent)
     copy->SetVisible(a.visible);
     copy->SetGroup(a.group);
     ApplyClipAttributes(*copy, a);
-    parent->AddChild(copy);
+    AddLoadedChild(parent, copy);
 }
 
 void Scene::ParseAnimation(const XMLElement& element, const ClipPtr& parent)
@@ -608,13 +703,13 @@ void Scene::ParseAnimation(const XMLElement& element, const ClipPtr& parent)
     TClipAttributes a;
     ReadClipAttributes(element, a);
     const ClipPtr clip = NewPlacedClip(a, a.visible);
-    parent->AddChild(clip);
+    AddLoadedChild(parent, clip);
     auto animation = MakeSceneObject<TTimeAnimation>();
     animation->SetTarget(clip);
     std::string jumpTo;
     if (ReadStringAttribute(element, "jumpto", jumpTo)) animation->SetJumpToName(jumpTo);
     clip->SetContent(animation);
-    ParseObjects(clip);
+    ParseChildren(clip, parentPlaced_, false);
 }
 
 void Scene::ParseSound(const XMLElement& element, const ClipPtr& parent)
@@ -629,7 +724,7 @@ void Scene::ParseSound(const XMLElement& element, const ClipPtr& parent)
         auto sound = std::make_shared<TSoundXAudio>(path);
         sound->SetVolume(ReadFloatAttribute(element, "volume", 1.0f));
         clip->SetContent(sound);
-        if (parent) parent->AddChild(clip);
+        AddLoadedChild(parent, clip);
     }
     ExpectEndElement();
 }
@@ -731,6 +826,11 @@ bool Scene::LoadLibraryFile(const std::string& path)
     }
     const auto kept = reader_;
     const int keptDepth = depth_;
+    const bool keptPlaced = parentPlaced_;
+    const int keptPassers = colorPassers_;
+    // The library is placed, and no clip around it passes a colour down.
+    parentPlaced_ = true;
+    colorPassers_ = 0;
     reader_ = std::make_shared<XMLParser>();
     openFiles_.push_back(ChainKey(path));
     bool result = false;
@@ -751,6 +851,8 @@ bool Scene::LoadLibraryFile(const std::string& path)
     openFiles_.pop_back();
     reader_ = kept;
     depth_ = keptDepth;
+    parentPlaced_ = keptPlaced;
+    colorPassers_ = keptPassers;
     return result;
 }
 

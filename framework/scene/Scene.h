@@ -118,6 +118,14 @@ private:
     // A new clip with the element's placement, centre mark, drawing mode,
     // colour and group.
     ClipPtr NewPlacedClip(const TClipAttributes& a, bool visible);
+    // Adds a clip made by the loader to the parent being read into; a parent
+    // that is not placed yet places its children when it is placed itself.
+    void AddLoadedChild(const ClipPtr& parent, const ClipPtr& child);
+    // The clip's colour; passed down only when no clip around it passes its
+    // own colour down later.
+    void SetLoadedColor(const ClipPtr& clip, int argb);
+    // ParseObjects with the parent's placement and the clips around it.
+    void ParseChildren(const ClipPtr& parent, bool placed, bool passesColor);
     ClipPtr CreateClipFromElement(XMLElement& element, const ClipPtr& parent, bool isRoot);
     void ParseModifierClip(const XMLElement& element, const ClipPtr& parent);
     void ParseText(const XMLElement& element, const ClipPtr& parent);
@@ -156,6 +164,10 @@ private:
     int section_ = 3;
     // How deep the objects being read are nested.
     int depth_ = 0;
+    // Whether the clip being read into has its place in the scene's trees,
+    // and how many clips around it pass their colour down once read.
+    bool parentPlaced_ = true;
+    int colorPassers_ = 0;
     static constexpr int kMaxSceneDepth = 200;
     // Clips made by one load; a file asking for more fails.
     size_t clipCount_ = 0;
@@ -167,6 +179,9 @@ private:
     std::vector<std::string> openFiles_;
 };
 
-void ApplyClipAttributes(TTransform& transform, const TClipAttributes& attributes);
+// The flips, scale, rotation and position (with the screen alignment) of the
+// attributes, and then the further move, when given, with one transform change.
+void ApplyClipAttributes(TTransform& transform, const TClipAttributes& attributes,
+                         const LarkVector2* then = nullptr);
 
 }  // namespace Lark

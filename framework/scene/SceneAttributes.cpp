@@ -1,6 +1,7 @@
 #include "framework/scene/SceneAttributes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -10,18 +11,19 @@ namespace Lark {
 
 namespace {
 
+// A present, non-empty value, else null.
+const char* AttrGiven(const char* value) { return value && *value ? value : nullptr; }
+
 // The value of a present, non-empty attribute.
 const char* Value(const XMLElement& element, const char* name)
 {
     const char* value = nullptr;
-    if (!element.GetAttribute(name, value) || value == nullptr || *value == '\0') return nullptr;
-    return value;
+    if (!element.GetAttribute(name, value)) return nullptr;
+    return AttrGiven(value);
 }
 
-int ReadAlign(const XMLElement& element, const char* name, const char* nearWord, const char* farWord,
-              int defaultValue)
+int AttrAlign(const char* value, const char* nearWord, const char* farWord, int defaultValue)
 {
-    const char* value = Value(element, name);
     if (!value) return defaultValue;
     if (std::strcmp(value, "center") == 0) return kAlignCenter;
     if (std::strcmp(value, nearWord) == 0) return kAlignNear;
@@ -29,38 +31,228 @@ int ReadAlign(const XMLElement& element, const char* name, const char* nearWord,
     return defaultValue;
 }
 
-}  // namespace
-
-bool ReadBoolAttribute(const XMLElement& element, const char* name, bool defaultValue)
+int ReadAlign(const XMLElement& element, const char* name, const char* nearWord, const char* farWord,
+              int defaultValue)
 {
-    const char* value = Value(element, name);
+    return AttrAlign(Value(element, name), nearWord, farWord, defaultValue);
+}
+
+bool AttrBool(const char* value, bool defaultValue)
+{
     bool out = defaultValue;
     if (value) StringToBool(value, out, defaultValue);
     return out;
 }
 
-int ReadIntAttribute(const XMLElement& element, const char* name, int defaultValue)
+int AttrInt(const char* value, int defaultValue)
 {
-    const char* value = Value(element, name);
     int out = defaultValue;
     if (value) StringToInt(value, out, defaultValue);
     return out;
 }
 
-float ReadFloatAttribute(const XMLElement& element, const char* name, float defaultValue)
+float AttrFloat(const char* value, float defaultValue)
 {
-    const char* value = Value(element, name);
     float out = defaultValue;
     if (value) StringToFloat(value, out, defaultValue);
     return out;
 }
 
-bool ReadStringAttribute(const XMLElement& element, const char* name, std::string& out)
+bool AttrString(const char* value, std::string& out)
 {
-    const char* value = Value(element, name);
     if (!value) return false;
     out = value;
     return true;
+}
+
+// The attributes every clip and image element may give, read in one pass
+// over the element's attributes instead of one search for each name.
+enum SceneAttr : int {
+    kAttrScale,
+    kAttrScaleX,
+    kAttrScaleY,
+    kAttrRotate,
+    kAttrTransX,
+    kAttrTransY,
+    kAttrScreenAlign,
+    kAttrScreenVAlign,
+    kAttrId,
+    kAttrName,
+    kAttrCenterColor,
+    kAttrColor,
+    kAttrFlipV,
+    kAttrFlipH,
+    kAttrDrawCenter,
+    kAttrVisible,
+    kAttrDrawAbsolute,
+    kAttrAbsoluteSize,
+    kAttrGroup,
+    kAttrPlatform,
+    kAttrAlign,
+    kAttrVAlign,
+    kAttrReversedAnim,
+    kAttrPaused,
+    kAttrFiltering,
+    kAttrUseAlpha,
+    kAttrPath,
+    kAttrStartFrame,
+    kAttrUPan,
+    kAttrVPan,
+    kAttrAdditive,
+    kAttrBAdditive,
+    kSceneAttrCount
+};
+
+constexpr unsigned char AttrLowerAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+// A hash of the name with its ASCII letters in lower case.
+constexpr std::uint32_t SceneAttrHash(const char* name)
+{
+    std::uint32_t h = 2166136261u;
+    for (; *name; ++name) h = (h ^ AttrLowerAscii(static_cast<unsigned char>(*name))) * 16777619u;
+    return h;
+}
+
+bool SameSceneAttrName(const char* a, const char* b, bool ignoreCase)
+{
+    if (!ignoreCase) return std::strcmp(a, b) == 0;
+    for (; *a && *b; ++a, ++b) {
+        if (AttrLowerAscii(static_cast<unsigned char>(*a)) != AttrLowerAscii(static_cast<unsigned char>(*b))) return false;
+    }
+    return *a == *b;
+}
+
+SceneAttr SceneAttrOf(const char* name, bool ignoreCase)
+{
+    struct Known {
+        const char* name;
+        SceneAttr id;
+    };
+    Known known{nullptr, kSceneAttrCount};
+    switch (SceneAttrHash(name)) {
+#define LARK_SCENE_ATTR(text, attr)   \
+    case SceneAttrHash(text):         \
+        known = {text, attr};         \
+        break;
+        LARK_SCENE_ATTR("scale", kAttrScale)
+        LARK_SCENE_ATTR("ScaleX", kAttrScaleX)
+        LARK_SCENE_ATTR("ScaleY", kAttrScaleY)
+        LARK_SCENE_ATTR("rotate", kAttrRotate)
+        LARK_SCENE_ATTR("transx", kAttrTransX)
+        LARK_SCENE_ATTR("transy", kAttrTransY)
+        LARK_SCENE_ATTR("ScreenAlign", kAttrScreenAlign)
+        LARK_SCENE_ATTR("ScreenVAlign", kAttrScreenVAlign)
+        LARK_SCENE_ATTR("id", kAttrId)
+        LARK_SCENE_ATTR("name", kAttrName)
+        LARK_SCENE_ATTR("CenterColor", kAttrCenterColor)
+        LARK_SCENE_ATTR("color", kAttrColor)
+        LARK_SCENE_ATTR("bFlipV", kAttrFlipV)
+        LARK_SCENE_ATTR("bFlipH", kAttrFlipH)
+        LARK_SCENE_ATTR("bDrawCenter", kAttrDrawCenter)
+        LARK_SCENE_ATTR("visible", kAttrVisible)
+        LARK_SCENE_ATTR("drawAbsolute", kAttrDrawAbsolute)
+        LARK_SCENE_ATTR("absoluteSize", kAttrAbsoluteSize)
+        LARK_SCENE_ATTR("group", kAttrGroup)
+        LARK_SCENE_ATTR("platform", kAttrPlatform)
+        LARK_SCENE_ATTR("align", kAttrAlign)
+        LARK_SCENE_ATTR("valign", kAttrVAlign)
+        LARK_SCENE_ATTR("ReversedAnim", kAttrReversedAnim)
+        LARK_SCENE_ATTR("Paused", kAttrPaused)
+        LARK_SCENE_ATTR("Filtering", kAttrFiltering)
+        LARK_SCENE_ATTR("UseAlpha", kAttrUseAlpha)
+        LARK_SCENE_ATTR("Path", kAttrPath)
+        LARK_SCENE_ATTR("iStartFrame", kAttrStartFrame)
+        LARK_SCENE_ATTR("fUPan", kAttrUPan)
+        LARK_SCENE_ATTR("fVPan", kAttrVPan)
+        LARK_SCENE_ATTR("Additive", kAttrAdditive)
+        LARK_SCENE_ATTR("bAdditive", kAttrBAdditive)
+#undef LARK_SCENE_ATTR
+    default:
+        break;
+    }
+    return known.name && SameSceneAttrName(name, known.name, ignoreCase) ? known.id : kSceneAttrCount;
+}
+
+// The present, non-empty values of the known attributes of one element.
+class SceneAttrValues {
+public:
+    explicit SceneAttrValues(const XMLElement& element)
+    {
+        const bool ignoreCase = element.IgnoresCase();
+        for (const auto& [name, value] : element.GetAttributes()) {
+            if (!name) continue;
+            const SceneAttr id = SceneAttrOf(name, ignoreCase);
+            if (id != kSceneAttrCount) values_[id] = AttrGiven(value);
+        }
+    }
+    const char* operator[](SceneAttr id) const { return values_[id]; }
+
+private:
+    const char* values_[kSceneAttrCount] = {};
+};
+
+void ReadSceneClipFields(const SceneAttrValues& v, TClipAttributes& out)
+{
+    const float scale = AttrFloat(v[kAttrScale], 1.0f);
+    out.scaleX = AttrFloat(v[kAttrScaleX], scale);
+    out.scaleY = AttrFloat(v[kAttrScaleY], scale);
+    out.rotation = AttrFloat(v[kAttrRotate], 0.0f);
+    out.x = AttrFloat(v[kAttrTransX], 0.0f);
+    out.y = AttrFloat(v[kAttrTransY], 0.0f);
+    out.screenAlign = AttrAlign(v[kAttrScreenAlign], "left", "right", kAlignNear);
+    out.screenVAlign = AttrAlign(v[kAttrScreenVAlign], "top", "bottom", kAlignNear);
+    AttrString(v[kAttrId], out.id);
+    AttrString(v[kAttrName], out.name);
+    out.centerColor = AttrInt(v[kAttrCenterColor], static_cast<int>(0xFF000000u));
+    out.color = AttrInt(v[kAttrColor], -1);
+    out.flipV = AttrBool(v[kAttrFlipV], false);
+    out.flipH = AttrBool(v[kAttrFlipH], false);
+    out.drawCenter = AttrBool(v[kAttrDrawCenter], false);
+    out.visible = AttrBool(v[kAttrVisible], true);
+    out.drawAbsolute = AttrBool(v[kAttrDrawAbsolute], false);
+    out.absoluteSize = AttrBool(v[kAttrAbsoluteSize], false);
+    out.group = v[kAttrGroup] ? ParseBitSet(v[kAttrGroup]) : -1;
+    out.platform = v[kAttrPlatform] ? ParsePlatformList(v[kAttrPlatform]) : kPlatformAll;
+}
+
+void ReadSceneImageFields(const SceneAttrValues& v, TImageAttributes& out)
+{
+    ReadSceneClipFields(v, out);
+    out.align = AttrAlign(v[kAttrAlign], "left", "right", kAlignCenter);
+    out.valign = AttrAlign(v[kAttrVAlign], "top", "bottom", kAlignCenter);
+    out.colorGiven = v[kAttrColor] != nullptr;
+    out.reversed = AttrBool(v[kAttrReversedAnim], false);
+    out.paused = AttrBool(v[kAttrPaused], false);
+    out.filtering = AttrBool(v[kAttrFiltering], true);
+    out.useAlpha = AttrBool(v[kAttrUseAlpha], true);
+    AttrString(v[kAttrPath], out.path);
+    out.startFrame = AttrInt(v[kAttrStartFrame], 0);
+    out.uPan = AttrFloat(v[kAttrUPan], 0.0f);
+    out.vPan = AttrFloat(v[kAttrVPan], 0.0f);
+    // "Additive" wins over "bAdditive" when both are given.
+    out.additive = AttrBool(v[kAttrAdditive], AttrBool(v[kAttrBAdditive], false));
+}
+
+}  // namespace
+
+bool ReadBoolAttribute(const XMLElement& element, const char* name, bool defaultValue)
+{
+    return AttrBool(Value(element, name), defaultValue);
+}
+
+int ReadIntAttribute(const XMLElement& element, const char* name, int defaultValue)
+{
+    return AttrInt(Value(element, name), defaultValue);
+}
+
+float ReadFloatAttribute(const XMLElement& element, const char* name, float defaultValue)
+{
+    return AttrFloat(Value(element, name), defaultValue);
+}
+
+bool ReadStringAttribute(const XMLElement& element, const char* name, std::string& out)
+{
+    return AttrString(Value(element, name), out);
 }
 
 int ParseBitSet(const std::string& text)
@@ -113,26 +305,7 @@ int ReadPlatformCondition(const XMLElement& element)
 
 void ReadClipAttributes(const XMLElement& element, TClipAttributes& out)
 {
-    const float scale = ReadFloatAttribute(element, "scale", 1.0f);
-    out.scaleX = ReadFloatAttribute(element, "ScaleX", scale);
-    out.scaleY = ReadFloatAttribute(element, "ScaleY", scale);
-    out.rotation = ReadFloatAttribute(element, "rotate", 0.0f);
-    out.x = ReadFloatAttribute(element, "transx", 0.0f);
-    out.y = ReadFloatAttribute(element, "transy", 0.0f);
-    out.screenAlign = ReadAlign(element, "ScreenAlign", "left", "right", kAlignNear);
-    out.screenVAlign = ReadAlign(element, "ScreenVAlign", "top", "bottom", kAlignNear);
-    ReadStringAttribute(element, "id", out.id);
-    ReadStringAttribute(element, "name", out.name);
-    out.centerColor = ReadIntAttribute(element, "CenterColor", static_cast<int>(0xFF000000u));
-    out.color = ReadIntAttribute(element, "color", -1);
-    out.flipV = ReadBoolAttribute(element, "bFlipV", false);
-    out.flipH = ReadBoolAttribute(element, "bFlipH", false);
-    out.drawCenter = ReadBoolAttribute(element, "bDrawCenter", false);
-    out.visible = ReadBoolAttribute(element, "visible", true);
-    out.drawAbsolute = ReadBoolAttribute(element, "drawAbsolute", false);
-    out.absoluteSize = ReadBoolAttribute(element, "absoluteSize", false);
-    out.group = ReadBitSetAttribute(element, "group", -1);
-    out.platform = ReadPlatformCondition(element);
+    ReadSceneClipFields(SceneAttrValues(element), out);
 }
 
 void ReadWaverAttributes(const XMLElement& element, TWaverAttributes& out)
@@ -173,20 +346,7 @@ void ReadRotatorAttributes(const XMLElement& element, TRotatorAttributes& out)
 
 void ReadImageAttributes(const XMLElement& element, TImageAttributes& out)
 {
-    ReadClipAttributes(element, out);
-    out.align = ReadAlign(element, "align", "left", "right", kAlignCenter);
-    out.valign = ReadAlign(element, "valign", "top", "bottom", kAlignCenter);
-    out.colorGiven = Value(element, "color") != nullptr;
-    out.reversed = ReadBoolAttribute(element, "ReversedAnim", false);
-    out.paused = ReadBoolAttribute(element, "Paused", false);
-    out.filtering = ReadBoolAttribute(element, "Filtering", true);
-    out.useAlpha = ReadBoolAttribute(element, "UseAlpha", true);
-    ReadStringAttribute(element, "Path", out.path);
-    out.startFrame = ReadIntAttribute(element, "iStartFrame", 0);
-    out.uPan = ReadFloatAttribute(element, "fUPan", 0.0f);
-    out.vPan = ReadFloatAttribute(element, "fVPan", 0.0f);
-    // "Additive" wins over "bAdditive" when both are given.
-    out.additive = ReadBoolAttribute(element, "Additive", ReadBoolAttribute(element, "bAdditive", false));
+    ReadSceneImageFields(SceneAttrValues(element), out);
 }
 
 void ReadParticleAttributes(const XMLElement& element, TParticleAttributes& out)

@@ -10,25 +10,28 @@ namespace {
 thread_local SceneArena* activeSceneArena = nullptr;
 
 // Blocks of finished arenas, kept for the next load up to this many bytes.
-constexpr std::size_t kKeptBlockBytes = 96u << 20;
+constexpr std::size_t kSceneArenaKeptBytes = 96u << 20;
 
-std::mutex& KeptBlocksLock()
+// How far ahead of the next object its memory is asked for.
+constexpr std::size_t kSceneArenaPrefetch = 2048;
+
+std::mutex& SceneArenaKeptLock()
 {
     static std::mutex lock;
     return lock;
 }
 
-std::vector<char*>& KeptBlocks()
+std::vector<char*>& SceneArenaKeptBlocks()
 {
     static auto* blocks = new std::vector<char*>();
     return *blocks;
 }
 
-char* TakeBlock()
+char* TakeSceneArenaBlock()
 {
     {
-        std::lock_guard<std::mutex> guard(KeptBlocksLock());
-        std::vector<char*>& kept = KeptBlocks();
+        std::lock_guard<std::mutex> guard(SceneArenaKeptLock());
+        std::vector<char*>& kept = SceneArenaKeptBlocks();
         if (!kept.empty()) {
             char* block = kept.back();
             kept.pop_back();
@@ -46,10 +49,10 @@ SceneArena* SceneArena::Active() { return activeSceneArena; }
 
 SceneArena::~SceneArena()
 {
-    std::lock_guard<std::mutex> guard(KeptBlocksLock());
-    std::vector<char*>& kept = KeptBlocks();
+    std::lock_guard<std::mutex> guard(SceneArenaKeptLock());
+    std::vector<char*>& kept = SceneArenaKeptBlocks();
     for (char* block : blocks_) {
-        if (kept.size() * kBlockSize < kKeptBlockBytes)
+        if (kept.size() * kBlockSize < kSceneArenaKeptBytes)
             kept.push_back(block);
         else
             std::free(block);
@@ -62,13 +65,16 @@ void* SceneArena::Allocate(std::size_t bytes)
     bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
     if (static_cast<std::size_t>(end_ - next_) < bytes) {
         blocks_.reserve(blocks_.size() + 1);
-        char* block = TakeBlock();
+        char* block = TakeSceneArenaBlock();
         blocks_.push_back(block);
         next_ = block;
         end_ = block + kBlockSize;
     }
     void* at = next_;
     next_ += bytes;
+    // The objects that come next are written soon: their memory is asked
+    // for ahead, so that the writes do not wait for it one line at a time.
+    for (std::size_t ahead = 0; ahead < bytes; ahead += 64) __builtin_prefetch(next_ + kSceneArenaPrefetch + ahead, 1, 3);
     holds_.fetch_add(1, std::memory_order_relaxed);
     return at;
 }

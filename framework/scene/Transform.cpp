@@ -56,14 +56,44 @@ void TTransform::SetRotation(float radians)
     Changed();
 }
 
+namespace {
+
+// The rotation turned further, wrapped into [0, 2 pi).
+float TransformTurnedBy(float rotation, float radians)
+{
+    float turned = std::fmod(rotation + radians, kLarkTwoPi);
+    if (turned < 0.0f) turned += kLarkTwoPi;
+    return turned;
+}
+
+float TransformDegreesToRadians(float degrees) { return degrees * 3.1415927f * 0.0055555557f; }
+
+}  // namespace
+
 void TTransform::Rotate(float radians)
 {
-    rotation = std::fmod(rotation + radians, kLarkTwoPi);
-    if (rotation < 0.0f) rotation += kLarkTwoPi;
+    rotation = TransformTurnedBy(rotation, radians);
     Changed();
 }
 
-void TTransform::RotateDegrees(float degrees) { Rotate(degrees * 3.1415927f * 0.0055555557f); }
+void TTransform::RotateDegrees(float degrees) { Rotate(TransformDegreesToRadians(degrees)); }
+
+void TTransform::Place(const LarkVector2& flip, const LarkVector2& scale, float degrees, const LarkVector2& move,
+                       const LarkVector2* then)
+{
+    scaleX *= flip.x;
+    scaleY *= flip.y;
+    scaleX *= scale.x;
+    scaleY *= scale.y;
+    rotation = TransformTurnedBy(rotation, TransformDegreesToRadians(degrees));
+    posX += move.x;
+    posY += move.y;
+    if (then) {
+        posX += then->x;
+        posY += then->y;
+    }
+    Changed();
+}
 
 void TTransform::SetScale(float sx, float sy)
 {

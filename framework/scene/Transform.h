@@ -49,6 +49,11 @@ public:
     void SetUniformScale(float s) { SetScale(s, s); }
     // Multiplies the scale per axis (a factor -1 flips).
     void MultiplyScale(const LarkVector2& factors);
+    // MultiplyScale(flip), MultiplyScale(scale), RotateDegrees(degrees),
+    // Move(move) and, when given, Move(*then), with one transform change
+    // in place of one each.
+    void Place(const LarkVector2& flip, const LarkVector2& scale, float degrees, const LarkVector2& move,
+               const LarkVector2* then = nullptr);
     // local = rotation, then scale, then translation, each only when it
     // changes something.
     void RebuildLocal();

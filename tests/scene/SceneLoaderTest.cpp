@@ -279,6 +279,55 @@ TEST_F(SceneLoaderTest, WhatAFailedLoadLeaves) {
     EXPECT_TRUE(noRoot->FindClip("_library.T"));
 }
 
+TEST_F(SceneLoaderTest, NestedClipsTakeTheirAncestorsPlacesAndColours) {
+    Write("inc.xml", "<library><clip name='FromInclude' color='0x80FFFFFF'><Image name='P' Path='dot.tga'/></clip>"
+                     "</library>");
+    auto scene = Load(R"(<scene><library>
+          <clip name='T' transx='1' color='0x80FFFFFF'><clip name='In' transx='2'>
+            <Image name='Pic' Path='dot.tga' transx='4'/><include name='inc.xml'/></clip></clip>
+        </library><root>
+          <clip name='A' transx='10' color='0x80FFFFFF'>
+            <waver name='W' transy='20' color='0x80FFFFFF'>
+              <clip name='B' transx='100'>
+                <Image name='Pic' Path='dot.tga' transx='1000'><clip name='Under' transy='7'/></Image>
+                <Animation name='Anim' transx='3'><clip name='InAnim' transx='5'/></Animation>
+                <FilledRect name='R' transx='9' width='2' height='2'/>
+              </clip>
+            </waver>
+            <import id='T' name='Copy' transx='30'/>
+          </clip>
+        </root></scene>)");
+    // World position and the colour that reaches the clip's content.
+    const struct {
+        const char* path;
+        float x, y;
+        int alpha;
+    } cases[] = {
+        {"_root.A", 10, 0, 0x80},
+        {"_root.A.W", 10, 20, 0x40},
+        {"_root.A.W.B", 110, 20, 0x40},
+        {"_root.A.W.B.Pic", 1110, 20, 0x40},
+        {"_root.A.W.B.Pic.Under", 1110, 27, 0x40},
+        {"_root.A.W.B.Anim.InAnim", 118, 20, 0x40},
+        {"_root.A.W.B.R", 119, 20, 0x40},
+        {"_root.A.Copy", 41, 0, 0x40},
+        {"_root.A.Copy.In.Pic", 47, 0, 0x40},
+        {"_library.T.In.Pic", 7, 0, 0x80},
+        {"_library.FromInclude.P", 0, 0, 0x80},
+    };
+    for (const auto& c : cases) {
+        const ClipPtr clip = scene->FindClip(c.path);
+        ASSERT_TRUE(clip) << c.path;
+        EXPECT_FLOAT_EQ(clip->GetWorldPosition().x, c.x) << c.path;
+        EXPECT_FLOAT_EQ(clip->GetWorldPosition().y, c.y) << c.path;
+        EXPECT_NEAR(clip->GetColor().alpha, c.alpha, 1) << c.path;
+        if (auto image = Lark::ClipContentAs<Lark::TImageExRenderable>(clip))
+            EXPECT_NEAR(image->GetParentColor().alpha, c.alpha, 1) << c.path;
+        if (auto rect = Lark::ClipContentAs<Lark::TRectRenderable>(clip))
+            EXPECT_NEAR(rect->GetParentColor().alpha, c.alpha, 1) << c.path;
+    }
+}
+
 TEST_F(SceneLoaderTest, ClipsKeptFromADroppedSceneStayWhole) {
     // The kept clips outlive their scene while later loads make many clips
     // of their own.
