@@ -19,6 +19,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/window/Window.h"
@@ -41,6 +42,8 @@ struct GlEntries {
     PFNGLDELETEBUFFERSPROC deleteBuffers = nullptr;
     PFNGLBINDBUFFERPROC bindBuffer = nullptr;
     PFNGLBUFFERDATAPROC bufferData = nullptr;
+    // Only where the context offers texture clears (else null).
+    PFNGLCLEARTEXSUBIMAGEPROC clearTexSubImage = nullptr;
 };
 
 GlEntries g;
@@ -171,6 +174,9 @@ GlBackend* GlBackend::Create(Device::Impl* device)
     backend->bgraArrays = gl32 || HasExtension(ext, "GL_ARB_vertex_array_bgra") ||
                           HasExtension(ext, "GL_EXT_vertex_array_bgra");
     backend->s3tc = HasExtension(ext, "GL_EXT_texture_compression_s3tc");
+    const bool gl44 = version != nullptr && (version[0] > '4' || (version[0] == '4' && version[2] >= '4'));
+    g.clearTexSubImage = nullptr;
+    if (gl44 || HasExtension(ext, "GL_ARB_clear_texture")) Look(g.clearTexSubImage, "glClearTexSubImage");
     bool buffers = true;
     buffers &= Look(g.genBuffers, "glGenBuffers", "glGenBuffersARB");
     buffers &= Look(g.deleteBuffers, "glDeleteBuffers", "glDeleteBuffersARB");
@@ -548,7 +554,23 @@ void GlBackend::Clear(uint32_t flags, uint32_t colour, float z)
         mask |= GL_DEPTH_BUFFER_BIT;
     }
     if (mask == 0) return;
-    // Only the viewport is cleared.
+    // Only the viewport is cleared. A render target's part under it is
+    // filled in place where the context can: a software driver would draw a
+    // scissored clear as a quad, with code compiled for it first.
+    if (mask == GL_COLOR_BUFFER_BIT && !target->backBuffer && target->glTexture != 0 &&
+        g.clearTexSubImage != nullptr) {
+        const int x0 = std::max(applied.viewport[0], 0);
+        const int y0 = std::max(applied.viewport[1], 0);
+        const int x1 = std::min(applied.viewport[0] + applied.viewport[2], static_cast<int>(target->width));
+        const int y1 = std::min(applied.viewport[1] + applied.viewport[3], static_cast<int>(target->height));
+        if (x1 > x0 && y1 > y0) {
+            // Bytes B, G, R, A: the 0xAARRGGBB word as it lies in memory.
+            const uint32_t pixel = colour;
+            g.clearTexSubImage(target->glTexture, 0, x0, y0, 0, x1 - x0, y1 - y0, 1, GL_BGRA, GL_UNSIGNED_BYTE,
+                               &pixel);
+        }
+        return;
+    }
     glScissor(applied.viewport[0], applied.viewport[1], applied.viewport[2], applied.viewport[3]);
     glEnable(GL_SCISSOR_TEST);
     glClear(mask);

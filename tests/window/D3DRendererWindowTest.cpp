@@ -375,6 +375,37 @@ TEST_F(D3DWindowTest, LostAndResetDeviceDrawsItsRecreatedTarget)
     }
 }
 
+TEST_F(D3DWindowTest, ATargetSmallerThanItsTextureIsClearedToTheClearColour)
+{
+    for (Kind kind : {kD3D9, kD3D8}) {
+        const std::vector<uint32_t> frame = RunScene(kind, [&](Stage& s) {
+            Renderer& r = *s.renderer;
+            // 20 x 12 pictures in a 32 x 16 texture: the viewport covers part of it.
+            auto target = r.CreateTargetImage();
+            EXPECT_TRUE(target->Create(20, 12));
+            s.images.push_back(target);
+            target->SetHidden(false);
+            EXPECT_TRUE(r.SetRenderTarget(target.get()));
+            r.SetClearColor(0xFF204080u);
+            EXPECT_TRUE(r.BeginFrame());
+            r.FillRect(0, 0, 10, 12, 0xFF00FF00u);
+            EXPECT_TRUE(r.EndFrame());
+            EXPECT_TRUE(r.SetRenderTarget(nullptr));
+            r.SetClearColor(0xFF000000u);
+            EXPECT_TRUE(r.BeginFrame());
+            r.DrawImage(target.get(), 0, 0, nullptr);
+            auto p = s.screen();
+            r.EndFrame();
+            return p;
+        });
+        ASSERT_EQ(frame.size(), static_cast<size_t>(kW * kH));
+        EXPECT_TRUE(Near(frame[5 * kW + 5], 0xFF00FF00u)) << kind;
+        EXPECT_TRUE(Near(frame[5 * kW + 15], 0xFF204080u)) << kind;
+        EXPECT_TRUE(Near(frame[10 * kW + 18], 0xFF204080u)) << kind;
+        EXPECT_TRUE(Near(frame[5 * kW + 25], 0xFF000000u)) << kind;
+    }
+}
+
 TEST_F(D3DWindowTest, StartUpPicksDirect3D9UnlessASwitchNamesAnother)
 {
     struct Case {
