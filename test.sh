@@ -21,9 +21,9 @@ step_done() {
 # Debug code with line tables only: failures and sanitizer reports still name
 # files and lines, and the build takes a good part less time than with full
 # debugging information (configure a build folder of your own for that).
-# Unity builds: the sources of each library and test program are compiled a
-# batch at a time, so the shared headers are read once per batch.
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_UNITY_BUILD=ON \
+# Unity builds: the sources of each library and test program are compiled
+# 16 at a time, so the shared headers are read once per batch.
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 cmake --build build-test -j "$jobs"
 step_done "build"
@@ -73,7 +73,8 @@ step_done "data with Unix Makefiles"
 # are cores, all within one budget of FUZZ_BUDGET seconds of wall time (each
 # target gets its share, at most FUZZ_SECONDS).
 # Optimised as libFuzzer advises (-O1), with line tables for the reports.
-CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARK_FUZZ=ON -DCMAKE_UNITY_BUILD=ON \
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARK_FUZZ=ON \
+  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
 cmake --build build-fuzz -j "$jobs"

@@ -399,7 +399,7 @@ int ToInt(float v)
     return static_cast<int>(v);
 }
 
-constexpr int kOutside = -65536;
+constexpr int kPointerOutside = -65536;
 
 }  // namespace
 
@@ -459,7 +459,7 @@ void WidgManInputListener::MouseUp(float px, float py, int code)
     const bool touch = TouchActive();
     if (touch) m->OnMouseMove(lx, ly);
     m->OnMouseUp(lx, ly, code);
-    if (touch) m->OnMouseMove(kOutside, kOutside);
+    if (touch) m->OnMouseMove(kPointerOutside, kPointerOutside);
     lastX = px;
     lastY = py;
 }
@@ -474,7 +474,7 @@ void WidgManInputListener::MouseMove(float px, float py)
     if (!TouchActive() || m->tracking)
         m->OnMouseMove(lx, ly);
     else
-        m->OnMouseMove(kOutside, kOutside);
+        m->OnMouseMove(kPointerOutside, kPointerOutside);
     lastX = px;
     lastY = py;
 }

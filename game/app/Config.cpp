@@ -12,8 +12,6 @@
 
 namespace {
 
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
 // The two characters after the prefix as a strict decimal number.
 bool NumberAfter(const std::string& key, size_t prefixLength, int& out)
 {
@@ -37,11 +35,11 @@ bool TConfig::IsPatientKind(const std::string&) const { return false; }
 
 std::shared_ptr<TBaseConfig> TConfig::CreatePatientConfig(const std::string&) const { return {}; }
 
-bool TConfig::IsRoomKind(const std::string& key) const { return StartsWith(key, "Room"); }
+bool TConfig::IsRoomKind(const std::string& key) const { return key.starts_with("Room"); }
 
 std::shared_ptr<TBaseConfig> TConfig::CreateRoomConfig(const std::string& key) const
 {
-    if (StartsWith(key, "Room")) return std::make_shared<TRoomConfig>();
+    if (key.starts_with("Room")) return std::make_shared<TRoomConfig>();
     return {};
 }
 
@@ -49,7 +47,7 @@ bool TConfig::IsDepartmentKind(const std::string&) const { return false; }
 
 std::shared_ptr<TBaseConfig> TConfig::CreateDepartmentConfig(const std::string&) const { return {}; }
 
-bool TMedvaleConfig::IsPatientKind(const std::string& key) const { return StartsWith(key, "Patient"); }
+bool TMedvaleConfig::IsPatientKind(const std::string& key) const { return key.starts_with("Patient"); }
 
 std::shared_ptr<TBaseConfig> TMedvaleConfig::CreatePatientConfig(const std::string&) const
 {
@@ -58,21 +56,21 @@ std::shared_ptr<TBaseConfig> TMedvaleConfig::CreatePatientConfig(const std::stri
 
 bool TMedvaleConfig::IsRoomKind(const std::string& key) const
 {
-    return StartsWith(key, "SurgeryRoom") || StartsWith(key, "Room");
+    return key.starts_with("SurgeryRoom") || key.starts_with("Room");
 }
 
 std::shared_ptr<TBaseConfig> TMedvaleConfig::CreateRoomConfig(const std::string& key) const
 {
-    if (StartsWith(key, "SurgeryRoom")) return std::make_shared<TRoomConfig>();
-    if (StartsWith(key, "Room")) return std::make_shared<TMedvaleRoomConfig>();
+    if (key.starts_with("SurgeryRoom")) return std::make_shared<TRoomConfig>();
+    if (key.starts_with("Room")) return std::make_shared<TMedvaleRoomConfig>();
     return {};
 }
 
-bool TMedvaleConfig::IsDepartmentKind(const std::string& key) const { return StartsWith(key, "Department"); }
+bool TMedvaleConfig::IsDepartmentKind(const std::string& key) const { return key.starts_with("Department"); }
 
 std::shared_ptr<TBaseConfig> TMedvaleConfig::CreateDepartmentConfig(const std::string& key) const
 {
-    if (StartsWith(key, "Department")) return std::make_shared<TMedvaleDepartmentConfig>();
+    if (key.starts_with("Department")) return std::make_shared<TMedvaleDepartmentConfig>();
     return {};
 }
 
@@ -132,7 +130,7 @@ void TConfig::ReadRow(const std::string& variableName, const std::shared_ptr<Lar
         FileShared(key, row, variableName);
         return;
     }
-    if (StartsWith(key, "Elevator")) {
+    if (key.starts_with("Elevator")) {
         int number = 0;
         if (!NumberAfter(key, 8, number)) {
             Lark::ReportDataProblem("Level configuration row %s left out: no elevator number in its name",
@@ -145,7 +143,7 @@ void TConfig::ReadRow(const std::string& variableName, const std::shared_ptr<Lar
         FileShared(key, row, variableName);
         return;
     }
-    if (StartsWith(key, "Character")) {
+    if (key.starts_with("Character")) {
         key = key.substr(9);
         const auto row = std::make_shared<TCharacterConfig>();
         if (!row->Read(variable)) return;
@@ -153,7 +151,7 @@ void TConfig::ReadRow(const std::string& variableName, const std::shared_ptr<Lar
         FileShared(key, row, variableName);
         return;
     }
-    if (StartsWith(key, "Item")) {
+    if (key.starts_with("Item")) {
         key = key.substr(4);
         const auto row = std::make_shared<TItemConfig>();
         if (!row->Read(variable)) return;
@@ -161,7 +159,7 @@ void TConfig::ReadRow(const std::string& variableName, const std::shared_ptr<Lar
         FileShared(key, row, variableName);
         return;
     }
-    if (StartsWith(key, "Level")) {
+    if (key.starts_with("Level")) {
         int number = 0;
         if (!NumberAfter(key, 5, number)) {
             Lark::ReportDataProblem("Level configuration row %s left out: no stage number in its name",

@@ -19,10 +19,10 @@
 #include "game/app/UpgradeConfig.h"
 #include "game/menus/Button.h"
 #include "game/menus/MenuManager.h"
+#include "platform/window/Window.h"
 
 namespace {
 
-constexpr int kEscape = 27;
 const char* const kTutorialDoneKey = "Clinic.TutorialDone";
 
 }  // namespace
@@ -150,7 +150,7 @@ void TClinicGame::OnCheckButtonClick(const ButtonPtr& button) {
 }
 
 void TClinicGame::OnKeyDown(int key) {
-    if (key != kEscape) return;
+    if (key != Platform::VK_ESCAPE) return;
     std::shared_ptr<TApplication> app = GetApplication();
     std::shared_ptr<TMenuManager> menus = app ? app->GetMenuManager() : nullptr;
     if (!menus || !menus->IsEscapeCloseEnabled()) return;

@@ -50,9 +50,6 @@ int RoomNumberOfTarget(const std::string& name) {
     return (tens - '0') * 10 + (ones - '0');
 }
 
-bool StartsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
 
 std::string StandNodeIdOf(const std::shared_ptr<TMedvaleRoom>& room) {
     if (!room) return {};
@@ -130,13 +127,13 @@ void TMedvaleImpl::QueueAction(const std::string& name, std::weak_ptr<TButton> a
             }
             arrival = [this, room] { ServeRoom(room); };
         }
-    } else if (StartsWith(name, "PatientAt")) {
+    } else if (name.starts_with("PatientAt")) {
         target = FindGraphNodeByName(name.substr(9));
         arrival = [this, patient = draggedPatient] { GiveFirstAidKit(patient); };
-    } else if (StartsWith(name, "IntruderAt")) {
+    } else if (name.starts_with("IntruderAt")) {
         target = FindGraphNodeByName(name.substr(10));
         arrival = [this, intruder = heldIntruder] { SendIntruderAway(intruder); };
-    } else if (StartsWith(name, "AdhdAt")) {
+    } else if (name.starts_with("AdhdAt")) {
         target = FindGraphNodeByName(name.substr(6));
         arrival = [this, patient = heldAdhdPatient] { ReturnAdhdPatient(patient); };
     } else {

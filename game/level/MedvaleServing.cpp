@@ -21,13 +21,13 @@
 
 namespace {
 
-constexpr int kMostHearts = 5;
+constexpr int kMostPatientHearts = 5;
 // A splash mopped without a request.
 constexpr int kMopPoints = 10;
 // A cured patient with a partner.
 constexpr int kPairPoints = 300;
 
-const Lark::Color kWhite(255, 255, 255, 255);
+const Lark::Color kServingWhite(255, 255, 255, 255);
 
 Lark::LarkVector2 ClipPoint(const Lark::ClipPtr& clip) { return clip ? clip->GetWorldPosition() : Lark::LarkVector2{}; }
 
@@ -35,7 +35,7 @@ Lark::LarkVector2 PatientPoint(const std::shared_ptr<TMedvalePatient>& patient) 
     return ClipPoint(patient ? patient->GetClip() : nullptr);
 }
 
-int HeartsOf(const std::shared_ptr<TMedvalePatient>& patient) {
+int HeartsOrNone(const std::shared_ptr<TMedvalePatient>& patient) {
     const std::shared_ptr<TPatience> hearts = patient ? patient->GetPatience() : nullptr;
     return hearts ? hearts->GetHearts() : -1;
 }
@@ -114,14 +114,14 @@ TMedvaleImpl::PillsDose TMedvaleImpl::FindPillsDose(const std::shared_ptr<TMedva
         return PillsDose::None;
     }
     if (patient->HasExtraHeart()) return PillsDose::Second;
-    const int hearts = HeartsOf(patient);
-    return hearts >= 0 && hearts < kMostHearts ? PillsDose::First : PillsDose::None;
+    const int hearts = HeartsOrNone(patient);
+    return hearts >= 0 && hearts < kMostPatientHearts ? PillsDose::First : PillsDose::None;
 }
 
 void TMedvaleImpl::GivePills(const std::shared_ptr<TMedvalePatient>& patient) {
     nurse->UseItem(ItemId::Pills);
     patient->MarkExtraHeart();
-    patient->GetPatience()->SetHearts(HeartsOf(patient) + 1);
+    patient->GetPatience()->SetHearts(HeartsOrNone(patient) + 1);
 }
 
 void TMedvaleImpl::RefusePills(const std::shared_ptr<TMedvalePatient>& patient) {
@@ -222,7 +222,7 @@ void TMedvaleImpl::ServeRoom(std::shared_ptr<TMedvaleRoom> room) {
         std::shared_ptr<TPointEffect> effect = AddPointEffect(at.x, at.y);
         nurse->AddPoints(base + bonus);
         if (effect) {
-            if (bonus != 0) effect->AddPointsAndCount(bonus, multiplier, kPointTreatmentMatching, kWhite);
+            if (bonus != 0) effect->AddPointsAndCount(bonus, multiplier, kPointTreatmentMatching, kServingWhite);
             effect->AddPointsAndCount(base, comboCount, kPointMop, orange);
         }
         request->Complete();
@@ -254,7 +254,7 @@ void TMedvaleImpl::ServeRoom(std::shared_ptr<TMedvaleRoom> room) {
             } else if (kind >= 0) {
                 effect->AddPointsAndCount(base, comboCount, kind, orange);
             }
-            if (bonus != 0) effect->AddPointsAndCount(bonus, multiplier, kPointTreatmentMatching, kWhite);
+            if (bonus != 0) effect->AddPointsAndCount(bonus, multiplier, kPointTreatmentMatching, kServingWhite);
         }
         request->Complete();
         return;
@@ -294,7 +294,7 @@ void TMedvaleImpl::OnPatientHealed(std::shared_ptr<TMedvalePatient> patient) {
     ++healedCount;
     if (!patient) return;
     const bool partnered = patient->GetPartner() != nullptr;
-    const int hearts = HeartsOf(patient);
+    const int hearts = HeartsOrNone(patient);
     if (hearts == 5) heartsEarned += partnered ? 4 : 2;
     if (hearts == 4) heartsEarned += partnered ? 2 : 1;
     if (std::shared_ptr<TMedvaleRoom> room = patient->GetRoom()) {

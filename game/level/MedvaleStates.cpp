@@ -52,11 +52,6 @@ std::string Numbered(const char* pattern, int a, int b = 0) {
     return text;
 }
 
-bool EndsWith(const std::string& text, const char* ending) {
-    const std::string tail(ending);
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 }  // namespace
 
 int& LevelStateCountdown() { return g_stateCountdown; }
@@ -559,7 +554,7 @@ void TMedvaleImpl::MakeClickTargets() {
     for (const auto& [name, variable] : levelScene->GetVariableMap()) {
         // A room's target may carry a side after "Def" ("Room03DefLeft").
         const bool roomTarget = name.compare(0, 4, "Room") == 0 && name.size() >= 9 && name.compare(6, 3, "Def") == 0;
-        if (!variable || !variable->fields || !(EndsWith(name, "Def") || roomTarget)) continue;
+        if (!variable || !variable->fields || !(name.ends_with("Def") || roomTarget)) continue;
         std::string groupText;
         variable->GetString("group", groupText, "");
         int mask = -1;

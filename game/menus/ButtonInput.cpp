@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr int kLeftButton = 0;
+constexpr int kLeftMouseButton = 0;
 
-bool TouchActive() {
+bool ButtonTouchActive() {
     std::shared_ptr<Lark::InputManager> input = Lark::GetInputManager();
     return input && input->IsTouchActive();
 }
@@ -61,7 +61,7 @@ void TMenuBase::EndSlide() {
 }
 
 void TMenuBase::ButtonDown(int id, int mouseButton, int /*clicks*/) {
-    if (mouseButton != kLeftButton) return;
+    if (mouseButton != kLeftMouseButton) return;
     if (manager) manager->SetTracking(true);
     ButtonPtr button = FindButtonById(id);
     if (button && button->widget) {
@@ -77,7 +77,7 @@ void TMenuBase::ButtonDown(int id, int mouseButton, int /*clicks*/) {
 }
 
 void TMenuBase::ButtonUp(int id, int mouseButton) {
-    if (mouseButton != kLeftButton) return;
+    if (mouseButton != kLeftMouseButton) return;
     if (manager) manager->SetTracking(false);
     // A hook or a target may close the screen: it stays alive until here.
     std::shared_ptr<Lark::Widget> keepAlive = self.lock();
@@ -103,7 +103,7 @@ void TMenuBase::ButtonEnter(int id) {
     if (button->widget) OnButtonEnter(button);
     const bool down = button->widget && button->widget->IsDown();
     SetLabelColor(button, down ? button->pushColor : button->overColor);
-    if (!TouchActive()) PlayButtonSound(GetApplication(), button->enterSound);
+    if (!ButtonTouchActive()) PlayButtonSound(GetApplication(), button->enterSound);
     TransitionButtonAnimation(button, down ? "Press" : "Focus", nullptr);
 }
 
@@ -112,7 +112,7 @@ void TMenuBase::ButtonLeave(int id) {
     if (button) {
         if (button->widget) OnButtonLeave(button);
         SetLabelColor(button, button->color);
-        if (!TouchActive()) PlayButtonSound(GetApplication(), button->leaveSound);
+        if (!ButtonTouchActive()) PlayButtonSound(GetApplication(), button->leaveSound);
         TransitionButtonAnimation(button, "Normal", nullptr);
     }
     EndSlide();

@@ -9,10 +9,10 @@
 #include "game/level/Clinic.h"
 #include "game/menus/Button.h"
 #include "game/menus/MenuManager.h"
+#include "platform/window/Window.h"
 
 namespace {
 
-constexpr int kEscape = 27;
 const char* const kBuySound = "SOUND_M_BUY_UPGRADE";
 
 }  // namespace
@@ -135,7 +135,7 @@ void TMenuBuyDialog::OnButtonClick(const ButtonPtr& button) {
 }
 
 void TMenuBuyDialog::OnKeyDown(int key) {
-    if (key != kEscape) return;
+    if (key != Platform::VK_ESCAPE) return;
     std::shared_ptr<TApplication> app = GetApplication();
     std::shared_ptr<TMenuManager> menus = app ? app->GetMenuManager() : nullptr;
     if (!menus || !menus->IsEscapeCloseEnabled()) return;

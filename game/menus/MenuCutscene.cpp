@@ -11,11 +11,11 @@
 #include "game/app/TApplication.h"
 #include "game/menus/Button.h"
 #include "game/menus/MenuManager.h"
+#include "platform/window/Window.h"
 
 namespace {
 
 constexpr int kSpaceKey = 32;
-constexpr int kEscapeKey = 27;
 
 // The frame of the timeline's first named frame of that name lying after
 // frame f (the first record when none does), or -1 when the name is unknown
@@ -227,7 +227,7 @@ void TMenuCutscene::OnKeyDown(int vk) {
     if (vk == kSpaceKey) {
         ShowSlide(currentSlide + 1);
         if (currentSlide == -1) Finish();
-    } else if (vk == kEscapeKey) {
+    } else if (vk == Platform::VK_ESCAPE) {
         Finish();
     }
 }

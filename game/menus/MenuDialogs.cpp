@@ -6,15 +6,14 @@
 #include "game/level/IGame.h"
 #include "game/menus/Button.h"
 #include "game/menus/MenuManager.h"
+#include "platform/window/Window.h"
 
 namespace {
-
-constexpr int kEscape = 27;
 
 // Closes the top dialog on Escape while the menu manager lets Escape close
 // dialogs.
 void CloseOnEscape(const std::shared_ptr<TApplication>& app, int vk) {
-    if (vk != kEscape || !app) return;
+    if (vk != Platform::VK_ESCAPE || !app) return;
     std::shared_ptr<TMenuManager> menus = app->GetMenuManager();
     if (menus && menus->IsEscapeCloseEnabled()) menus->ShowDialog(ID_BACK);
 }

@@ -15,10 +15,10 @@
 #include "game/menus/MenuCreateProfileDialog.h"
 #include "game/menus/MenuManager.h"
 #include "game/menus/MenuQuestionDialogs.h"
+#include "platform/window/Window.h"
 
 namespace {
 
-constexpr int kEscapeKey = 27;
 constexpr const char* kButtonsGroup = ".Buttons.";
 
 }  // namespace
@@ -247,7 +247,7 @@ void TMenuMain::OnButtonEnter(const ButtonPtr& button)
 
 void TMenuMain::OnKeyDown(int vk)
 {
-    if (vk != kEscapeKey || !EscapeClosesDialogs(*this)) return;
+    if (vk != Platform::VK_ESCAPE || !EscapeClosesDialogs(*this)) return;
     const std::shared_ptr<TApplication> app = GetApplication();
     if (const std::shared_ptr<TMenuManager> menus = app ? app->GetMenuManager() : nullptr) menus->ShowDialog(ID_CLOSE);
 }

@@ -7,10 +7,7 @@
 #include "game/menus/Button.h"
 #include "game/menus/MenuManager.h"
 #include "game/menus/MenuQuestionDialogs.h"
-
-namespace {
-constexpr int kEscapeKey = 27;
-}  // namespace
+#include "platform/window/Window.h"
 
 // ------------------------------------------------------------ corruption report
 
@@ -21,7 +18,7 @@ void TMenuReportProfileCorruptionDialog::OnButtonClick(const ButtonPtr& button)
 
 void TMenuReportProfileCorruptionDialog::OnKeyDown(int vk)
 {
-    if (vk == kEscapeKey && EscapeClosesDialogs(*this)) CloseTopDialog(*this);
+    if (vk == Platform::VK_ESCAPE && EscapeClosesDialogs(*this)) CloseTopDialog(*this);
 }
 
 // ------------------------------------------------------------ sign-in
@@ -73,7 +70,7 @@ void TMenuSignInDialog::OnButtonClick(const ButtonPtr& button)
 
 void TMenuSignInDialog::OnKeyDown(int vk)
 {
-    if (vk != kEscapeKey || !EscapeClosesDialogs(*this)) return;
+    if (vk != Platform::VK_ESCAPE || !EscapeClosesDialogs(*this)) return;
     const ButtonPtr ok = FindButton("OkButton");
     if (ok && ok->IsVisible()) OnButtonClick(ok);
 }

@@ -5,10 +5,9 @@
 #include "game/app/TProfile.h"
 #include "game/menus/Button.h"
 #include "game/menus/MenuManager.h"
+#include "platform/window/Window.h"
 
 namespace {
-
-constexpr int kEscapeKey = 27;
 
 // The current game profile as the answer is given; empty without one.
 std::shared_ptr<TGameProfile> AnswerProfile(const TMenuBase& dialog)
@@ -55,7 +54,7 @@ void TMenuConfirmDialog::OnButtonClick(const ButtonPtr& button)
 
 void TMenuConfirmDialog::OnKeyDown(int vk)
 {
-    if (vk == kEscapeKey && EscapeClosesDialogs(*this)) CloseTopDialog(*this);
+    if (vk == Platform::VK_ESCAPE && EscapeClosesDialogs(*this)) CloseTopDialog(*this);
 }
 
 // ------------------------------------------------------------ tutorial question
@@ -96,7 +95,7 @@ void TMenuSkipTutorialDialog::OnButtonClick(const ButtonPtr& button)
 
 void TMenuSkipTutorialDialog::OnKeyDown(int vk)
 {
-    if (vk == kEscapeKey && EscapeClosesDialogs(*this)) CloseTopDialog(*this);
+    if (vk == Platform::VK_ESCAPE && EscapeClosesDialogs(*this)) CloseTopDialog(*this);
 }
 
 // ------------------------------------------------------------ expert offer

@@ -13,18 +13,16 @@
 #include "game/app/TProfile.h"
 #include "game/menus/Button.h"
 #include "game/menus/MenuManager.h"
+#include "platform/window/Window.h"
 
 namespace {
 
-constexpr int kEscape = 27;
-
-std::string Numbered(const char* pattern, int n) {
+std::string NumberedName(const char* pattern, int n) {
     char text[64];
     std::snprintf(text, sizeof text, pattern, n);
     return text;
 }
 
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 // The two characters after the five-letter prefix ("Level", "Stage").
 int NumberInName(const std::string& name) {
@@ -49,12 +47,12 @@ bool TMenuSelectLevel::IsEndless() const {
     return app && app->IsEndlessMode();
 }
 
-TMenuBase::ButtonPtr TMenuSelectLevel::LevelButton(int level) { return GetButton(Numbered("Level%02dButton", level)); }
+TMenuBase::ButtonPtr TMenuSelectLevel::LevelButton(int level) { return GetButton(NumberedName("Level%02dButton", level)); }
 
-TMenuBase::ButtonPtr TMenuSelectLevel::StageButton(int stage) { return GetButton(Numbered("Stage%02dButton", stage)); }
+TMenuBase::ButtonPtr TMenuSelectLevel::StageButton(int stage) { return GetButton(NumberedName("Stage%02dButton", stage)); }
 
 TMenuBase::ButtonPtr TMenuSelectLevel::ExpertStageButton(int stage) {
-    return GetButton(Numbered("Stage%02dExpertButton", stage));
+    return GetButton(NumberedName("Stage%02dExpertButton", stage));
 }
 
 void TMenuSelectLevel::PlayMenuMusic() {
@@ -128,15 +126,15 @@ void TMenuSelectLevel::Refresh() {
     Lark::ClipPtr disabledArrows = arrows ? arrows->FindChild("Disabled") : nullptr;
     Lark::ClipPtr enabledArrows = arrows ? arrows->FindChild("Enabled") : nullptr;
     for (int n = 0; n < kLevelCount - 1; ++n) {
-        ShowChild(disabledArrows, Numbered("arrow_%d_disabled", n), false);
-        ShowChild(enabledArrows, Numbered("arrow_%d_enabled", n), false);
+        ShowChild(disabledArrows, NumberedName("arrow_%d_disabled", n), false);
+        ShowChild(enabledArrows, NumberedName("arrow_%d_enabled", n), false);
     }
     Lark::ClipPtr expertMarks = root ? root->FindChild("ExpertLevel") : nullptr;
     int highest = 0;
     for (int k = 0; k < kLevelCount; ++k) {
         ButtonPtr button = LevelButton(k);
         if (!button) continue;
-        ShowChild(expertMarks, Numbered("%02d", k), IsLevelExpert(k) && !endless);
+        ShowChild(expertMarks, NumberedName("%02d", k), IsLevelExpert(k) && !endless);
         if (k <= openLevel) {
             button->SetEnabled(true);
             highest = k;
@@ -146,9 +144,9 @@ void TMenuSelectLevel::Refresh() {
         button->SetUnchecked();
         if (k >= 1 && arrows) {
             if (k - 1 < openLevel)
-                ShowChild(enabledArrows, Numbered("arrow_%d_enabled", k - 1), true);
+                ShowChild(enabledArrows, NumberedName("arrow_%d_enabled", k - 1), true);
             else
-                ShowChild(disabledArrows, Numbered("arrow_%d_disabled", k - 1), true);
+                ShowChild(disabledArrows, NumberedName("arrow_%d_disabled", k - 1), true);
         }
     }
     if (ButtonPtr button = LevelButton(highest)) button->SetChecked();
@@ -231,14 +229,14 @@ void TMenuSelectLevel::OnCheckButtonClick(const ButtonPtr& button) {
     std::shared_ptr<TApplication> app = GetApplication();
     if (!app) return;
     const std::string& name = button->GetName();
-    if (StartsWith(name, "Stage")) {
+    if (name.starts_with("Stage")) {
         app->SetCurrentStage(NumberInName(name));
         UpdateStageButtons();
         button->SetChecked();
         StartPlay(true);
         return;
     }
-    if (!StartsWith(name, "Level")) return;
+    if (!name.starts_with("Level")) return;
     const int previous = app->GetCurrentLevel();
     const int level = NumberInName(name);
     app->SetCurrentLevel(level);
@@ -261,7 +259,7 @@ void TMenuSelectLevel::OnCheckButtonClick(const ButtonPtr& button) {
 void TMenuSelectLevel::OnKeyDown(int vk) {
     std::shared_ptr<TApplication> app = GetApplication();
     std::shared_ptr<TMenuManager> menus = app ? app->GetMenuManager() : nullptr;
-    if (menus && menus->IsEscapeCloseEnabled() && vk == kEscape) menus->ShowMenu(ID_MAIN);
+    if (menus && menus->IsEscapeCloseEnabled() && vk == Platform::VK_ESCAPE) menus->ShowMenu(ID_MAIN);
 }
 
 void TMenuSelectLevel::StartPlay(bool fromStage) {

@@ -21,10 +21,10 @@
 #include "game/level/IGame.h"
 #include "game/menus/Button.h"
 #include "game/menus/MenuManager.h"
+#include "platform/window/Window.h"
 
 namespace {
 
-constexpr int kEscape = 27;
 // Alpha of an unbought first step standing in the level while the shop is
 // open and its button is not hovered.
 constexpr int kGhostAlpha = 160;
@@ -144,7 +144,7 @@ void TMenuUpgradeDialog::OnCheckButtonClick(const ButtonPtr& button) {
 }
 
 void TMenuUpgradeDialog::OnKeyDown(int vk) {
-    if (vk != kEscape) return;
+    if (vk != Platform::VK_ESCAPE) return;
     std::shared_ptr<TApplication> app = GetApplication();
     std::shared_ptr<TMenuManager> menus = app ? app->GetMenuManager() : nullptr;
     if (menus && menus->IsEscapeCloseEnabled()) menus->ShowDialog(ID_IN_GAME);

@@ -51,7 +51,7 @@ struct InstanceChannel {
     int fifo = -1;
 };
 
-struct State {
+struct WindowState {
     std::vector<Window*> windows;
     std::deque<Message> queue;
     std::vector<Timer> timers;
@@ -74,9 +74,9 @@ struct State {
     std::vector<InstanceChannel> channels;
 };
 
-State& S()
+WindowState& S()
 {
-    static State state;
+    static WindowState state;
     return state;
 }
 
@@ -275,7 +275,7 @@ void CheckDisplayChange()
 {
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return;
-    State& s = S();
+    WindowState& s = S();
     if (s.desktopW == 0) {
         s.desktopW = mode.w;
         s.desktopH = mode.h;
@@ -291,7 +291,7 @@ void CheckDisplayChange()
 
 void TranslateSdlEvent(const SDL_Event& e)
 {
-    State& s = S();
+    WindowState& s = S();
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -452,7 +452,7 @@ bool QueueHas(Window* window, uint32_t message, WParam wParam)
 
 void RunTimers()
 {
-    State& s = S();
+    WindowState& s = S();
     const uint32_t now = TimeGetTime();
     bool fired = false;
     for (Timer& t : s.timers) {
@@ -469,7 +469,7 @@ void RunTimers()
 
 void PollChannels()
 {
-    State& s = S();
+    WindowState& s = S();
     for (InstanceChannel& c : s.channels) {
         if (c.fifo < 0) continue;
         char buffer[64];
@@ -531,7 +531,7 @@ uint32_t GetMessageExtraInfo() { return g_extraInfo; }
 bool PeekMessage(Message& out)
 {
     PumpSources();
-    State& s = S();
+    WindowState& s = S();
     if (s.queue.empty()) return false;
     out = s.queue.front();
     s.queue.pop_front();
@@ -592,7 +592,7 @@ void KillTimer(Window* window, uintptr_t id)
 uint32_t RegisterWindowMessage(const std::string& name)
 {
     if (name.empty()) return 0;
-    State& s = S();
+    WindowState& s = S();
     auto it = s.registered.find(name);
     if (it != s.registered.end()) return it->second;
     if (s.nextRegistered > 0xFFFF) return 0;
@@ -644,7 +644,7 @@ Window* CreateMainWindow(const std::string& titleUtf8, WindowStyle style, int x,
 void DestroyWindow(Window* window)
 {
     if (!Alive(window)) return;
-    State& s = S();
+    WindowState& s = S();
     s.windows.erase(std::find(s.windows.begin(), s.windows.end(), window));
     s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(),
                                  [&](const Message& m) { return m.window == window; }),
@@ -813,7 +813,7 @@ void SetForegroundWindow(Window* window)
 
 Window* GetActiveWindow()
 {
-    State& s = S();
+    WindowState& s = S();
     for (Window* candidate : s.windows) {
         if (candidate->sdl != nullptr &&
             (SDL_GetWindowFlags(candidate->sdl) & SDL_WINDOW_INPUT_FOCUS) != 0) {
@@ -836,7 +836,7 @@ Placement GetWindowPlacement(Window* window)
 
 void GetScreenSize(int& width, int& height)
 {
-    State& s = S();
+    WindowState& s = S();
     if (!IsHeadless() && Sdl::StartVideo()) {
         SDL_DisplayMode mode;
         if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
@@ -869,7 +869,7 @@ void SetCapture(Window* window)
 
 void ReleaseCapture()
 {
-    State& s = S();
+    WindowState& s = S();
     if (s.capture != nullptr && s.capture->sdl != nullptr) SDL_CaptureMouse(SDL_FALSE);
     s.capture = nullptr;
 }
@@ -878,7 +878,7 @@ Window* GetCapture() { return S().capture; }
 
 bool GetCursorPos(Window* window, int& x, int& y, bool& overWindow)
 {
-    State& s = S();
+    WindowState& s = S();
     overWindow = false;
     if (!Alive(window)) return false;
     if (window->sdl != nullptr) {
@@ -1074,7 +1074,7 @@ size_t DefaultHandlings() { return g_defaultHandlings; }
 
 void Reset()
 {
-    State& s = S();
+    WindowState& s = S();
     while (!s.windows.empty()) DestroyWindow(s.windows.back());
     s.queue.clear();
     s.timers.clear();

@@ -32,7 +32,7 @@ using Lark::ClipPtr;
 using testlevel::FakeLevel;
 using testlevel::SceneFolder;
 
-constexpr float kStep = FakeLevel::kStep;
+constexpr float kPatientStep = FakeLevel::kStep;
 
 using buildingtest::RoomClip;
 
@@ -133,13 +133,13 @@ struct PatientLevel {
                            [&](const std::string& line) { return line.find(part) != std::string::npos; });
     }
     // Runs frames for about that many seconds.
-    void Run(float seconds) { level->RunFrames(static_cast<int>(seconds / kStep + 0.5f)); }
+    void Run(float seconds) { level->RunFrames(static_cast<int>(seconds / kPatientStep + 0.5f)); }
 
     SceneFolder folder;
     std::shared_ptr<FakeLevel> level;
 };
 
-int ItemOf(const std::shared_ptr<TRequest>& request) {
+int PatientItemOf(const std::shared_ptr<TRequest>& request) {
     return request && request->GetItem() ? request->GetItem()->GetItemId() : -1;
 }
 
@@ -290,7 +290,7 @@ TEST(PatientTest, NeverServedExpiresAfter30Then15Then10SecondsAndLeaves) {
     std::shared_ptr<TMedvalePatient> patient = f.InRoom("PatientSimple");
     ASSERT_NE(patient, nullptr);
     std::shared_ptr<TRequest> medicine = patient->GetCurrentRequest();
-    ASSERT_EQ(ItemOf(medicine), ItemId::Medicine);
+    ASSERT_EQ(PatientItemOf(medicine), ItemId::Medicine);
     EXPECT_EQ(f.level->FindRequest("Patient01"), medicine);
 
     struct Expiry {
@@ -358,7 +358,7 @@ TEST(PatientTest, ServedRequestsWinAHeartAndTheEmptyListCuresAfter2Point5Seconds
     EXPECT_EQ(Hearts(patient), 4);
     EXPECT_EQ(f.Count("sound SOUND_M_REQUEST_DONE"), 1);
     std::shared_ptr<TRequest> pills = patient->GetCurrentRequest();
-    ASSERT_EQ(ItemOf(pills), ItemId::Pills);
+    ASSERT_EQ(PatientItemOf(pills), ItemId::Pills);
     EXPECT_EQ(pills->GetState(), kRequestDelayed);
     EXPECT_FLOAT_EQ(pills->GetDelay(), 1.5f);
     EXPECT_EQ(f.level->FindRequest("Patient01"), pills);
@@ -379,7 +379,7 @@ TEST(PatientTest, ServedRequestsWinAHeartAndTheEmptyListCuresAfter2Point5Seconds
     EXPECT_FALSE(patient->HasLeft());
     f.Run(0.2f);
     std::shared_ptr<TRequest> laundryOut = patient->GetCurrentRequest();
-    ASSERT_EQ(ItemOf(laundryOut), ItemId::LaundryOut);
+    ASSERT_EQ(PatientItemOf(laundryOut), ItemId::LaundryOut);
     EXPECT_FLOAT_EQ(laundryOut->GetDuration(), 0.0f);
     EXPECT_EQ(patient->GetAnimationState(), kAnimNone);
     EXPECT_FALSE(patient->GetPatience()->GetClip()->IsVisible());
@@ -430,7 +430,7 @@ TEST(PatientTest, ARecordIsSkippedOnlyWhenItsProbabilityIsBelowTheDraw) {
         patient->SetState(kPatientInRoom);
         LarkSrand(SeedForNextDraw(c.draw));
         patient->RaiseNextRequest();
-        EXPECT_EQ(ItemOf(patient->GetCurrentRequest()), c.raised ? ItemId::Medicine : ItemId::Pills);
+        EXPECT_EQ(PatientItemOf(patient->GetCurrentRequest()), c.raised ? ItemId::Medicine : ItemId::Pills);
     }
 }
 
@@ -500,7 +500,7 @@ TEST(PatientTest, InterruptedRequestsComeBackOnlyWhileUnfinished) {
     patient->InterruptWithPetRequest(nullptr);
     EXPECT_EQ(medicine->GetState(), kRequestCancelled);
     std::shared_ptr<TRequest> pet = patient->GetCurrentRequest();
-    ASSERT_EQ(ItemOf(pet), ItemId::Pet);
+    ASSERT_EQ(PatientItemOf(pet), ItemId::Pet);
     EXPECT_EQ(pet->GetState(), kRequestRunning);
     ASSERT_GE(patient->GetPendingRequests().size(), 1u);
     EXPECT_EQ(patient->GetPendingRequests().front().itemId, ItemId::Medicine);
@@ -511,15 +511,15 @@ TEST(PatientTest, InterruptedRequestsComeBackOnlyWhileUnfinished) {
     // A pet visit after the request was served does not ask for it again.
     pet->Complete();
     std::shared_ptr<TRequest> next = patient->GetCurrentRequest();
-    ASSERT_EQ(ItemOf(next), ItemId::Medicine);
+    ASSERT_EQ(PatientItemOf(next), ItemId::Medicine);
     next->Complete();
     const std::shared_ptr<TRequest> served = patient->GetCurrentRequest();
-    ASSERT_EQ(ItemOf(served), ItemId::Pills);
+    ASSERT_EQ(PatientItemOf(served), ItemId::Pills);
     served->Complete();
     ASSERT_TRUE(patient->GetCurrentRequest()->IsFinished());
     patient->InterruptWithPetRequest(nullptr);
     EXPECT_TRUE(patient->GetPendingRequests().empty()) << "was " << pending;
-    EXPECT_EQ(ItemOf(patient->GetCurrentRequest()), ItemId::Pet);
+    EXPECT_EQ(PatientItemOf(patient->GetCurrentRequest()), ItemId::Pet);
 }
 
 TEST(PatientTest, LoadRequestsReplacesTheListAndRaisesExactlyOneRequest) {
@@ -529,7 +529,7 @@ TEST(PatientTest, LoadRequestsReplacesTheListAndRaisesExactlyOneRequest) {
     patient->LoadRequests("PatientSurgery");
     EXPECT_EQ(first->GetState(), kRequestCancelled);
     // The Surgery record was raised by the Cancelled handler; Pills stays.
-    EXPECT_EQ(ItemOf(patient->GetCurrentRequest()), ItemId::Surgery);
+    EXPECT_EQ(PatientItemOf(patient->GetCurrentRequest()), ItemId::Surgery);
     ASSERT_EQ(patient->GetPendingRequests().size(), 1u);
     EXPECT_EQ(patient->GetPendingRequests().front().itemId, ItemId::Pills);
     patient->LoadRequests("NoSuchRow");
@@ -543,13 +543,13 @@ TEST(PatientTest, AHeldRequestStandsStillWhileTheLaundryRunsAndResumesAfter) {
     // so its surgery call would be cancelled).
     std::shared_ptr<TMedvalePatient> patient = f.InRoom("PatientTwo");
     std::shared_ptr<TRequest> held = patient->GetCurrentRequest();
-    ASSERT_EQ(ItemOf(held), ItemId::Medicine);
+    ASSERT_EQ(PatientItemOf(held), ItemId::Medicine);
     f.Run(1.0f);
     const float left = held->GetTimeLeft();
 
     patient->RaiseLaundryRequest();
     std::shared_ptr<TRequest> laundry = patient->GetCurrentRequest();
-    ASSERT_EQ(ItemOf(laundry), ItemId::Laundry);
+    ASSERT_EQ(PatientItemOf(laundry), ItemId::Laundry);
     EXPECT_EQ(patient->GetHeldRequest(), held);
     EXPECT_FALSE(static_cast<TVisualRequest&>(*held).IsVisible());
     EXPECT_EQ(f.level->FindRequest("Patient01"), laundry);
@@ -603,7 +603,7 @@ TEST(PatientTest, StateEntryActions) {
     EXPECT_EQ(waiting->GetAnimationState(), kAnimReception);
     EXPECT_TRUE(waiting->IsRectHitTest());
     std::shared_ptr<TRequest> reception = waiting->GetCurrentRequest();
-    ASSERT_EQ(ItemOf(reception), ItemId::Reception);
+    ASSERT_EQ(PatientItemOf(reception), ItemId::Reception);
     EXPECT_FLOAT_EQ(reception->GetDelay(), 0.05f);
     waiting->SetState(kPatientAtReception);
     EXPECT_EQ(waiting->GetCurrentRequest(), reception);
@@ -632,7 +632,7 @@ TEST(PatientTest, StateEntryActions) {
     wanderer->SetState(kPatientPartner);
     EXPECT_EQ(before->GetState(), kRequestCancelled);
     std::shared_ptr<TRequest> heart = wanderer->GetCurrentRequest();
-    ASSERT_EQ(ItemOf(heart), ItemId::Heart);
+    ASSERT_EQ(PatientItemOf(heart), ItemId::Heart);
     EXPECT_FALSE(heart->GetOnCompleted());
     EXPECT_FALSE(heart->GetOnExpired());
     EXPECT_FALSE(heart->GetOnCancelled());
@@ -721,7 +721,7 @@ TEST(PatientTest, AWanderingPatientNeverDrawsTheNodeItStandsOnAndReturnsToItsRoo
     PatientLevel f;
     std::shared_ptr<TMedvalePatient> patient = f.InRoom("PatientAdhd");
     std::shared_ptr<TRequest> adhd = patient->GetCurrentRequest();
-    ASSERT_EQ(ItemOf(adhd), ItemId::Adhd);
+    ASSERT_EQ(PatientItemOf(adhd), ItemId::Adhd);
     f.Run(0.05f);
     ASSERT_EQ(patient->GetState(), kPatientWandering);
     EXPECT_FALSE(patient->GetPatience()->GetClip()->IsVisible());
@@ -752,7 +752,7 @@ TEST(PatientTest, AWanderingPatientNeverDrawsTheNodeItStandsOnAndReturnsToItsRoo
     ASSERT_TRUE(f.level->RunUntil([&] { return patient->GetState() == kPatientInRoom; }, 60 * 10, "back to room"));
     EXPECT_EQ(adhd->GetState(), kRequestCompleted);
     EXPECT_TRUE(patient->GetPatience()->GetClip()->IsVisible());
-    EXPECT_EQ(ItemOf(patient->GetCurrentRequest()), ItemId::Medicine);
+    EXPECT_EQ(PatientItemOf(patient->GetCurrentRequest()), ItemId::Medicine);
 }
 
 TEST(PatientTest, WithoutAdhdNodesTheWanderingEndsAtOnceWithAWarning) {
@@ -763,7 +763,7 @@ TEST(PatientTest, WithoutAdhdNodesTheWanderingEndsAtOnceWithAWarning) {
     EXPECT_TRUE(f.Traced("Failed to locate any graph node with ID \"ADHD\"."));
     EXPECT_EQ(patient->GetState(), kPatientInRoom);
     EXPECT_EQ(adhd->GetState(), kRequestCompleted);
-    EXPECT_EQ(ItemOf(patient->GetCurrentRequest()), ItemId::Medicine);
+    EXPECT_EQ(PatientItemOf(patient->GetCurrentRequest()), ItemId::Medicine);
 }
 
 TEST(PatientTest, ArriveAtRoomWithoutARoomStillEndsTheWandering) {

@@ -18,7 +18,7 @@ namespace {
 using chartest::Node;
 using Lark::ClipPtr;
 
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kPetStep = 1.0f / 60.0f;
 
 std::string RoomClip(const std::string& name, int x) {
     const std::string door = "<clip name='Image'/><clip name='Open' transx='40'/><clip name='Close'/>";
@@ -91,7 +91,7 @@ struct PetWorld : chartest::Level {
     bool Run(const std::function<bool()>& done, int cap = 60 * 60) {
         for (int i = 0; i < cap; ++i) {
             if (done()) return true;
-            pet->Update(kStep);
+            pet->Update(kPetStep);
             level->Frame();
         }
         return done();

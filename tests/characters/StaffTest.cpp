@@ -69,8 +69,8 @@ std::string StaffScene(const std::string& characters, const std::string& rows = 
 
 // The level made by the loader from the scene; the wheels of every
 // paramedic clip get a picture first.
-struct Staff {
-    explicit Staff(const std::string& characters, const std::string& rows = kRows, const std::string& rootClips = "")
+struct StaffCast {
+    explicit StaffCast(const std::string& characters, const std::string& rows = kRows, const std::string& rootClips = "")
         : world(StaffScene(characters, rows, rootClips)) {
         for (const ClipPtr& child : world.Clip("Characters")->GetChildren()) {
             for (const char* side : {"Wheelchair.Left.Wheels", "Wheelchair.Right.Wheels"}) {
@@ -109,7 +109,7 @@ std::shared_ptr<Lark::TImageExRenderable> Wheels(const std::shared_ptr<TMedvaleP
 }
 
 TEST(StaffTest, TheLoaderMakesStaffByNamePrefixInChildOrder) {
-    Staff s(PlainClip("Doctor") + PlainClip("Visit") + PlainClip("Visitor07") + PlainClip("DoctorWho") +
+    StaffCast s(PlainClip("Doctor") + PlainClip("Visit") + PlainClip("Visitor07") + PlainClip("DoctorWho") +
             PlainClip("Docto") + ParamedicClip("Paramedic2") + PlainClip("doctor01") + PlainClip("Visitor") +
             ParamedicClip("Paramedi") + PlainClip("Porter01"));
     EXPECT_EQ(s.Names(AsCharacters(s.world.level->doctors)), (std::vector<std::string>{"Doctor", "DoctorWho"}));
@@ -131,7 +131,7 @@ TEST(StaffTest, AMissingRowMakesTheCreatorFail) {
         std::string rows = kRows;
         const std::string row = std::string("<struct name='Character") + kind;
         rows.erase(rows.find(row), rows.find("/>", rows.find(row)) + 2 - rows.find(row));
-        Staff s(ParamedicClip("Paramedic01") + PlainClip("Doctor01") + PlainClip("Visitor01"), rows);
+        StaffCast s(ParamedicClip("Paramedic01") + PlainClip("Doctor01") + PlainClip("Visitor01"), rows);
         const size_t made = s.world.level->paramedics.size() + s.world.level->doctors.size() +
                             s.world.level->visitors.size();
         EXPECT_EQ(made, 2u);
@@ -142,14 +142,14 @@ TEST(StaffTest, AMissingRowMakesTheCreatorFail) {
         EXPECT_NE(problems[0].find(std::string(kind) + "01"), std::string::npos) << problems[0];
     }
     // Without a clip, nothing is made.
-    Staff s(PlainClip("Doctor01"));
+    StaffCast s(PlainClip("Doctor01"));
     EXPECT_EQ(CreateMedvaleDoctor(s.world.level, nullptr), nullptr);
     EXPECT_EQ(CreateMedvaleVisitor(s.world.level, nullptr), nullptr);
     EXPECT_EQ(CreateMedvaleParamedic(s.world.level, nullptr), nullptr);
 }
 
 TEST(StaffTest, ParamedicJobsGoOnlyToAFreeParamedic) {
-    Staff s(ParamedicClip("Paramedic01") + ParamedicClip("Paramedic02") + ParamedicClip("Paramedic03"));
+    StaffCast s(ParamedicClip("Paramedic01") + ParamedicClip("Paramedic02") + ParamedicClip("Paramedic03"));
     auto& level = *s.world.level;
     ASSERT_EQ(level.paramedics.size(), 3u);
     for (const auto& paramedic : level.paramedics) paramedic->PlaceAtNode(s.world.NodeNamed("Floor00A"));
@@ -169,7 +169,7 @@ TEST(StaffTest, ParamedicJobsGoOnlyToAFreeParamedic) {
     ASSERT_TRUE(level.RunUntil([&] { return taken.size() == 2; }, 300, "second job"));
     EXPECT_EQ(taken.back(), "Paramedic02");
     // Doctors take theirs the same way.
-    Staff d(PlainClip("Doctor01") + PlainClip("Doctor02"));
+    StaffCast d(PlainClip("Doctor01") + PlainClip("Doctor02"));
     d.world.level->doctors[0]->SetReserved(true);
     std::string doctor;
     d.world.level->QueueDoctorJob([&](std::shared_ptr<TMedvaleDoctor> who) { doctor = who->GetClip()->GetName(); });
@@ -179,7 +179,7 @@ TEST(StaffTest, ParamedicJobsGoOnlyToAFreeParamedic) {
 }
 
 TEST(StaffTest, ThePoseFollowsStateAndDirection) {
-    Staff s(ParamedicClip("Paramedic01"));
+    StaffCast s(ParamedicClip("Paramedic01"));
     auto paramedic = s.Paramedic();
     ASSERT_NE(paramedic, nullptr);
     ASSERT_NE(paramedic->GetWheelchair(), nullptr);
@@ -219,7 +219,7 @@ TEST(StaffTest, ThePoseFollowsStateAndDirection) {
 }
 
 TEST(StaffTest, TheSeatedPatientRidesTurnedTheParamedicsWayAndHiddenInTheCabin) {
-    Staff s(ParamedicClip("Paramedic01") + PlainClip("Patient01"));
+    StaffCast s(ParamedicClip("Paramedic01") + PlainClip("Patient01"));
     auto& level = *s.world.level;
     auto paramedic = s.Paramedic();
     ASSERT_NE(paramedic, nullptr);
@@ -283,7 +283,7 @@ TEST(StaffTest, TheSeatedPatientRidesTurnedTheParamedicsWayAndHiddenInTheCabin) 
 }
 
 TEST(StaffTest, ABrokenAirConditionerHalvesTheSpeedAndShowsTheModesVariant) {
-    Staff s(ParamedicClip("Paramedic01"));
+    StaffCast s(ParamedicClip("Paramedic01"));
     auto paramedic = s.Paramedic();
     ASSERT_NE(paramedic, nullptr);
     const ClipPtr normal = s.world.Clip("Characters.Paramedic01.AnimIdle.Normal");
@@ -328,7 +328,7 @@ TEST(StaffTest, TheParamedicsDelayComesFromItsItemRow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
-        Staff s(ParamedicClip("Paramedic01"), std::string(kRows) + c.row);
+        StaffCast s(ParamedicClip("Paramedic01"), std::string(kRows) + c.row);
         if (c.bought >= 0) s.world.level->GetConfig()->FindItemConfig("ParamedicDelay")->SetCurrentIndex(c.bought);
         ASSERT_NE(s.Paramedic(), nullptr);
         EXPECT_FLOAT_EQ(s.Paramedic()->GetDelay(), c.delay);
@@ -344,7 +344,7 @@ TEST(StaffTest, AParamedicWithoutAUsableWheelchairIsReportedAndPushesNone) {
     };
     for (const char* chair : chairs) {
         SCOPED_TRACE(chair);
-        Staff s(CharacterClip("Paramedic01", idle + chair) + PlainClip("Patient01"));
+        StaffCast s(CharacterClip("Paramedic01", idle + chair) + PlainClip("Patient01"));
         auto paramedic = s.Paramedic();
         ASSERT_NE(paramedic, nullptr);
         EXPECT_EQ(paramedic->GetWheelchair(), nullptr);
@@ -388,7 +388,7 @@ TEST(StaffTest, TheSurgeryLastsTheFirstDoctorsDuration) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.doctor) + std::to_string(c.surgeryRoom) + std::to_string(c.bought));
-        Staff s(c.doctor ? PlainClip("Doctor01") + PlainClip("Doctor02") : PlainClip("Visitor01"), rows,
+        StaffCast s(c.doctor ? PlainClip("Doctor01") + PlainClip("Doctor02") : PlainClip("Visitor01"), rows,
                 SurgeryRoomClips());
         auto& level = *s.world.level;
         // The level always makes its surgery room; a level without one:
@@ -406,7 +406,7 @@ TEST(StaffTest, TheSurgeryLastsTheFirstDoctorsDuration) {
 }
 
 TEST(StaffTest, AVisitorIsClaimedAtOnceOrNotAtAll) {
-    Staff s(PlainClip("Visitor01") + PlainClip("Visitor02") + PlainClip("Visitor03"));
+    StaffCast s(PlainClip("Visitor01") + PlainClip("Visitor02") + PlainClip("Visitor03"));
     auto& level = *s.world.level;
     ASSERT_EQ(level.visitors.size(), 3u);
     for (const auto& visitor : level.visitors) visitor->PlaceAtNode(s.world.NodeNamed("Floor00A"));

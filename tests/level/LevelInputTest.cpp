@@ -36,7 +36,7 @@ using playingtest::kFrame;
 
 // Patients are 40 x 80, standing on their node at the middle of the
 // bottom edge.
-std::string PatientClip(const std::string& name) {
+std::string InputPatientClip(const std::string& name) {
     std::string text = "<clip name='" + name + "'><clip name='Health'>";
     for (int i = 1; i <= 5; ++i) text += "<clip name='Heart" + std::to_string(i) + "'><clip name='Icon'/></clip>";
     text += "</clip>";
@@ -74,7 +74,7 @@ std::string WardScene(const std::string& tutorialStep) {
         tutorial = "<clip name='Tutorial'><clip name='Drop'><clip name='Action'><clip name='" + tutorialStep +
                    "'/></clip></clip><clip name='After'><clip name='Next'/></clip></clip>"
                    "<clip name='NextClip'/><clip name='SkipClip'/>";
-    return "<scene><library>" + PatientClip("PatientTemplate") +
+    return "<scene><library>" + InputPatientClip("PatientTemplate") +
            "<clip name='RequestQueueTemplate'><Image name='Background' Path='IMAGE_TEST_MARKER'/>"
            "<Image name='Checked' Path='IMAGE_TEST_MARKER'/><Image name='Canceled' Path='IMAGE_TEST_MARKER'/></clip>"
            "<clip name='WaterSlpash'/></library><root><clip name='WaterSplash'/>" +
@@ -83,7 +83,7 @@ std::string WardScene(const std::string& tutorialStep) {
            "<clip name='Room01Over'/><clip name='Room02Over'/><clip name='Room03Over'/>"
            "<clip name='Characters'><clip name='Nurse'><clip name='Cart'><clip name='Cart01'><clip name='Slots'>"
            "<clip name='Slot01'/></clip></clip></clip></clip>" +
-           PatientClip("A") + PatientClip("B") + PatientClip("C") + PatientClip("Other") +
+           InputPatientClip("A") + InputPatientClip("B") + InputPatientClip("C") + InputPatientClip("Other") +
            "<clip name='IntruderOne'><Image name='AnimIdle' Path='IMAGE_TEST_HALF'/>"
            "<Image name='AnimWalk' Path='IMAGE_TEST_HALF'/></clip>"
            "</clip><clip name='DraggedPatient'/><clip name='RequestQueue'/>" +

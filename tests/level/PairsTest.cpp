@@ -25,16 +25,16 @@ namespace {
 
 using buildingtest::RoomClip;
 
-std::string PatientClip(const std::string& name) {
+std::string PairsPatientClip(const std::string& name) {
     std::string hearts = "<clip name='Health'>";
     for (int i = 1; i <= 5; ++i) hearts += "<clip name='Heart" + std::to_string(i) + "'><clip name='Icon'/></clip>";
     return "<clip name='" + name + "'>" + hearts + "</clip><clip name='AnimIdle'/><clip name='AnimRoom'/></clip>";
 }
 
 const std::string kScene =
-    "<scene><library>" + PatientClip("PatientTemplate") + "</library><root>" + RoomClip("Room01", "") +
-    RoomClip("Room02", "transx='200'") + "<clip name='Characters'><clip name='Nurse'/>" + PatientClip("One") +
-    PatientClip("Two") +
+    "<scene><library>" + PairsPatientClip("PatientTemplate") + "</library><root>" + RoomClip("Room01", "") +
+    RoomClip("Room02", "transx='200'") + "<clip name='Characters'><clip name='Nurse'/>" + PairsPatientClip("One") +
+    PairsPatientClip("Two") +
     "</clip><graph name='Walk'><node name='ChartDef' id='ChartDef' transx='100' transy='600'/>"
     "<node name='R1' id='Room01Def' transx='60' transy='60'/><node name='R2' id='Room02Def' transx='260' transy='60'/>"
     "</graph></root><variables>"
@@ -54,9 +54,9 @@ const std::string kScene =
     "</variables></scene>";
 
 // A tutorial of one step with its two buttons.
-const std::string kTutorialRoot =
+const std::string kPairsTutorialRoot =
     "<clip name='Tutorial'><clip name='Hello'><clip name='Next'/></clip></clip><clip name='TN'/><clip name='TS'/>";
-const std::string kTutorialButtons =
+const std::string kPairsTutorialButtons =
     "<struct name='TutorialNextButton' clip='TN'/><struct name='TutorialSkipButton' clip='TS'/>";
 
 class PairsTest : public playingtest::PlayingFixture {
@@ -64,8 +64,8 @@ protected:
     bool StartPairs(bool withTutorial = false) {
         std::string scene = kScene;
         if (withTutorial) {
-            scene.replace(scene.find("</root>"), 0, kTutorialRoot);
-            scene.replace(scene.find("</variables>"), 0, kTutorialButtons);
+            scene.replace(scene.find("</root>"), 0, kPairsTutorialRoot);
+            scene.replace(scene.find("</variables>"), 0, kPairsTutorialButtons);
         }
         LoadScene(screen, scene);
         screen->CreateButtonsFromScene();

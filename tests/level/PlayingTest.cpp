@@ -32,10 +32,10 @@ const std::string kLargeEffect =
 const std::string kLargeEffects = "<clip name='LargePointEffects'/>";
 
 // A tutorial of one step that the player ends with Next.
-const std::string kTutorialRoot =
+const std::string kPlayingTutorialRoot =
     "<clip name='Tutorial'><clip name='Hello'><clip name='Next'/></clip></clip>"
     "<clip name='TN'/><clip name='TS'/>";
-const std::string kTutorialButtons =
+const std::string kPlayingTutorialButtons =
     "<struct name='TutorialNextButton' clip='TN'/><struct name='TutorialSkipButton' clip='TS'/>";
 
 class PlayingTest : public playingtest::PlayingFixture {};
@@ -57,7 +57,7 @@ TEST_F(PlayingTest, ACoveredScreenPausesOnceAndNothingAdvancesInThatFrame) {
 }
 
 TEST_F(PlayingTest, ATutorialStepStopsTheShiftClock) {
-    ASSERT_TRUE(Start(kTutorialRoot, kTutorialButtons));
+    ASSERT_TRUE(Start(kPlayingTutorialRoot, kPlayingTutorialButtons));
     ASSERT_NE(level->tutorial, nullptr);
     Play();
     ASSERT_TRUE(level->tutorial->HasCurrentStep());
@@ -77,7 +77,7 @@ TEST_F(PlayingTest, ATutorialStepStopsTheShiftClock) {
 TEST_F(PlayingTest, APauseKeepsTheTutorialStepOnScreen) {
     ASSERT_TRUE(Start("<clip name='Tutorial'><clip name='Hello'><clip name='Next'/></clip>"
                       "<clip name='Bye'><clip name='Next'/></clip></clip><clip name='TN'/><clip name='TS'/>",
-                      kTutorialButtons));
+                      kPlayingTutorialButtons));
     Play();
     ASSERT_EQ(level->tutorial->GetCurrentIndex(), 0);
     screen->SetDisabled(true);

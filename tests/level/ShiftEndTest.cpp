@@ -82,7 +82,7 @@ std::string StageRows() {
     return rows;
 }
 
-std::wstring ClipText(const std::shared_ptr<Lark::Scene>& scene, const std::string& path) {
+std::wstring ShiftEndClipText(const std::shared_ptr<Lark::Scene>& scene, const std::string& path) {
     auto text = Lark::ClipContentAs<Lark::TRenderableString2>(scene->FindClip("_root." + path));
     return text ? text->GetWideText() : L"?";
 }
@@ -202,7 +202,7 @@ TEST_F(ShiftEndTest, ResultsAndProgressFollowTheShift) {
 
         std::wstring common;
         app->FindString("COMMON_LEVEL", common);
-        EXPECT_EQ(ClipText(panel, "Panel.LevelStageText"), common + c.title);
+        EXPECT_EQ(ShiftEndClipText(panel, "Panel.LevelStageText"), common + c.title);
         EXPECT_EQ(Shown(panel, "Panel.WinImage"), c.won);
         EXPECT_EQ(Shown(panel, "Panel.WinButtons"), c.won);
         EXPECT_EQ(Shown(panel, "Panel.FailImage"), !c.won);
@@ -216,13 +216,13 @@ TEST_F(ShiftEndTest, ResultsAndProgressFollowTheShift) {
         }
         EXPECT_EQ(Shown(panel, "Panel.GoalReachedText"), !c.expert);
         EXPECT_EQ(Shown(panel, "Panel.ExpertReachedText"), c.expert);
-        EXPECT_EQ(ClipText(panel, "Panel.Stats.PatientsHealed.Value"), L"7");
-        EXPECT_EQ(ClipText(panel, "Panel.Stats.PatientsMoved.Value"), L"2");
-        EXPECT_EQ(ClipText(panel, "Panel.Stats.SpecialPointsCollected.Value"), L"3");
-        EXPECT_EQ(ClipText(panel, "Panel.Stats.BestCombo.Value"), L"5");
-        EXPECT_EQ(ClipText(panel, "Panel.Stats.Score.Value"), std::to_wstring(c.points));
-        EXPECT_EQ(ClipText(panel, "Panel.Stats.Goal.Value"), c.endless ? L"0" : L"500");
-        EXPECT_EQ(ClipText(panel, "Panel.Stats.ExpertGoal.Value"), c.endless ? L"0" : L"900");
+        EXPECT_EQ(ShiftEndClipText(panel, "Panel.Stats.PatientsHealed.Value"), L"7");
+        EXPECT_EQ(ShiftEndClipText(panel, "Panel.Stats.PatientsMoved.Value"), L"2");
+        EXPECT_EQ(ShiftEndClipText(panel, "Panel.Stats.SpecialPointsCollected.Value"), L"3");
+        EXPECT_EQ(ShiftEndClipText(panel, "Panel.Stats.BestCombo.Value"), L"5");
+        EXPECT_EQ(ShiftEndClipText(panel, "Panel.Stats.Score.Value"), std::to_wstring(c.points));
+        EXPECT_EQ(ShiftEndClipText(panel, "Panel.Stats.Goal.Value"), c.endless ? L"0" : L"500");
+        EXPECT_EQ(ShiftEndClipText(panel, "Panel.Stats.ExpertGoal.Value"), c.endless ? L"0" : L"900");
         EXPECT_EQ(Shown(panel, "Panel.Stats.Goal"), !c.endless);
         EXPECT_EQ(Shown(panel, "Panel.Stats.ExpertGoal"), !c.endless);
 

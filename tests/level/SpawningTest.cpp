@@ -20,14 +20,14 @@ namespace {
 
 using playingtest::kFrame;
 
-std::string PatientClip(const std::string& name) {
+std::string SpawningPatientClip(const std::string& name) {
     std::string hearts = "<clip name='Health'>";
     for (int i = 1; i <= 5; ++i) hearts += "<clip name='Heart" + std::to_string(i) + "'><clip name='Icon'/></clip>";
     return "<clip name='" + name + "'>" + hearts + "</clip><clip name='AnimIdle'/><clip name='AnimReception'/></clip>";
 }
 
 std::string Scene(const std::string& stages) {
-    return "<scene><library>" + PatientClip("PatientTemplate") + PatientClip("OtherTemplate") +
+    return "<scene><library>" + SpawningPatientClip("PatientTemplate") + SpawningPatientClip("OtherTemplate") +
            "</library><root><clip name='Characters'><clip name='Nurse'/></clip><graph name='Walk'>"
            "<node name='ChartDef' id='ChartDef' transx='100' transy='600'/>"
            "<node name='R1' id='Reception00Slot01' transx='10' transy='700'/>"

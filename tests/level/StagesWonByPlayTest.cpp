@@ -83,7 +83,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr float kFrame = playingtest::kFrame;
+constexpr float kWonFrame = playingtest::kFrame;
 // The players look at the ward ten times a second.
 constexpr int kFramesPerLook = 6;
 // Overtime lasts while patients stay; a shift still running this long
@@ -157,7 +157,7 @@ std::string RoomTarget(const std::shared_ptr<TMedvaleRoom>& room) {
     return name;
 }
 
-int ItemOf(const std::shared_ptr<TRequest>& request) {
+int WonItemOf(const std::shared_ptr<TRequest>& request) {
     std::shared_ptr<TItem> item = request ? request->GetItem() : nullptr;
     return item ? item->GetItemId() : -1;
 }
@@ -194,7 +194,7 @@ public:
     // rounding).
     bool Noticed(const std::string& thing) const {
         auto it = since.find(thing);
-        return it != since.end() && now - it->second >= reaction - 0.25f * kFrame;
+        return it != since.end() && now - it->second >= reaction - 0.25f * kWonFrame;
     }
     float Now() const { return now; }
 
@@ -284,7 +284,7 @@ public:
             if (!sight.Noticed(asked)) continue;
             auto patient = room->GetOccupant() ? room->GetOccupant()->GetSelfAsPatient() : nullptr;
             std::shared_ptr<TItem> item = request->GetItem();
-            const int itemId = ItemOf(request);
+            const int itemId = WonItemOf(request);
             // A running request's time left; laundry waits without a clock
             // but keeps the room.
             const float left = request->GetTimeLeft() > 0.0f ? request->GetTimeLeft() : 20.0f;
@@ -326,7 +326,7 @@ private:
     static std::string RequestName(const std::shared_ptr<TMedvaleRoom>& room,
                                    const std::shared_ptr<TRequest>& request) {
         return "request " + std::to_string(room->GetNumber()) + " " + ClipName(room->GetOccupant()) + " " +
-               std::to_string(ItemOf(request));
+               std::to_string(WonItemOf(request));
     }
     static std::string PuddleName(const std::shared_ptr<TMedvaleRoom>& room) {
         return "puddle " + std::to_string(room->GetNumber());
@@ -382,7 +382,7 @@ public:
 
     // Before the game's frame of that number.
     void Frame(int frame) {
-        now = frame * kFrame;
+        now = frame * kWonFrame;
         if (drag.active) {
             ContinueDrag();
             return;
@@ -391,7 +391,7 @@ public:
         strategy.Look(now);
         if (pacing == Pacing::Instant) {
             ActAtOnce();
-        } else if (now >= nextGesture - 0.25f * kFrame && ActOnce()) {
+        } else if (now >= nextGesture - 0.25f * kWonFrame && ActOnce()) {
             nextGesture = now + kGesturePace;
         }
     }
@@ -489,7 +489,7 @@ private:
         started.patient = patient;
         started.room = room;
         started.moves = pacing == Pacing::Instant ? kInstantDragMoves
-                                                  : static_cast<int>(kDragTime / kFrame + 0.5f);
+                                                  : static_cast<int>(kDragTime / kWonFrame + 0.5f);
         drag = started;
         ++gestures;
         if (Tracing())
@@ -656,7 +656,7 @@ protected:
     // One frame as the game loop runs it: the level screen and its level
     // are updated, then the screen is drawn.
     void Frame() {
-        levelScreen->UpdateElapsed(kFrame);
+        levelScreen->UpdateElapsed(kWonFrame);
         Lark::Graphics drawing;
         levelScreen->Draw(&drawing);
     }
@@ -719,7 +719,7 @@ protected:
             if (Tracing() && frame % 300 == 0) TraceWard(frame);
             Frame();
         }
-        result.playedTime = frame * kFrame;
+        result.playedTime = frame * kWonFrame;
         result.ended = played->GetState() == EMedvaleState::ShiftEnd;
         result.points = played->GetLevelPoints();
         result.healed = played->healedCount;
@@ -731,14 +731,14 @@ protected:
     }
 
     void TraceWard(int frame) {
-        std::printf("t=%5.1f left=%6.1f pts=%d actions=%zu |", frame * kFrame, played->GetTimeLeft(),
+        std::printf("t=%5.1f left=%6.1f pts=%d actions=%zu |", frame * kWonFrame, played->GetTimeLeft(),
                     played->GetLevelPoints(), played->playerActions.size());
         for (const auto& patient : played->patients) {
             Lark::ClipPtr clip = patient->GetClip();
             auto request = clip ? played->FindRunningRequest(clip->GetName()) : nullptr;
             auto room = patient->GetRoom();
             std::printf(" %s:s%d r%d i%d h%d w%d", clip ? clip->GetName().c_str() : "?", patient->GetState(),
-                        room ? room->GetNumber() : -1, ItemOf(request),
+                        room ? room->GetNumber() : -1, WonItemOf(request),
                         patient->GetPatience() ? patient->GetPatience()->GetHearts() : -1, patient->IsWalking());
         }
         std::printf("\n");

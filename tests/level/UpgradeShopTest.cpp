@@ -39,7 +39,7 @@
 namespace {
 
 // The level screen notes the sounds and particles it is asked for.
-class NotingScreen : public TGameBase {
+class ShopNotingScreen : public TGameBase {
 public:
     void PlaySound(const std::string& id) override { sounds.push_back(id); }
     void SpawnParticles(std::shared_ptr<Lark::Scene> /*scene*/, const std::string& name,
@@ -77,7 +77,7 @@ std::string Tooltip(const std::string& name) {
            "<text name='Hint' sText='' sFont='FONT_TEST'/></Image>";
 }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
+std::string ShopReplace(std::string text, const std::string& from, const std::string& to) {
     const size_t at = text.find(from);
     if (at != std::string::npos) text.replace(at, from.size(), to);
     return text;
@@ -85,14 +85,14 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 std::string Layout(bool withTutorial) {
     std::string text = kLayout;
-    text = Replace(text, "%TOOLTIPS%",
+    text = ShopReplace(text, "%TOOLTIPS%",
                    Tooltip("UpgradeEnabled") + Tooltip("UpgradeDisabled") + Tooltip("UpgradeTapEnabled") +
                        Tooltip("UpgradeTapDisabled"));
-    text = Replace(text, "%TUTORIAL%",
+    text = ShopReplace(text, "%TUTORIAL%",
                    withTutorial ? "<clip name='Tutorial'><clip name='Hello'><clip name='Next'/></clip></clip>"
                                   "<clip name='TNext'/><clip name='TSkip'/>"
                                 : "");
-    text = Replace(text, "%TUTORIAL_BUTTONS%",
+    text = ShopReplace(text, "%TUTORIAL_BUTTONS%",
                    withTutorial ? "<struct name='TutorialNextButton' clip='TNext'/>"
                                   "<struct name='TutorialSkipButton' clip='TSkip'/>"
                                 : "");
@@ -162,7 +162,7 @@ protected:
 
     // A level over the rows, with two hidden decoration pictures.
     void StartLevel(const std::string& rows) {
-        screen = std::make_shared<NotingScreen>();
+        screen = std::make_shared<ShopNotingScreen>();
         screen->Init(screen, app, "");
         screen->Load();
         screen->GetScene()->SetGroupMask(app->IsEndlessMode() ? 1024 : 1 << app->GetCurrentStage());
@@ -247,7 +247,7 @@ protected:
     std::shared_ptr<Lark::ProfileManager> storage;
     std::shared_ptr<TProfileManager> profiles;
     std::shared_ptr<TGameProfile> profile;
-    std::shared_ptr<NotingScreen> screen;
+    std::shared_ptr<ShopNotingScreen> screen;
     std::shared_ptr<TMedvaleImpl> level;
     std::shared_ptr<TMenuUpgradeDialog> dialog;
     std::shared_ptr<Lark::InputManager> input;

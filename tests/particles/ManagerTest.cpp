@@ -10,7 +10,7 @@ namespace {
 
 using PFX::pfxParticleManager;
 using PFX::pfxParticleSystem;
-constexpr float kStep = pfxParticleSystem::kStep;
+constexpr float kManagerStep = pfxParticleSystem::kStep;
 
 std::shared_ptr<pfxParticleSystem> Make(float lifetime, float particleLife = 0.1f) {
     PFX::TPfxParticleSystemInfo info = particletest::QuietInfo();
@@ -41,7 +41,7 @@ TEST(ParticleManager, FinishedSystemsGoOnceTheirParticlesHaveDied) {
     ASSERT_TRUE(manager.Spawn(timed, 0.0f, 0.0f));
     int updates = 0;
     while (manager.GetCount() > 0 && updates < 200) {
-        manager.Update(kStep);
+        manager.Update(kManagerStep);
         ++updates;
     }
     EXPECT_EQ(manager.GetCount(), 0);
@@ -54,14 +54,14 @@ TEST(ParticleManager, FinishedSystemsGoOnceTheirParticlesHaveDied) {
     infinite->SetInfinite(true);
     manager.Spawn(infinite, 0.0f, 0.0f);
     auto paused = manager.Spawn(Make(0.1f, 0.5f), 0.0f, 0.0f);
-    for (int i = 0; i < 5; ++i) manager.Update(kStep);
+    for (int i = 0; i < 5; ++i) manager.Update(kManagerStep);
     EXPECT_TRUE(paused->IsStopped());
     paused->SetPaused(true);
-    for (int i = 0; i < 30; ++i) manager.Update(kStep);
+    for (int i = 0; i < 30; ++i) manager.Update(kManagerStep);
     EXPECT_EQ(paused->GetLiveCount(), 0);
     EXPECT_EQ(manager.GetCount(), 2);
     paused->SetPaused(false);
-    manager.Update(kStep);
+    manager.Update(kManagerStep);
     EXPECT_EQ(manager.GetCount(), 1);
     EXPECT_TRUE(infinite->IsLifetimeOver());
     manager.KillAll();
@@ -74,13 +74,13 @@ TEST(ParticleManager, RemovalKeepsTheOrderOfTheRest) {
     auto b = manager.Spawn(Make(0.05f, 0.01f), 0.0f, 0.0f);
     auto c = manager.Spawn(Make(-1.0f), 0.0f, 0.0f);
     auto d = manager.Spawn(Make(-1.0f), 0.0f, 0.0f);
-    for (int i = 0; i < 2; ++i) manager.Update(kStep);
+    for (int i = 0; i < 2; ++i) manager.Update(kManagerStep);
     EXPECT_EQ(manager.GetCount(), 2);
     EXPECT_EQ(manager.GetSystem(0), c);
     EXPECT_EQ(manager.GetSystem(1), d);
     // Systems moved down were updated in the same call.
     EXPECT_EQ(c->GetLiveCount(), 1);
-    EXPECT_EQ(c->GetParticle(0).age, kStep);
+    EXPECT_EQ(c->GetParticle(0).age, kManagerStep);
 }
 
 TEST(ParticleManager, DrawsInSpawnOrder) {
@@ -99,7 +99,7 @@ TEST(ParticleManager, DrawsInSpawnOrder) {
     b->SetTexture(&second);
     manager.Spawn(a, 0.0f, 0.0f);
     manager.Spawn(b, 0.0f, 0.0f);
-    manager.Update(kStep);
+    manager.Update(kManagerStep);
     manager.Render(&g);
     const auto batches = renderer.CallsNamed("DrawImageBatch");
     ASSERT_EQ(batches.size(), 2u);

@@ -15,7 +15,7 @@
 namespace {
 
 using PFX::pfxParticleSystem;
-constexpr float kStep = pfxParticleSystem::kStep;
+constexpr float kRenderStep = pfxParticleSystem::kStep;
 
 std::shared_ptr<Lark::Image> MakeTexture(int w, int h) {
     auto image = std::make_shared<Lark::HeadlessImage>();
@@ -92,7 +92,7 @@ TEST(ParticleRender, OneBatchOfAllLiveParticles) {
     placed.Translate(100.0f, 50.0f);
     s.Start();
     s.SetTransform(placed, false);
-    s.Update(kStep * 3);
+    s.Update(kRenderStep * 3);
     ASSERT_EQ(s.GetLiveCount(), 7);
     s.SetScale(2.0f);
     s.Render(&d.g);

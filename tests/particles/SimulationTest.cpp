@@ -15,7 +15,7 @@
 namespace {
 
 using PFX::pfxParticleSystem;
-constexpr float kStep = pfxParticleSystem::kStep;
+constexpr float kSimulationStep = pfxParticleSystem::kStep;
 
 class Simulation : public ::testing::Test {
 protected:
@@ -30,7 +30,7 @@ protected:
         return std::make_unique<pfxParticleSystem>(templ);
     }
     static void Steps(pfxParticleSystem& s, int n) {
-        for (int i = 0; i < n; ++i) s.Update(kStep);
+        for (int i = 0; i < n; ++i) s.Update(kSimulationStep);
     }
 };
 
@@ -40,16 +40,16 @@ TEST_F(Simulation, UpdateRunsWholeStepsAndKeepsTheRest) {
     auto s = Make(info);
     s->Start();
     s->Update(0.1f);
-    EXPECT_EQ(s->GetAge(), kStep + kStep);
+    EXPECT_EQ(s->GetAge(), kSimulationStep + kSimulationStep);
     EXPECT_GT(s->GetAccumulator(), 0.0333f);
-    EXPECT_LT(s->GetAccumulator(), kStep);
+    EXPECT_LT(s->GetAccumulator(), kSimulationStep);
 
     auto t = Make(info);
     t->Start();
     t->Update(0.02f);
     EXPECT_EQ(t->GetAge(), 0.0f);
     t->Update(0.02f);
-    EXPECT_EQ(t->GetAge(), kStep);
+    EXPECT_EQ(t->GetAge(), kSimulationStep);
 }
 
 TEST_F(Simulation, EmissionCarriesItsRemainderFromOneAfterStart) {
@@ -61,7 +61,7 @@ TEST_F(Simulation, EmissionCarriesItsRemainderFromOneAfterStart) {
     const int emitted[] = {2, 2, 1, 2, 1, 2};
     int live = 0;
     for (int n : emitted) {
-        s->Update(kStep);
+        s->Update(kSimulationStep);
         live += n;
         EXPECT_EQ(s->GetLiveCount(), live);
     }
@@ -83,8 +83,8 @@ TEST_F(Simulation, TimedLifeEndsInTheSixtyFirstStep) {
     Steps(*endless, 60);
     EXPECT_GE(timed->GetAge(), 0.0f);
     EXPECT_FALSE(endless->IsLifetimeOver());
-    timed->Update(kStep);
-    endless->Update(kStep);
+    timed->Update(kSimulationStep);
+    endless->Update(kSimulationStep);
     EXPECT_TRUE(timed->IsStopped());
     EXPECT_TRUE(endless->IsLifetimeOver());
     EXPECT_GE(endless->GetAge(), 2.0f);
@@ -111,7 +111,7 @@ TEST_F(Simulation, NoSystemHoldsMoreThanFiveHundredParticles) {
     auto s = Make(info);
     s->Start();
     for (int i = 0; i < 4; ++i) {
-        s->Update(kStep);
+        s->Update(kSimulationStep);
         EXPECT_EQ(s->GetLiveCount(), 500);
         EXPECT_EQ(s->GetCapacity(), 500);
     }
@@ -119,7 +119,7 @@ TEST_F(Simulation, NoSystemHoldsMoreThanFiveHundredParticles) {
     info.nEmission = 30.0f;
     auto slow = Make(info);
     slow->Start();
-    slow->Update(kStep);
+    slow->Update(kSimulationStep);
     EXPECT_EQ(slow->GetCapacity(), 64);
 }
 
@@ -140,7 +140,7 @@ TEST_F(Simulation, DelayedStartBeginsInTheFirstStepTheDelayRunsOut) {
     Steps(*s, 15);
     EXPECT_TRUE(s->IsStopped());
     EXPECT_EQ(s->GetLiveCount(), 0);
-    s->Update(kStep);
+    s->Update(kSimulationStep);
     EXPECT_FALSE(s->IsStopped());
     EXPECT_EQ(s->GetLiveCount(), 1);
     EXPECT_EQ(s->GetTransform().GetTranslation(), Lark::LarkVector2(10.0f, 20.0f));
@@ -166,24 +166,24 @@ TEST_F(Simulation, ParticlesMoveByTheirVelocityEachStep) {
     info.fParticleLifeMin = info.fParticleLifeMax = 10.0f;
     auto s = Make(info);
     s->Start();
-    s->Update(kStep);
+    s->Update(kSimulationStep);
     ASSERT_EQ(s->GetLiveCount(), 1);
     const PFX::pfxParticle born = s->GetParticle(0);
     EXPECT_NEAR(born.vx, 3.0f, 1e-5f);
     EXPECT_NEAR(born.vy, 0.0f, 1e-5f);
     EXPECT_NEAR(born.sizeDelta, 0.1f, 1e-6f);
-    s->Update(kStep);
+    s->Update(kSimulationStep);
     const PFX::pfxParticle& p = s->GetParticle(0);
     EXPECT_NEAR(p.vy, 1.0f, 1e-5f);
     EXPECT_NEAR(p.x, born.x + 3.0f, 1e-4f);
     EXPECT_NEAR(p.y, born.y + 1.0f, 1e-4f);
-    EXPECT_NEAR(p.size, 1.0f + 0.1f * kStep, 1e-6f);
+    EXPECT_NEAR(p.size, 1.0f + 0.1f * kSimulationStep, 1e-6f);
 
     // Paused: no emission, no lifetime, particles still move.
     s->SetPaused(true);
     const float age = s->GetAge();
     const float x = p.x;
-    s->Update(kStep);
+    s->Update(kSimulationStep);
     EXPECT_EQ(s->GetAge(), age);
     EXPECT_NEAR(s->GetParticle(0).x, x + 3.0f, 1e-4f);
 
@@ -207,7 +207,7 @@ TEST_F(Simulation, RadialAndTangentialAccelerationFollowTheEmitter) {
         info.fTangentialAccelMin = info.fTangentialAccelMax = c.tangential;
         auto s = Make(info);
         s->Start();
-        s->Update(kStep);
+        s->Update(kSimulationStep);
         ASSERT_EQ(s->GetLiveCount(), 1);
         // The emitter moves away; the particle, still at rest near the old
         // place, is pulled along the line to the emitter (radial) and
@@ -220,10 +220,10 @@ TEST_F(Simulation, RadialAndTangentialAccelerationFollowTheEmitter) {
         const float length = std::sqrt(dx * dx + dy * dy);
         const float nx = dx / length;
         const float ny = dy / length;
-        s->Update(kStep);
+        s->Update(kSimulationStep);
         const PFX::pfxParticle& after = s->GetParticle(0);
-        const float vx = (nx * c.radial - ny * c.tangential) * kStep;
-        const float vy = (ny * c.radial + nx * c.tangential) * kStep;
+        const float vx = (nx * c.radial - ny * c.tangential) * kSimulationStep;
+        const float vy = (ny * c.radial + nx * c.tangential) * kSimulationStep;
         EXPECT_NEAR(after.vx, vx, 0.005f);
         EXPECT_NEAR(after.vy, vy, 0.005f);
         EXPECT_NEAR(after.x, before.x + after.vx, 1e-4f);
@@ -256,7 +256,7 @@ TEST_F(Simulation, ARelativeEmitterTurnsItsDirectionByItsMove) {
         s->Start();
         s->GetInfo().vecLocation.x = c.toX;
         s->GetInfo().vecLocation.y = c.toY;
-        s->Update(kStep);
+        s->Update(kSimulationStep);
         ASSERT_EQ(s->GetLiveCount(), 1);
         EXPECT_NEAR(s->GetParticle(0).vx, c.vx, 1e-4f);
         EXPECT_NEAR(s->GetParticle(0).vy, c.vy, 1e-4f);
@@ -289,7 +289,7 @@ TEST_F(Simulation, ColourSegmentsRunFromKeyToKey) {
         info.m_colorsActive = c.active;
         auto s = Make(info);
         s->Start();
-        s->Update(kStep);
+        s->Update(kSimulationStep);
         ASSERT_EQ(s->GetLiveCount(), 1);
         Steps(*s, c.steps);
         EXPECT_NEAR(s->GetParticle(0).colour.r, c.red, 1e-4f);
@@ -326,7 +326,7 @@ TEST_F(Simulation, EmitterShapesPlaceNewParticles) {
         info.nEmission = 9000.0f;  // 300 in one step
         auto s = Make(info);
         s->Start();
-        s->Update(kStep);
+        s->Update(kSimulationStep);
         ASSERT_EQ(s->GetLiveCount(), 301);
         float maxX = 0.0f;
         float maxY = 0.0f;
@@ -403,7 +403,7 @@ TEST_F(SimulationSounds, StartSoundAfterItsDelayEndSoundWhenLifeEnds) {
     s->Start();
     Steps(*s, 2);
     EXPECT_FALSE(s->GetStartSound());
-    s->Update(kStep);
+    s->Update(kSimulationStep);
     ASSERT_TRUE(s->GetStartSound());
     EXPECT_TRUE(s->GetStartSound()->IsPlaying());
 

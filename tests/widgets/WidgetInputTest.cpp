@@ -16,7 +16,7 @@ namespace {
 
 enum class In { Move, Down, Up, KeyDown, KeyUp, Char, Leave, TouchDown, TouchMove, TouchUp };
 
-struct Step {
+struct InputStep {
     In ev;
     float x = 0;  // or key / character / touch id
     float y = 0;
@@ -48,9 +48,9 @@ struct Tree {
     }
 };
 
-void Play(InputManager& input, const std::vector<Step>& steps)
+void Play(InputManager& input, const std::vector<InputStep>& steps)
 {
-    for (const Step& s : steps) {
+    for (const InputStep& s : steps) {
         switch (s.ev) {
         case In::Move: input.MouseMove(s.x, s.y); break;
         case In::Down: input.MouseDown(s.x, s.y, s.code); break;
@@ -69,7 +69,7 @@ void Play(InputManager& input, const std::vector<Step>& steps)
 struct Script {
     const char* name;
     int touchMode;
-    std::vector<Step> steps;
+    std::vector<InputStep> steps;
     Log expected;
     const char* over;     // name of the hovered widget or ""
     const char* pressed;  // name of the pressed widget or ""

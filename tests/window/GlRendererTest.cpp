@@ -3,7 +3,7 @@
 // against expected pixels and against a reference picture.
 //
 // Tolerance: OpenGL rasterisation and blending may round a channel by one
-// step; every comparison here allows kTolerance per channel.
+// step; every comparison here allows kGlTolerance per channel.
 
 #include <gtest/gtest.h>
 
@@ -31,16 +31,16 @@ using namespace Lark;
 
 namespace {
 
-constexpr int kW = 128;
-constexpr int kH = 96;
-constexpr int kTolerance = 2;
+constexpr int kGlW = 128;
+constexpr int kGlH = 96;
+constexpr int kGlTolerance = 2;
 
-int Channel(uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFFu); }
+int GlChannel(uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFFu); }
 
-::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tolerance = kTolerance)
+::testing::AssertionResult GlNear(uint32_t actual, uint32_t expected, int tolerance = kGlTolerance)
 {
     for (int shift : {16, 8, 0}) {
-        if (std::abs(Channel(actual, shift) - Channel(expected, shift)) > tolerance) {
+        if (std::abs(GlChannel(actual, shift) - GlChannel(expected, shift)) > tolerance) {
             char text[64];
             std::snprintf(text, sizeof text, "0x%08X vs expected 0x%08X", actual, expected);
             return ::testing::AssertionFailure() << text;
@@ -54,7 +54,7 @@ protected:
     void SetUp() override
     {
         if (!WindowTests::HasDisplay()) GTEST_SKIP() << "no display";
-        ASSERT_TRUE(gl.Open("gl", kW, kH));
+        ASSERT_TRUE(gl.Open("gl", kGlW, kGlH));
         window = gl.window;
         renderer = gl.renderer;
     }
@@ -68,12 +68,12 @@ protected:
 
     std::vector<uint32_t> Screen()
     {
-        std::vector<uint32_t> pixels(kW * kH);
-        EXPECT_TRUE(renderer->ReadScreenPixels(0, 0, kW, kH, pixels.data()));
+        std::vector<uint32_t> pixels(kGlW * kGlH);
+        EXPECT_TRUE(renderer->ReadScreenPixels(0, 0, kGlW, kGlH, pixels.data()));
         return pixels;
     }
 
-    uint32_t At(const std::vector<uint32_t>& p, int x, int y) { return p[static_cast<size_t>(y) * kW + x]; }
+    uint32_t At(const std::vector<uint32_t>& p, int x, int y) { return p[static_cast<size_t>(y) * kGlW + x]; }
 
     // An image made from 0xAARRGGBB pixels.
     std::shared_ptr<Image> MakeImage(int w, int h, const std::vector<uint32_t>& pixels)
@@ -91,7 +91,7 @@ protected:
 };
 
 // A 4 x 4 picture with a distinct colour per pixel and a transparent corner.
-std::vector<uint32_t> Pattern4()
+std::vector<uint32_t> GlPattern4()
 {
     std::vector<uint32_t> p(16);
     for (int i = 0; i < 16; ++i) {
@@ -170,20 +170,20 @@ TEST_F(GlTest, FilledRectanglesBlendingAndClearColour)
     const auto p = Screen();
     renderer->EndFrame();
 
-    EXPECT_TRUE(Near(At(p, 0, 0), 0xFF202040u));
-    EXPECT_TRUE(Near(At(p, 10, 10), 0xFFFF0000u));
-    EXPECT_TRUE(Near(At(p, 29, 24), 0xFFFF0000u));
-    EXPECT_TRUE(Near(At(p, 30, 24), 0xFF202040u));  // the right edge is exclusive
-    EXPECT_TRUE(Near(At(p, 45, 15), 0xFF00FF00u));
-    EXPECT_TRUE(Near(At(p, 75, 15), 0xFF0000FFu));
-    EXPECT_TRUE(Near(At(p, 35, 55), 0xFF80007Fu));   // red 128/255 over blue
-    EXPECT_TRUE(Near(At(p, 60, 75), 0xFF901020u));   // over (0x20, 0x20, 0x40)
+    EXPECT_TRUE(GlNear(At(p, 0, 0), 0xFF202040u));
+    EXPECT_TRUE(GlNear(At(p, 10, 10), 0xFFFF0000u));
+    EXPECT_TRUE(GlNear(At(p, 29, 24), 0xFFFF0000u));
+    EXPECT_TRUE(GlNear(At(p, 30, 24), 0xFF202040u));  // the right edge is exclusive
+    EXPECT_TRUE(GlNear(At(p, 45, 15), 0xFF00FF00u));
+    EXPECT_TRUE(GlNear(At(p, 75, 15), 0xFF0000FFu));
+    EXPECT_TRUE(GlNear(At(p, 35, 55), 0xFF80007Fu));   // red 128/255 over blue
+    EXPECT_TRUE(GlNear(At(p, 60, 75), 0xFF901020u));   // over (0x20, 0x20, 0x40)
 }
 
 TEST_F(GlTest, ImagesDrawPixelForPixelWithAlphaAndTint)
 {
-    auto image = MakeImage(4, 4, Pattern4());
-    const auto pattern = Pattern4();
+    auto image = MakeImage(4, 4, GlPattern4());
+    const auto pattern = GlPattern4();
     renderer->SetClearColor(0xFF000000u);
     ASSERT_TRUE(renderer->BeginFrame());
     renderer->DrawImage(image.get(), 5, 7, nullptr);
@@ -194,13 +194,13 @@ TEST_F(GlTest, ImagesDrawPixelForPixelWithAlphaAndTint)
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 4; ++x) {
             const uint32_t want = y * 4 + x == 15 ? 0xFF000000u : pattern[y * 4 + x];
-            EXPECT_TRUE(Near(At(p, 5 + x, 7 + y), want)) << x << "," << y;
+            EXPECT_TRUE(GlNear(At(p, 5 + x, 7 + y), want)) << x << "," << y;
         }
     }
     const uint32_t c = pattern[5];
     const uint32_t half = 0xFF000000u | (((c >> 16 & 0xFF) * 128 / 255) << 16) |
                           (((c >> 8 & 0xFF) * 128 / 255) << 8) | ((c & 0xFF) * 128 / 255);
-    EXPECT_TRUE(Near(At(p, 21, 8), half));
+    EXPECT_TRUE(GlNear(At(p, 21, 8), half));
 }
 
 TEST_F(GlTest, ClampedScalingKeepsTheEdgeColour)
@@ -219,14 +219,14 @@ TEST_F(GlTest, ClampedScalingKeepsTheEdgeColour)
     renderer->DrawImage(image.get(), 0, 0, &params);
     const auto p = Screen();
     renderer->EndFrame();
-    EXPECT_TRUE(Near(At(p, 0, 0), 0xFFFFFFFFu));
-    EXPECT_TRUE(Near(At(p, 0, 63), 0xFFFFFFFFu));
-    EXPECT_TRUE(Near(At(p, 63, 0), 0xFFFF0000u));
-    EXPECT_TRUE(Near(At(p, 63, 32), 0xFFFF0000u));
+    EXPECT_TRUE(GlNear(At(p, 0, 0), 0xFFFFFFFFu));
+    EXPECT_TRUE(GlNear(At(p, 0, 63), 0xFFFFFFFFu));
+    EXPECT_TRUE(GlNear(At(p, 63, 0), 0xFFFF0000u));
+    EXPECT_TRUE(GlNear(At(p, 63, 32), 0xFFFF0000u));
     // In between the filter mixes the two.
     const uint32_t middle = At(p, 32, 32);
-    EXPECT_GT(Channel(middle, 8), 0x30);
-    EXPECT_LT(Channel(middle, 8), 0xD0);
+    EXPECT_GT(GlChannel(middle, 8), 0x30);
+    EXPECT_LT(GlChannel(middle, 8), 0xD0);
 }
 
 TEST_F(GlTest, LinesAndClipping)
@@ -235,24 +235,24 @@ TEST_F(GlTest, LinesAndClipping)
     ASSERT_TRUE(renderer->BeginFrame());
     renderer->DrawLine(5.5f, 3.5f, 60.5f, 3.5f, 0xFF00FF00u);
     renderer->SetClipRect(20, 20, 30, 25);
-    renderer->FillRect(0, 0, kW, kH, 0xFFFF00FFu);
+    renderer->FillRect(0, 0, kGlW, kGlH, 0xFFFF00FFu);
     renderer->ResetClipRect();
     const auto p = Screen();
     renderer->EndFrame();
-    EXPECT_TRUE(Near(At(p, 10, 3), 0xFF00FF00u));
-    EXPECT_TRUE(Near(At(p, 59, 3), 0xFF00FF00u));
-    EXPECT_TRUE(Near(At(p, 70, 3), 0xFF000000u));
-    EXPECT_TRUE(Near(At(p, 10, 4), 0xFF000000u));
-    EXPECT_TRUE(Near(At(p, 20, 20), 0xFFFF00FFu));
-    EXPECT_TRUE(Near(At(p, 49, 44), 0xFFFF00FFu));
-    EXPECT_TRUE(Near(At(p, 19, 30), 0xFF000000u));
-    EXPECT_TRUE(Near(At(p, 50, 30), 0xFF000000u));
-    EXPECT_TRUE(Near(At(p, 30, 45), 0xFF000000u));
+    EXPECT_TRUE(GlNear(At(p, 10, 3), 0xFF00FF00u));
+    EXPECT_TRUE(GlNear(At(p, 59, 3), 0xFF00FF00u));
+    EXPECT_TRUE(GlNear(At(p, 70, 3), 0xFF000000u));
+    EXPECT_TRUE(GlNear(At(p, 10, 4), 0xFF000000u));
+    EXPECT_TRUE(GlNear(At(p, 20, 20), 0xFFFF00FFu));
+    EXPECT_TRUE(GlNear(At(p, 49, 44), 0xFFFF00FFu));
+    EXPECT_TRUE(GlNear(At(p, 19, 30), 0xFF000000u));
+    EXPECT_TRUE(GlNear(At(p, 50, 30), 0xFF000000u));
+    EXPECT_TRUE(GlNear(At(p, 30, 45), 0xFF000000u));
 }
 
 TEST_F(GlTest, ImageListsDrawInBatchesOf191Quads)
 {
-    auto image = MakeImage(4, 4, Pattern4());
+    auto image = MakeImage(4, 4, GlPattern4());
     std::vector<ImageQuadItem> items(400);
     for (size_t i = 0; i < items.size(); ++i) {
         items[i].x = static_cast<float>(i % 32) * 4;
@@ -280,8 +280,8 @@ TEST_F(GlTest, ImageListsDrawInBatchesOf191Quads)
     renderer->ResetClipRect();
     const auto p = Screen();
     renderer->EndFrame();
-    EXPECT_TRUE(Near(At(p, 4 * 15 + 1, 4 * 12), Pattern4()[1]));
-    EXPECT_TRUE(Near(At(p, 4 * 16 + 1, 4 * 12), 0xFF000000u));
+    EXPECT_TRUE(GlNear(At(p, 4 * 15 + 1, 4 * 12), GlPattern4()[1]));
+    EXPECT_TRUE(GlNear(At(p, 4 * 16 + 1, 4 * 12), 0xFF000000u));
 }
 
 TEST_F(GlTest, RenderTargetReadsBackTopRowFirstAndDrawsUpright)
@@ -305,11 +305,11 @@ TEST_F(GlTest, RenderTargetReadsBackTopRowFirstAndDrawsUpright)
 
     std::vector<uint32_t> pixels(60 * 30);
     ASSERT_TRUE(target->ReadPixels(pixels.data(), static_cast<int>(pixels.size() * 4)));
-    EXPECT_TRUE(Near(pixels[0], 0xFF00FF00u));
-    EXPECT_TRUE(Near(pixels[1], 0xFFFF0000u));
-    EXPECT_TRUE(Near(pixels[5 * 60 + 30], 0xFFFF0000u));
-    EXPECT_TRUE(Near(pixels[15 * 60 + 30], 0xFF000000u));
-    EXPECT_TRUE(Near(pixels[29 * 60 + 59], 0xFF0000FFu));
+    EXPECT_TRUE(GlNear(pixels[0], 0xFF00FF00u));
+    EXPECT_TRUE(GlNear(pixels[1], 0xFFFF0000u));
+    EXPECT_TRUE(GlNear(pixels[5 * 60 + 30], 0xFFFF0000u));
+    EXPECT_TRUE(GlNear(pixels[15 * 60 + 30], 0xFF000000u));
+    EXPECT_TRUE(GlNear(pixels[29 * 60 + 59], 0xFF0000FFu));
 
     // Drawn to the window, the target shows the way it was drawn.
     target->SetHidden(false);
@@ -318,15 +318,15 @@ TEST_F(GlTest, RenderTargetReadsBackTopRowFirstAndDrawsUpright)
     renderer->DrawImage(target.get(), 10, 10, nullptr);
     const auto p = Screen();
     renderer->EndFrame();
-    EXPECT_TRUE(Near(At(p, 10, 10), 0xFF00FF00u));
-    EXPECT_TRUE(Near(At(p, 40, 15), 0xFFFF0000u));
-    EXPECT_TRUE(Near(At(p, 40, 35), 0xFF0000FFu));
-    EXPECT_TRUE(Near(At(p, 40, 45), 0xFF404040u));
+    EXPECT_TRUE(GlNear(At(p, 10, 10), 0xFF00FF00u));
+    EXPECT_TRUE(GlNear(At(p, 40, 15), 0xFFFF0000u));
+    EXPECT_TRUE(GlNear(At(p, 40, 35), 0xFF0000FFu));
+    EXPECT_TRUE(GlNear(At(p, 40, 45), 0xFF404040u));
 }
 
 TEST_F(GlTest, UploadedTextureReadsBackItsPixels)
 {
-    const auto pattern = Pattern4();
+    const auto pattern = GlPattern4();
     auto image = MakeImage(4, 4, pattern);
     auto* gl = static_cast<GlImage*>(image.get());
     std::vector<uint32_t> before(16);
@@ -358,7 +358,7 @@ TEST_F(GlTest, SceneMatchesTheReferencePicture)
 {
     // Everything together: clear colour, fills, blending, an image scaled
     // and tinted, a rotated image, lines and a clipped fill.
-    auto image = MakeImage(4, 4, Pattern4());
+    auto image = MakeImage(4, 4, GlPattern4());
     renderer->SetClearColor(0xFF183048u);
     ASSERT_TRUE(renderer->BeginFrame());
     renderer->FillRect(4, 4, 56, 40, 0xFFE0C020u);
@@ -382,7 +382,7 @@ TEST_F(GlTest, SceneMatchesTheReferencePicture)
     renderer->EndFrame();
 
     const std::string reference = std::string(LARK_TEST_FIXTURES) + "/window/scene.png";
-    const int differing = WindowTests::CountDifferingPixels(reference, kW, kH, p, kTolerance);
+    const int differing = WindowTests::CountDifferingPixels(reference, kGlW, kGlH, p, kGlTolerance);
     ASSERT_GE(differing, 0) << reference;
     // Edges of the rotated image and of the slanted line may fall on the
     // other side of a pixel centre on another rasteriser.
@@ -424,9 +424,9 @@ TEST_F(GlTest, PixelSnapKeepsScaledImagesOnWholePixels)
             // Unsnapped the quad reaches 110.55 and covers pixel 110; snapped
             // it starts at (10, 10) with the image's own size.
             const std::string name = std::string(clipped ? "clipped" : "whole") + (snapOn ? ", snap" : "");
-            EXPECT_TRUE(Near(At(p, 10, 10), 0xFFFFFFFFu)) << name;
-            EXPECT_TRUE(Near(At(p, 109, 59), 0xFFFFFFFFu)) << name;
-            EXPECT_EQ(Near(At(p, 110, 30), 0xFF000000u), snapOn) << name;
+            EXPECT_TRUE(GlNear(At(p, 10, 10), 0xFFFFFFFFu)) << name;
+            EXPECT_TRUE(GlNear(At(p, 109, 59), 0xFFFFFFFFu)) << name;
+            EXPECT_EQ(GlNear(At(p, 110, 30), 0xFF000000u), snapOn) << name;
         }
     }
     renderer->SetPixelSnap(false);
@@ -434,8 +434,8 @@ TEST_F(GlTest, PixelSnapKeepsScaledImagesOnWholePixels)
 
 TEST_F(GlTest, FrameStatisticsCountOnlySharedTexturesAsAtlasPages)
 {
-    auto plain = MakeImage(4, 4, Pattern4());
-    auto cellA = MakeImage(4, 4, Pattern4());
+    auto plain = MakeImage(4, 4, GlPattern4());
+    auto cellA = MakeImage(4, 4, GlPattern4());
     auto cellB = renderer->CreateImage();
     images.push_back(cellB);
     ASSERT_TRUE(cellB->SetTexture(cellA->GetTexture()));
@@ -463,7 +463,7 @@ TEST_F(GlTest, FrameStatisticsCountOnlySharedTexturesAsAtlasPages)
 
 TEST_F(GlTest, TexturesLeftOnAThreadWithoutContextWaitForTheFrameEnd)
 {
-    auto image = MakeImage(4, 4, Pattern4());
+    auto image = MakeImage(4, 4, GlPattern4());
     auto texture = static_cast<GlImage*>(image.get())->GetGlTextureShared();
 
     // A loader thread cannot upload: the pixels stay pending.
@@ -486,7 +486,7 @@ TEST_F(GlTest, TexturesLeftOnAThreadWithoutContextWaitForTheFrameEnd)
 
 TEST_F(GlTest, ShutdownAfterTheWindowIsGoneReleasesEverything)
 {
-    auto image = MakeImage(4, 4, Pattern4());
+    auto image = MakeImage(4, 4, GlPattern4());
     ASSERT_TRUE(static_cast<GlImage*>(image.get())->GetGlTexture()->Upload());
     Platform::DestroyWindow(window);
     EXPECT_TRUE(renderer->Shutdown());
@@ -540,8 +540,8 @@ TEST_F(GlFileTest, LoadedPictureKeepsItsPixelsAndDraws)
     renderer->DrawImage(image.get(), 3, 4, nullptr);
     const auto p = Screen();
     renderer->EndFrame();
-    EXPECT_TRUE(Near(At(p, 3, 4), pixels[0]));
-    EXPECT_TRUE(Near(At(p, 8, 8), 0xFF3366CCu));
+    EXPECT_TRUE(GlNear(At(p, 3, 4), pixels[0]));
+    EXPECT_TRUE(GlNear(At(p, 8, 8), 0xFF3366CCu));
 }
 
 TEST_F(GlFileTest, AtlasPageWaitsForItsLastCellBeforeUpload)
@@ -577,7 +577,7 @@ TEST_F(GlFileTest, AtlasPageWaitsForItsLastCellBeforeUpload)
 
 TEST_F(GlTest, ReadBackNeedsTheContextThreadAndDeletedNamesLeaveTheUnits)
 {
-    const auto pattern = Pattern4();
+    const auto pattern = GlPattern4();
     auto image = MakeImage(4, 4, pattern);
     auto texture = static_cast<GlImage*>(image.get())->GetGlTextureShared();
 
@@ -631,8 +631,8 @@ TEST_F(GlTest, ImageDrawsAfterACombinerSetTheUnitDirectly)
     renderer->DrawImage(image.get(), 10, 0, nullptr);
     const auto p = Screen();
     ASSERT_TRUE(renderer->EndFrame());
-    EXPECT_TRUE(Near(At(p, 1, 1), 0xFF20C040u));
-    EXPECT_TRUE(Near(At(p, 11, 1), 0xFF20C040u));
+    EXPECT_TRUE(GlNear(At(p, 1, 1), 0xFF20C040u));
+    EXPECT_TRUE(GlNear(At(p, 11, 1), 0xFF20C040u));
 }
 
 TEST_F(GlTest, SmallBlockCompressedTextureUploadsAndReadsBack)
@@ -653,7 +653,7 @@ TEST_F(GlTest, SmallBlockCompressedTextureUploadsAndReadsBack)
     uint32_t uploaded[4] = {};
     ASSERT_TRUE(texture->ReadRect(0, 0, 2, 2, uploaded));
     for (int i = 0; i < 4; ++i) {
-        EXPECT_TRUE(Near(pending[i], 0xFFFF0000u, 8)) << i;
+        EXPECT_TRUE(GlNear(pending[i], 0xFFFF0000u, 8)) << i;
         EXPECT_EQ(uploaded[i], pending[i]) << i;
     }
 }
@@ -727,8 +727,8 @@ TEST_F(GlTest, TargetMadeInTheMiddleOfAFrameLeavesTheFrameOnItsTarget)
     ASSERT_TRUE(renderer->SetRenderTarget(nullptr));
     std::vector<uint32_t> pixels(16 * 16);
     ASSERT_TRUE(target->ReadPixels(pixels.data(), static_cast<int>(pixels.size() * 4)));
-    EXPECT_TRUE(Near(pixels[0], 0xFFFF0000u));
-    EXPECT_TRUE(Near(pixels[16 * 16 - 1], 0xFFFF0000u));
+    EXPECT_TRUE(GlNear(pixels[0], 0xFFFF0000u));
+    EXPECT_TRUE(GlNear(pixels[16 * 16 - 1], 0xFFFF0000u));
 }
 
 TEST_F(GlTest, DirectQuadOnTwoUnitsLeavesNoArrayOnTheSecond)
@@ -748,7 +748,7 @@ TEST_F(GlTest, ViewportRebuildsBothProjectionPresets)
     renderer->SetViewport(0, 0, 100, 50);
     const float* m = renderer->GetPerspectivePreset().GetData();
     EXPECT_NEAR(m[5] / m[0], 2.0f, 1e-4f);
-    renderer->SetViewport(0, 0, kW, kH);
+    renderer->SetViewport(0, 0, kGlW, kGlH);
 }
 
 TEST_F(GlTest, TargetGoneDuringItsFrameGivesTheWindowItsViewportBack)
@@ -762,11 +762,11 @@ TEST_F(GlTest, TargetGoneDuringItsFrameGivesTheWindowItsViewportBack)
     ASSERT_TRUE(renderer->SetRenderTarget(nullptr));
     renderer->SetClearColor(0xFF000000u);
     ASSERT_TRUE(renderer->BeginFrame());
-    renderer->FillRect(0, 0, kW, kH, 0xFF00FF00u);
+    renderer->FillRect(0, 0, kGlW, kGlH, 0xFF00FF00u);
     const auto p = Screen();
     ASSERT_TRUE(renderer->EndFrame());
-    EXPECT_TRUE(Near(At(p, 0, 0), 0xFF00FF00u));
-    EXPECT_TRUE(Near(At(p, kW - 1, kH - 1), 0xFF00FF00u));
+    EXPECT_TRUE(GlNear(At(p, 0, 0), 0xFF00FF00u));
+    EXPECT_TRUE(GlNear(At(p, kGlW - 1, kGlH - 1), 0xFF00FF00u));
 }
 
 TEST_F(GlTest, ErrorLeftByEarlierCallsDoesNotFailTargets)
@@ -784,6 +784,6 @@ TEST_F(GlTest, ErrorLeftByEarlierCallsDoesNotFailTargets)
     ASSERT_TRUE(renderer->SetRenderTarget(nullptr));
     uint32_t px[64] = {};
     ASSERT_TRUE(target->ReadPixels(px, sizeof px));
-    EXPECT_TRUE(Near(px[0], 0xFF0000FFu));
-    EXPECT_TRUE(Near(px[63], 0xFF0000FFu));
+    EXPECT_TRUE(GlNear(px[0], 0xFF0000FFu));
+    EXPECT_TRUE(GlNear(px[63], 0xFF0000FFu));
 }

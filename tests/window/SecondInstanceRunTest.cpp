@@ -65,7 +65,7 @@ public:
 std::shared_ptr<Lark::IApplication> MakeSecondApp() { return std::make_shared<SecondApp>(); }
 
 std::vector<uint32_t> g_received;
-Platform::LParam RecordingProc(Platform::Window*, uint32_t message, Platform::WParam,
+Platform::LParam SecondRecordingProc(Platform::Window*, uint32_t message, Platform::WParam,
                                Platform::LParam)
 {
     if (message >= 0xC000) g_received.push_back(message);
@@ -123,7 +123,7 @@ TEST_F(SecondInstanceRunTest, EndsWithZeroWakesTheFirstAndWritesNothing)
     Platform::InstanceLock* first = Platform::AcquireInstanceLock(data.string(), name, running);
     ASSERT_NE(first, nullptr);
     Platform::Window* window = Platform::CreateMainWindow("first", Platform::WindowStyle::Windowed,
-                                                          0, 0, 640, 480, RecordingProc);
+                                                          0, 0, 640, 480, SecondRecordingProc);
     ASSERT_NE(window, nullptr);
 
     // The second instance is another process; its exit code tells what it

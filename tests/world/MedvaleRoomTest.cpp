@@ -33,7 +33,7 @@ std::string RoomClip(const std::string& name, const std::string& extra = "", con
            "<clip name='DarkMask'/><clip name='BrightMask'/><clip name='Flowers' visible='0'/>" + extra + "</clip>";
 }
 
-std::string LevelXml(const std::string& rooms, const std::string& rows) {
+std::string RoomLevelXml(const std::string& rooms, const std::string& rows) {
     return "<scene><library><clip name='WaterSlpash'/>"
            "<clip name='Items'><clip name='Medicine'><clip name='Item'/><clip name='Request'/></clip>"
            "<clip name='Visitor'><clip name='Item'/><clip name='Request'/></clip>"
@@ -49,9 +49,9 @@ const char* kRows =
     "<struct name='Room01Cfg' Clip='Room01' Width='100' Height='50' Type='FrontLeft'/>"
     "<struct name='Room02Cfg' Clip='Room02' Width='100' Height='50'/>";
 
-struct RoomFixture {
-    RoomFixture() {
-        folder.Write("level.xml", LevelXml("<clip name='Floor01'/>" + RoomClip("Room01") +
+struct MedvaleRoomFixture {
+    MedvaleRoomFixture() {
+        folder.Write("level.xml", RoomLevelXml("<clip name='Floor01'/>" + RoomClip("Room01") +
                                                RoomClip("Room02", "", "transx='100'"),
                                            kRows));
         level = FakeLevel::CreateFromFile("level.xml");
@@ -71,7 +71,7 @@ struct RoomFixture {
 };
 
 TEST(MedvaleRoomTest, LoadFindsPartsDoorsAndNodes) {
-    RoomFixture f;
+    MedvaleRoomFixture f;
     ASSERT_NE(f.room, nullptr) << f.level->TraceText();
     EXPECT_EQ(f.room->GetDoors().size(), 2u);
     EXPECT_TRUE(f.room->FindDoor("Left")->IsClosed());
@@ -92,7 +92,7 @@ TEST(MedvaleRoomTest, BrokenRoomsAreReportedAndSkipped) {
     SceneFolder folder;
     std::string door = "<clip name='Image'/><clip name='Open'/>";
     folder.Write("level.xml",
-                 LevelXml("<clip name='Room01'><clip name='Item'/></clip>"
+                 RoomLevelXml("<clip name='Room01'><clip name='Item'/></clip>"
                           "<clip name='RoomXY'><clip name='Request'/><clip name='Item'/>"
                           "<clip name='LeftDoor'>" + door + "</clip></clip>",
                           "<struct name='Room01Cfg' Clip='Room01'/><struct name='Room02Cfg' Clip='Nowhere'/>"
@@ -120,7 +120,7 @@ TEST(MedvaleRoomTest, BrokenRoomsAreReportedAndSkipped) {
 }
 
 TEST(MedvaleRoomTest, MasksFollowOccupantHighlightAndHover) {
-    RoomFixture f;
+    MedvaleRoomFixture f;
     ClipPtr dark = f.room->FindClip("DarkMask");
     ClipPtr bright = f.room->FindClip("BrightMask");
     EXPECT_TRUE(dark->IsVisible());
@@ -141,7 +141,7 @@ TEST(MedvaleRoomTest, MasksFollowOccupantHighlightAndHover) {
 }
 
 TEST(MedvaleRoomTest, ShowingARequestTwiceKeepsOneIcon) {
-    RoomFixture f;
+    MedvaleRoomFixture f;
     auto request = CreateMedvaleRequest(f.level, nullptr, 0, 0.0f);
     request->SetDuration(20.0f);
     request->SetVisible(true);
@@ -156,7 +156,7 @@ TEST(MedvaleRoomTest, ShowingARequestTwiceKeepsOneIcon) {
 }
 
 TEST(MedvaleRoomTest, LaundryOutShownQuietlyStillAnnouncesAndShowsItsLaundry) {
-    RoomFixture f;
+    MedvaleRoomFixture f;
     auto request = CreateMedvaleRequest(f.level, nullptr, 8, 0.0f);
     f.room->ShowRequest(request, true);
     EXPECT_EQ(f.Count("particles _root.Room01.RequestParticle.NewLaundryParticle"), 1);
@@ -168,7 +168,7 @@ TEST(MedvaleRoomTest, LaundryOutShownQuietlyStillAnnouncesAndShowsItsLaundry) {
 }
 
 TEST(MedvaleRoomTest, QuietVisitorRequestRevealedOnceWhenTheBarIsFull) {
-    RoomFixture f;
+    MedvaleRoomFixture f;
     auto request = CreateMedvaleRequest(f.level, nullptr, 6, 0.0f);
     request->SetDuration(10.0f);
     request->Update(0.0f);
@@ -198,7 +198,7 @@ TEST(MedvaleRoomTest, AlarmBarShowsSpentTimeAndStaysFullAfterExpiry) {
     };
     for (const Case c : {Case{0, 1.0f}, Case{14, 0.0f}}) {
         SCOPED_TRACE(c.item);
-        RoomFixture f;
+        MedvaleRoomFixture f;
         auto request = CreateMedvaleRequest(f.level, nullptr, c.item, 0.0f);
         request->SetDuration(20.0f);
         request->Update(0.0f);
@@ -222,7 +222,7 @@ TEST(MedvaleRoomTest, AlarmBarShowsSpentTimeAndStaysFullAfterExpiry) {
 }
 
 TEST(MedvaleRoomTest, HitTestsAtTheEdgesAndThroughThePair) {
-    RoomFixture f;
+    MedvaleRoomFixture f;
     auto other = f.MakeRoom("Room02");
     ASSERT_NE(other, nullptr);
     EXPECT_TRUE(f.room->ContainsPoint(0, 0));
@@ -243,7 +243,7 @@ TEST(MedvaleRoomTest, HitTestsAtTheEdgesAndThroughThePair) {
 }
 
 TEST(MedvaleRoomTest, WaterSplashAtTheDefNodeAndFlowers) {
-    RoomFixture f;
+    MedvaleRoomFixture f;
     f.room->ShowWaterSplash();
     ASSERT_TRUE(f.room->HasWaterSplash());
     ClipPtr splash = f.Find("WaterSplash.Room01DefWaterSplash");

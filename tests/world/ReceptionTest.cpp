@@ -19,14 +19,14 @@ std::shared_ptr<TCharacter> MakeCharacter() {
                                        [](TCharacter* p) { delete reinterpret_cast<int*>(p); });
 }
 
-std::shared_ptr<FakeLevel> LoadLevel(const SceneFolder& folder, const std::string& nodes) {
+std::shared_ptr<FakeLevel> ReceptionLoadLevel(const SceneFolder& folder, const std::string& nodes) {
     folder.Write("level.xml", "<scene><root><graph name='walk'>" + nodes + "</graph></root></scene>");
     return FakeLevel::CreateFromFile("level.xml");
 }
 
 TEST(ReceptionTest, PlacesSortedByNumberAndHandedOutLowestFirst) {
     SceneFolder folder;
-    auto level = LoadLevel(folder,
+    auto level = ReceptionLoadLevel(folder,
                            "<node name='Floor00a' id='Reception00Slot03'/>"
                            "<node name='Floor00b' id='Reception00Slot01'/>"
                            "<node name='Floor00c' id='Reception00Slot02'/>"
@@ -79,7 +79,7 @@ TEST(ReceptionTest, PlacesSortedByNumberAndHandedOutLowestFirst) {
 
 TEST(ReceptionTest, AssignSlotReleasesThePreviousHolder) {
     SceneFolder folder;
-    auto level = LoadLevel(folder, "<node name='Floor00a' id='Reception00Slot01'/>");
+    auto level = ReceptionLoadLevel(folder, "<node name='Floor00a' id='Reception00Slot01'/>");
     ASSERT_NE(level, nullptr);
     auto desk = CreateReception(0, level);
     ASSERT_NE(desk, nullptr);

@@ -21,18 +21,18 @@ namespace {
 GlFramebuffer* g_boundFramebuffer = nullptr;
 
 // Scoped renderer lock that tolerates a missing renderer.
-class Locked {
+class GlLock {
 public:
-    explicit Locked(GlRenderer* r) : renderer(r)
+    explicit GlLock(GlRenderer* r) : renderer(r)
     {
         if (renderer != nullptr) renderer->Lock();
     }
-    ~Locked()
+    ~GlLock()
     {
         if (renderer != nullptr) renderer->Unlock();
     }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
+    GlLock(const GlLock&) = delete;
+    GlLock& operator=(const GlLock&) = delete;
 
 private:
     GlRenderer* renderer;
@@ -230,7 +230,7 @@ bool GlTexture::Upload()
 {
     if (name != 0) return true;
     if (pixels == nullptr || version < stamp || renderer == nullptr) return false;
-    Locked lock(renderer);
+    GlLock lock(renderer);
     if (!renderer->HasCurrentContext()) return false;
     renderer->CheckGlError();
     glGenTextures(1, &name);
@@ -291,7 +291,7 @@ bool GlTexture::Resize(int w, int h)
 {
     if (!CheckSize(w, h, false)) return false;
     // The pending buffer may be uploading on the main thread.
-    Locked lock(renderer);
+    GlLock lock(renderer);
     FreePixels();
     if (IsUploaded() || name != 0) Release();
     width = w;
@@ -309,7 +309,7 @@ bool GlTexture::LoadFromFile(const std::string& path, int, int)
     std::vector<uint8_t> data;
     const bool decompress = renderer == nullptr || !renderer->SupportsPvrtc();
     if (!ImageLib::ReadPvrFile(path + ".pvr", w, h, format, &alpha, data, decompress)) return false;
-    Locked lock(renderer);
+    GlLock lock(renderer);
     // An uploaded texture gives up its name too, or the new pixels would
     // never reach the driver.
     if (pixels != nullptr || name != 0) Release();
@@ -333,7 +333,7 @@ bool GlTexture::CreateFromData(const std::string& path, int w, int h)
     std::unique_ptr<uint32_t[]> loaded;
     int lw = 0, lh = 0;
     const bool read = ImageLib::LoadImagePixels(path, loaded, lw, lh, true) && loaded;
-    Locked lock(renderer);
+    GlLock lock(renderer);
     FreePixels();
     if (name != 0) Release();
     if (!read) return false;
@@ -351,7 +351,7 @@ bool GlTexture::CreateFromData(const std::string& path, int w, int h)
 bool GlTexture::SetPixels(uint8_t** buffer, int w, int h)
 {
     if (buffer == nullptr || *buffer == nullptr || !CheckSize(w, h, false)) return false;
-    Locked lock(renderer);
+    GlLock lock(renderer);
     FreePixels();
     if (name != 0) Release();
     pixels = *buffer;
@@ -366,7 +366,7 @@ bool GlTexture::SetPixels(uint8_t** buffer, int w, int h)
 bool GlTexture::CreateRenderTarget(int w, int h)
 {
     if (renderer == nullptr) return false;
-    Locked lock(renderer);
+    GlLock lock(renderer);
     if (!CheckSize(w, h, true) || !renderer->HasCurrentContext()) {
         Release();
         return false;
@@ -402,7 +402,7 @@ bool GlTexture::CreateRenderTarget(int w, int h)
 bool GlTexture::ReadRect(int x, int y, int w, int h, uint32_t* out)
 {
     if (out == nullptr || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width || y + h > height) return false;
-    Locked lock(renderer);
+    GlLock lock(renderer);
     if (!IsUploaded()) {
         if (pixels == nullptr) return false;
         if (type == 0) {
@@ -463,7 +463,7 @@ bool GlTexture::CopyBlockRect(const uint8_t* blocks, int x, int y, int w, int h,
 
 void GlTexture::Release()
 {
-    Locked lock(renderer);
+    GlLock lock(renderer);
     ReleaseName();
     FreePixels();
     memorySize = 0;
@@ -475,7 +475,7 @@ void GlTexture::Release()
 
 void GlTexture::ReleaseName()
 {
-    Locked lock(renderer);
+    GlLock lock(renderer);
     if (renderer != nullptr) {
         renderer->CancelTextureUpload(this);
         if (name != 0) renderer->ReleaseTextureName(this);
@@ -546,7 +546,7 @@ bool GlImage::LoadFromFile(const std::string& path, const std::string& alphaPath
             result = false;
         }
     }
-    Locked lock(renderer);
+    GlLock lock(renderer);
     int version = 0;
     if (texture) version = texture->NextVersion();
 

@@ -16,7 +16,7 @@ using menutest::RecordingScreen;
 using menutest::TextColor;
 using Log = std::vector<std::string>;
 
-constexpr int kLeft = 0;
+constexpr int kLeftMouse = 0;
 constexpr int kRight = 1;
 
 class ButtonInputTest : public MenuFixture {
@@ -44,10 +44,10 @@ TEST_F(ButtonInputTest, ClickOnAPlainButton) {
     const int go = Id("GoButton");
     screen->ButtonEnter(go);
     EXPECT_EQ(Label("GoButton"), 0xFF000002u);
-    screen->ButtonDown(go, kLeft, 1);
+    screen->ButtonDown(go, kLeftMouse, 1);
     EXPECT_TRUE(widgets->IsTracking());
     EXPECT_EQ(Label("GoButton"), 0xFF000003u);
-    screen->ButtonUp(go, kLeft);
+    screen->ButtonUp(go, kLeftMouse);
     EXPECT_FALSE(widgets->IsTracking());
     // The pointer is not over the widget: back to the plain colour.
     EXPECT_EQ(Label("GoButton"), 0xFF000001u);
@@ -67,17 +67,17 @@ TEST_F(ButtonInputTest, RightButtonDoesNothing) {
 
 TEST_F(ButtonInputTest, CheckBoxTogglesBeforeItsHook) {
     const int box = Id("BoxButton");
-    screen->ButtonDown(box, kLeft, 1);
-    screen->ButtonUp(box, kLeft);
-    screen->ButtonDown(box, kLeft, 1);
-    screen->ButtonUp(box, kLeft);
+    screen->ButtonDown(box, kLeftMouse, 1);
+    screen->ButtonUp(box, kLeftMouse);
+    screen->ButtonDown(box, kLeftMouse, 1);
+    screen->ButtonUp(box, kLeftMouse);
     EXPECT_EQ(screen->log, (Log{"check:on:BoxButton", "check:off:BoxButton"}));
 }
 
 TEST_F(ButtonInputTest, DisabledButtonKeepsItsColour) {
     const int off = Id("OffButton");
     screen->ButtonEnter(off);
-    screen->ButtonDown(off, kLeft, 1);
+    screen->ButtonDown(off, kLeftMouse, 1);
     EXPECT_EQ(Label("OffButton"), 0xFF000009u);
 }
 
@@ -86,7 +86,7 @@ TEST_F(ButtonInputTest, DraggingASliderIsNoClick) {
     TMenuBase::ButtonPtr button = screen->GetButton("KnobButton");
     button->SetSlideValue(0.25f);  // x 50 in the panel, 150 on the screen
     PointAt(150.0f, 50.0f);
-    screen->ButtonDown(knob, kLeft, 1);
+    screen->ButtonDown(knob, kLeftMouse, 1);
     EXPECT_FLOAT_EQ(button->pressPoint.x, 50.0f);
     EXPECT_FLOAT_EQ(button->pressPoint.y, 0.0f);
     PointAt(180.0f, 60.0f);
@@ -97,7 +97,7 @@ TEST_F(ButtonInputTest, DraggingASliderIsNoClick) {
     screen->ButtonDrag(knob, 0, 0);
     EXPECT_FLOAT_EQ(button->GetClip()->GetPosition().x, 200.0f);
     EXPECT_EQ(screen->GetSlidingButton(), button);
-    screen->ButtonUp(knob, kLeft);
+    screen->ButtonUp(knob, kLeftMouse);
     EXPECT_EQ(screen->GetSlidingButton(), nullptr);
     EXPECT_EQ(screen->log, (Log{"slide-begin:KnobButton", "slide:KnobButton", "slide:KnobButton",
                                 "slide-end:KnobButton"}));
@@ -105,27 +105,27 @@ TEST_F(ButtonInputTest, DraggingASliderIsNoClick) {
 
 TEST_F(ButtonInputTest, SliderPressedAndReleasedInPlaceIsAClick) {
     const int knob = Id("KnobButton");
-    screen->ButtonDown(knob, kLeft, 1);
-    screen->ButtonUp(knob, kLeft);
+    screen->ButtonDown(knob, kLeftMouse, 1);
+    screen->ButtonUp(knob, kLeftMouse);
     EXPECT_EQ(screen->log, (Log{"click:KnobButton"}));
 }
 
 TEST_F(ButtonInputTest, LeavingEndsTheSlideAndALaterReleaseClicks) {
     const int knob = Id("KnobButton");
-    screen->ButtonDown(knob, kLeft, 1);
+    screen->ButtonDown(knob, kLeftMouse, 1);
     PointAt(20.0f, 0.0f);
     screen->ButtonDrag(knob, 0, 0);
     screen->ButtonLeave(knob);
-    screen->ButtonUp(knob, kLeft);
+    screen->ButtonUp(knob, kLeftMouse);
     EXPECT_EQ(screen->log, (Log{"slide-begin:KnobButton", "slide:KnobButton", "leave:KnobButton",
                                 "slide-end:KnobButton", "click:KnobButton"}));
 }
 
 TEST_F(ButtonInputTest, DragsOfPlainButtonsAndUnknownIds) {
     screen->ButtonDrag(Id("GoButton"), 5, 5);
-    screen->ButtonDown(999, kLeft, 1);
+    screen->ButtonDown(999, kLeftMouse, 1);
     EXPECT_TRUE(widgets->IsTracking());
-    screen->ButtonUp(999, kLeft);
+    screen->ButtonUp(999, kLeftMouse);
     screen->ButtonEnter(999);
     screen->ButtonLeave(999);
     EXPECT_FALSE(widgets->IsTracking());
@@ -135,7 +135,7 @@ TEST_F(ButtonInputTest, DragsOfPlainButtonsAndUnknownIds) {
 // ------------------------------------------------------------ an application
 
 // The game's application noting the sounds the buttons play.
-class SoundNotingApp : public TApplication {
+class ButtonSoundNotingApp : public TApplication {
 public:
     void PlaySoundNamedOnce(const std::string& name) override { sounds.push_back(name); }
     Log sounds;
@@ -148,7 +148,7 @@ protected:
     void SetUp() override {
         MenuFixture::SetUp();
         ASSERT_NE(SelectCurrentGameDescription("Medvale Brisko"), nullptr);
-        app = std::make_shared<SoundNotingApp>();
+        app = std::make_shared<ButtonSoundNotingApp>();
         menus = CreateMenuManager(app, ID_NONE);
         app->SetMenuManager(menus);
         input = std::make_shared<Lark::InputManager>();
@@ -172,11 +172,11 @@ protected:
     std::shared_ptr<RecordingScreen> OpenScreen(const std::string& xml) { return Open<RecordingScreen>(xml, true, app); }
     static void Click(const std::shared_ptr<RecordingScreen>& screen, const char* name) {
         const int id = screen->GetButtonId(name);
-        screen->ButtonDown(id, kLeft, 1);
-        screen->ButtonUp(id, kLeft);
+        screen->ButtonDown(id, kLeftMouse, 1);
+        screen->ButtonUp(id, kLeftMouse);
     }
 
-    std::shared_ptr<SoundNotingApp> app;
+    std::shared_ptr<ButtonSoundNotingApp> app;
     std::shared_ptr<TMenuManager> menus;
     std::shared_ptr<Lark::InputManager> input;
     Log events;
@@ -224,8 +224,8 @@ TEST_F(AppButtonTest, TouchShowsThePushImageForHoverAndEntersAndLeavesSilently) 
         const int id = button->GetId();
         screen->ButtonEnter(id);
         EXPECT_EQ(TextColor(button->GetTextClip()), 0xFF000002u);
-        screen->ButtonDown(id, kLeft, 1);
-        screen->ButtonUp(id, kLeft);
+        screen->ButtonDown(id, kLeftMouse, 1);
+        screen->ButtonUp(id, kLeftMouse);
         screen->ButtonLeave(id);
         EXPECT_EQ(TextColor(button->GetTextClip()), 0xFF000001u);
         EXPECT_EQ(app->sounds, c.sounds);

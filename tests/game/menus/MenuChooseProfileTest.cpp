@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kLayout = "properties/menu/MenuChooseProfile.xml";
+constexpr const char* kChooseProfileLayout = "properties/menu/MenuChooseProfile.xml";
 constexpr const char* kCredits = "properties/menu/MenuCredits.xml";
 // A layout of three rows, mounted from the test's own folder.
 constexpr const char* kThreeRows = "properties/menu/threerows.xml";
@@ -67,9 +67,9 @@ protected:
         ASSERT_NE(MountArchive(mountedLayouts.c_str(), nullptr, false), 0);
     }
 
-    std::shared_ptr<TMenuChooseProfile> Open(const std::string& path = kLayout)
+    std::shared_ptr<TMenuChooseProfile> Open(const std::string& path = kChooseProfileLayout)
     {
-        Menus()->ShowDialogWithPath(ID_CHOOSE_PROFILE, path == kLayout ? std::string() : path);
+        Menus()->ShowDialogWithPath(ID_CHOOSE_PROFILE, path == kChooseProfileLayout ? std::string() : path);
         EXPECT_TRUE(FramesUntilTop(path));
         return Menus()->GetTopMenuAs<TMenuChooseProfile>();
     }
@@ -202,7 +202,7 @@ TEST_F(ChooseProfileTest, DeleteAnsweredNoKeepsTheProfileAndStillReports)
     EXPECT_EQ(events, (profilemenus::Names{"PROFILE:action=delete"}));
     ASSERT_TRUE(FramesUntilTop("properties/menu/MenuConfirmDialog.xml"));
     Click(Top(), "NoButton");
-    ASSERT_TRUE(FramesUntilTop(kLayout));
+    ASSERT_TRUE(FramesUntilTop(kChooseProfileLayout));
     EXPECT_EQ(Profiles()->GetProfileCount(), 1);
     EXPECT_EQ(CurrentName(), L"Ann");
     EXPECT_EQ(Shown(screen), (W{L"Ann*", L"", L"", L"", L"", L"", L"", L""}));
@@ -217,7 +217,7 @@ TEST_F(ChooseProfileTest, DeletingTheInitialProfileThenBackKeepsTheFirstListed)
     Click(screen, "DeleteButton");
     ASSERT_TRUE(FramesUntilTop("properties/menu/MenuConfirmDialog.xml"));
     Click(Top(), "YesButton");
-    ASSERT_TRUE(FramesUntilTop(kLayout));
+    ASSERT_TRUE(FramesUntilTop(kChooseProfileLayout));
     EXPECT_EQ(Shown(screen), (W{L"Ann*", L"Cy", L"", L"", L"", L"", L"", L""}));
     EXPECT_EQ(CurrentName(), L"Ann");
     EXPECT_TRUE(screen->GetInitialProfileId().empty());
@@ -255,14 +255,14 @@ TEST_F(DamagedProfileChoiceTest, DamagedRowsFollowAndAreOnlyDeletedAfterYes)
     Click(screen, "DeleteButton");
     ASSERT_TRUE(FramesUntilTop("properties/menu/MenuConfirmDialog.xml"));
     Click(Top(), "NoButton");
-    ASSERT_TRUE(FramesUntilTop(kLayout));
+    ASSERT_TRUE(FramesUntilTop(kChooseProfileLayout));
     EXPECT_TRUE(std::filesystem::exists(folder / "Profile_07.xml"));
 
     ClickRow(screen, 1);
     Click(screen, "DeleteButton");
     ASSERT_TRUE(FramesUntilTop("properties/menu/MenuConfirmDialog.xml"));
     Click(Top(), "YesButton");
-    ASSERT_TRUE(FramesUntilTop(kLayout));
+    ASSERT_TRUE(FramesUntilTop(kChooseProfileLayout));
     EXPECT_FALSE(std::filesystem::exists(folder / "Profile_07.xml"));
     EXPECT_EQ(Shown(screen), (W{L"Ann*", L"", L"", L"", L"", L"", L"", L""}));
     EXPECT_EQ(CurrentName(), L"Ann");

@@ -14,14 +14,14 @@ namespace {
 
 using profilemenus::LocaleServices;
 
-constexpr const char* kLayout = "properties/menu/MenuCreateProfileDialog.xml";
+constexpr const char* kCreateProfileLayout = "properties/menu/MenuCreateProfileDialog.xml";
 
 class CreateProfileDialogTest : public profilemenus::ProfileMenusFixture {
 protected:
     std::shared_ptr<TMenuCreateProfileDialog> Open()
     {
         Menus()->ShowDialog(ID_CREATE_PROFILE);
-        EXPECT_TRUE(FramesUntilTop(kLayout));
+        EXPECT_TRUE(FramesUntilTop(kCreateProfileLayout));
         return Menus()->GetTopMenuAs<TMenuCreateProfileDialog>();
     }
     static void Type(const std::shared_ptr<TMenuCreateProfileDialog>& dialog, const std::wstring& text)

@@ -141,7 +141,7 @@ TEST_F(MenuManagerTest, StartsEmpty) {
     EXPECT_TRUE(host->log.empty());
 }
 
-struct Step {
+struct MenuStep {
     enum Kind { kMenu, kDialog, kMenuName, kDialogName } kind;
     int id;
     const char* name = nullptr;
@@ -149,8 +149,8 @@ struct Step {
 
 struct StackCase {
     const char* title;
-    std::vector<Step> setup;
-    std::vector<Step> steps;
+    std::vector<MenuStep> setup;
+    std::vector<MenuStep> steps;
     Names stack;
     Names events;
     Names shown;
@@ -159,7 +159,7 @@ struct StackCase {
 };
 
 TEST_F(MenuManagerTest, StackTable) {
-    using S = Step;
+    using S = MenuStep;
     const StackCase cases[] = {
         {"menu over menu", {{S::kMenu, ID_MAIN}}, {{S::kMenu, ID_SELECT_LEVEL}},
          {"ID_MAIN", "ID_SELECT_LEVEL"},
@@ -228,23 +228,23 @@ TEST_F(MenuManagerTest, StackTable) {
         host->SetCurrentGameId(0);
         menus = CreateMenuManager(host, ID_NONE);
         host->Flush();
-        auto run = [&](const Step& s, bool note) {
+        auto run = [&](const MenuStep& s, bool note) {
             MenuCallback shown = note ? Note("shown") : nullptr;
             MenuCallback opened = note ? Note("opened") : nullptr;
             switch (s.kind) {
-            case Step::kMenu: menus->ShowMenu(s.id, shown); break;
-            case Step::kDialog: menus->ShowDialog(s.id, opened); break;
-            case Step::kMenuName: menus->ShowMenuByName(s.name, shown); break;
-            case Step::kDialogName: menus->ShowDialogByName(s.name, opened); break;
+            case MenuStep::kMenu: menus->ShowMenu(s.id, shown); break;
+            case MenuStep::kDialog: menus->ShowDialog(s.id, opened); break;
+            case MenuStep::kMenuName: menus->ShowMenuByName(s.name, shown); break;
+            case MenuStep::kDialogName: menus->ShowDialogByName(s.name, opened); break;
             }
         };
-        for (const Step& s : c.setup) {
+        for (const MenuStep& s : c.setup) {
             run(s, false);
             Frame();
         }
         events.clear();
         callbacks.clear();
-        for (const Step& s : c.steps) run(s, true);
+        for (const MenuStep& s : c.steps) run(s, true);
         EXPECT_EQ(Stack(), c.stack);
         EXPECT_EQ(events, c.events);
         EXPECT_EQ(callbacks, c.callbacks);

@@ -29,7 +29,7 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-constexpr int kMedvaleGame = 0x10001;
+constexpr int kStoryMedvaleGame = 0x10001;
 constexpr float kFrame = 1.0f / 60.0f;
 
 // The application as a screen host whose loading counters the test sets.
@@ -67,7 +67,7 @@ protected:
         ASSERT_TRUE(host->Initialize(host));
         menus = CreateMenuManager(host, ID_NONE);
         host->SetMenuManager(menus);
-        host->SetCurrentGameId(kMedvaleGame);
+        host->SetCurrentGameId(kStoryMedvaleGame);
         Lark::SetTrackEventObserver([this](const Lark::TrackedEvent& e) {
             if (e.name != "CUTSCENE") return;
             for (const auto& [k, v] : e.parameters) events.push_back(k + "=" + v);
