@@ -48,7 +48,19 @@ Clip::Clip(const Clip& other)
     if (other.extras) Clip::SetCenterMark(other.extras->centerMark, other.extras->centerMarkColor);
 }
 
-Clip::~Clip() { Clip::Clear(); }
+Clip::~Clip()
+{
+    // One pass over the children: one kept elsewhere loses its parent link,
+    // then each is let go (the next ones' memory asked for meanwhile).
+    const size_t count = children.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + 2 < count) __builtin_prefetch(children[i + 2].get());
+        ClipPtr& child = children[i];
+        if (child.use_count() > 1) child->SetParent(nullptr);
+        child.reset();
+    }
+    content.reset();
+}
 
 Clip::Extras& Clip::TakeExtras()
 {

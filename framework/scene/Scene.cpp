@@ -576,8 +576,10 @@ void Scene::ParseImage(const XMLElement& element, const ClipPtr& parent)
     const ClipPtr clip = NewClip(a.name);
     clip->SetGroup(a.group);
     const auto resources = GetResourceManager();
-    if (!a.path.empty() && resources && resources->GetImagePtr(a.path)) {
-        auto image = MakeSceneObject<TImageExRenderable>(a.path);
+    // The content looks its image up once; an image that is not there
+    // leaves the clip out.
+    const auto image = !a.path.empty() && resources ? MakeSceneObject<TImageExRenderable>(a.path) : nullptr;
+    if (image && image->GetImage()) {
         image->SetVisible(a.visible);
         image->SetTint(a.colorGiven);
         image->SetReversed(a.reversed);

@@ -1,5 +1,7 @@
 #include "framework/scene/SceneMemory.h"
 
+#include <sys/single_threaded.h>
+
 #include <cstdlib>
 #include <mutex>
 
@@ -75,13 +77,19 @@ void* SceneArena::Allocate(std::size_t bytes)
     // The objects that come next are written soon: their memory is asked
     // for ahead, so that the writes do not wait for it one line at a time.
     for (std::size_t ahead = 0; ahead < bytes; ahead += 64) __builtin_prefetch(next_ + kSceneArenaPrefetch + ahead, 1, 3);
-    holds_.fetch_add(1, std::memory_order_relaxed);
+    if (__libc_single_threaded)
+        ++holds_;
+    else
+        __atomic_fetch_add(&holds_, 1, __ATOMIC_RELAXED);
     return at;
 }
 
 void SceneArena::Release()
 {
-    if (holds_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    // As the standard library's shared pointers do, a program with one
+    // thread counts without atomic operations.
+    const std::size_t before = __libc_single_threaded ? holds_-- : __atomic_fetch_sub(&holds_, 1, __ATOMIC_ACQ_REL);
+    if (before == 1) delete this;
 }
 
 SceneArenaScope::SceneArenaScope()

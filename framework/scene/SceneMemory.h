@@ -9,7 +9,6 @@
 //
 // Outside a load MakeSceneObject is std::make_shared.
 
-#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -41,7 +40,9 @@ private:
     SceneArena() = default;
     ~SceneArena();
 
-    std::atomic<std::size_t> holds_{1};
+    // Counted with atomic operations only while the program runs more than
+    // one thread.
+    std::size_t holds_ = 1;
     std::vector<char*> blocks_;
     char* next_ = nullptr;
     char* end_ = nullptr;
