@@ -14,9 +14,6 @@ thread_local SceneArena* activeSceneArena = nullptr;
 // Blocks of finished arenas, kept for the next load up to this many bytes.
 constexpr std::size_t kSceneArenaKeptBytes = 96u << 20;
 
-// How far ahead of the next object its memory is asked for.
-constexpr std::size_t kSceneArenaPrefetch = 2048;
-
 std::mutex& SceneArenaKeptLock()
 {
     static std::mutex lock;
@@ -74,9 +71,6 @@ void* SceneArena::Allocate(std::size_t bytes)
     }
     void* at = next_;
     next_ += bytes;
-    // The objects that come next are written soon: their memory is asked
-    // for ahead, so that the writes do not wait for it one line at a time.
-    for (std::size_t ahead = 0; ahead < bytes; ahead += 64) __builtin_prefetch(next_ + kSceneArenaPrefetch + ahead, 1, 3);
     if (__libc_single_threaded)
         ++holds_;
     else
