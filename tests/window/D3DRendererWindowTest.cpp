@@ -324,6 +324,20 @@ TEST_F(D3DWindowTest, FullSceneMatchesTheReferencePicture)
     EXPECT_LE(Differing(frame, expected), 24);
 }
 
+// The target drawn at the screen's corner over the given clear colour, and
+// the screen read back.
+static std::vector<uint32_t> ShowTarget(Stage& s, Image* target, uint32_t clear)
+{
+    Renderer& r = *s.renderer;
+    EXPECT_TRUE(r.SetRenderTarget(nullptr));
+    r.SetClearColor(clear);
+    EXPECT_TRUE(r.BeginFrame());
+    r.DrawImage(target, 0, 0, nullptr);
+    auto p = s.screen();
+    r.EndFrame();
+    return p;
+}
+
 TEST_F(D3DWindowTest, LostAndResetDeviceDrawsItsRecreatedTarget)
 {
     for (Kind kind : {kD3D9, kD3D8}) {
@@ -358,13 +372,7 @@ TEST_F(D3DWindowTest, LostAndResetDeviceDrawsItsRecreatedTarget)
                 EXPECT_TRUE(r.BeginFrame());
                 r.FillRect(0, 0, 32, 16, 0xFF00FF00u);
                 EXPECT_TRUE(r.EndFrame());
-                EXPECT_TRUE(r.SetRenderTarget(nullptr));
-                r.SetClearColor(0xFF000040u);
-                EXPECT_TRUE(r.BeginFrame());
-                r.DrawImage(target.get(), 0, 0, nullptr);
-                auto p = s.screen();
-                r.EndFrame();
-                return p;
+                return ShowTarget(s, target.get(), 0xFF000040u);
             },
             &d3d);
         ASSERT_EQ(frame.size(), static_cast<size_t>(kW * kH));
@@ -390,13 +398,7 @@ TEST_F(D3DWindowTest, ATargetSmallerThanItsTextureIsClearedToTheClearColour)
             EXPECT_TRUE(r.BeginFrame());
             r.FillRect(0, 0, 10, 12, 0xFF00FF00u);
             EXPECT_TRUE(r.EndFrame());
-            EXPECT_TRUE(r.SetRenderTarget(nullptr));
-            r.SetClearColor(0xFF000000u);
-            EXPECT_TRUE(r.BeginFrame());
-            r.DrawImage(target.get(), 0, 0, nullptr);
-            auto p = s.screen();
-            r.EndFrame();
-            return p;
+            return ShowTarget(s, target.get(), 0xFF000000u);
         });
         ASSERT_EQ(frame.size(), static_cast<size_t>(kW * kH));
         EXPECT_TRUE(Near(frame[5 * kW + 5], 0xFF00FF00u)) << kind;
