@@ -321,10 +321,12 @@ TEST_F(SceneLoaderTest, NestedClipsTakeTheirAncestorsPlacesAndColours) {
         EXPECT_FLOAT_EQ(clip->GetWorldPosition().x, c.x) << c.path;
         EXPECT_FLOAT_EQ(clip->GetWorldPosition().y, c.y) << c.path;
         EXPECT_NEAR(clip->GetColor().alpha, c.alpha, 1) << c.path;
-        if (auto image = Lark::ClipContentAs<Lark::TImageExRenderable>(clip))
+        if (auto image = Lark::ClipContentAs<Lark::TImageExRenderable>(clip)) {
             EXPECT_NEAR(image->GetParentColor().alpha, c.alpha, 1) << c.path;
-        if (auto rect = Lark::ClipContentAs<Lark::TRectRenderable>(clip))
+        }
+        if (auto rect = Lark::ClipContentAs<Lark::TRectRenderable>(clip)) {
             EXPECT_NEAR(rect->GetParentColor().alpha, c.alpha, 1) << c.path;
+        }
     }
 }
 
