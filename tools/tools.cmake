@@ -121,7 +121,7 @@ lark_draw_picture(air_conditioner_fan.svg ${game_images}/building/air_conditione
 lark_draw_picture(air_conditioner_lightning.svg ${game_images}/building/air_conditioner_lightning.png 24 36)
 foreach(picture room_walls:240:192 surgery_room:224:192 room_door:56:8 elevator_shaft:96:496
                 elevator_cabin:96:96 elevator_door:46:96 reception_desk:160:56 room_mask_dark:240:192
-                room_mask_bright:240:192 surgery_curtain:100:120 surgery_sign:80:20 progress_bar:80:8
+                room_mask_bright:240:192 room_closed:240:192 surgery_curtain:100:120 surgery_sign:80:20 progress_bar:80:8
                 progress_icon:12:12)
   string(REPLACE ":" ";" parts ${picture})
   list(GET parts 0 name)

@@ -106,17 +106,6 @@ std::vector<std::pair<std::string, std::shared_ptr<TMedvaleRoomConfig>>> StageRo
     return rooms;
 }
 
-// A room's place clip, looked up as the room does: in its clip, then in the
-// "Doors", "Overlay" and "VeryOverlay" siblings, then in an inner "Room".
-ClipPtr FindRoomPlace(const ClipPtr& roomClip, const std::string& name) {
-    const ClipPtr parent = roomClip ? roomClip->GetParent() : nullptr;
-    const std::string& room = roomClip->GetName();
-    for (const ClipPtr& place : {roomClip, Child(parent, room + "Doors"), Child(parent, room + "Overlay"),
-                                 Child(parent, room + "VeryOverlay")})
-        if (ClipPtr found = Child(place, name)) return found;
-    return Child(Child(roomClip, "Room"), name);
-}
-
 // ------------------------------------------------------------------ rules
 
 void CheckGraph(LevelDataCheck& check) {
@@ -124,6 +113,15 @@ void CheckGraph(LevelDataCheck& check) {
 }
 
 void CheckRooms(LevelDataCheck& check) {
+    // A room clip that the stage leaves out is drawn with the building: it
+    // must be able to look closed.
+    for (const auto& [key, base] : check.config->GetRoomConfigs()) {
+        auto row = std::dynamic_pointer_cast<TMedvaleRoomConfig>(base);
+        if (!row || (row->groupMask & check.mask) != 0) continue;
+        const ClipPtr clip = Child(check.root, row->clip);
+        if (clip && !FindRoomPlace(clip, "Closed"))
+            check.Add("room " + key, "the stage leaves it out, but it has no \"Closed\" look");
+    }
     for (const auto& [key, row] : StageRooms(check)) {
         const std::string part = "room " + key;
         const ClipPtr clip = Child(check.root, row->clip);

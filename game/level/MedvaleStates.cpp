@@ -35,6 +35,7 @@
 #include "game/menus/Button.h"
 #include "game/menus/MenuManager.h"
 #include "game/world/AirConditioner.h"
+#include "game/world/BuildingHelpers.h"
 #include "game/world/Elevator.h"
 #include "game/world/MedvaleRoom.h"
 #include "game/world/Patience.h"
@@ -430,6 +431,8 @@ bool TMedvaleImpl::Load() {
         if ((roomRow->groupMask & stageMask) == 0) {
             roomRow->pair = -1;
             pairs[roomRow->roomNumber] = -1;
+            // Drawn with the building, it must not look like a free room.
+            if (root && !roomRow->clip.empty()) ShowRoomClosed(root->FindChild(roomRow->clip));
             continue;
         }
         if (std::shared_ptr<TMedvaleRoom> room = CreateMedvaleRoom(self, roomRow)) {

@@ -1,5 +1,6 @@
 #include "game/world/BuildingHelpers.h"
 
+#include "framework/scene/Clip.h"
 #include "game/app/ClipHelpers.h"
 #include "game/app/TApplication.h"
 #include "game/level/GameBase.h"
@@ -27,4 +28,27 @@ std::string GetLevelName(const std::shared_ptr<IGame>& game) {
 
 void PlayGameSound(const std::shared_ptr<IGame>& game, const std::string& soundId) {
     if (std::shared_ptr<TGameBase> screen = game ? game->GetScreen() : nullptr) screen->PlaySound(soundId);
+}
+
+std::shared_ptr<Lark::ClipBase> FindRoomPlace(const std::shared_ptr<Lark::ClipBase>& roomClip,
+                                              const std::string& name) {
+    if (!roomClip) return nullptr;
+    const std::shared_ptr<Lark::ClipBase> parent = roomClip->GetParent();
+    const std::string& room = roomClip->GetName();
+    for (const std::string& sibling : {std::string(), room + "Doors", room + "Overlay", room + "VeryOverlay"}) {
+        const std::shared_ptr<Lark::ClipBase> place = sibling.empty() ? roomClip
+                                                     : parent                ? parent->FindChild(sibling)
+                                                                             : nullptr;
+        if (std::shared_ptr<Lark::ClipBase> found = place ? place->FindChild(name) : nullptr) return found;
+    }
+    const std::shared_ptr<Lark::ClipBase> inner = roomClip->FindChild("Room");
+    return inner ? inner->FindChild(name) : nullptr;
+}
+
+bool ShowRoomClosed(const std::shared_ptr<Lark::ClipBase>& roomClip) {
+    const std::shared_ptr<Lark::ClipBase> closed = FindRoomPlace(roomClip, "Closed");
+    if (!closed) return false;
+    closed->SetVisible(true);
+    if (std::shared_ptr<Lark::ClipBase> shade = FindRoomPlace(roomClip, "DarkMask")) shade->SetVisible(false);
+    return true;
 }

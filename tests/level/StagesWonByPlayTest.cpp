@@ -39,6 +39,10 @@
 // command's) and LARK_STAGE_SEEDS=k with k sets from there, telling each
 // stage's lowest and highest score; LARK_STAGE_TRACE=1 shows the ward every
 // 5 s and the player's hands.
+//
+// On the same real level, two things a player meets in a running shift: a
+// room the stage leaves out looks closed, and a patient dropped while the
+// paramedic is busy books its room.
 
 #include <gtest/gtest.h>
 
@@ -64,6 +68,7 @@
 #include "game/app/ClipHelpers.h"
 #include "game/app/Config.h"
 #include "game/characters/Nurse.h"
+#include "game/characters/Paramedic.h"
 #include "game/characters/Patient.h"
 #include "game/level/MedvaleGame.h"
 #include "game/menus/Button.h"
@@ -661,14 +666,9 @@ protected:
         levelScreen->Draw(&drawing);
     }
 
-    // One shift; the generator's seed is the stage's own in that set of
-    // seeds.
-    StageResult Play(int levelIndex, int stage, bool hard, Pacing pacing, int seedSet) {
-        StageResult result;
-        result.level = levelIndex;
-        result.stage = stage;
-        result.hard = hard;
-        result.pacing = pacing;
+    // Opens the stage on the level screen and runs its briefing into play;
+    // false with a note when it does not get there.
+    bool OpenStage(int levelIndex, int stage, bool hard, int seedSet, std::string& note) {
         CloseStage();
         app->SetCurrentLevel(levelIndex);
         app->SetCurrentStage(stage);
@@ -677,8 +677,8 @@ protected:
         LarkSrand(1000 * (1 + seedSet) + levelIndex * 10 + stage);
         const std::string group = FormatLevelName(levelIndex);
         if (!rm->LoadGroup(group)) {
-            result.note = "group " + group + ": " + rm->GetLastError();
-            return result;
+            note = "group " + group + ": " + rm->GetLastError();
+            return false;
         }
         // The level screen opens over the whole window, as the game shows it.
         levelScreen = std::make_shared<SweepScreen>();
@@ -688,23 +688,35 @@ protected:
         played = levelScreen->Played();
         level = played;
         if (!played) {
-            result.note = levelScreen->note;
-            return result;
+            note = levelScreen->note;
+            return false;
         }
         // A player who has seen the tutorial.
         played->tutorial.reset();
-        result.goal = static_cast<int>(played->GetGoalPoints());
-        result.expert = static_cast<int>(played->GetExpertPoints());
-        result.shiftTime = played->GetShiftTime();
         for (int i = 0; i < 600 && played->GetState() != EMedvaleState::Playing; ++i) {
             // The upgrade shop after the briefing is left unbought.
             if (played->GetState() == EMedvaleState::UpgradeDialog) played->SetState(EMedvaleState::Playing);
             Frame();
         }
         if (played->GetState() != EMedvaleState::Playing) {
-            result.note = "never playing";
-            return result;
+            note = "never playing";
+            return false;
         }
+        return true;
+    }
+
+    // One shift; the generator's seed is the stage's own in that set of
+    // seeds.
+    StageResult Play(int levelIndex, int stage, bool hard, Pacing pacing, int seedSet) {
+        StageResult result;
+        result.level = levelIndex;
+        result.stage = stage;
+        result.hard = hard;
+        result.pacing = pacing;
+        if (!OpenStage(levelIndex, stage, hard, seedSet, result.note)) return result;
+        result.goal = static_cast<int>(played->GetGoalPoints());
+        result.expert = static_cast<int>(played->GetExpertPoints());
+        result.shiftTime = played->GetShiftTime();
         result.started = true;
         // What the data lacks for play shows from here on (the buttons'
         // fonts before were the test's).
@@ -809,6 +821,68 @@ TEST_F(StagesWonByPlayTest, HumanPacedLevel04) { PlayStages(4, {9}, false, Pacin
 TEST_F(StagesWonByPlayTest, Level01) { PlayStages(1, {0, 1}, false, Pacing::Instant); }
 TEST_F(StagesWonByPlayTest, Level04) { PlayStages(4, {3}, false, Pacing::Instant); }
 TEST_F(StagesWonByPlayTest, HardLevel04) { PlayStages(4, {1, 7}, true, Pacing::Instant); }
+
+// Room 4 of the first level opens from the second stage; in the first it
+// is drawn closed, not as a free room that refuses every patient.
+TEST_F(StagesWonByPlayTest, ARoomTheStageLeavesOutLooksClosed) {
+    struct Case {
+        int stage;
+        bool isRoom;
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}}) {
+        std::string note;
+        ASSERT_TRUE(OpenStage(0, c.stage, false, 0, note)) << note;
+        Lark::ClipPtr overlay = levelScreen->GetScene()->FindClip("_root.Floor00.Room04Overlay");
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(played->rooms.count(4) == 1, c.isRoom) << "stage " << c.stage;
+        EXPECT_EQ(overlay->FindChild("Closed")->IsVisible(), !c.isRoom) << "stage " << c.stage;
+        EXPECT_EQ(overlay->FindChild("DarkMask")->IsVisible(), c.isRoom) << "stage " << c.stage;
+    }
+}
+
+// A patient dropped on a free room while the only paramedic is busy books
+// the room at once (it lights up and shows the patient's bell) and is
+// fetched as soon as he is free.
+TEST_F(StagesWonByPlayTest, APatientDroppedWhileTheParamedicIsBusyBooksTheRoom) {
+    std::string note;
+    ASSERT_TRUE(OpenStage(0, 0, false, 0, note)) << note;
+    std::shared_ptr<TMedvalePatient> patient;
+    for (float t = 0.0f; t < 30.0f && !patient; t += kWonFrame) {
+        Frame();
+        for (const auto& waiting : played->patients)
+            if (waiting->GetState() == kPatientAtReception && !waiting->GetRoom() && !waiting->IsWalking() &&
+                !waiting->IsBeingTransported() && waiting->GetReceptionSlot())
+                patient = waiting;
+    }
+    ASSERT_NE(patient, nullptr);
+    ASSERT_EQ(played->paramedics.size(), 1u);
+    const std::shared_ptr<TMedvaleParamedic> paramedic = played->paramedics.front();
+    paramedic->SetReserved(true);
+
+    const std::shared_ptr<TMedvaleRoom> room = played->rooms.at(1);
+    Hand hand(app->GetWidgetManager(), levelScreen.get());
+    const Lark::LarkVector2 feet = patient->GetClip()->GetWorldPosition();
+    float toX = 0.0f;
+    float toY = 0.0f;
+    ASSERT_TRUE(playingtest::RoomDropPoint(room, toX, toY));
+    hand.Press(feet.x, feet.y - 40.0f);
+    for (int i = 1; i <= 8; ++i)
+        hand.Move(feet.x + (toX - feet.x) * i / 8.0f, feet.y - 40.0f + (toY - feet.y + 40.0f) * i / 8.0f);
+    hand.Release(toX, toY);
+    ASSERT_EQ(room->GetOccupant(), patient);
+    Frame();
+    bool bell = false;
+    for (const auto& child : room->GetRequestPlace()->GetChildren())
+        bell |= child->GetName() != "Background" && child->IsVisible();
+    EXPECT_TRUE(bell);
+    EXPECT_FALSE(levelScreen->GetScene()->FindClip("_root.Floor01.Room01Overlay.DarkMask")->IsVisible());
+
+    for (float t = 0.0f; t < 10.0f; t += kWonFrame) Frame();
+    EXPECT_EQ(patient->GetState(), kPatientAtReception);
+    paramedic->SetReserved(false);
+    for (float t = 0.0f; t < 30.0f && patient->GetState() != kPatientInRoom; t += kWonFrame) Frame();
+    EXPECT_EQ(patient->GetState(), kPatientInRoom);
+}
 
 // The whole sweep, on demand (--gtest_also_run_disabled_tests): every stage of
 // every level for both players, in normal and in hard play.

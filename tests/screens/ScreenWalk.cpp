@@ -16,6 +16,7 @@
 #include "game/level/MedvaleGame.h"
 #include "game/menus/MenuCutscene.h"
 #include "game/menus/MenuIntro.h"
+#include "game/world/BuildingHelpers.h"
 
 namespace screencheck {
 
@@ -197,7 +198,8 @@ public:
                 rooms.insert(clip->GetFullName());
             }
         // A room's picture the stage does not use looks like a room all the
-        // same: when it is drawn, it must be seen too.
+        // same: when it is drawn, it must be seen too, or the closed look
+        // drawn over it.
         std::shared_ptr<TGameBase> screen = level->GetScreen();
         Lark::ClipPtr root = screen && screen->GetScene() ? screen->GetScene()->GetRoot() : nullptr;
         for (const Lark::ClipPtr& floor : root ? root->GetChildren() : std::vector<Lark::ClipPtr>{}) {
@@ -207,7 +209,11 @@ public:
                 if (name.size() != 6 || name.rfind("Room", 0) != 0 || !std::isdigit(static_cast<unsigned char>(name[4])) ||
                     !std::isdigit(static_cast<unsigned char>(name[5])) || rooms.count(clip->GetFullName()))
                     continue;
-                must.push_back(MustShow{"room", clip->GetFullName(), {"_root.Characters"}, true});
+                const Lark::ClipPtr closed = FindRoomPlace(clip, "Closed");
+                if (closed && closed->IsVisible())
+                    must.push_back(MustShow{"closed room", closed->GetFullName(), {"_root.Characters"}, true});
+                else
+                    must.push_back(MustShow{"room", clip->GetFullName(), {"_root.Characters"}, true});
             }
         }
         // Places: the reception's "ReceptionNNSlotNN" nodes (and where their
