@@ -884,7 +884,9 @@ bool HeartsBox(const ClipPtr& patient, ScreenBox& box) {
 // Where patients wait: every reception place of the stage stands on the
 // screen, and the hearts of a patient of each row's template standing there
 // lie on the screen, clear of the stage's rooms and of the hearts over the
-// other places, so that each row of hearts stands over its own patient.
+// other places, so that each row of hearts stands over its own patient. A
+// place's waiting node, where its patient waits for the paramedic once it
+// has a room, keeps it on the screen and its hearts clear of the rooms too.
 void CheckWaitingPlaces(LevelDataCheck& check) {
     if (!check.graph) return;
     std::map<std::string, ScreenBox> hearts;  // by template
@@ -904,13 +906,12 @@ void CheckWaitingPlaces(LevelDataCheck& check) {
     NodeList places;
     for (const auto& node : check.graph->GetNodes())
         if (IsReceptionPlace(check, *node)) places.push_back(node);
-    for (size_t i = 0; i < places.size(); ++i) {
-        const auto& place = places[i];
-        const char* where = place->name.c_str();
-        if (!ScreenBox{place->x, place->y, place->x, place->y}.OnScreen())
-            check.Add("reception", "waiting place \"%s\" (%g, %g) is off the screen", where, place->x, place->y);
+    auto checkStand = [&](const Lark::TGraphNode& node) {
+        const char* where = node.name.c_str();
+        if (!ScreenBox{node.x, node.y, node.x, node.y}.OnScreen())
+            check.Add("reception", "waiting place \"%s\" (%g, %g) is off the screen", where, node.x, node.y);
         for (const auto& [name, box] : hearts) {
-            const ScreenBox over = box.Moved(place->x, place->y);
+            const ScreenBox over = box.Moved(node.x, node.y);
             if (!over.OnScreen())
                 check.Add("reception", "the hearts of a \"%s\" waiting on \"%s\" reach off the screen", name.c_str(),
                           where);
@@ -918,6 +919,16 @@ void CheckWaitingPlaces(LevelDataCheck& check) {
                 if (over.Overlaps(area))
                     check.Add("reception", "the hearts of a \"%s\" waiting on \"%s\" lie over room %s", name.c_str(),
                               where, room.c_str());
+        }
+    };
+    for (size_t i = 0; i < places.size(); ++i) {
+        const auto& place = places[i];
+        const char* where = place->name.c_str();
+        checkStand(*place);
+        const NodeList waits = check.Nodes(place->id + "Wait");
+        if (!waits.empty() && waits.front() != place) checkStand(*waits.front());
+        for (const auto& [name, box] : hearts) {
+            const ScreenBox over = box.Moved(place->x, place->y);
             for (size_t j = i + 1; j < places.size(); ++j)
                 if (over.Overlaps(box.Moved(places[j]->x, places[j]->y)))
                     check.Add("reception", "the hearts of \"%s\" waiting on \"%s\" and on \"%s\" overlap", name.c_str(),

@@ -44,6 +44,7 @@
 #include "game/app/TApplication.h"
 #include "game/app/TProfile.h"
 #include "game/app/TProfileManager.h"
+#include "game/characters/Nurse.h"
 #include "game/characters/Patient.h"
 #include "game/app/ClipHelpers.h"
 #include "game/app/Config.h"
@@ -652,6 +653,7 @@ public:
     {
         std::shared_ptr<TMedvale> level = Level();
         if (!level) return 0;
+        EmptyFullCart(*level);
         int queued = 0;
         for (const auto& room : Rooms()) {
             std::shared_ptr<TCharacter> occupant = room->GetOccupant();
@@ -677,6 +679,21 @@ public:
             ++queued;
         }
         return queued;
+    }
+
+    // A cart left full takes nothing new (the nurse refused a task and the
+    // queue went with it, or a patient left before its item came): once she
+    // stands idle with no task marker left, her laundry goes to the washing
+    // machine and what she fetched into the trash, as a player would do.
+    void EmptyFullCart(TMedvale& level)
+    {
+        auto nurse = std::dynamic_pointer_cast<TMedvaleNurse>(level.GetPlayer());
+        std::shared_ptr<TGameBase> screen = level.GetScreen();
+        std::shared_ptr<Lark::Scene> scene = screen ? screen->GetScene() : nullptr;
+        Lark::ClipPtr markers = scene ? scene->GetRoot()->FindChild("RequestQueue") : nullptr;
+        if (!nurse || nurse->HasFreeSlot() || nurse->IsWalking() || (markers && markers->GetChildCount() > 0)) return;
+        if (nurse->HasItem(ItemId::Laundry) || nurse->HasItem(ItemId::LaundryOut)) ClickButton("LaundryDef");
+        if (nurse->HasCarriedItem()) ClickButton("TrashDef");
     }
 
 private:

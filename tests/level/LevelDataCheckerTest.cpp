@@ -308,6 +308,14 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
         {"hearts of a waiting patient over a room", R"(id="Reception00Slot01" transx="100" transy="700")",
          R"(id="Reception00Slot01" transx="100" transy="350")",
          "reception: the hearts of a \"Patient\" waiting on \"Floor00Reception00Slot01\" lie over room Room01"},
+        {"hearts of a patient waiting for the paramedic over a room",
+         R"(transy="700"><neighbour name="Floor00Paramedic" weight="1"/><neighbour name="Floor00Surgery" weight="1"/>)",
+         R"(transy="700"><neighbour name="Floor00Paramedic" weight="1"/><neighbour name="Floor00Surgery" weight="1"/>)"
+         R"(<neighbour name="Floor00Reception00Slot01Wait" weight="1"/>)",
+         "reception: the hearts of a \"Patient\" waiting on \"Floor00Reception00Slot01Wait\" lie over room Room01",
+         1, "</graph>",
+         R"(<node name="Floor00Reception00Slot01Wait" id="Reception00Slot01Wait" transx="100" transy="350">)"
+         R"(<neighbour name="Floor00Reception00Slot01" weight="1"/></node></graph>)"},
         {"hearts over two waiting places overlapping",
          R"(transy="700"><neighbour name="Floor00Paramedic" weight="1"/><neighbour name="Floor00Surgery" weight="1"/>)",
          R"(transy="700"><neighbour name="Floor00Paramedic" weight="1"/><neighbour name="Floor00Surgery" weight="1"/>)"
