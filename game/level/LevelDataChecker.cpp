@@ -18,6 +18,7 @@
 #include "game/app/ClipHelpers.h"
 #include "game/app/Config.h"
 #include "game/app/ConfigRows.h"
+#include "game/app/UpgradeConfig.h"
 #include "game/world/BuildingHelpers.h"
 #include "game/world/ItemKinds.h"
 
@@ -1008,6 +1009,37 @@ void CheckIntruderSpots(LevelDataCheck& check) {
                 check.Add("nodes", "the intruder on \"%s\" (%g, %g) stands over %s", node->name.c_str(), node->x,
                           node->y, target.part.c_str());
 }
+// What an upgrade step shows: the step shows and hides its clips, so no
+// picture or rectangle in a step's clip is hidden on its own (an "Image"
+// element's "visible" hides its picture, not its clip), or the decoration
+// would never appear, neither bought nor previewed in the shop.
+void CheckUpgradeClips(LevelDataCheck& check) {
+    for (const auto& [name, row] : check.config->GetUpgradeConfigs()) {
+        if (!row) continue;
+        std::set<std::string> seen;
+        for (const auto& step : row->upgrades) {
+            const std::shared_ptr<TClipSet> clips = step ? step->GetClipSet() : nullptr;
+            if (!clips) continue;
+            for (const std::string& path : clips->paths) {
+                if (!seen.insert(path).second) continue;
+                std::vector<ClipPtr> open{Child(check.root, path)};
+                while (!open.empty()) {
+                    const ClipPtr at = open.back();
+                    open.pop_back();
+                    if (!at) continue;
+                    auto picture = Lark::ClipContentAs<Lark::TImageExRenderable>(at);
+                    auto fill = std::dynamic_pointer_cast<Lark::TRectRenderable>(at->GetContent());
+                    if ((picture && !picture->IsVisible()) || (fill && !fill->IsVisible()))
+                        check.Add("upgrade row " + name,
+                                  "the picture \"%s\" in its step's clip \"%s\" is hidden on its own; the step shows "
+                                  "only the clip, so hide the clip instead",
+                                  at->GetName().c_str(), path.c_str());
+                    open.insert(open.end(), at->GetChildren().begin(), at->GetChildren().end());
+                }
+            }
+        }
+    }
+}
 // ===== End of the screen rules. =====
 
 // The rules in the order they run. Further rules join this list.
@@ -1018,7 +1050,7 @@ const LevelDataRule kRules[] = {
     CheckClickTargets, CheckRequestPoints, CheckTaskMarkers,
     CheckHud,         CheckCart,         CheckDepartments,    CheckVehicles,
     CheckRoomOutlines, CheckDepartmentsUnderRooms, CheckWaitingPlaces, CheckEntrances,
-    CheckCartOnScreen, CheckIntruderSpots,
+    CheckCartOnScreen, CheckIntruderSpots, CheckUpgradeClips,
 };
 
 }  // namespace

@@ -334,6 +334,13 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
         {"intruder spot over a click target", "</graph>",
          R"(<node name="Floor00Intruder01" id="Intruder" transx="10" transy="100"><neighbour name="Floor00Paramedic" weight="1"/></node></graph>)",
          "nodes: the intruder on \"Floor00Intruder01\" (10, 100) stands over click target PillsDef"},
+        {"upgrade decoration whose picture is hidden on its own",
+         R"(<struct name="Room01Cfg" Clip="Floor01.Room01" Width="240" Height="192"/>)",
+         R"(<struct name="Room01Cfg" Clip="Floor01.Room01" Width="240" Height="192")"
+         R"x( Upgrades="150,(value=0.9,clip=Floor01.Room01.Plant,title=PLANT,hint=PLANT_HINT)"/>)x",
+         "the picture \"Plant\" in its step's clip \"Floor01.Room01.Plant\" is hidden on its own", 1,
+         R"(<clip name="Patient"/><clip name="Stand"/>)",
+         R"(<Image name="Plant" Path="IMAGE_TEST_TIME_BAR" visible="0"/><clip name="Patient"/><clip name="Stand"/>)"},
         {"ambulance without its end mark", R"(<clip name="Close"/><clip name="End"/>)", R"(<clip name="Close"/>)",
          "ambulance: no \"Ambulance.End\""},
         {"helicopter without its open mark", R"(<clip name="Helicopter"><clip name="Image"/><clip name="Open"/>)",
