@@ -339,7 +339,8 @@ void Scene::ParseObject(XMLElement& element, const ClipPtr& parent)
 {
     const char* name = NameOf(element);
     const bool platform = (ReadPlatformCondition(element) & CurrentPlatformMask) != 0;
-    switch (SceneObjectKindOf(name)) {
+    const SceneObjectKind kind = SceneObjectKindOf(name);
+    switch (kind) {
     case SceneObjectKind::kClip:
         if (platform)
             CreateClipFromElement(element, parent, false);
@@ -366,7 +367,7 @@ void Scene::ParseObject(XMLElement& element, const ClipPtr& parent)
         break;
     case SceneObjectKind::kRect:
     case SceneObjectKind::kFrame:
-        if (platform) ParseRect(element, parent, SceneObjectKindOf(name) == SceneObjectKind::kFrame);
+        if (platform) ParseRect(element, parent, kind == SceneObjectKind::kFrame);
         ExpectEndElement();
         break;
     case SceneObjectKind::kValue:

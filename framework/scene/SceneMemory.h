@@ -4,7 +4,7 @@
 // other out of large blocks of one arena instead of one heap allocation each,
 // and freeing one costs a count. The arena's blocks go back when its last
 // object is gone (so a clip kept after its scene keeps the arena's memory);
-// a few megabytes of blocks are kept for the next load, which then writes
+// up to 96 MB of blocks are kept for the next load, which then writes
 // into memory the program already has.
 //
 // Outside a load MakeSceneObject is std::make_shared.
