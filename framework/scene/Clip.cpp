@@ -1,5 +1,7 @@
 #include "framework/scene/Clip.h"
 
+#include <typeinfo>
+
 #include "framework/app/System.h"
 #include "framework/app/ZoomManager.h"
 #include "framework/graphics/Graphics.h"
@@ -86,20 +88,31 @@ void Clip::SetCenterMark(bool on, int colour)
     more.centerMarkColor = colour;
 }
 
-ClipPtr Clip::CloneTree() const
+ClipPtr Clip::CloneTree() const { return CopyTree(); }
+
+std::shared_ptr<Clip> Clip::CopyTree() const
 {
-    auto copy = MakeSceneObject<Clip>(*this);
-    copy->SetSelf(copy);
-    if (TTransModifer* modifier = TransModifier()) copy->SetTransModifier(modifier->Clone());
-    if (TRenderModifer* modifier = RenderModifier()) copy->SetRenderModifier(modifier->Clone());
+    std::shared_ptr<Clip> copy = MakeSceneObject<Clip>(*this);
+    copy->selfLink = copy;
+    if (extras) {
+        if (extras->transModifier) copy->TakeExtras().transModifier = extras->transModifier->Clone();
+        if (extras->renderModifier) copy->TakeExtras().renderModifier = extras->renderModifier->Clone();
+    }
     if (content) {
         if (std::shared_ptr<TClipContent> copied = content->Clone()) copy->SetContent(std::move(copied));
     }
     copy->children.reserve(children.size());
     for (const ClipPtr& child : children) {
-        ClipPtr childCopy = child->CloneTree();
-        childCopy->SetParent(copy);
-        copy->children.push_back(std::move(childCopy));
+        const ClipBase& from = *child;
+        if (typeid(from) == typeid(Clip)) {
+            std::shared_ptr<Clip> childCopy = static_cast<const Clip&>(from).CopyTree();
+            childCopy->parent = copy;
+            copy->children.push_back(std::move(childCopy));
+        } else {
+            ClipPtr childCopy = from.CloneTree();
+            childCopy->SetParent(copy);
+            copy->children.push_back(std::move(childCopy));
+        }
     }
     return copy;
 }

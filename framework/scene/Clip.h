@@ -251,6 +251,9 @@ public:
 
 private:
     ClipPtr Self() const { return selfLink.lock(); }
+    // CloneTree's work: the copy's children are linked to it directly (a
+    // fresh copy holds none of its ancestors, so nothing is checked).
+    std::shared_ptr<Clip> CopyTree() const;
     // True when the scene masks this clip out.
     bool IsMasked() const;
     // Links child to this clip and gives it this clip's world transform.

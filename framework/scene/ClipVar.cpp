@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/scene/SceneMemory.h"
+
 namespace Lark {
 
 TClipVar::TClipVar(int value) : text(std::to_string(value)), intValue(value), floatValue(static_cast<float>(value)) {}
@@ -24,7 +26,7 @@ TClipVar::TClipVar(const std::string& value) : text(value) {}
 
 std::shared_ptr<TClipContent> TClipVar::Clone() const
 {
-    return std::make_shared<TClipVar>(*this);
+    return MakeSceneObject<TClipVar>(*this);
 }
 
 }  // namespace Lark

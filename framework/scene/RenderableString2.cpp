@@ -7,6 +7,7 @@
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/scene/ClipDrawWatcher.h"
+#include "framework/scene/SceneMemory.h"
 
 namespace Lark {
 
@@ -29,7 +30,7 @@ TRenderableString2::TRenderableString2(const std::string& textKey, Font* textFon
 
 std::shared_ptr<TClipContent> TRenderableString2::Clone() const
 {
-    return std::make_shared<TRenderableString2>(*this);
+    return MakeSceneObject<TRenderableString2>(*this);
 }
 
 void TRenderableString2::TakeText(std::wstring value)

@@ -83,17 +83,20 @@ SceneObjectKind SceneObjectKindOf(const char* name)
 }
 
 // The number of clips in a tree, counted up to a little past the most a
-// scene may hold.
-size_t TreeSize(const ClipPtr& root)
+// scene may hold; hasTimeline (when asked for) tells whether any clip of it
+// runs a timeline.
+size_t TreeSize(const ClipBase& root, bool* hasTimeline = nullptr)
 {
     size_t size = 0;
-    std::vector<ClipPtr> pending{root};
+    std::vector<const ClipBase*> pending{&root};
     while (!pending.empty() && size <= 1000000) {
-        const ClipPtr clip = pending.back();
+        const ClipBase* clip = pending.back();
         pending.pop_back();
-        if (!clip) continue;
         ++size;
-        for (const ClipPtr& child : clip->GetChildren()) pending.push_back(child);
+        if (hasTimeline && !*hasTimeline) *hasTimeline = dynamic_cast<TTimeAnimation*>(clip->GetContent().get());
+        for (const ClipPtr& child : clip->GetChildren()) {
+            if (child) pending.push_back(child.get());
+        }
     }
     return size;
 }
@@ -222,6 +225,7 @@ bool Scene::LoadFromFile(const std::string& path)
     library_ = CreateSceneClip("_library", self);
     loaded_ = false;
     lastError_.clear();
+    importTemplates_.clear();
     openFiles_.push_back(ChainKey(path));
     bool result = false;
     try {
@@ -253,6 +257,7 @@ bool Scene::LoadFromFile(const std::string& path)
     parentPlaced_ = true;
     colorPassers_ = 0;
     clipCount_ = 0;
+    importTemplates_.clear();
     openFiles_.pop_back();
     if (!result) ReportDataProblem("Scene %s not loaded: %s", path.c_str(), lastError_.c_str());
     return result;
@@ -293,6 +298,7 @@ void Scene::ParseSceneBody()
                 haveLibrary = true;
                 section_ = 1;
                 library_ = CreateSceneClip("_library", SharedFromThis());
+                importTemplates_.clear();
                 ParseObjects(library_);
                 continue;
             }
@@ -671,27 +677,47 @@ void Scene::ParseClipVar(const XMLElement& element, const ClipPtr& parent)
     AddLoadedChild(parent, clip);
 }
 
+const Scene::ImportTemplate* Scene::FindImportTemplate(const std::string& id)
+{
+    if (const auto known = importTemplates_.find(id); known != importTemplates_.end()) return &known->second;
+    ClipPtr source;
+    if (id.find('.') == std::string::npos) {
+        const std::string_view name(id);
+        if (library_) source = library_->FindChildByParts(&name, 1);
+    } else {
+        source = FindClip("_library." + id);
+    }
+    if (!source) return nullptr;
+    ImportTemplate found;
+    found.size = TreeSize(*source, &found.hasTimeline);
+    found.clip = std::move(source);
+    return &importTemplates_.emplace(id, std::move(found)).first->second;
+}
+
 void Scene::ParseImport(const XMLElement& element, const ClipPtr& parent)
 {
     TClipAttributes a;
     ReadClipAttributes(element, a);
     if (a.id.empty()) return;
-    const ClipPtr source = FindClip("_library." + a.id);
-    if (!source) return;
+    const ImportTemplate* const found = FindImportTemplate(a.id);
+    if (!found) return;
     // Templates that import templates many times over could multiply
     // without end: count the copy in first.
-    CountClips(TreeSize(source));
+    CountClips(found->size);
+    const ClipBase* const source = found->clip.get();
     const ClipPtr copy = source->CloneTree();
     if (!copy) return;
     // A copied timeline animates the copy, not the template.
-    std::vector<ClipPtr> pending{copy};
-    while (!pending.empty()) {
-        const ClipPtr clip = pending.back();
-        pending.pop_back();
-        if (auto animation = ClipContentAs<TTimeAnimation>(clip)) {
-            if (animation->GetTarget() && animation->GetTarget()->IsWithin(source.get())) animation->SetTarget(clip);
+    if (found->hasTimeline) {
+        std::vector<const ClipPtr*> pending{&copy};
+        while (!pending.empty()) {
+            const ClipPtr& clip = *pending.back();
+            pending.pop_back();
+            if (auto animation = ClipContentAs<TTimeAnimation>(clip)) {
+                if (animation->GetTarget() && animation->GetTarget()->IsWithin(source)) animation->SetTarget(clip);
+            }
+            for (const ClipPtr& child : clip->GetChildren()) pending.push_back(&child);
         }
-        for (const ClipPtr& child : clip->GetChildren()) pending.push_back(child);
     }
     copy->SetName(a.name);
     copy->SetCenterMark(a.drawCenter, a.centerColor);
@@ -758,7 +784,7 @@ void Scene::ParseMerge(const XMLElement& element, const ClipPtr& parent)
                 const std::vector<ClipPtr> children = from->GetChildren();
                 for (const ClipPtr& child : children) {
                     if (parent->FindChild(child->GetName())) continue;
-                    CountClips(TreeSize(child));
+                    CountClips(TreeSize(*child));
                     from->RemoveChild(child);
                     parent->AddChild(child);
                     // It is this scene's now: its group mask, graph and root.

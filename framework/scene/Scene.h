@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/data/StringUtils.h"
@@ -134,6 +135,17 @@ private:
     void ParseParticle(const XMLElement& element, const ClipPtr& parent);
     void ParseClipVar(const XMLElement& element, const ClipPtr& parent);
     void ParseImport(const XMLElement& element, const ClipPtr& parent);
+    // What an import copies: a template of the library with its number of
+    // clips and whether any of them runs a timeline.
+    struct ImportTemplate {
+        ClipPtr clip;
+        size_t size = 0;
+        bool hasTimeline = false;
+    };
+    // The template an import's id names; null when none. A template of the
+    // library is whole when it can be found and is not changed by the rest
+    // of the load, so what is found is kept for the load's later imports.
+    const ImportTemplate* FindImportTemplate(const std::string& id);
     void ParseAnimation(const XMLElement& element, const ClipPtr& parent);
     void ParseMerge(const XMLElement& element, const ClipPtr& parent);
     void ParseSound(const XMLElement& element, const ClipPtr& parent);
@@ -177,6 +189,8 @@ private:
     // The scene and library files being read, outermost first: a file that
     // includes or merges one of them would read itself without end.
     std::vector<std::string> openFiles_;
+    // The templates imports found during this load, by id.
+    std::unordered_map<std::string, ImportTemplate> importTemplates_;
 };
 
 // The flips, scale, rotation and position (with the screen alignment) of the

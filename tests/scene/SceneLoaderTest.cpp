@@ -256,6 +256,30 @@ TEST_F(SceneLoaderTest, ImportsIncludesAndMerges) {
     EXPECT_EQ(Names(ping->GetRoot()), "Ping,Pong");
 }
 
+TEST_F(SceneLoaderTest, ImportedTimelinesAnimateTheirCopy) {
+    auto scene = Load(R"(<scene><library>
+        <clip name='Plain'><clip name='Inner'/></clip>
+        <clip name='T'><Animation name='Anim'><clip name='PIVOT_Logo'><clip name='Logo'/></clip><Timelines>
+            <Timeline Id='Logo'><KeyFrame><Time value='0'/><Position x='0' y='0'/></KeyFrame>
+                <KeyFrame><Time value='10'/><Position x='90' y='0'/></KeyFrame></Timeline>
+        </Timelines></Animation></clip>
+        </library><root>
+          <import id='Plain' name='Before'/>
+          <import id='T' name='First'/><import id='T' name='Second'/><import id='T.Anim' name='Third'/>
+        </root></scene>)");
+    for (const char* path : {"_root.First.Anim", "_root.Second.Anim", "_root.Third"}) {
+        const ClipPtr clip = scene->FindClip(path);
+        const auto animation = Lark::ClipContentAs<Lark::TTimeAnimation>(clip);
+        ASSERT_TRUE(animation) << path;
+        EXPECT_EQ(animation->GetTarget(), clip) << path;
+        animation->Play();
+        animation->GotoFrame(10);
+        EXPECT_FLOAT_EQ(clip->FindChild("PIVOT_Logo")->GetPosition().x, 90.0f) << path;
+    }
+    EXPECT_FLOAT_EQ(scene->FindClip("_library.T.Anim.PIVOT_Logo")->GetPosition().x, 0.0f);
+    EXPECT_EQ(Names(scene->FindClip("_root.Before")), "Inner");
+}
+
 TEST_F(SceneLoaderTest, WhatAFailedLoadLeaves) {
     // A format error keeps the library read so far and gives an empty root.
     auto scene = Load(R"(<scene><library><clip name='T'/></library>
@@ -355,6 +379,8 @@ TEST_F(SceneLoaderTest, ClipsKeptFromADroppedSceneStayWhole) {
         EXPECT_EQ(other->GetRoot()->GetChildCount(), 3000);
     }
     EXPECT_EQ(kept->GetScene(), nullptr);
+    EXPECT_EQ(kept->GetParent(), nullptr);
+    EXPECT_EQ(copy->GetParent(), nullptr);
     EXPECT_EQ(kept->GetName(), "Kept");
     EXPECT_FLOAT_EQ(kept->GetPosition().x, 7.0f);
     EXPECT_EQ(Names(kept), "Pic,N");
