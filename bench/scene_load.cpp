@@ -1,6 +1,7 @@
-// Loads one generated level-like scene file of about 8 MB into a Scene, and
-// parses the same bytes with pugixml creating one node object per element,
-// side by side in interleaved rounds; prints both times and the ratio
+// Loads one generated level-like scene file of about 8 MB into a Scene and
+// lets it go again, and parses the same bytes with pugixml creating one node
+// object per element and lets them go, side by side in interleaved rounds;
+// prints both times and the ratio
 // (pugixml's time over the scene loader's: 1.0 is as fast as pugixml), each
 // as the median of the rounds with its spread.
 //
@@ -158,24 +159,28 @@ int main(int argc, char** argv)
     Lark::ResourceManager::SetImageFactory(&MakeHeadlessImage);
     Lark::GetSystem()->resourceManager = std::make_shared<Lark::ResourceManager>();
 
-    long clips = 0;
-    auto sceneLoader = [&clips] {
-        return benchpair::Time([&clips] {
-            auto scene = Lark::Scene::Create();
-            if (!scene->LoadFromFile("level.xml")) {
-                std::fprintf(stderr, "scene load failed: %s\n", scene->GetLastError().c_str());
-                std::exit(1);
-            }
-            std::vector<Lark::ClipPtr> pending{scene->GetRoot(), scene->GetLibrary()};
-            clips = 0;
-            while (!pending.empty()) {
-                const Lark::ClipPtr clip = pending.back();
-                pending.pop_back();
-                ++clips;
-                for (const Lark::ClipPtr& child : clip->GetChildren()) pending.push_back(child);
-            }
-        });
+    auto loadScene = [] {
+        auto scene = Lark::Scene::Create();
+        if (!scene->LoadFromFile("level.xml")) {
+            std::fprintf(stderr, "scene load failed: %s\n", scene->GetLastError().c_str());
+            std::exit(1);
+        }
+        return scene;
     };
+    // The clips are counted once, outside the timed rounds (pugixml's side
+    // counts its nodes as it builds them).
+    long clips = 0;
+    {
+        const auto scene = loadScene();
+        std::vector<const Lark::ClipBase*> pending{scene->GetRoot().get(), scene->GetLibrary().get()};
+        while (!pending.empty()) {
+            const Lark::ClipBase* clip = pending.back();
+            pending.pop_back();
+            ++clips;
+            for (const Lark::ClipPtr& child : clip->GetChildren()) pending.push_back(child.get());
+        }
+    }
+    auto sceneLoader = [&loadScene] { return benchpair::Time([&loadScene] { loadScene(); }); };
     long nodes = 0;
     auto pugiTree = [&xml, &nodes] {
         return benchpair::Time([&xml, &nodes] {
