@@ -33,13 +33,18 @@ int CompareNoCase(const char* a, const char* b) {
   return static_cast<int>(AsciiLower(*x)) - static_cast<int>(AsciiLower(*y));
 }
 
-// A bit chosen by the first two letters of a name, ignoring their case: names
-// that compare equal (with or without case) share it.
-inline std::uint64_t NameKey(const char* name) {
-  const unsigned char a = AsciiLower(static_cast<unsigned char>(name[0]));
-  const unsigned char b = a ? AsciiLower(static_cast<unsigned char>(name[1])) : 0;
-  return std::uint64_t{1} << ((a * 7u + b) & 63u);
+// A bit chosen by the length of a name and its first two and last letters,
+// ignoring their case: names that compare equal (with or without case) share
+// it, and names such as "transx" and "transy" seldom do.
+inline std::uint64_t NameKey(const char* name, std::size_t length) {
+  if (length == 0) return 1;
+  const unsigned a = AsciiLower(static_cast<unsigned char>(name[0]));
+  const unsigned b = AsciiLower(static_cast<unsigned char>(name[length > 1 ? 1 : 0]));
+  const unsigned z = AsciiLower(static_cast<unsigned char>(name[length - 1]));
+  return std::uint64_t{1} << ((a * 7u + b * 3u + z * 13u + static_cast<unsigned>(length) * 5u) & 63u);
 }
+
+inline std::uint64_t NameKey(const char* name) { return NameKey(name, std::strlen(name)); }
 
 }  // namespace
 
@@ -135,8 +140,11 @@ bool XMLElement::GetAttributeString(const char* attrName, std::string& out) cons
 }
 
 void XMLElement::InsertAttribute(const char* attrName, const char* value) {
-  if (!attrName) return;
-  const std::uint64_t key = NameKey(attrName);
+  if (attrName) InsertAttribute(attrName, std::strlen(attrName), value);
+}
+
+void XMLElement::InsertAttribute(const char* attrName, std::size_t nameLength, const char* value) {
+  const std::uint64_t key = NameKey(attrName, nameLength);
   if ((nameKeys_ & key) && Find(attrName) != attrs_.size()) return;
   attrs_.emplace_back(attrName, value);
   nameKeys_ |= key;
@@ -396,6 +404,7 @@ bool XMLParser::ReadAttribute(XMLElement& element) {
   const char* attrName = buf_ + pos_;
   unsigned char t;
   if (!SkipToAnyByteOf(kAttrNameEnd, t)) return false;
+  const char* nameEnd = buf_ + pos_ - 1;
   PutByteAt(pos_ - 1, '\0');
   if (t != '=') {
     if (!SkipBytesInSet(kAttrSpace, t) || t != '=') return false;
@@ -404,7 +413,7 @@ bool XMLParser::ReadAttribute(XMLElement& element) {
   const char* value = buf_ + pos_;
   if (!SkipToByte(t)) return false;
   PutByteAt(pos_ - 1, '\0');
-  if (!skipAttributes_) element.InsertAttribute(attrName, value);
+  if (!skipAttributes_) element.InsertAttribute(attrName, static_cast<std::size_t>(nameEnd - attrName), value);
   return true;
 }
 

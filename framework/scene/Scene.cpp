@@ -252,6 +252,7 @@ bool Scene::LoadFromFile(const std::string& path)
         lastError_ = e.what();
     }
     reader_.reset();
+    elements_.clear();
     section_ = 3;
     depth_ = 0;
     parentPlaced_ = true;
@@ -333,7 +334,10 @@ void Scene::ParseObjects(const ClipPtr& parent)
     // Trees deeper than this would exhaust the stack of every walk over them.
     if (depth_ >= kMaxSceneDepth) ThrowError("Elements nested deeper than %d", kMaxSceneDepth);
     ++depth_;
-    XMLElement element;
+    if (elements_.size() < static_cast<size_t>(depth_)) elements_.resize(static_cast<size_t>(depth_));
+    std::unique_ptr<XMLElement>& slot = elements_[static_cast<size_t>(depth_ - 1)];
+    if (!slot) slot = std::make_unique<XMLElement>();
+    XMLElement& element = *slot;
     while (ReadNext(element)) {
         if (element.GetType() == XMLElement::kEnd) break;
         if (element.GetType() == XMLElement::kStart) ParseObject(element, parent);
@@ -451,10 +455,14 @@ void Scene::AddLoadedChild(const ClipPtr& parent, const ClipPtr& child)
 {
     if (!parent) return;
     auto* holder = parentPlaced_ ? nullptr : dynamic_cast<Clip*>(parent.get());
-    if (holder)
+    if (holder) {
         holder->AddUnplacedChild(child);
-    else
+    } else {
         parent->AddChild(child);
+        // Its tree is whole and still in the cache: colour it now rather
+        // than in one pass over the scene at the end.
+        if (colorPassers_ > 0) child->SetParentColor(parent->GetColor());
+    }
 }
 
 void Scene::SetLoadedColor(const ClipPtr& clip, int argb)
@@ -487,11 +495,15 @@ ClipPtr Scene::CreateClipFromElement(XMLElement& element, const ClipPtr& parent,
     clip->SetVisible(a.visible);
     clip->SetDrawAbsolute(a.drawAbsolute);
     clip->SetAbsoluteSize(a.absoluteSize);
-    if (isRoot) root_ = clip;
-    // The root is placed at once; another clip takes its place with its
-    // parent once read.
+    // The root is placed at once, with its colour, and its children take
+    // both as they are added; another clip takes its place and colour with
+    // its parent once read.
+    if (isRoot) {
+        root_ = clip;
+        clip->SetColor(a.color);
+    }
     ParseChildren(clip, isRoot, true);
-    SetLoadedColor(clip, a.color);
+    if (!isRoot) SetLoadedColor(clip, a.color);
     clip->SetGroup(a.group);
     AddLoadedChild(parent, clip);
     return clip;
@@ -787,6 +799,7 @@ void Scene::ParseMerge(const XMLElement& element, const ClipPtr& parent)
                     CountClips(TreeSize(*child));
                     from->RemoveChild(child);
                     parent->AddChild(child);
+                    if (parentPlaced_ && colorPassers_ > 0) child->SetParentColor(parent->GetColor());
                     // It is this scene's now: its group mask, graph and root.
                     child->SetSceneTree(SharedFromThis());
                 }

@@ -121,6 +121,8 @@ private:
     ClipPtr NewPlacedClip(const TClipAttributes& a, bool visible);
     // Adds a clip made by the loader to the parent being read into; a parent
     // that is not placed yet places its children when it is placed itself.
+    // A clip placed inside one that passes its colour down takes that colour
+    // with its place.
     void AddLoadedChild(const ClipPtr& parent, const ClipPtr& child);
     // The clip's colour; passed down only when no clip around it passes its
     // own colour down later.
@@ -176,6 +178,9 @@ private:
     int section_ = 3;
     // How deep the objects being read are nested.
     int depth_ = 0;
+    // The element read at each depth, kept through a load so that its room
+    // for attributes is made once per depth, not once per clip.
+    std::vector<std::unique_ptr<XMLElement>> elements_;
     // Whether the clip being read into has its place in the scene's trees,
     // and how many clips around it pass their colour down once read.
     bool parentPlaced_ = true;

@@ -1,5 +1,6 @@
 #include "framework/scene/SceneMemory.h"
 
+#include <sys/mman.h>
 #include <sys/single_threaded.h>
 
 #include <cstdlib>
@@ -14,31 +15,37 @@ thread_local SceneArena* activeSceneArena = nullptr;
 // Blocks of finished arenas, kept for the next load up to this many bytes.
 constexpr std::size_t kSceneArenaKeptBytes = 96u << 20;
 
-std::mutex& SceneArenaKeptLock()
+struct SceneArenaKept {
+    std::mutex lock;
+    std::vector<char*> small;
+    std::vector<char*> large;
+    std::size_t bytes = 0;
+};
+
+SceneArenaKept& SceneArenaKeptBlocks()
 {
-    static std::mutex lock;
-    return lock;
+    static auto* kept = new SceneArenaKept();
+    return *kept;
 }
 
-std::vector<char*>& SceneArenaKeptBlocks()
+char* TakeSceneArenaBlock(bool large)
 {
-    static auto* blocks = new std::vector<char*>();
-    return *blocks;
-}
-
-char* TakeSceneArenaBlock()
-{
+    SceneArenaKept& kept = SceneArenaKeptBlocks();
+    const std::size_t size = large ? SceneArena::kLargeBlockSize : SceneArena::kBlockSize;
     {
-        std::lock_guard<std::mutex> guard(SceneArenaKeptLock());
-        std::vector<char*>& kept = SceneArenaKeptBlocks();
-        if (!kept.empty()) {
-            char* block = kept.back();
-            kept.pop_back();
+        std::lock_guard<std::mutex> guard(kept.lock);
+        std::vector<char*>& list = large ? kept.large : kept.small;
+        if (!list.empty()) {
+            char* block = list.back();
+            list.pop_back();
+            kept.bytes -= size;
             return block;
         }
     }
-    void* block = std::malloc(SceneArena::kBlockSize);
+    void* block = large ? std::aligned_alloc(size, size) : std::malloc(size);
     if (!block) throw std::bad_alloc();
+    // Only a hint: without huge pages the block works as any other.
+    if (large) madvise(block, size, MADV_HUGEPAGE);
     return static_cast<char*>(block);
 }
 
@@ -48,13 +55,17 @@ SceneArena* SceneArena::Active() { return activeSceneArena; }
 
 SceneArena::~SceneArena()
 {
-    std::lock_guard<std::mutex> guard(SceneArenaKeptLock());
-    std::vector<char*>& kept = SceneArenaKeptBlocks();
-    for (char* block : blocks_) {
-        if (kept.size() * kBlockSize < kSceneArenaKeptBytes)
-            kept.push_back(block);
-        else
-            std::free(block);
+    SceneArenaKept& kept = SceneArenaKeptBlocks();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        const bool large = i >= kSmallBlocks;
+        const std::size_t size = large ? kLargeBlockSize : kBlockSize;
+        if (kept.bytes + size <= kSceneArenaKeptBytes) {
+            (large ? kept.large : kept.small).push_back(blocks_[i]);
+            kept.bytes += size;
+        } else {
+            std::free(blocks_[i]);
+        }
     }
 }
 
@@ -64,10 +75,11 @@ void* SceneArena::Allocate(std::size_t bytes)
     bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
     if (static_cast<std::size_t>(end_ - next_) < bytes) {
         blocks_.reserve(blocks_.size() + 1);
-        char* block = TakeSceneArenaBlock();
+        const bool large = blocks_.size() >= kSmallBlocks;
+        char* block = TakeSceneArenaBlock(large);
         blocks_.push_back(block);
         next_ = block;
-        end_ = block + kBlockSize;
+        end_ = block + (large ? kLargeBlockSize : kBlockSize);
     }
     void* at = next_;
     next_ += bytes;

@@ -5,7 +5,9 @@
 // and freeing one costs a count. The arena's blocks go back when its last
 // object is gone (so a clip kept after its scene keeps the arena's memory);
 // up to 96 MB of blocks are kept for the next load, which then writes
-// into memory the program already has.
+// into memory the program already has. A load's first blocks are small; a
+// large scene goes on in blocks of 2 MB on huge pages where the system has
+// them, which spares the processor most of its address translations.
 //
 // Outside a load MakeSceneObject is std::make_shared.
 
@@ -22,6 +24,9 @@ public:
     // Objects larger than this come from the heap.
     static constexpr std::size_t kLargestObject = 2048;
     static constexpr std::size_t kBlockSize = 256 * 1024;
+    static constexpr std::size_t kLargeBlockSize = 2048 * 1024;
+    // Blocks of kBlockSize a load takes before it goes on in large ones.
+    static constexpr std::size_t kSmallBlocks = 4;
 
     SceneArena(const SceneArena&) = delete;
     SceneArena& operator=(const SceneArena&) = delete;
@@ -43,6 +48,7 @@ private:
     // Counted with atomic operations only while the program runs more than
     // one thread.
     std::size_t holds_ = 1;
+    // The small blocks first, then the large ones.
     std::vector<char*> blocks_;
     char* next_ = nullptr;
     char* end_ = nullptr;

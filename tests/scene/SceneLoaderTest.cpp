@@ -354,6 +354,36 @@ TEST_F(SceneLoaderTest, NestedClipsTakeTheirAncestorsPlacesAndColours) {
     }
 }
 
+TEST_F(SceneLoaderTest, TheRootsColourReachesEveryTreeUnderIt) {
+    // The root's own colour, an image straight under the root with a clip
+    // inside, and a merged scene's clips: each reaches its content.
+    Write("merged.xml", "<scene><root><clip name='M' color='0x80FFFFFF'><Image name='P' Path='dot.tga'/></clip>"
+                        "</root></scene>");
+    auto scene = Load(R"(<scene><root color='0x80FFFFFF'>
+          <Image name='Pic' Path='dot.tga'><clip name='In' color='0x80FFFFFF'>
+            <FilledRect name='R' width='2' height='2'/></clip></Image>
+          <clip name='A'><Image name='P' Path='dot.tga'/></clip>
+          <merge scene='merged.xml'/>
+        </root></scene>)");
+    const struct {
+        const char* path;
+        int alpha;
+    } cases[] = {
+        {"_root", 0x80},        {"_root.Pic", 0x80}, {"_root.Pic.In", 0x40}, {"_root.Pic.In.R", 0x40},
+        {"_root.A.P", 0x80},    {"_root.M", 0x40},   {"_root.M.P", 0x40},
+    };
+    for (const auto& c : cases) {
+        const ClipPtr clip = scene->FindClip(c.path);
+        ASSERT_TRUE(clip) << c.path;
+        EXPECT_NEAR(clip->GetColor().alpha, c.alpha, 1) << c.path;
+        if (auto image = Lark::ClipContentAs<Lark::TImageExRenderable>(clip)) {
+            EXPECT_NEAR(image->GetParentColor().alpha, c.alpha, 1) << c.path;
+        }
+        if (auto rect = Lark::ClipContentAs<Lark::TRectRenderable>(clip)) {
+            EXPECT_NEAR(rect->GetParentColor().alpha, c.alpha, 1) << c.path;
+        }
+    }
+}
 TEST_F(SceneLoaderTest, ClipsKeptFromADroppedSceneStayWhole) {
     // The kept clips outlive their scene while later loads make many clips
     // of their own.
