@@ -508,11 +508,18 @@ bool Clip::AddChild(const ClipPtr& child)
     return true;
 }
 
-bool Clip::AddUnplacedChild(const ClipPtr& child)
+bool Clip::AddNewChild(const ClipPtr& parent, const ClipPtr& child, bool place)
 {
-    if (!CanTake(child, false)) return false;
-    Detach(child);
-    InsertAt(children.size(), child, false);
+    if (!parent || !child) return false;
+    if (typeid(*parent) != typeid(Clip) || typeid(*child) != typeid(Clip)) return parent->AddChild(child);
+    Clip& holder = static_cast<Clip&>(*parent);
+    if (holder.NameTaken(child->GetName())) return false;
+    // A new clip has no parent to leave and cannot hold this one: it is
+    // linked without the walks up the tree that AddChild makes.
+    static_cast<Clip&>(*child).parent = parent;
+    if (place) child->SetParentTransform(holder.GetWorldTransform());
+    if (holder.childNames) holder.childNames->insert(child->GetName());
+    holder.children.push_back(child);
     return true;
 }
 

@@ -239,11 +239,13 @@ public:
 
     // For a loader that builds a tree from its leaves up. KeepColor keeps
     // the colour without passing it down, for a clip whose ancestor's
-    // SetColor passes it down later. AddUnplacedChild is AddChild without
-    // giving the child this clip's world transform, for a clip not placed
-    // yet: its own placement passes its world transform down the whole tree.
+    // SetColor passes it down later. AddNewChild is the parent's AddChild
+    // for a clip the caller has just made (it has no parent and holds no
+    // clip of the parent's tree); unless place is set it does not give the
+    // child the parent's world transform, for a parent not placed yet: its
+    // own placement passes its world transform down the whole tree.
     void KeepColor(int argb) { ownColor = Color(static_cast<uint32_t>(argb)); }
-    bool AddUnplacedChild(const ClipPtr& child);
+    static bool AddNewChild(const ClipPtr& parent, const ClipPtr& child, bool place);
 
     // Index of the first child with that name, -1 when none.
     int IndexOfChild(const std::string& childName) const;

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 
 #include "framework/app/System.h"
 #include "framework/data/DataProblems.h"
@@ -454,22 +455,16 @@ ClipPtr Scene::NewPlacedClip(const TClipAttributes& a, bool visible)
 void Scene::AddLoadedChild(const ClipPtr& parent, const ClipPtr& child)
 {
     if (!parent) return;
-    auto* holder = parentPlaced_ ? nullptr : dynamic_cast<Clip*>(parent.get());
-    if (holder) {
-        holder->AddUnplacedChild(child);
-    } else {
-        parent->AddChild(child);
-        // Its tree is whole and still in the cache: colour it now rather
-        // than in one pass over the scene at the end.
-        if (colorPassers_ > 0) child->SetParentColor(parent->GetColor());
-    }
+    Clip::AddNewChild(parent, child, parentPlaced_);
+    // A tree placed now is whole and still in the cache: it takes its colour
+    // now rather than in one pass over the scene at the end.
+    if (parentPlaced_ && colorPassers_ > 0) child->SetParentColor(parent->GetColor());
 }
 
 void Scene::SetLoadedColor(const ClipPtr& clip, int argb)
 {
-    auto* own = colorPassers_ > 0 ? dynamic_cast<Clip*>(clip.get()) : nullptr;
-    if (own)
-        own->KeepColor(argb);
+    if (colorPassers_ > 0 && typeid(*clip) == typeid(Clip))
+        static_cast<Clip&>(*clip).KeepColor(argb);
     else
         clip->SetColor(argb);
 }
