@@ -56,7 +56,12 @@ Clip::~Clip()
     // then each is let go (the next ones' memory asked for meanwhile).
     const size_t count = children.size();
     for (size_t i = 0; i < count; ++i) {
-        if (i + 2 < count) __builtin_prefetch(children[i + 2].get());
+        if (i + 2 < count) {
+            // The whole clip and the counts just before it.
+            const char* next = reinterpret_cast<const char*>(children[i + 2].get());
+            for (std::ptrdiff_t at = -32; at < static_cast<std::ptrdiff_t>(sizeof(Clip)); at += 64)
+                __builtin_prefetch(next + at);
+        }
         ClipPtr& child = children[i];
         if (child.use_count() > 1) child->SetParent(nullptr);
         child.reset();
