@@ -262,7 +262,7 @@ std::shared_ptr<TRenderable> Clip::GetRenderable() const { return std::dynamic_p
 
 std::shared_ptr<TTransform> Clip::GetTransform()
 {
-    if (std::shared_ptr<Clip> self = selfLink.lock()) return self;
+    if (ClipPtr self = selfLink.lock()) return self;
     return std::make_shared<TTransform>();
 }
 
@@ -300,8 +300,14 @@ bool Clip::NameTaken(const std::string& childName) const
 
 int Clip::IndexOfChild(const std::string& childName) const
 {
+    // Names of siblings mostly differ in length or in their last letter
+    // ("Bed1", "Bed2"): those are compared before the rest.
+    const size_t size = childName.size();
+    const char last = size ? childName.back() : '\0';
     for (size_t i = 0; i < children.size(); ++i) {
-        if (children[i]->GetName() == childName) return static_cast<int>(i);
+        const std::string& name = children[i]->GetName();
+        if (name.size() != size || (size && name.back() != last)) continue;
+        if (std::char_traits<char>::compare(name.data(), childName.data(), size) == 0) return static_cast<int>(i);
     }
     return -1;
 }
@@ -401,9 +407,19 @@ void Clip::SetParent(const ClipPtr& newParent)
     parent = newParent;
 }
 
+void Clip::LinkChild(ClipBase& child) const
+{
+    // The callers have refused a child that holds this clip, so the check
+    // SetParent makes would find nothing.
+    if (typeid(child) == typeid(Clip))
+        static_cast<Clip&>(child).parent = selfLink;
+    else
+        child.SetParent(Self());
+}
+
 void Clip::Adopt(const ClipPtr& child)
 {
-    child->SetParent(Self());
+    LinkChild(*child);
     child->SetParentTransform(GetWorldTransform());
 }
 
@@ -431,7 +447,7 @@ void Clip::InsertAt(size_t index, const ClipPtr& child, bool place)
     if (place)
         Adopt(child);
     else
-        child->SetParent(Self());
+        LinkChild(*child);
     if (childNames) childNames->insert(child->GetName());
     if (index >= children.size()) {
         children.push_back(child);

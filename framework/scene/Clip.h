@@ -258,6 +258,8 @@ private:
     std::shared_ptr<Clip> CopyTree() const;
     // True when the scene masks this clip out.
     bool IsMasked() const;
+    // Links child to this clip, which must not lie in child's subtree.
+    void LinkChild(ClipBase& child) const;
     // Links child to this clip and gives it this clip's world transform.
     void Adopt(const ClipPtr& child);
     // A new clip of this scene with the name and content.
@@ -291,7 +293,7 @@ private:
     std::unique_ptr<Extras> extras;
     std::weak_ptr<ClipBase> parent;
     std::weak_ptr<Scene> scene;
-    std::weak_ptr<Clip> selfLink;
+    std::weak_ptr<ClipBase> selfLink;
     std::vector<ClipPtr> children;
     // The children's names, for a clip with many children, so that a new
     // child's name is checked without comparing it with every child's name.
