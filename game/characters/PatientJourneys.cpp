@@ -667,15 +667,17 @@ void TMedvalePatient::CallToSurgery(std::shared_ptr<TMedvaleParamedic> medic, st
     // The doctor's way out.
     Step doctorDone = backInRoom->WrapFirst(nullptr);
     Step releaseDoctor = [self, doctor, doctorDone] { self->ReleaseCharacter(doctor, doctorDone); };
-    const NodePtr doctorRest = PickRandomNode(surgeryMedics);
-    Step recallDoctor = [self, doctor, doctorRest, releaseDoctor] {
-        self->RecallCharacter(doctor, doctorRest, releaseDoctor);
+    // The doctor keeps to the surgery room: between operations he waits at
+    // its door, not at a paramedics' post of its floor (on the ground floor
+    // that is the reception, where he looked as if he had left his work).
+    const NodePtr doctorLeaves = PickRandomNode(surgeries);
+    Step recallDoctor = [self, doctor, doctorLeaves, releaseDoctor] {
+        self->RecallCharacter(doctor, doctorLeaves, releaseDoctor);
     };
     Step closeAfter = [self, recallDoctor] { self->CloseSurgeryRoom(recallDoctor); };
     Step doctorHomeClip = [self, doctor, doctorHome, closeAfter] {
         self->ReparentCharacter(doctor, doctorHome, closeAfter);
     };
-    const NodePtr doctorLeaves = PickRandomNode(surgeries);
     Step doctorWayOut = [self, doctor, doctorLeaves, doctorHomeClip] {
         self->MoveCharacterTo(doctor, doctorLeaves, doctorHomeClip);
     };
@@ -720,8 +722,12 @@ void TMedvalePatient::CallToSurgery(std::shared_ptr<TMedvaleParamedic> medic, st
     Step toSurgeryDoor = [self, doctor, doctorEnters, openSurgery] {
         self->MoveCharacterTo(doctor, doctorEnters, openSurgery);
     };
-    const NodePtr doctorStart = PickRandomNode(surgeryMedics);
-    PlaceCharacterAt(doctor, doctorStart, toSurgeryDoor);
+    // He walks to the door from where he waits; only a doctor who has
+    // never worked yet is first put there.
+    if (doctor->GetCurrentNode())
+        toSurgeryDoor();
+    else
+        PlaceCharacterAt(doctor, doctorEnters, toSurgeryDoor);
     medicWayOut();
 }
 

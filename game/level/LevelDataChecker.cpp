@@ -997,18 +997,28 @@ void CheckCartOnScreen(LevelDataCheck& check) {
     }
 }
 
-// The intruder stands clear of what the player clicks: a person on an
-// "Intruder" spot covers no click target's area (an item source's picture,
-// a room), which he would hide and whose clicks he would take.
-void CheckIntruderSpots(LevelDataCheck& check) {
+// Who waits on the nodes of that id stands clear of what the player
+// clicks: a person there covers no click target's area (an item source's
+// picture, a room), which he would hide and whose clicks he might take.
+void CheckPeopleClearOfClickTargets(LevelDataCheck& check, const char* id, const char* who) {
     if (!check.graph) return;
     const std::vector<ClickTargetArea> targets = StageClickTargets(check);
-    for (const auto& node : check.Nodes("Intruder"))
+    for (const auto& node : check.Nodes(id))
         for (const ClickTargetArea& target : targets)
             if (target.hasArea && PersonOn(*node).Overlaps(target.area))
-                check.Add("nodes", "the intruder on \"%s\" (%g, %g) stands over %s", node->name.c_str(), node->x,
+                check.Add("nodes", "%s on \"%s\" (%g, %g) stands over %s", who, node->name.c_str(), node->x,
                           node->y, target.part.c_str());
 }
+
+// The intruder strolls between his "Intruder" spots.
+void CheckIntruderSpots(LevelDataCheck& check) { CheckPeopleClearOfClickTargets(check, "Intruder", "the intruder"); }
+
+// Paramedics wait on their "Paramedic" posts between trips, for as long as
+// no patient needs them.
+void CheckParamedicPosts(LevelDataCheck& check) {
+    CheckPeopleClearOfClickTargets(check, "Paramedic", "a paramedic waiting");
+}
+
 // What an upgrade step shows: the step shows and hides its clips, so no
 // picture or rectangle in a step's clip is hidden on its own (an "Image"
 // element's "visible" hides its picture, not its clip), or the decoration
@@ -1050,7 +1060,7 @@ const LevelDataRule kRules[] = {
     CheckClickTargets, CheckRequestPoints, CheckTaskMarkers,
     CheckHud,         CheckCart,         CheckDepartments,    CheckVehicles,
     CheckRoomOutlines, CheckDepartmentsUnderRooms, CheckWaitingPlaces, CheckEntrances,
-    CheckCartOnScreen, CheckIntruderSpots, CheckUpgradeClips,
+    CheckCartOnScreen, CheckIntruderSpots, CheckParamedicPosts, CheckUpgradeClips,
 };
 
 }  // namespace

@@ -2,10 +2,12 @@
 // same time become a couple. One of them enters the pair state, the other
 // takes on the requests of the "PatientPair" row.
 
+#include <deque>
 #include <set>
 #include <utility>
 
 #include "framework/data/Random.h"
+#include "framework/scene/Graph.h"
 #include "game/app/Tutorial.h"
 #include "game/characters/Patient.h"
 #include "game/level/MedvaleImpl.h"
@@ -46,6 +48,15 @@ int HeartsOf(const std::shared_ptr<TMedvalePatient>& patient) {
     return patience ? patience->GetHearts() : 0;
 }
 
+// Whether an action still to be done sends the nurse to serve the room.
+bool IsNurseBoundFor(const std::deque<PlayerAction>& actions, const std::shared_ptr<TMedvaleRoom>& room) {
+    const std::shared_ptr<Lark::TGraphNode> stand = room->GetDefNode();
+    if (!stand) return false;
+    for (const PlayerAction& action : actions)
+        if (!action.cancelled && action.targetName == stand->id) return true;
+    return false;
+}
+
 }  // namespace
 
 void TMedvaleImpl::UpdatePatientPairs() {
@@ -66,6 +77,10 @@ void TMedvaleImpl::UpdatePatientPairs() {
         if (genders != manAndWoman && genders != womanAndMan) continue;
         if (IsBusy(first) || IsBusy(second)) continue;
         if (HeartsOf(first) < 1 || HeartsOf(second) < 1) continue;
+        // A couple takes new requests: while the nurse is on her way to serve
+        // either room, what she brings would be refused, and with it every
+        // task queued after it. The couple forms once she has served.
+        if (IsNurseBoundFor(playerActions, room) || IsNurseBoundFor(playerActions, pair)) continue;
 
         // The coin only decides the roles; a tutorial step keeps the order.
         const bool tutorialStep = tutorial && tutorial->HasCurrentStep();

@@ -146,6 +146,37 @@ TEST_F(PairsTest, NoHeartsOrAPartnerAlreadyKeepPatientsApart) {
     EXPECT_TRUE(Paired(a, b));
 }
 
+// What the nurse is bringing to either room would be refused once the
+// couple takes new requests: the couple waits until she has served.
+TEST_F(PairsTest, ACoupleWaitsWhileTheNurseIsOnHerWayToEitherRoom) {
+    struct Case {
+        const char* target;
+        bool cancelled;
+        bool couple;
+    };
+    const Case cases[] = {
+        {"Room01Def", false, false},
+        {"Room02Def", false, false},
+        {"Room01Def", true, true},
+        {"ChartDef", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + (c.cancelled ? " cancelled" : ""));
+        ASSERT_TRUE(StartPairs());
+        auto a = InRoom("PatientMan", 1);
+        auto b = InRoom("PatientWoman", 2);
+        PlayerAction action;
+        action.targetName = c.target;
+        action.cancelled = c.cancelled;
+        level->playerActions.push_back(action);
+        EXPECT_EQ(Paired(a, b), c.couple);
+        // Served: nothing queued keeps them apart any more.
+        level->playerActions.clear();
+        EXPECT_TRUE(Paired(a, b));
+        level.reset();
+    }
+}
+
 TEST_F(PairsTest, TheSeededCoinOnlySwapsTheRoles) {
     // Seeds whose first draw is below and above one half.
     int swapSeed = -1;

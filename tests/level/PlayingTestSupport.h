@@ -74,6 +74,7 @@ public:
     using TMedvaleImpl::overtimeIndicator;
     using TMedvaleImpl::patientSchedule;
     using TMedvaleImpl::patients;
+    using TMedvaleImpl::playerActions;
     using TMedvaleImpl::pointEffects;
     using TMedvaleImpl::receptions;
     using TMedvaleImpl::requests;

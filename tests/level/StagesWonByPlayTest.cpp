@@ -50,6 +50,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -67,6 +68,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "game/app/ClipHelpers.h"
 #include "game/app/Config.h"
+#include "game/characters/Doctor.h"
 #include "game/characters/Nurse.h"
 #include "game/characters/Paramedic.h"
 #include "game/characters/Patient.h"
@@ -729,6 +731,7 @@ protected:
         for (; frame < cap && played->GetState() == EMedvaleState::Playing; ++frame) {
             player.Frame(frame);
             if (Tracing() && frame % 300 == 0) TraceWard(frame);
+            if (everyFrame) everyFrame();
             Frame();
         }
         result.playedTime = frame * kWonFrame;
@@ -801,6 +804,8 @@ protected:
         }
     }
 
+    // Looks at the ward before each frame of a shift that Play plays.
+    std::function<void()> everyFrame;
     playingtest::ScopedZoom zoom;
     leveltest::PlayerProfiles players;
     fs::path profileFolder;
@@ -838,6 +843,26 @@ TEST_F(StagesWonByPlayTest, ARoomTheStageLeavesOutLooksClosed) {
         EXPECT_EQ(overlay->FindChild("Closed")->IsVisible(), !c.isRoom) << "stage " << c.stage;
         EXPECT_EQ(overlay->FindChild("DarkMask")->IsVisible(), c.isRoom) << "stage " << c.stage;
     }
+}
+
+// The doctor waits for his operations by the surgery room: he never walks
+// out to the paramedics' post of the ground floor, at the reception.
+TEST_F(StagesWonByPlayTest, TheDoctorKeepsToTheSurgeryRoom) {
+    float leftmost = std::numeric_limits<float>::max();
+    int operations = 0;
+    bool working = false;
+    everyFrame = [&] {
+        for (const auto& doctor : played->doctors) {
+            if (doctor->IsReserved() && !working) ++operations;
+            working = doctor->IsReserved();
+            leftmost = std::min(leftmost, doctor->GetClip()->GetWorldPosition().x);
+        }
+    };
+    const StageResult result = Play(0, 1, false, Pacing::Instant, 0);
+    ASSERT_TRUE(result.ended) << result;
+    const float surgeryLeft = levelScreen->GetScene()->FindClip("_root.SurgeryRoom")->GetWorldPosition().x;
+    EXPECT_GE(operations, 1) << result;
+    EXPECT_GE(leftmost, surgeryLeft) << result;
 }
 
 // A patient dropped on a free room while the only paramedic is busy books

@@ -133,6 +133,7 @@ public:
     using TMedvaleImpl::lastServedItemId;
     using TMedvaleImpl::lostCount;
     using TMedvaleImpl::nurse;
+    using TMedvaleImpl::doctors;
     using TMedvaleImpl::paramedics;
     using TMedvaleImpl::playerActions;
     void CancelAllActions() override {
