@@ -822,10 +822,11 @@ constexpr std::initializer_list<int> kEveryStage = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9
 // stages), for the instant player its score over the expert score in
 // normal play and over the goal in hard play.
 TEST_F(StagesWonByPlayTest, HumanPacedLevel00) { PlayStages(0, {0, 2}, false, Pacing::HumanPaced); }
-TEST_F(StagesWonByPlayTest, HumanPacedLevel04) { PlayStages(4, {9}, false, Pacing::HumanPaced); }
+TEST_F(StagesWonByPlayTest, HumanPacedLevel04) { PlayStages(4, {4}, false, Pacing::HumanPaced); }
 TEST_F(StagesWonByPlayTest, Level01) { PlayStages(1, {0, 1}, false, Pacing::Instant); }
-TEST_F(StagesWonByPlayTest, Level04) { PlayStages(4, {3}, false, Pacing::Instant); }
-TEST_F(StagesWonByPlayTest, HardLevel04) { PlayStages(4, {1, 7}, true, Pacing::Instant); }
+TEST_F(StagesWonByPlayTest, Level03) { PlayStages(3, {1}, false, Pacing::Instant); }
+TEST_F(StagesWonByPlayTest, HardLevel02) { PlayStages(2, {9}, true, Pacing::Instant); }
+TEST_F(StagesWonByPlayTest, HardLevel03) { PlayStages(3, {9}, true, Pacing::Instant); }
 
 // Room 4 of the first level opens from the second stage; in the first it
 // is drawn closed, not as a free room that refuses every patient.
