@@ -100,6 +100,27 @@ enum SceneAttr : int {
     kAttrVPan,
     kAttrAdditive,
     kAttrBAdditive,
+    kAttrWidth,
+    kAttrHeight,
+    kAttrBorderIm,
+    kAttrCornerIm,
+    kAttrWaveSpeedX,
+    kAttrWaveSpeedY,
+    kAttrWaveScaleX,
+    kAttrWaveScaleY,
+    kAttrXDamping,
+    kAttrYDamping,
+    kAttrRotDamping,
+    kAttrRotateSpeed,
+    kAttrRotateScale,
+    kAttrEnabled,
+    kAttrScaleSpeedX,
+    kAttrScaleSpeedY,
+    kAttrScalerX,
+    kAttrScalerY,
+    kAttrRotationSpeed,
+    kAttrRotationMinSpeed,
+    kAttrRotationDamping,
     kSceneAttrCount
 };
 
@@ -166,6 +187,27 @@ SceneAttr SceneAttrOf(const char* name, bool ignoreCase)
         LARK_SCENE_ATTR("fVPan", kAttrVPan)
         LARK_SCENE_ATTR("Additive", kAttrAdditive)
         LARK_SCENE_ATTR("bAdditive", kAttrBAdditive)
+        LARK_SCENE_ATTR("width", kAttrWidth)
+        LARK_SCENE_ATTR("height", kAttrHeight)
+        LARK_SCENE_ATTR("borderIm", kAttrBorderIm)
+        LARK_SCENE_ATTR("cornerIm", kAttrCornerIm)
+        LARK_SCENE_ATTR("fWaveSpeedX", kAttrWaveSpeedX)
+        LARK_SCENE_ATTR("fWaveSpeedY", kAttrWaveSpeedY)
+        LARK_SCENE_ATTR("fWaveScaleX", kAttrWaveScaleX)
+        LARK_SCENE_ATTR("fWaveScaleY", kAttrWaveScaleY)
+        LARK_SCENE_ATTR("fXDampingScaleFact", kAttrXDamping)
+        LARK_SCENE_ATTR("fYDampingScaleFact", kAttrYDamping)
+        LARK_SCENE_ATTR("fRotDampingScaleFact", kAttrRotDamping)
+        LARK_SCENE_ATTR("fRotateSpeed", kAttrRotateSpeed)
+        LARK_SCENE_ATTR("fRotateScale", kAttrRotateScale)
+        LARK_SCENE_ATTR("bEnabled", kAttrEnabled)
+        LARK_SCENE_ATTR("fScaleSpeedX", kAttrScaleSpeedX)
+        LARK_SCENE_ATTR("fScaleSpeedY", kAttrScaleSpeedY)
+        LARK_SCENE_ATTR("fScaleX", kAttrScalerX)
+        LARK_SCENE_ATTR("fScaleY", kAttrScalerY)
+        LARK_SCENE_ATTR("fRotationSpeed", kAttrRotationSpeed)
+        LARK_SCENE_ATTR("fRotationMinSpeed", kAttrRotationMinSpeed)
+        LARK_SCENE_ATTR("fRotationDampingFact", kAttrRotationDamping)
 #undef LARK_SCENE_ATTR
     default:
         break;
@@ -231,6 +273,13 @@ void ReadSceneImageFields(const SceneAttrValues& v, TImageAttributes& out)
     out.vPan = AttrFloat(v[kAttrVPan], 0.0f);
     // "Additive" wins over "bAdditive" when both are given.
     out.additive = AttrBool(v[kAttrAdditive], AttrBool(v[kAttrBAdditive], false));
+}
+
+void ReadSceneRectFields(const SceneAttrValues& v, TRectAttributes& out)
+{
+    ReadSceneImageFields(v, out);
+    out.width = AttrFloat(v[kAttrWidth], 1.0f);
+    out.height = AttrFloat(v[kAttrHeight], 1.0f);
 }
 
 }  // namespace
@@ -310,38 +359,41 @@ void ReadClipAttributes(const XMLElement& element, TClipAttributes& out)
 
 void ReadWaverAttributes(const XMLElement& element, TWaverAttributes& out)
 {
-    ReadClipAttributes(element, out);
-    out.waveSpeedX = ReadFloatAttribute(element, "fWaveSpeedX", 0.0f);
-    out.waveSpeedY = ReadFloatAttribute(element, "fWaveSpeedY", 0.0f);
-    out.waveScaleX = ReadFloatAttribute(element, "fWaveScaleX", 0.0f);
-    out.waveScaleY = ReadFloatAttribute(element, "fWaveScaleY", 0.0f);
-    out.xDamping = ReadFloatAttribute(element, "fXDampingScaleFact", 0.0f);
-    out.yDamping = ReadFloatAttribute(element, "fYDampingScaleFact", 0.0f);
-    out.rotDamping = ReadFloatAttribute(element, "fRotDampingScaleFact", 0.0f);
-    out.rotateSpeed = ReadFloatAttribute(element, "fRotateSpeed", 0.0f);
-    out.rotateScale = ReadFloatAttribute(element, "fRotateScale", 0.0f);
-    out.enabled = ReadBoolAttribute(element, "bEnabled", true);
+    const SceneAttrValues v(element);
+    ReadSceneClipFields(v, out);
+    out.waveSpeedX = AttrFloat(v[kAttrWaveSpeedX], 0.0f);
+    out.waveSpeedY = AttrFloat(v[kAttrWaveSpeedY], 0.0f);
+    out.waveScaleX = AttrFloat(v[kAttrWaveScaleX], 0.0f);
+    out.waveScaleY = AttrFloat(v[kAttrWaveScaleY], 0.0f);
+    out.xDamping = AttrFloat(v[kAttrXDamping], 0.0f);
+    out.yDamping = AttrFloat(v[kAttrYDamping], 0.0f);
+    out.rotDamping = AttrFloat(v[kAttrRotDamping], 0.0f);
+    out.rotateSpeed = AttrFloat(v[kAttrRotateSpeed], 0.0f);
+    out.rotateScale = AttrFloat(v[kAttrRotateScale], 0.0f);
+    out.enabled = AttrBool(v[kAttrEnabled], true);
 }
 
 void ReadScalerAttributes(const XMLElement& element, TScalerAttributes& out)
 {
-    ReadClipAttributes(element, out);
-    out.scaleSpeedX = ReadFloatAttribute(element, "fScaleSpeedX", 0.0f);
-    out.scaleSpeedY = ReadFloatAttribute(element, "fScaleSpeedY", 0.0f);
-    out.scaleX1 = ReadFloatAttribute(element, "fScaleX", 1.0f);
-    out.scaleY1 = ReadFloatAttribute(element, "fScaleY", 1.0f);
-    out.xDamping = ReadFloatAttribute(element, "fXDampingScaleFact", 0.0f);
-    out.yDamping = ReadFloatAttribute(element, "fYDampingScaleFact", 0.0f);
-    out.enabled = ReadBoolAttribute(element, "bEnabled", true);
+    const SceneAttrValues v(element);
+    ReadSceneClipFields(v, out);
+    out.scaleSpeedX = AttrFloat(v[kAttrScaleSpeedX], 0.0f);
+    out.scaleSpeedY = AttrFloat(v[kAttrScaleSpeedY], 0.0f);
+    out.scaleX1 = AttrFloat(v[kAttrScalerX], 1.0f);
+    out.scaleY1 = AttrFloat(v[kAttrScalerY], 1.0f);
+    out.xDamping = AttrFloat(v[kAttrXDamping], 0.0f);
+    out.yDamping = AttrFloat(v[kAttrYDamping], 0.0f);
+    out.enabled = AttrBool(v[kAttrEnabled], true);
 }
 
 void ReadRotatorAttributes(const XMLElement& element, TRotatorAttributes& out)
 {
-    ReadClipAttributes(element, out);
-    out.rotationSpeed = ReadFloatAttribute(element, "fRotationSpeed", 0.0f);
-    out.minRotationSpeed = ReadFloatAttribute(element, "fRotationMinSpeed", 0.0f);
-    out.damping = ReadFloatAttribute(element, "fRotationDampingFact", 0.0f);
-    out.enabled = ReadBoolAttribute(element, "bEnabled", true);
+    const SceneAttrValues v(element);
+    ReadSceneClipFields(v, out);
+    out.rotationSpeed = AttrFloat(v[kAttrRotationSpeed], 0.0f);
+    out.minRotationSpeed = AttrFloat(v[kAttrRotationMinSpeed], 0.0f);
+    out.damping = AttrFloat(v[kAttrRotationDamping], 0.0f);
+    out.enabled = AttrBool(v[kAttrEnabled], true);
 }
 
 void ReadImageAttributes(const XMLElement& element, TImageAttributes& out)
@@ -360,16 +412,15 @@ void ReadParticleAttributes(const XMLElement& element, TParticleAttributes& out)
 
 void ReadRectAttributes(const XMLElement& element, TRectAttributes& out)
 {
-    ReadImageAttributes(element, out);
-    out.width = ReadFloatAttribute(element, "width", 1.0f);
-    out.height = ReadFloatAttribute(element, "height", 1.0f);
+    ReadSceneRectFields(SceneAttrValues(element), out);
 }
 
 void ReadFrameAttributes(const XMLElement& element, TFrameAttributes& out)
 {
-    ReadRectAttributes(element, out);
-    ReadStringAttribute(element, "borderIm", out.borderImage);
-    ReadStringAttribute(element, "cornerIm", out.cornerImage);
+    const SceneAttrValues v(element);
+    ReadSceneRectFields(v, out);
+    AttrString(v[kAttrBorderIm], out.borderImage);
+    AttrString(v[kAttrCornerIm], out.cornerImage);
 }
 
 void ReadTextAttributes(const XMLElement& element, TTextAttributes& out)

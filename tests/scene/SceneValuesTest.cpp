@@ -76,6 +76,48 @@ TEST(SceneValuesTest, ClipAttributes) {
     EXPECT_TRUE(i.filtering);
 }
 
+TEST(SceneValuesTest, ModifierAndFrameAttributes) {
+    // Their own attributes come with the clip's, any spelling of the letters,
+    // each left out one at its default.
+    Tag waving("<waver name='W' transx='5' FWAVESPEEDX='2' fWaveScaleY='3' fRotateScale='4' "
+               "fXDampingScaleFact='0.5' bEnabled='false'/>");
+    Lark::TWaverAttributes w;
+    Lark::ReadWaverAttributes(waving.element, w);
+    EXPECT_EQ(w.name, "W");
+    EXPECT_FLOAT_EQ(w.x, 5.0f);
+    EXPECT_FLOAT_EQ(w.waveSpeedX, 2.0f);
+    EXPECT_FLOAT_EQ(w.waveSpeedY, 0.0f);
+    EXPECT_FLOAT_EQ(w.waveScaleY, 3.0f);
+    EXPECT_FLOAT_EQ(w.rotateScale, 4.0f);
+    EXPECT_FLOAT_EQ(w.xDamping, 0.5f);
+    EXPECT_FALSE(w.enabled);
+
+    Tag scaling("<scaler fScaleSpeedY='6' fScaleX='2' fYDampingScaleFact='0.25'/>");
+    Lark::TScalerAttributes sc;
+    Lark::ReadScalerAttributes(scaling.element, sc);
+    EXPECT_FLOAT_EQ(sc.scaleSpeedY, 6.0f);
+    EXPECT_FLOAT_EQ(sc.scaleX1, 2.0f);
+    EXPECT_FLOAT_EQ(sc.scaleY1, 1.0f);
+    EXPECT_FLOAT_EQ(sc.yDamping, 0.25f);
+    EXPECT_TRUE(sc.enabled);
+
+    Tag turning("<rotator fRotationSpeed='90' fRotationMinSpeed='10' fRotationDampingFact='0.9'/>");
+    Lark::TRotatorAttributes r;
+    Lark::ReadRotatorAttributes(turning.element, r);
+    EXPECT_FLOAT_EQ(r.rotationSpeed, 90.0f);
+    EXPECT_FLOAT_EQ(r.minRotationSpeed, 10.0f);
+    EXPECT_FLOAT_EQ(r.damping, 0.9f);
+
+    Tag framed("<FilledFrame Width='30' borderIm='edge' CORNERIM='corner' align='left'/>");
+    Lark::TFrameAttributes f;
+    Lark::ReadFrameAttributes(framed.element, f);
+    EXPECT_FLOAT_EQ(f.width, 30.0f);
+    EXPECT_FLOAT_EQ(f.height, 1.0f);
+    EXPECT_EQ(f.borderImage, "edge");
+    EXPECT_EQ(f.cornerImage, "corner");
+    EXPECT_EQ(f.align, Lark::kAlignNear);
+}
+
 TEST(SceneValuesTest, BitSetsAndPlatformLists) {
     const struct {
         const char* text;
