@@ -256,9 +256,11 @@ TEST_F(SceneLoaderTest, ImportsIncludesAndMerges) {
     EXPECT_EQ(Names(ping->GetRoot()), "Ping,Pong");
 }
 
-TEST_F(SceneLoaderTest, ImportedTimelinesAnimateTheirCopy) {
+TEST_F(SceneLoaderTest, ImportsCopyTemplatesReadBeforeThemAndTheirTimelines) {
     auto scene = Load(R"(<scene><library>
+        <clip name='Early'><import id='Plain' name='Missing'/></clip>
         <clip name='Plain'><clip name='Inner'/></clip>
+        <clip name='Late'><import id='Plain' name='Found'/></clip>
         <clip name='T'><Animation name='Anim'><clip name='PIVOT_Logo'><clip name='Logo'/></clip><Timelines>
             <Timeline Id='Logo'><KeyFrame><Time value='0'/><Position x='0' y='0'/></KeyFrame>
                 <KeyFrame><Time value='10'/><Position x='90' y='0'/></KeyFrame></Timeline>
@@ -278,6 +280,9 @@ TEST_F(SceneLoaderTest, ImportedTimelinesAnimateTheirCopy) {
     }
     EXPECT_FLOAT_EQ(scene->FindClip("_library.T.Anim.PIVOT_Logo")->GetPosition().x, 0.0f);
     EXPECT_EQ(Names(scene->FindClip("_root.Before")), "Inner");
+    // A template is found only once it has been read.
+    EXPECT_EQ(Names(scene->FindClip("_library.Early")), "");
+    EXPECT_EQ(Names(scene->FindClip("_library.Late")), "Found");
 }
 
 TEST_F(SceneLoaderTest, WhatAFailedLoadLeaves) {
