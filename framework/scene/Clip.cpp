@@ -24,6 +24,11 @@ ClipDrawWatcher* GetClipDrawWatcher() { return g_drawWatcher; }
 
 ClipPtr CreateSceneClip(const std::string& name, const std::shared_ptr<Scene>& scene)
 {
+    return CreateSceneClip(name, std::weak_ptr<Scene>(scene));
+}
+
+ClipPtr CreateSceneClip(const std::string& name, const std::weak_ptr<Scene>& scene)
+{
     auto clip = MakeSceneObject<Clip>(name, scene);
     clip->SetSelf(clip);
     return clip;

@@ -310,6 +310,7 @@ private:
 
 // A new clip with the name, in the scene (which may be empty).
 ClipPtr CreateSceneClip(const std::string& name, const std::shared_ptr<Scene>& scene);
+ClipPtr CreateSceneClip(const std::string& name, const std::weak_ptr<Scene>& scene);
 ClipPtr CreateClip(const std::string& name);
 
 // The clip's content as the requested content class; empty when the clip is

@@ -59,10 +59,12 @@ TImageExRenderable::TImageExRenderable(const std::shared_ptr<Image>& img)
     SetImage(img);
 }
 
-TImageExRenderable::TImageExRenderable(const std::string& id) : imageId(id)
+TImageExRenderable::TImageExRenderable(const std::string& id) : TImageExRenderable(id, FetchImage(id)) {}
+
+TImageExRenderable::TImageExRenderable(const std::string& id, const std::shared_ptr<Image>& image) : imageId(id)
 {
     lastTransform.Clear();
-    SetImage(FetchImage(id));
+    SetImage(image);
 }
 
 std::shared_ptr<TClipContent> TImageExRenderable::Clone() const

@@ -26,6 +26,8 @@ class TImageExRenderable : public TUpdatable {
 public:
     explicit TImageExRenderable(const std::shared_ptr<Image>& image);
     explicit TImageExRenderable(const std::string& imageId);
+    // The id's image looked up by the caller.
+    TImageExRenderable(const std::string& imageId, const std::shared_ptr<Image>& image);
 
     std::shared_ptr<TClipContent> Clone() const override;
     void Draw(Graphics* g, const LarkMatrix3& world) override;

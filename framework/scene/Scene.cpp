@@ -254,6 +254,7 @@ bool Scene::LoadFromFile(const std::string& path)
     }
     reader_.reset();
     elements_.clear();
+    images_.clear();
     section_ = 3;
     depth_ = 0;
     parentPlaced_ = true;
@@ -437,7 +438,7 @@ void Scene::CountClips(size_t count)
 ClipPtr Scene::NewClip(const std::string& name)
 {
     CountClips(1);
-    return CreateSceneClip(name, SharedFromThis());
+    return CreateSceneClip(name, self_);
 }
 
 ClipPtr Scene::NewPlacedClip(const TClipAttributes& a, bool visible)
@@ -590,9 +591,10 @@ void Scene::ParseImage(const XMLElement& element, const ClipPtr& parent)
     const ClipPtr clip = NewClip(a.name);
     clip->SetGroup(a.group);
     const auto resources = GetResourceManager();
-    // The content looks its image up once; an image that is not there
-    // leaves the clip out.
-    const auto image = !a.path.empty() && resources ? MakeSceneObject<TImageExRenderable>(a.path) : nullptr;
+    // A picture is looked up once per load, however many images show it;
+    // an image whose picture is not there leaves the clip out.
+    const auto image =
+        !a.path.empty() && resources ? MakeSceneObject<TImageExRenderable>(a.path, LoadedImage(*resources, a.path)) : nullptr;
     if (image && image->GetImage()) {
         image->SetVisible(a.visible);
         image->SetTint(a.colorGiven);
@@ -615,6 +617,15 @@ void Scene::ParseImage(const XMLElement& element, const ClipPtr& parent)
     }
     // The children of an image that was not added go with it.
     ParseChildren(clip, false, false);
+}
+
+std::shared_ptr<Image> Scene::LoadedImage(ResourceManager& resources, const std::string& id)
+{
+    const auto known = images_.find(id);
+    if (known != images_.end()) return known->second;
+    std::shared_ptr<Image> image = resources.GetImage(id);
+    images_.emplace(id, image);
+    return image;
 }
 
 void Scene::ParseParticle(const XMLElement& element, const ClipPtr& parent)

@@ -28,6 +28,8 @@ class pfxParticleManager;
 namespace Lark {
 
 class Graphics;
+class Image;
+class ResourceManager;
 class TTimeAnimation;
 struct TClipAttributes;
 struct TNamedFrame;
@@ -135,6 +137,7 @@ private:
     void ParseImage(const XMLElement& element, const ClipPtr& parent);
     void ParseRect(const XMLElement& element, const ClipPtr& parent, bool frame);
     void ParseParticle(const XMLElement& element, const ClipPtr& parent);
+    std::shared_ptr<Image> LoadedImage(ResourceManager& resources, const std::string& id);
     void ParseClipVar(const XMLElement& element, const ClipPtr& parent);
     void ParseImport(const XMLElement& element, const ClipPtr& parent);
     // What an import copies: a template of the library with its number of
@@ -181,6 +184,9 @@ private:
     // The element read at each depth, kept through a load so that its room
     // for attributes is made once per depth, not once per clip.
     std::vector<std::unique_ptr<XMLElement>> elements_;
+    // The pictures the load's images have asked for, by id, each looked up
+    // once per load.
+    std::unordered_map<std::string, std::shared_ptr<Image>> images_;
     // Whether the clip being read into has its place in the scene's trees,
     // and how many clips around it pass their colour down once read.
     bool parentPlaced_ = true;
