@@ -114,15 +114,9 @@ std::shared_ptr<Clip> Clip::CopyTree() const
     copy->children.reserve(children.size());
     for (const ClipPtr& child : children) {
         const ClipBase& from = *child;
-        if (typeid(from) == typeid(Clip)) {
-            std::shared_ptr<Clip> childCopy = static_cast<const Clip&>(from).CopyTree();
-            childCopy->parent = copy;
-            copy->children.push_back(std::move(childCopy));
-        } else {
-            ClipPtr childCopy = from.CloneTree();
-            childCopy->SetParent(copy);
-            copy->children.push_back(std::move(childCopy));
-        }
+        ClipPtr childCopy = typeid(from) == typeid(Clip) ? static_cast<const Clip&>(from).CopyTree() : from.CloneTree();
+        copy->LinkChild(*childCopy);
+        copy->children.push_back(std::move(childCopy));
     }
     return copy;
 }
@@ -537,15 +531,12 @@ bool Clip::AddChild(const ClipPtr& child)
 bool Clip::AddNewChild(const ClipPtr& parent, const ClipPtr& child, bool place)
 {
     if (!parent || !child) return false;
-    if (typeid(*parent) != typeid(Clip) || typeid(*child) != typeid(Clip)) return parent->AddChild(child);
+    if (typeid(*parent) != typeid(Clip)) return parent->AddChild(child);
     Clip& holder = static_cast<Clip&>(*parent);
     if (holder.NameTaken(child->GetName())) return false;
     // A new clip has no parent to leave and cannot hold this one: it is
     // linked without the walks up the tree that AddChild makes.
-    static_cast<Clip&>(*child).parent = parent;
-    if (place) child->SetParentTransform(holder.GetWorldTransform());
-    if (holder.childNames) holder.childNames->insert(child->GetName());
-    holder.children.push_back(child);
+    holder.InsertAt(holder.children.size(), child, place);
     return true;
 }
 

@@ -457,6 +457,11 @@ void Scene::AddLoadedChild(const ClipPtr& parent, const ClipPtr& child)
 {
     if (!parent) return;
     Clip::AddNewChild(parent, child, parentPlaced_);
+    PassLoadedColor(parent, child);
+}
+
+void Scene::PassLoadedColor(const ClipPtr& parent, const ClipPtr& child)
+{
     // A tree placed now is whole and still in the cache: it takes its colour
     // now rather than in one pass over the scene at the end.
     if (parentPlaced_ && colorPassers_ > 0) child->SetParentColor(parent->GetColor());
@@ -805,7 +810,7 @@ void Scene::ParseMerge(const XMLElement& element, const ClipPtr& parent)
                     CountClips(TreeSize(*child));
                     from->RemoveChild(child);
                     parent->AddChild(child);
-                    if (parentPlaced_ && colorPassers_ > 0) child->SetParentColor(parent->GetColor());
+                    PassLoadedColor(parent, child);
                     // It is this scene's now: its group mask, graph and root.
                     child->SetSceneTree(SharedFromThis());
                 }

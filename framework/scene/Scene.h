@@ -126,6 +126,9 @@ private:
     // A clip placed inside one that passes its colour down takes that colour
     // with its place.
     void AddLoadedChild(const ClipPtr& parent, const ClipPtr& child);
+    // The parent's colour for a child placed now inside a clip that passes
+    // its colour down once read.
+    void PassLoadedColor(const ClipPtr& parent, const ClipPtr& child);
     // The clip's colour; passed down only when no clip around it passes its
     // own colour down later.
     void SetLoadedColor(const ClipPtr& clip, int argb);
