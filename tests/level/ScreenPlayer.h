@@ -296,8 +296,17 @@ struct WaitingPatient {
 
 struct TutorialView {
     bool step = false;
+    // The step's clip: what its panel says.
+    std::string name;
     std::shared_ptr<TButton> next;
     std::vector<Box> frames;
+};
+
+// A figure standing still where the player may press on it.
+struct Figure {
+    std::string name;
+    Lark::ClipPtr clip;
+    Lark::LarkVector2 feet;
 };
 
 enum class CartSign { None, Trash, Laundry };
@@ -312,6 +321,8 @@ struct WardView {
     bool airConditionerBroken = false;
     CartSign cartFullSign = CartSign::None;
     TutorialView tutorial;
+    std::vector<Figure> intruders;
+    Lark::LarkVector2 nurseFeet;
 
     const RoomView* Room(int number) const {
         for (const RoomView& room : rooms)
@@ -337,6 +348,8 @@ public:
         view.airConditionerBroken = Drawn(root->FindChild("AirConditioner.Lightning"));
         view.cartFullSign = CartFullSign(root);
         ReadTutorial(root, view);
+        ReadIntruders(root, view);
+        if (nurseClip) view.nurseFeet = nurseClip->GetWorldPosition();
         return view;
     }
 
@@ -447,7 +460,10 @@ private:
                         panel = true;
                     }
                 }
-                view.tutorial.step = view.tutorial.step || panel || !view.tutorial.frames.empty();
+                if (panel || !view.tutorial.frames.empty()) {
+                    view.tutorial.step = true;
+                    view.tutorial.name = step->GetName();
+                }
             }
         std::shared_ptr<TButton> next = screen ? screen->GetButton("TutorialNextButton") : nullptr;
         if (next && next->IsVisible() && next->GetWidget() && next->GetWidget()->IsVisible()) {
@@ -456,11 +472,26 @@ private:
         }
     }
 
+    // The intruders standing still on the ward.
+    void ReadIntruders(const Lark::ClipPtr& root, WardView& view) {
+        Lark::ClipPtr characters = root->FindChild("Characters");
+        if (!characters) return;
+        for (const Lark::ClipPtr& clip : characters->GetChildren()) {
+            if (clip->GetName().compare(0, 8, "Intruder") != 0 || !Drawn(clip)) continue;
+            const Lark::LarkVector2 feet = clip->GetWorldPosition();
+            auto before = lastIntruderFeet.find(clip->GetName());
+            if (before != lastIntruderFeet.end() && before->second.x == feet.x && before->second.y == feet.y)
+                view.intruders.push_back({clip->GetName(), clip, feet});
+            lastIntruderFeet[clip->GetName()] = feet;
+        }
+    }
+
     const WardLayout& layout;
     std::shared_ptr<TGameBase> screen;
     std::function<std::vector<std::shared_ptr<TMedvalePatient>>()> patients;
     Lark::ClipPtr nurseClip;
     std::map<std::string, Lark::LarkVector2> lastFeet;
+    std::map<std::string, Lark::LarkVector2> lastIntruderFeet;
 };
 
 // ------------------------------------------------------------ attention
@@ -615,7 +646,10 @@ private:
         if (view.airConditionerBroken) sight.See(kAirConditioner);
         if (view.cartFullSign != CartSign::None) sight.See(kCartFull);
         if (view.tutorial.next) sight.See(kNext);
+        for (const Figure& intruder : view.intruders) sight.See("intruder " + intruder.name);
         sight.EndLook();
+        if (view.nurseFeet.x != lastNurseFeet.x || view.nurseFeet.y != lastNurseFeet.y) nurseMovedAt = now;
+        lastNurseFeet = view.nurseFeet;
         if (view.cart) {
             cart = *view.cart;
             cartPlaces = std::max(cartPlaces, static_cast<int>(cart.size()));
@@ -728,8 +762,9 @@ private:
     // Everything at once: each noticed waiting patient into a free room,
     // then the nurse's errand when she has no task.
     void ActAtOnce() {
-        if (view.tutorial.next && sight.Noticed(kNext)) {
-            PressNext();
+        // A tutorial step is followed one gesture a look.
+        if (view.tutorial.step) {
+            ActOnce();
             return;
         }
         std::vector<int> free = NoticedFreeRooms();
@@ -749,31 +784,103 @@ private:
     // under way, else a waiting patient into a free room, else the first
     // click of the nurse's next errand. False when it did nothing.
     bool ActOnce() {
-        if (view.tutorial.next) {
-            if (!sight.Noticed(kNext)) return false;
-            PressNext();
-            return true;
+        if (view.tutorial.step) {
+            if (view.tutorial.next) {
+                if (!sight.Noticed(kNext)) return false;
+                PressNext();
+                return true;
+            }
+            // A step that frames nothing asks for a figure: the intruder.
+            if (view.tutorial.frames.empty()) return PressIntruder();
         }
         if (!plan.empty() && !plan.front().second.empty() && !sight.InSight(plan.front().second)) plan.clear();
         if (!plan.empty()) {
             const auto [target, answers] = plan.front();
             switch (Click(target, answers)) {
             case Clicked::Queued: plan.erase(plan.begin()); return true;
-            case Clicked::Waiting: break;
+            case Clicked::Waiting:
+                // The tutorial shows something else while the nurse waits.
+                if (!NurseIdle()) return false;
+                plan.clear();
+                break;
             case Clicked::Missed:
                 plan.clear();
                 return true;
             }
-            return false;
         }
         for (const WaitingPatient& patient : NoticedWaiting())
             for (int room : NoticedFreeRooms())
                 if (!TriedLately(patient, room) && StartDrag(patient, room)) return true;
+        if (view.tutorial.step && CancelForTutorial()) return true;
         if (!NurseIdle()) return false;
         const Errand errand = NextErrand();
-        if (errand.clicks.empty()) return false;
-        for (const Target& target : errand.clicks) plan.push_back({target, errand.answers});
-        return ActOnce();
+        if (!errand.clicks.empty() && (!view.tutorial.step || InTutorialFrames(errand.clicks.front()))) {
+            for (const Target& target : errand.clicks) plan.push_back({target, errand.answers});
+            return ActOnce();
+        }
+        return view.tutorial.step && ClickFramedTarget();
+    }
+
+    // ---- the tutorial
+
+    // Whether a target's middle lies inside the tutorial's frames.
+    bool InTutorialFrames(const Target& target) const {
+        const Box box = TargetBox(target);
+        return !box.Empty() && InTutorialFrames(box.x + 0.5f * box.w, box.y + 0.5f * box.h);
+    }
+
+    // The source or room a step frames, clicked as the step asks (once a
+    // step when the click queues nothing: the step asks for something
+    // else, such as a patient brought into the framed room).
+    bool ClickFramedTarget() {
+        if (view.tutorial.name == framedMissStep) return false;
+        std::vector<Target> targets;
+        for (const std::string& source : AllSources()) targets.push_back({source});
+        for (const auto& [number, room] : layout.Rooms()) targets.push_back({"", number});
+        for (const Target& target : targets) {
+            if (!InTutorialFrames(target)) continue;
+            const int before = gestures;
+            if (Click(target, "") != Clicked::Queued) {
+                framedMissStep = view.tutorial.name;
+                return gestures != before;
+            }
+            framedClickStep = view.tutorial.name;
+            framedClickTime = now;
+            return true;
+        }
+        return false;
+    }
+
+    // A step that stays after its framed target was clicked, with the
+    // nurse standing by her task, asks for the task to be cancelled: a
+    // click on its marker.
+    bool CancelForTutorial() {
+        if (view.tutorial.name != framedClickStep || view.markers.empty()) return false;
+        if (now - framedClickTime < 2.0f || now - nurseMovedAt < 1.0f) return false;
+        const Box& marker = view.markers.front();
+        ++gestures;
+        if (Tracing()) std::printf("  %6.2f click the task marker\n", now);
+        hand.Click(marker.x + 0.5f * marker.w, marker.y + 0.5f * marker.h);
+        framedClickStep.clear();
+        return true;
+    }
+
+    // A click on a standing intruder's figure.
+    bool PressIntruder() {
+        for (const Figure& intruder : view.intruders) {
+            if (!sight.Noticed("intruder " + intruder.name)) continue;
+            for (float up : {40.0f, 60.0f, 25.0f, 80.0f})
+                for (float side : {0.0f, -6.0f, 6.0f}) {
+                    const float x = intruder.feet.x + side;
+                    const float y = intruder.feet.y - up;
+                    if (!intruder.clip->FindClipAt(x, y)) continue;
+                    ++gestures;
+                    if (Tracing()) std::printf("  %6.2f click %s\n", now, intruder.name.c_str());
+                    hand.Click(x, y);
+                    return true;
+                }
+        }
+        return false;
     }
 
     void PressNext() {
@@ -991,6 +1098,11 @@ private:
     std::map<int, std::pair<float, float>> dropPoints;
     std::map<std::pair<std::string, int>, float> failedDrags;
     std::map<std::string, float> refusedErrands;
+    Lark::LarkVector2 lastNurseFeet;
+    float nurseMovedAt = 0.0f;
+    std::string framedClickStep;
+    std::string framedMissStep;
+    float framedClickTime = 0.0f;
 };
 
 }  // namespace screenplayer
