@@ -164,6 +164,8 @@ bool ResourceManager::IsGroupBeingLoaded(const std::string& name) const {
 
 namespace {
 
+// First in the lock order (ResourceManager.h): the loader thread never takes
+// them, so the main thread may join it while holding g_threadLock.
 std::mutex g_threadLock;
 std::thread g_loaderThread;
 std::atomic<bool> g_loaderRunning{false};

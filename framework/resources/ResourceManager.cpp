@@ -480,10 +480,15 @@ int ResourceManager::DefineSoundFromPath(const std::string& path) {
 }
 
 std::shared_ptr<PFX::pfxParticleSystem> ResourceManager::CreateParticleSystem(const std::string& id) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
-    auto it = particles.find(id);
-    if (it == particles.end() || !it->second->particleTemplate) return nullptr;
-    auto copy = std::make_shared<PFX::pfxParticleSystem>(*it->second->particleTemplate);
+    std::shared_ptr<PFX::pfxParticleSystem> copy;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        auto it = particles.find(id);
+        if (it == particles.end() || !it->second->particleTemplate) return nullptr;
+        copy = std::make_shared<PFX::pfxParticleSystem>(*it->second->particleTemplate);
+    }
+    // The texture may have to load, which takes the image lock: never while
+    // this manager's lock is held (see the lock order in the header).
     if (!copy->IsTextureSet()) copy->LoadTexture();
     return copy;
 }
@@ -545,11 +550,17 @@ Font* ResourceManager::GetFontThrow(const std::string& id) {
 }
 
 std::shared_ptr<PFX::pfxParticleSystem> ResourceManager::GetParticleThrow(const std::string& id) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
-    auto it = particles.find(id);
-    if (it != particles.end() && it->second->particleTemplate) return CreateParticleSystem(id);
-    Fail(StrFormat("Particle resource not found: %s", id.c_str()));
-    throw ResourceManagerException(errorText);
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        auto it = particles.find(id);
+        if (it == particles.end() || !it->second->particleTemplate) {
+            Fail(StrFormat("Particle resource not found: %s", id.c_str()));
+            throw ResourceManagerException(errorText);
+        }
+    }
+    // Templates stay as long as the manager: the copy is made without the
+    // lock, as CreateParticleSystem makes it.
+    return CreateParticleSystem(id);
 }
 
 // ---------------------------------------------------------- loading by group

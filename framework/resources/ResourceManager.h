@@ -9,6 +9,18 @@
 // the load queue, the error text) with one lock and reads no file while
 // holding it. Image loading, on either thread, runs under the process-wide
 // image lock (ImageLoadLock).
+//
+// Lock order. The loader thread and the main thread both take these locks;
+// a thread that holds one takes only those after it, never one before it:
+//   1. the loader's thread and hold locks (ResourceGroups.cpp): around
+//      starting, joining and holding back the loader thread only;
+//   2. the image lock (ImageLoadLock): a whole image load;
+//   3. a manager's lock (ResourceManager::lock): short looks at records and
+//      queues, inside an image load too. No image is loaded while it is held:
+//      a particle system's texture is looked up after it is let go;
+//   4. the sound manager's lock (a sound record's release hands the sound
+//      back under 3), then the locks that take no other: the renderer's, the
+//      file layer's, the particle archive names', the sound output's.
 
 #include <atomic>
 #include <cstdint>
@@ -334,7 +346,8 @@ public:
     static void SetImageFactory(ImageFactory factory);
     static void SetTextureFactory(TextureFactory factory);
 
-    // The process-wide lock that serialises image loading.
+    // The process-wide lock that serialises image loading; second in the
+    // lock order above: no manager's lock may be held when it is taken.
     static CriticalSection& ImageLoadLock();
 
 protected:
@@ -404,6 +417,8 @@ private:
     // manifest named is empty and loads; false when a resource failed.
     bool LoadGroupList(const std::string& group);
 
+    // Third in the lock order above: taken under the image lock, never
+    // around it.
     mutable std::recursive_mutex lock;
 
     std::set<std::string> loadedGroups;

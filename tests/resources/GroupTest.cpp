@@ -1,14 +1,20 @@
 // Resource groups: users and handles, release with the last handle, loading
 // at once or on the loader thread, the queue's totals, a failing group among
-// others, and the loader meeting released handles and a shutdown.
+// others, the loader meeting released handles and a shutdown, and particle
+// systems made on the main thread while the loader loads pictures.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
 #include "ResourceFixture.h"
 #include "framework/graphics/Image.h"
+#include "framework/particles/ParticleSystem.h"
+#include "particles/ParticleTestSupport.h"
 
 namespace {
 
@@ -232,6 +238,99 @@ TEST_F(GateTest, TheManagerOutlivesALoadItsOwnersLetGoOf) {
     gate->Open();
     Lark::WaitForResourceLoader();
     EXPECT_TRUE(weak.expired());
+}
+
+// Ends the process when a counter of progress stands still for a long
+// while: a deadlocked test fails instead of hanging. The limit is no measure
+// of the test's work, which counts its own rounds; it only tells a thread
+// that waits for ever from a slow machine.
+class DeadlockWatchdog {
+public:
+    explicit DeadlockWatchdog(const std::atomic<long>& progress) : progress(progress) {
+        thread = std::thread([this] { Watch(); });
+    }
+    ~DeadlockWatchdog() {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            done = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+private:
+    void Watch() {
+        std::unique_lock<std::mutex> guard(lock);
+        long seen = progress.load();
+        int stillSeconds = 0;
+        while (!wake.wait_for(guard, std::chrono::seconds(1), [this] { return done; })) {
+            const long now = progress.load();
+            stillSeconds = now == seen ? stillSeconds + 1 : 0;
+            seen = now;
+            if (stillSeconds >= 120) {
+                std::fprintf(stderr, "No progress for %d s: the threads wait for each other\n", stillSeconds);
+                std::abort();
+            }
+        }
+    }
+    const std::atomic<long>& progress;
+    std::mutex lock;
+    std::condition_variable wake;
+    bool done = false;
+    std::thread thread;
+};
+
+// A particle system whose texture is not loaded loads it as it is made, while
+// the loader thread loads a group of pictures: the two take the image lock
+// and the manager's lock in one order, so neither waits for the other for
+// ever. The texture's group is released after each system, so that each one
+// loads it again.
+TEST_F(GroupTest, ParticleSystemsMadeWhileAGroupLoadsInTheBackgroundNeverWaitForEachOther) {
+    constexpr int kPictures = 40;
+    constexpr int kRounds = 12;
+    std::string manifest = "<ResourceManifest><Resources id='Pics'>";
+    for (int i = 0; i < kPictures; ++i) {
+        const std::string name = "pic" + std::to_string(i);
+        Write(name + ".tga", restest::Tga(48, 48, 0xFF000000u | static_cast<uint32_t>(i)));
+        manifest += "<Image id='P" + std::to_string(i) + "' path='" + name + "'/>";
+    }
+    manifest += "</Resources><Resources id='FxTexture'><Image id='SPARK' path='fx/spark'/></Resources>"
+                "<Resources id='Fx'><Particle id='BURST' path='fx/burst.xml'/></Resources></ResourceManifest>";
+    Write("fx/spark.tga", restest::Tga(8, 8, 0xFFFFFFFFu));
+    PFX::TPfxParticleSystemInfo info = particletest::QuietInfo();
+    info.mTextureName = "spark.tga";
+    Write("fx/burst.xml", particletest::XmlArchive(info));
+    ASSERT_TRUE(Load("m.xml", manifest)) << rm->GetLastError();
+    Lark::GetSystem()->resourceManager = rm;
+
+    std::atomic<long> progress{0};
+    DeadlockWatchdog watchdog(progress);
+    long systems = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        // The last round's handle is gone: the group is unloaded.
+        std::shared_ptr<Lark::cResInstance> pictures = rm->GetResGroup("Pics");
+        ASSERT_FALSE(pictures->IsLoaded());
+        pictures->QueueLoad();
+        ASSERT_EQ(Lark::StartResourceLoader(), 1);
+        // Until the loader's run is over (a state, however long it takes).
+        int madeThisRound = 0;
+        while (Lark::IsResourceLoaderRunning() || madeThisRound == 0) {
+            std::shared_ptr<PFX::pfxParticleSystem> burst = rm->CreateParticleSystem("BURST");
+            ASSERT_TRUE(burst);
+            ASSERT_TRUE(burst->IsTextureSet());
+            EXPECT_EQ(burst->GetTexture()->GetWidthInt(), 8);
+            burst.reset();
+            rm->DeleteResources("FxTexture");
+            ++madeThisRound;
+            progress.fetch_add(1);
+        }
+        Lark::WaitForResourceLoader();
+        systems += madeThisRound;
+        EXPECT_TRUE(pictures->IsLoaded());
+        for (int i = 0; i < kPictures; ++i) ASSERT_TRUE(rm->FindImageRes("P" + std::to_string(i))->loaded) << i;
+    }
+    EXPECT_GE(systems, kRounds);
 }
 
 }  // namespace
