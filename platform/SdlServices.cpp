@@ -4,6 +4,14 @@
 
 namespace Platform::Sdl {
 
+namespace {
+
+std::mutex g_startLock;
+
+}  // namespace
+
+std::unique_lock<std::mutex> HoldStartLock() { return std::unique_lock<std::mutex>(g_startLock); }
+
 bool IsInvisibleVideoDriver(const char* name)
 {
     return name != nullptr && (SDL_strcasecmp(name, "offscreen") == 0 || SDL_strcasecmp(name, "dummy") == 0);
@@ -11,9 +19,12 @@ bool IsInvisibleVideoDriver(const char* name)
 
 bool StartVideo()
 {
+    // The counts change only on this thread: a running video subsystem is
+    // seen without waiting for the lock.
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
         return true;
     }
+    std::lock_guard<std::mutex> guard(g_startLock);
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -24,6 +35,21 @@ bool StartVideo()
         return false;
     }
     return true;
+}
+
+bool StartAudio(const std::string& driver)
+{
+    std::lock_guard<std::mutex> guard(g_startLock);
+    if (!driver.empty()) {
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, driver.c_str());
+    }
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+void StopAudio()
+{
+    std::lock_guard<std::mutex> guard(g_startLock);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool ShowMessageBox(const std::string& caption, const std::string& text, bool error)

@@ -2,10 +2,22 @@
 
 // SDL2 side of the non-window services. Internal to platform/; SDL types do
 // not appear here.
+//
+// SDL keeps its hints and the counts of its started subsystems without a
+// lock. Every hint is set, and every subsystem started and stopped, on the
+// thread that runs the program (StartVideo, StartAudio, StopAudio), under
+// StartLock; a thread of our own that calls into SDL while the program runs
+// on (the sound output's opening) holds StartLock for those calls, so that
+// they never meet a hint or a subsystem being changed.
 
+#include <mutex>
 #include <string>
 
 namespace Platform::Sdl {
+
+// Lock order: taken after the sound output's own locks (platform/audio), and
+// no lock of ours is taken while it is held.
+std::unique_lock<std::mutex> HoldStartLock();
 
 // Starts SDL's video subsystem on demand; true when it runs. A driver that
 // shows nothing (off-screen or dummy, which SDL falls back to when no
@@ -15,6 +27,12 @@ namespace Platform::Sdl {
 bool StartVideo();
 // Whether a video driver of that name shows nothing.
 bool IsInvisibleVideoDriver(const char* name);
+
+// Starts SDL's audio subsystem with the named driver (empty: SDL's own
+// choice, or the one SDL_AUDIODRIVER names); false when it does not start.
+bool StartAudio(const std::string& driver);
+// Stops the audio subsystem that StartAudio started.
+void StopAudio();
 
 // False when SDL could not show the box.
 bool ShowMessageBox(const std::string& caption, const std::string& text, bool error);

@@ -22,6 +22,7 @@
 #include "Renderer/Renderer/OpenGl/GlRenderer.h"
 #include "platform/d3d/D3D.h"
 #include "platform/Backend.h"
+#include "platform/audio/Audio.h"
 #include "framework/resources/ResourceManager.h"
 #include "framework/app/LarkAppBase.h"
 
@@ -168,6 +169,8 @@ void System::Shutdown() {
     profileManager.reset();
     musicInterface.reset();
     soundManager.reset();
+    // The sound output they opened is closed, its opening thread waited for.
+    Platform::Audio::CloseDevice();
     zoomManager.reset();
     if (renderer) renderer->Shutdown();
     renderer.reset();

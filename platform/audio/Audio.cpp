@@ -86,16 +86,23 @@ RunFunction RunFor(const PcmFormat& format)
     return format.channels == 1 ? MixRun<16, 1> : MixRun<16, 2>;
 }
 
+// Locks, in the order they are taken: the opening thread's lock, then the
+// state's lock, then SDL's start lock (platform/SdlServices.h); a mixer's
+// lock is taken alone.
 struct DeviceState {
     std::mutex lock;
     std::shared_ptr<Device> device;
     bool tried = false;
     bool forced = false;
     DeviceKind forcedKind = DeviceKind::None;
-    // The thread that opens the output (StartOpeningDevice), under its own
-    // lock: OpenDevice holds the state's lock while it opens.
+    // The mixer whose SDL output was started (opened or not), until
+    // CloseDevice stops it.
+    std::shared_ptr<Mixer> sdlMixer;
+    // The thread that opens the output (StartOpeningDevice) and the mixer it
+    // opens, until the thread is joined; under their own lock.
     std::mutex openerLock;
     std::thread opener;
+    std::shared_ptr<Mixer> opening;
 };
 
 DeviceState& State()
@@ -124,7 +131,9 @@ bool PcmFormat::IsValid() const
 
 Mixer::Mixer(DeviceKind k) : kind(k) {}
 
-Mixer::~Mixer() { StopSdlOutput(*this); }
+// The SDL output was stopped before (CloseDevice): the device state keeps
+// the mixer until then.
+Mixer::~Mixer() = default;
 
 std::unique_lock<std::mutex> Mixer::Enter()
 {
@@ -530,6 +539,13 @@ std::unique_ptr<Stream> Device::OpenStream(std::unique_ptr<SampleSource> source)
     return stream;
 }
 
+struct DeviceAccess {
+    static std::shared_ptr<Device> Make(std::shared_ptr<Mixer> mixer)
+    {
+        return std::shared_ptr<Device>(new Device(std::move(mixer)));
+    }
+};
+
 namespace {
 
 DeviceKind KindToOpen(const DeviceState& state)
@@ -537,12 +553,48 @@ DeviceKind KindToOpen(const DeviceState& state)
     return state.forced ? state.forcedKind : (Platform::IsHeadless() ? DeviceKind::Headless : DeviceKind::SDL2);
 }
 
-void JoinOpener(DeviceState& state)
+// Waits for the opening thread, if one was started, and makes the process's
+// device of the output it opened.
+void FinishOpening(DeviceState& state)
 {
-    std::lock_guard<std::mutex> guard(state.openerLock);
+    std::lock_guard<std::mutex> openerGuard(state.openerLock);
     if (state.opener.joinable()) {
         state.opener.join();
     }
+    std::shared_ptr<Mixer> opened = std::move(state.opening);
+    state.opening.reset();
+    if (opened && opened->sdlDevice != 0) {
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (!state.device) {
+            state.device = DeviceAccess::Make(std::move(opened));
+        }
+    }
+}
+
+// The device of the kind to open, made on the calling thread. Under the
+// state's lock.
+std::shared_ptr<Device> OpenNowLocked(DeviceState& state)
+{
+    if (state.device || state.tried) {
+        return state.device;
+    }
+    state.tried = true;
+    const DeviceKind kind = KindToOpen(state);
+    if (kind == DeviceKind::None) {
+        return nullptr;
+    }
+    auto mixer = std::make_shared<Mixer>(kind);
+    if (kind == DeviceKind::SDL2) {
+        if (!StartSdlAudio(*mixer)) {
+            return nullptr;
+        }
+        state.sdlMixer = mixer;
+        if (!OpenSdlOutput(*mixer)) {
+            return nullptr;
+        }
+    }
+    state.device = DeviceAccess::Make(std::move(mixer));
+    return state.device;
 }
 
 }  // namespace
@@ -550,44 +602,31 @@ void JoinOpener(DeviceState& state)
 void StartOpeningDevice()
 {
     DeviceState& state = State();
-    {
-        std::lock_guard<std::mutex> guard(state.lock);
-        if (state.device || state.tried || KindToOpen(state) != DeviceKind::SDL2) {
-            return;
-        }
+    std::lock_guard<std::mutex> openerGuard(state.openerLock);
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.device || state.tried || KindToOpen(state) != DeviceKind::SDL2) {
+        return;
     }
-    std::lock_guard<std::mutex> guard(state.openerLock);
-    if (!state.opener.joinable()) {
-        state.opener = std::thread([] { OpenDeviceNow(); });
+    state.tried = true;
+    // SDL is started here, on the program's thread; only the device opens
+    // on the new one.
+    auto mixer = std::make_shared<Mixer>(DeviceKind::SDL2);
+    if (!StartSdlAudio(*mixer)) {
+        return;
     }
+    state.sdlMixer = mixer;
+    state.opening = mixer;
+    state.opener = std::thread([mixer] { OpenSdlOutput(*mixer); });
 }
 
 std::shared_ptr<Device> OpenDevice()
 {
     // An opening that has started on its own thread is waited for: its
     // result is the process's.
-    JoinOpener(State());
-    return OpenDeviceNow();
-}
-
-std::shared_ptr<Device> OpenDeviceNow()
-{
     DeviceState& state = State();
+    FinishOpening(state);
     std::lock_guard<std::mutex> guard(state.lock);
-    if (state.device || state.tried) {
-        return state.device;
-    }
-    state.tried = true;
-    DeviceKind kind = KindToOpen(state);
-    if (kind == DeviceKind::None) {
-        return nullptr;
-    }
-    auto mixer = std::make_shared<Mixer>(kind);
-    if (kind == DeviceKind::SDL2 && !StartSdlOutput(*mixer)) {
-        return nullptr;
-    }
-    state.device = std::shared_ptr<Device>(new Device(std::move(mixer)));
-    return state.device;
+    return OpenNowLocked(state);
 }
 
 void ForceDeviceKind(DeviceKind kind)
@@ -607,14 +646,24 @@ void ClearForcedDeviceKind()
 
 void CloseDevice()
 {
-    JoinOpener(State());
+    DeviceState& state = State();
+    FinishOpening(state);
     std::shared_ptr<Device> old;
+    std::shared_ptr<Mixer> sdlMixer;
     {
-        DeviceState& state = State();
         std::lock_guard<std::mutex> guard(state.lock);
         old = std::move(state.device);
         state.device.reset();
+        sdlMixer = std::move(state.sdlMixer);
+        state.sdlMixer.reset();
         state.tried = false;
+    }
+    // SDL's output closes now, whoever still holds the old device: its
+    // callback no longer runs, and the subsystem is stopped on this thread.
+    // (Not under the mixer's lock: closing waits for a callback that takes
+    // it.)
+    if (sdlMixer) {
+        StopSdlOutput(*sdlMixer);
     }
 }
 

@@ -216,8 +216,7 @@ public:
     Mixer& GetMixer() const { return *mixer_; }
 
 private:
-    friend std::shared_ptr<Device> OpenDevice();
-    friend std::shared_ptr<Device> OpenDeviceNow();
+    friend struct DeviceAccess;
     explicit Device(std::shared_ptr<Mixer> mixer);
     std::shared_ptr<Mixer> mixer_;
 };
@@ -225,19 +224,23 @@ private:
 // The process's device, opened on first call by the platform backend (SDL2
 // or headless) unless a kind was forced; null when there is no output.
 std::shared_ptr<Device> OpenDevice();
-// OpenDevice without waiting for an opening thread (that thread's own work).
-std::shared_ptr<Device> OpenDeviceNow();
-// Starts opening the SDL2 output on a thread of its own (finding a driver and
-// a device takes a while, and fails slowly on a machine without sound), so
-// that the program goes on meanwhile; OpenDevice then waits for that thread
-// and gives its result. Nothing for the other kinds, which open at once.
+// Starts opening the SDL2 output: SDL's audio subsystem starts on the
+// calling thread, which must be the one that runs the program (SDL changes
+// its hints and subsystems there only), and the device opens on a thread of
+// its own (that takes a while), so that the program goes on meanwhile;
+// OpenDevice then waits for that thread and gives its result. Nothing for
+// the other kinds, which open at once.
 void StartOpeningDevice();
 
 // Tests and tools: the kind the next OpenDevice makes (SDL2, Headless or
-// None), and dropping the process's device so that the next call opens a new
-// one. Objects made on the old device keep it alive until they go.
+// None).
 void ForceDeviceKind(DeviceKind kind);
 void ClearForcedDeviceKind();
+// Closes what the output opened: waits for the opening thread, closes SDL's
+// output and stops its audio subsystem (on the calling thread, the one that
+// started it), and drops the process's device, so that the next call opens
+// a new one. Objects made on the old device keep it alive, silent, until
+// they go. The program's shutdown calls it.
 void CloseDevice();
 
 // Headless device controls (the fake clock drives its mixer).

@@ -42,7 +42,9 @@ public:
     bool recording = false;
     std::vector<int16_t> recorded;
 
-    // SDL2 state.
+    // SDL2 state: the audio subsystem started for this mixer, and its open
+    // output.
+    bool sdlAudioStarted = false;
     uint32_t sdlDevice = 0;
 
 private:
@@ -50,16 +52,25 @@ private:
     std::vector<int16_t> scratch_;
 };
 
-// SDL2 backend (SdlAudio.cpp): opens the output and starts the callback;
-// false when no device opens (then it says so in one line on standard
-// error).
-bool StartSdlOutput(Mixer& mixer);
-// The SDL drivers StartSdlOutput tries, in SDL's order (available): the
+// SDL2 backend (SdlAudio.cpp). Start and stop run on the thread that runs
+// the program (SDL's hints and subsystems are changed there only, see
+// platform/SdlServices.h); the opening may run on a thread of its own in
+// between.
+//
+// Starts SDL's audio subsystem (and the video subsystem first, when the
+// program has a display) with the first driver that starts; false, with one
+// line on standard error, when none does.
+bool StartSdlAudio(Mixer& mixer);
+// Opens the output of the started driver and starts the callback; false,
+// with one line on standard error, when no device opens.
+bool OpenSdlOutput(Mixer& mixer);
+// The SDL drivers StartSdlAudio tries, in SDL's order (available): the
 // sound servers' always; ALSA's and sndio's only when the kernel has a
 // playback device (kernelSoundDevice), since ALSA's library writes its own
 // errors to standard error before it fails; never those that write the sound
 // to a file or drop it.
 std::vector<std::string> AudioDriversToTry(const std::vector<std::string>& available, bool kernelSoundDevice);
+// Closes the output and stops the subsystem, whichever of them was started.
 void StopSdlOutput(Mixer& mixer);
 
 }  // namespace Platform::Audio

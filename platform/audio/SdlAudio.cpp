@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Platform.h"
+#include "platform/SdlServices.h"
 #include "platform/audio/Mixer.h"
 
 namespace Platform::Audio {
@@ -71,6 +73,13 @@ SDL_AudioDeviceID OpenWithCurrentDriver(Mixer& mixer)
     return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
 }
 
+// Says so in one line of the game's own; false.
+bool NoSound()
+{
+    std::fprintf(stderr, "No sound output could be opened: the game runs without sound.\n");
+    return false;
+}
+
 }  // namespace
 
 std::vector<std::string> AudioDriversToTry(const std::vector<std::string>& available, bool kernelSoundDevice)
@@ -88,9 +97,15 @@ std::vector<std::string> AudioDriversToTry(const std::vector<std::string>& avail
     return drivers;
 }
 
-bool StartSdlOutput(Mixer& mixer)
+bool StartSdlAudio(Mixer& mixer)
 {
     OutsideSignalsBlocked blocked;
+    // The window's video first, on this same thread: the output then opens
+    // on a thread of its own while SDL's hints and subsystems stay as they
+    // are.
+    if (!IsHeadless()) {
+        Sdl::StartVideo();
+    }
     // A driver the user names (SDL_AUDIODRIVER) is the only one tried.
     std::vector<std::string> drivers{std::string()};
     if (!SDL_getenv("SDL_AUDIODRIVER")) {
@@ -101,23 +116,32 @@ bool StartSdlOutput(Mixer& mixer)
         drivers = AudioDriversToTry(available, HasKernelSoundDevice());
     }
     for (const std::string& driver : drivers) {
-        if (!driver.empty()) {
-            SDL_SetHint(SDL_HINT_AUDIODRIVER, driver.c_str());
+        if (Sdl::StartAudio(driver)) {
+            mixer.sdlAudioStarted = true;
+            return true;
         }
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            continue;
-        }
-        const SDL_AudioDeviceID id = OpenWithCurrentDriver(mixer);
-        if (id == 0) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            continue;
-        }
-        mixer.sdlDevice = id;
-        SDL_PauseAudioDevice(id, 0);
-        return true;
     }
-    std::fprintf(stderr, "No sound output could be opened: the game runs without sound.\n");
-    return false;
+    return NoSound();
+}
+
+bool OpenSdlOutput(Mixer& mixer)
+{
+    if (!mixer.sdlAudioStarted) {
+        return false;
+    }
+    OutsideSignalsBlocked blocked;
+    SDL_AudioDeviceID id = 0;
+    {
+        // SDL reads its hints while it opens.
+        std::unique_lock<std::mutex> start = Sdl::HoldStartLock();
+        id = OpenWithCurrentDriver(mixer);
+    }
+    if (id == 0) {
+        return NoSound();
+    }
+    mixer.sdlDevice = id;
+    SDL_PauseAudioDevice(id, 0);
+    return true;
 }
 
 void StopSdlOutput(Mixer& mixer)
@@ -125,7 +149,10 @@ void StopSdlOutput(Mixer& mixer)
     if (mixer.sdlDevice != 0) {
         SDL_CloseAudioDevice(mixer.sdlDevice);
         mixer.sdlDevice = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    if (mixer.sdlAudioStarted) {
+        mixer.sdlAudioStarted = false;
+        Sdl::StopAudio();
     }
 }
 

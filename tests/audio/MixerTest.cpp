@@ -1,19 +1,67 @@
 // The sound output's mixer on the headless device: voices end and say so,
 // volume, pan and frequency reach the output samples, streams loop without a
 // gap and a device that is asked for none gives no output; which SDL drivers
-// the output tries, and its opening on a thread of its own.
+// the output tries, and its opening on a thread of its own, which leaves
+// SDL's hints and subsystems to the program's thread.
 
+#include <SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/Platform.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/Mixer.h"
+
+// The calls that change SDL's unlocked state, as this program makes them:
+// each is noted with its thread, then made.
+namespace sdlcalls {
+
+std::mutex lock;
+bool recording = false;
+std::vector<std::pair<std::string, std::thread::id>> calls;
+
+void Note(const char* name) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (recording) calls.emplace_back(name, std::this_thread::get_id());
+}
+
+template <class Function>
+Function Real(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace sdlcalls
+
+extern "C" {
+
+SDL_bool SDL_SetHint(const char* name, const char* value) {
+    sdlcalls::Note("SDL_SetHint");
+    static const auto real = sdlcalls::Real<SDL_bool (*)(const char*, const char*)>("SDL_SetHint");
+    return real(name, value);
+}
+
+int SDL_InitSubSystem(Uint32 flags) {
+    sdlcalls::Note("SDL_InitSubSystem");
+    static const auto real = sdlcalls::Real<int (*)(Uint32)>("SDL_InitSubSystem");
+    return real(flags);
+}
+
+void SDL_QuitSubSystem(Uint32 flags) {
+    sdlcalls::Note("SDL_QuitSubSystem");
+    static const auto real = sdlcalls::Real<void (*)(Uint32)>("SDL_QuitSubSystem");
+    real(flags);
+}
+
+}  // extern "C"
 
 namespace {
 
@@ -283,6 +331,56 @@ TEST(AudioDevice, AnOpeningStartedEarlierIsWaitedForAndItsDeviceKept) {
     device.reset();
     CloseDevice();
     ClearForcedDeviceKind();
+    if (before)
+        setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+}
+
+// SDL changes its hints and its subsystems' counts without a lock: the
+// program's thread starts and stops the output's subsystem, whether it is
+// named by SDL_AUDIODRIVER or chosen among the drivers; the opening thread
+// only opens the device. Closing stops what was started.
+TEST(AudioDevice, SdlIsStartedAndStoppedOnTheProgramsThreadOnly) {
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    const std::string kept = before ? before : "";
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "driver named" : "drivers tried in turn");
+        ForceDeviceKind(DeviceKind::SDL2);
+        CloseDevice();
+        // SDL's driver that drops the sound opens on every machine; without
+        // a name the drivers are tried in turn, each one's hint set first.
+        if (named)
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+        else
+            unsetenv("SDL_AUDIODRIVER");
+        {
+            std::lock_guard<std::mutex> guard(sdlcalls::lock);
+            sdlcalls::calls.clear();
+            sdlcalls::recording = true;
+        }
+        testing::internal::CaptureStderr();
+        StartOpeningDevice();
+        std::shared_ptr<Device> device = OpenDevice();
+        if (named) {
+            ASSERT_NE(device, nullptr);
+            EXPECT_EQ(device->GetKind(), DeviceKind::SDL2);
+            EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        }
+        device.reset();
+        CloseDevice();
+        testing::internal::GetCapturedStderr();
+        std::vector<std::pair<std::string, std::thread::id>> calls;
+        {
+            std::lock_guard<std::mutex> guard(sdlcalls::lock);
+            sdlcalls::recording = false;
+            calls.swap(sdlcalls::calls);
+        }
+        EXPECT_FALSE(calls.empty());
+        for (const auto& [name, thread] : calls) EXPECT_EQ(thread, std::this_thread::get_id()) << name;
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        ClearForcedDeviceKind();
+    }
     if (before)
         setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
     else

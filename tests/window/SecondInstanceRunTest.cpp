@@ -1,14 +1,17 @@
 // Whole runs through the System that end before the game starts: while
 // another instance holds the single-instance lock the run wakes the holder
 // and ends with 0; without a window it ends as a failed start. Either way it
-// goes through the normal shutdown and writes no settings.
+// goes through the normal shutdown, writes no settings and closes the sound
+// output it began to open.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/app/GameDescription.h"
@@ -16,6 +19,7 @@
 #include "framework/app/LarkAppBase.h"
 #include "framework/app/System.h"
 #include "platform/Platform.h"
+#include "platform/audio/Audio.h"
 #include "platform/window/Window.h"
 
 namespace fs = std::filesystem;
@@ -140,6 +144,48 @@ TEST_F(SecondInstanceRunTest, EndsWithZeroWakesTheFirstAndWritesNothing)
     Platform::Message m;
     while (Platform::PeekMessage(m)) Platform::DispatchMessage(m);
     EXPECT_EQ(g_received, std::vector<uint32_t>{Platform::RegisterWindowMessage(name)});
+
+    Platform::DestroyWindow(window);
+    Platform::ReleaseInstanceLock(first);
+}
+
+// Threads of this process, from the kernel's list.
+static int ThreadCount()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+TEST_F(SecondInstanceRunTest, ASecondInstanceWithSoundClosesItsOutputAndLeavesNoThreadBehind)
+{
+    const fs::path data = xdg / kCompany / kProduct;
+    const std::string name = std::string("Notify") + kProduct;
+    bool running = false;
+    Platform::InstanceLock* first = Platform::AcquireInstanceLock(data.string(), name, running);
+    ASSERT_NE(first, nullptr);
+    Platform::Window* window = Platform::CreateMainWindow("first", Platform::WindowStyle::Windowed,
+                                                          0, 0, 640, 480, SecondRecordingProc);
+    ASSERT_NE(window, nullptr);
+
+    // The second instance's sound output opens through SDL (its driver that
+    // needs no hardware) on a thread of its own, as the program's does; the
+    // run ends before it is ever used. The process then has the threads it
+    // had before and SDL's audio stopped (5 and 6 tell which was left). (A
+    // thread started and joined first brings up any thread a sanitizer's
+    // runtime keeps.)
+    auto run = [] {
+        std::thread([] {}).join();
+        const int threadsBefore = ThreadCount();
+        Platform::SetEnv("SDL_AUDIODRIVER", "dummy");
+        Platform::Audio::ForceDeviceKind(Platform::Audio::DeviceKind::SDL2);
+        const int code = RunSecondInstance();
+        if (code != 7) return code;
+        if (SDL_WasInit(SDL_INIT_AUDIO) != 0) return 5;
+        if (ThreadCount() != threadsBefore) return 6;
+        return 7;
+    };
+    EXPECT_EXIT(std::exit(run()), ::testing::ExitedWithCode(7), "");
 
     Platform::DestroyWindow(window);
     Platform::ReleaseInstanceLock(first);
