@@ -10,6 +10,8 @@
 // that was cleared meanwhile (right button, the upgrade shop, ClearActions)
 // neither runs nor removes an action queued after the clearing.
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -69,6 +71,36 @@ void MarkerSize(const Lark::ClipPtr& marker, float& width, float& height) {
         width = static_cast<float>(background->GetImageWidth());
         height = static_cast<float>(background->GetImageHeight());
     }
+}
+
+// A screen rectangle.
+struct MarkerBox {
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+
+    bool Overlaps(const MarkerBox& other) const {
+        return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+    }
+    bool Holds(float x, float y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+// The areas of the level screen's shown buttons: every room and item
+// source the player clicks, and the level's own buttons.
+std::vector<MarkerBox> ClickTargetBoxes(const std::shared_ptr<TGameBase>& screen) {
+    std::vector<MarkerBox> boxes;
+    if (!screen) return boxes;
+    for (const std::shared_ptr<TButton>& button : screen->GetButtons()) {
+        const Lark::ClipPtr clip = button ? button->GetClip() : nullptr;
+        const auto& widget = button ? button->GetWidget() : nullptr;
+        if (!clip || !widget || !widget->IsVisible()) continue;
+        const Lark::LarkVector2 centre = clip->GetWorldPosition() + button->alignOffset;
+        const float halfWidth = static_cast<float>(widget->width) * 0.5f;
+        const float halfHeight = static_cast<float>(widget->height) * 0.5f;
+        boxes.push_back({centre.x - halfWidth, centre.y - halfHeight, centre.x + halfWidth, centre.y + halfHeight});
+    }
+    return boxes;
 }
 
 }  // namespace
@@ -289,11 +321,13 @@ void TMedvaleImpl::LayoutActionMarkers() {
     // The groups by anchor button, in queue order; actions without a live
     // anchor form one group.
     std::map<const TButton*, std::vector<size_t>> groups;
+    const std::vector<MarkerBox> targets = ClickTargetBoxes(screen.lock());
     for (size_t index = 0; index < playerActions.size(); ++index)
         groups[playerActions[index].anchor.lock().get()].push_back(index);
 
     for (const auto& [anchorKey, members] : groups) {
         const int lastNumber = static_cast<int>(members.back()) + 1;
+        size_t side = 0;
         for (size_t i = 0; i < members.size(); ++i) {
             PlayerAction& action = playerActions[members[i]];
             const Lark::ClipPtr& marker = action.marker;
@@ -314,11 +348,48 @@ void TMedvaleImpl::LayoutActionMarkers() {
                 aw = static_cast<float>(button->GetWidget()->width);
                 ah = static_cast<float>(button->GetWidget()->height);
             }
-            float x = base.x + aw * 0.5f;
-            if (aw > 3.0f * bw) x -= bw * 0.5f;
-            float y = base.y - ah * 0.5f;
-            if (ah > 3.0f * bh) y -= bh * 0.5f;
-            if (x + bw > screenWidth) x = screenWidth - bw - kRightMargin;
+            // Beside the anchor's top right corner, stacking upward (or
+            // downward near the top of the screen). When the group's first
+            // marker there would lie over another click target, and take the
+            // clicks meant for it, the group's markers go beside the top left
+            // corner, or else above the anchor's middle, or else inside its
+            // top right corner, whichever is clear first.
+            float right = base.x + aw * 0.5f;
+            float left = base.x - aw * 0.5f - bw;
+            if (aw > 3.0f * bw) {
+                right -= bw * 0.5f;
+                left += bw * 0.5f;
+            }
+            float top = base.y - ah * 0.5f;
+            if (ah > 3.0f * bh) top -= bh * 0.5f;
+            const auto onScreen = [&](float at) {
+                if (at + bw > screenWidth) return screenWidth - bw - kRightMargin;
+                return at < 0.0f ? kRightMargin : at;
+            };
+            const Lark::LarkVector2 sides[] = {
+                {onScreen(right), top},
+                {onScreen(left), top},
+                {onScreen(base.x - bw * 0.5f), top - bh},
+                {onScreen(base.x + aw * 0.5f - bw), top},
+            };
+            if (i == 0) {
+                side = 0;
+                for (size_t candidate = 0; candidate < std::size(sides); ++candidate) {
+                    const MarkerBox box{sides[candidate].x, sides[candidate].y, sides[candidate].x + bw,
+                                        sides[candidate].y + bh};
+                    const bool clear = std::none_of(targets.begin(), targets.end(), [&](const MarkerBox& target) {
+                        // The anchor's own area (and a room behind it) is
+                        // no other target.
+                        return !(button && target.Holds(base.x, base.y)) && box.Overlaps(target);
+                    });
+                    if (clear) {
+                        side = candidate;
+                        break;
+                    }
+                }
+            }
+            const float x = sides[side].x;
+            float y = sides[side].y;
             if (y - 3.0f * bh < 0.0f)
                 y += bh * static_cast<float>(inGroup);
             else

@@ -57,9 +57,16 @@ const std::string kTutorial =
 
 // The ward; the marker template, "RequestQueue" and a tutorial whose only
 // step asks for room 2 when asked for.
-std::string WardScene(bool markerTemplate, bool requestQueue, bool withTutorial) {
+// With a row of three item sources side by side (the trash, the first-aid
+// kits, the mop) when asked for.
+std::string WardScene(bool markerTemplate, bool requestQueue, bool withTutorial, bool sourceRow = false) {
+    const std::string rowClips = "<clip name='Bin' transx='460' transy='200'/><clip name='Kits' transx='500' transy='200'/>"
+                                 "<clip name='Bucket' transx='540' transy='200'/>";
+    const std::string rowTargets = "<struct name='TrashDef' clip='Bin' width='40' height='20'/>"
+                                   "<struct name='FirstAidKitDef' clip='Kits' width='40' height='20'/>"
+                                   "<struct name='MopDef' clip='Bucket' width='40' height='20'/>";
     return "<scene><library>" + PatientClip("PatientTemplate") + (markerTemplate ? kMarkerTemplate : "") +
-           "</library><root>" + RoomClip("Room01", "transx='100' transy='300'") +
+           "</library><root>" + (sourceRow ? rowClips : "") + RoomClip("Room01", "transx='100' transy='300'") +
            RoomClip("Room02", "transx='300' transy='300'") +
            "<clip name='Laundry' transx='1010' transy='500'/><clip name='High' transx='500' transy='20'/><clip name='Far' transx='550' transy='380'/>"
            "<clip name='Characters'><clip name='Nurse'><clip name='Cart'><clip name='Cart01'><clip name='Slots'>"
@@ -68,7 +75,8 @@ std::string WardScene(bool markerTemplate, bool requestQueue, bool withTutorial)
            (withTutorial ? kTutorial : "") + "<graph name='Walk'>" + Node("ChartDef", 100, 600, "Room01Def,LaundryDef") +
            Node("Room01Def", 150, 400, "ChartDef,Room02Def") + Node("Room02Def", 350, 400, "Room01Def,Room03Def") +
            Node("Room03Def", 550, 400, "Room02Def,PillsDef") + Node("PillsDef", 550, 100, "Room03Def") +
-           Node("LaundryDef", 900, 600, "ChartDef") +
+           Node("LaundryDef", 900, 600, "ChartDef,TrashDef") + Node("TrashDef", 460, 250, "LaundryDef,FirstAidKitDef") +
+           Node("FirstAidKitDef", 500, 250, "TrashDef,MopDef") + Node("MopDef", 540, 250, "FirstAidKitDef") +
            "</graph></root><variables>"
            "<struct name='CharacterNurseCfg' Speed='280'/>"
            "<struct name='Level00Cfg' Time='100' GoalPoints='500' ExpertPoints='900' Customers='500,PatientA'/>"
@@ -80,8 +88,8 @@ std::string WardScene(bool markerTemplate, bool requestQueue, bool withTutorial)
            "<struct name='Room03Def' clip='Far' width='40' height='20'/>"
            "<struct name='LaundryDef' clip='Laundry' width='40' height='20'/>"
            "<struct name='PillsDef' clip='High' width='40' height='20'/>"
-           "<struct name='TutorialNextButton' clip='NextClip'/><struct name='TutorialSkipButton' clip='SkipClip'/>"
-           "</variables></scene>";
+           "<struct name='TutorialNextButton' clip='NextClip'/><struct name='TutorialSkipButton' clip='SkipClip'/>" +
+           (sourceRow ? rowTargets : "") + "</variables></scene>";
 }
 
 // Notes the rooms the nurse serves.
@@ -117,8 +125,9 @@ protected:
     }
 
     // The ward in play.
-    void StartWard(bool markerTemplate = true, bool requestQueue = true, bool withTutorial = false) {
-        LoadScene(screen, WardScene(markerTemplate, requestQueue, withTutorial));
+    void StartWard(bool markerTemplate = true, bool requestQueue = true, bool withTutorial = false,
+                   bool sourceRow = false) {
+        LoadScene(screen, WardScene(markerTemplate, requestQueue, withTutorial, sourceRow));
         screen->CreateButtonsFromScene();
         ward = std::dynamic_pointer_cast<QueueLevel>(TMedvaleImpl::Start(std::make_shared<QueueLevel>(), screen));
         ASSERT_NE(ward, nullptr);
@@ -232,6 +241,42 @@ TEST_F(ActionQueueTest, MarkersOfOneRoomShowFourNumbersAndStackAwayFromTheScreen
     EXPECT_FLOAT_EQ(second.y, first.y + kMarkerHeight);
     // Numbers follow the whole queue, not the group.
     EXPECT_EQ(Numbers(), (std::vector<std::wstring>{L"1", L"2", L"3"}));
+}
+
+// Beside its source's top right corner a marker would lie over the next
+// source of a row and take the clicks meant for it: it stands beside the
+// top left corner instead, or above the source's middle when both sides are
+// taken, and a click on the neighbouring source queues that source.
+TEST_F(ActionQueueTest, AMarkerStandsClearOfTheNeighbouringSourcesWhoseClicksReachThem) {
+    StartWard(true, true, false, true);
+    struct Case {
+        const char* target;
+        float x;
+        float y;
+    };
+    // The row's buttons: the trash 440-480, the kits 480-520, the mop
+    // 520-560, all from y 190 to 210.
+    const Case cases[] = {
+        {"TrashDef", 440.0f - kMarkerWidth, 190.0f},
+        {"FirstAidKitDef", 500.0f - kMarkerWidth / 2.0f, 190.0f - kMarkerHeight},
+        {"MopDef", 560.0f, 190.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        Click(c.target);
+        ASSERT_FALSE(ward->playerActions.empty());
+        const Lark::LarkVector2 at = ward->playerActions.back().marker->GetWorldPosition();
+        EXPECT_FLOAT_EQ(at.x, c.x);
+        EXPECT_FLOAT_EQ(at.y, c.y);
+    }
+    // A press on the mop where the kits' marker stood beside their corner.
+    ward->ClearActions();
+    Click("FirstAidKitDef");
+    Point(525, 195);
+    Click("MopDef");
+    ASSERT_EQ(ward->playerActions.size(), 2u);
+    EXPECT_EQ(ward->playerActions[1].targetName, "MopDef");
+    EXPECT_FALSE(ward->playerActions[0].cancelled);
 }
 
 TEST_F(ActionQueueTest, AMarkerTogglesItsActionAndACancelledActionGoesWithoutArriving) {
