@@ -39,4 +39,27 @@ bool IsCharacterClipInStage(const std::shared_ptr<Lark::ClipBase>& clip) {
     return !scene || (clip->GetGroup() & scene->GetGroupMask()) != 0;
 }
 
+std::shared_ptr<Lark::TGraphNode> SurgeryReturnWaitNode(
+    const Lark::TGraph& graph, const std::shared_ptr<Lark::TGraphNode>& surgery,
+    const std::shared_ptr<Lark::TGraphNode>& door, int mask,
+    const std::vector<std::shared_ptr<Lark::TGraphNode>>& posts) {
+    const Lark::TGraphNodeList path = graph.GetPath(surgery, door, mask);
+    for (const auto& node : path)
+        if (node && (node->name == "Wait" || node->id == "Wait")) return node;
+    std::shared_ptr<Lark::TGraphNode> nearest;
+    float best = 0.0f;
+    for (const auto& post : posts) {
+        if (!post || !door) continue;
+        const float dx = post->x - door->x;
+        const float dy = post->y - door->y;
+        const float distance = dx * dx + dy * dy;
+        if (!nearest || distance < best) {
+            nearest = post;
+            best = distance;
+        }
+    }
+    if (nearest) return nearest;
+    return path.size() >= 2 ? path[path.size() - 2] : door;
+}
+
 float RandomFraction() { return static_cast<float>(LarkRand()) / 32766.0f; }

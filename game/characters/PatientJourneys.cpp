@@ -20,6 +20,7 @@
 #include "framework/scene/Graph.h"
 #include "framework/scene/Scene.h"
 #include "game/app/Tutorial.h"
+#include "game/characters/CharacterNodes.h"
 #include "game/characters/Doctor.h"
 #include "game/characters/JoinCall.h"
 #include "game/characters/Paramedic.h"
@@ -628,23 +629,11 @@ void TMedvalePatient::CallToSurgery(std::shared_ptr<TMedvaleParamedic> medic, st
     PickRandomNode(surgeries);   // the surgery floor's draw
     const NodePtr door = PickRandomNode(defs);
     const NodePtr surgeryNode = PickRandomNode(surgeries);
-    // The paramedic waits with the patient on the way back at the first
-    // node named "Wait" between the surgery and the room; without one, at
-    // the node before the room's door, or at the door itself.
+    // The paramedic waits with the patient on the way back, clear of the
+    // ward's click targets, while the room's laundry is still there.
     NodePtr wait = door;
-    if (std::shared_ptr<Lark::Scene> scene = LevelScene(*this); scene && !scene->GetGraphs().empty()) {
-        const NodeList path = scene->GetGraphs().front().GetPath(surgeryNode, door, scene->GetGroupMask());
-        NodePtr named;
-        for (const NodePtr& node : path)
-            if (node->name == "Wait") {
-                named = node;
-                break;
-            }
-        if (named)
-            wait = named;
-        else if (path.size() >= 2)
-            wait = path[path.size() - 2];
-    }
+    if (std::shared_ptr<Lark::Scene> scene = LevelScene(*this); scene && !scene->GetGraphs().empty())
+        wait = SurgeryReturnWaitNode(scene->GetGraphs().front(), surgeryNode, door, scene->GetGroupMask(), roomMedics);
     std::shared_ptr<Lark::Scene> scene = LevelScene(*this);
     const ClipPtr interior = scene && scene->GetRoot() ? scene->GetRoot()->FindChild("SurgeryRoom.Interior") : nullptr;
     const ClipPtr doctorHome = doctor->GetClip() ? doctor->GetClip()->GetParent() : nullptr;

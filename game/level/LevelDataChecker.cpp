@@ -19,6 +19,7 @@
 #include "game/app/Config.h"
 #include "game/app/ConfigRows.h"
 #include "game/app/UpgradeConfig.h"
+#include "game/characters/CharacterNodes.h"
 #include "game/world/BuildingHelpers.h"
 #include "game/world/ItemKinds.h"
 
@@ -667,6 +668,19 @@ void CheckCart(LevelDataCheck& check) {
     }
 }
 
+// The full cart's sign: a full cart that refuses the room's laundry would
+// keep the shift from ending with nothing on the screen to say why.
+void CheckCartFullSign(LevelDataCheck& check) {
+    const ClipPtr sign = Child(check.root, "CartFullSign");
+    if (!sign) {
+        check.Add("cart", "no \"CartFullSign\" clip under the root: a full cart's refusals show no sign");
+        return;
+    }
+    for (const char* where : {"Trash", "Laundry"})
+        if (!Lark::ClipContentAs<Lark::TRenderableString2>(Child(sign, std::string(where) + ".Text")))
+            check.Add("cart", "\"CartFullSign.%s\" has no text \"Text\"", where);
+}
+
 // A department clip under the root for each department row, and a row for
 // each "DepartmentNN" clip; the clip shows "Background.Normal" and
 // "Background.Active" and has one slot in "Slots" for each of its row's
@@ -997,13 +1011,13 @@ void CheckCartOnScreen(LevelDataCheck& check) {
     }
 }
 
-// Who waits on the nodes of that id stands clear of what the player
-// clicks: a person there covers no click target's area (an item source's
-// picture, a room), which he would hide and whose clicks he might take.
-void CheckPeopleClearOfClickTargets(LevelDataCheck& check, const char* id, const char* who) {
+// Who waits on those nodes stands clear of what the player clicks: a
+// person there covers no click target's area (an item source's picture, a
+// room), which he would hide and whose clicks he might take.
+void CheckPeopleClearOfClickTargets(LevelDataCheck& check, const NodeList& nodes, const char* who) {
     if (!check.graph) return;
     const std::vector<ClickTargetArea> targets = StageClickTargets(check);
-    for (const auto& node : check.Nodes(id))
+    for (const auto& node : nodes)
         for (const ClickTargetArea& target : targets)
             if (target.hasArea && PersonOn(*node).Overlaps(target.area))
                 check.Add("nodes", "%s on \"%s\" (%g, %g) stands over %s", who, node->name.c_str(), node->x,
@@ -1011,12 +1025,28 @@ void CheckPeopleClearOfClickTargets(LevelDataCheck& check, const char* id, const
 }
 
 // The intruder strolls between his "Intruder" spots.
-void CheckIntruderSpots(LevelDataCheck& check) { CheckPeopleClearOfClickTargets(check, "Intruder", "the intruder"); }
+void CheckIntruderSpots(LevelDataCheck& check) {
+    CheckPeopleClearOfClickTargets(check, check.Nodes("Intruder"), "the intruder");
+}
 
 // Paramedics wait on their "Paramedic" posts between trips, for as long as
-// no patient needs them.
+// no patient needs them, and with a patient back from the surgery room on
+// the way to each room of the stage while its laundry is still there.
 void CheckParamedicPosts(LevelDataCheck& check) {
-    CheckPeopleClearOfClickTargets(check, "Paramedic", "a paramedic waiting");
+    CheckPeopleClearOfClickTargets(check, check.Nodes("Paramedic"), "a paramedic waiting");
+    if (!check.graph) return;
+    NodeList waits;
+    for (const auto& [key, row] : StageRooms(check))
+        for (const auto& door : check.Nodes(key + "Def")) {
+            NodeList posts;
+            for (const auto& post : check.Nodes("Paramedic"))
+                if (FloorPrefixOf(post->name) == FloorPrefixOf(door->name)) posts.push_back(post);
+            for (const auto& surgery : check.Nodes("Surgery")) {
+                const auto wait = SurgeryReturnWaitNode(*check.graph, surgery, door, check.mask, posts);
+                if (wait && std::find(waits.begin(), waits.end(), wait) == waits.end()) waits.push_back(wait);
+            }
+        }
+    CheckPeopleClearOfClickTargets(check, waits, "a paramedic waiting with a patient back from the surgery");
 }
 
 // What an upgrade step shows: the step shows and hides its clips, so no
@@ -1058,7 +1088,7 @@ const LevelDataRule kRules[] = {
     CheckStaffNodes,  CheckJourneyReach, CheckReceptionWays,  CheckElevators,      CheckAirConditioner,
     CheckCharacters,  CheckCharacterRows, CheckItems,         CheckPatientRows,   CheckSchedules,
     CheckClickTargets, CheckRequestPoints, CheckTaskMarkers,
-    CheckHud,         CheckCart,         CheckDepartments,    CheckVehicles,
+    CheckHud,         CheckCart,         CheckCartFullSign,         CheckDepartments,    CheckVehicles,
     CheckRoomOutlines, CheckDepartmentsUnderRooms, CheckWaitingPlaces, CheckEntrances,
     CheckCartOnScreen, CheckIntruderSpots, CheckParamedicPosts, CheckUpgradeClips,
 };

@@ -39,7 +39,7 @@ void TMedvaleImpl::FetchItem(int itemId) {
         // The cart may still refuse the item; the fetch is done either way.
         nurse->PickUpItem(itemId);
     } else {
-        CancelAllActions();
+        RefuseForFullCart();
     }
 }
 

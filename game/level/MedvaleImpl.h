@@ -347,6 +347,20 @@ protected:
     void UpdateStaffAndPatients(float dt);
     void StartNextPlayerAction();
     bool NurseCarriesLaundry() const;
+    // The full cart's sign ("_root.CartFullSign"): the trash can lit, or the
+    // washing machine when the cart holds only laundry. It shows from the
+    // nurse's refusal of an item for want of a free place (and, in
+    // overtime, while a room's laundry waits for a cart with no free place)
+    // until the cart has a free place.
+    void RefuseForFullCart();
+    bool LaundryWaitsInRoom() const;
+    void UpdateCartFullSign();
+    // A room whose laundry is still there refuses a dropped patient: the
+    // room's laundry bubble sparkles and "_root.LaundryFirstSign" says so
+    // beside it for a few seconds of play.
+    static bool HoldsLaundry(const std::shared_ptr<TMedvaleRoom>& room);
+    void ShowLaundryFirstSign(const std::shared_ptr<TMedvaleRoom>& room);
+    void UpdateLaundryFirstSign(float dt);
     void CheckShiftEnd();
     void SortCharactersByDepth();
     void UpdatePointEffects(float dt);
@@ -448,6 +462,10 @@ protected:
     std::shared_ptr<TMedvaleConfig> config;
     std::shared_ptr<TTutorial> tutorial;
     std::shared_ptr<Lark::ClipBase> overtimeIndicator;
+    std::shared_ptr<Lark::ClipBase> cartFullSign;
+    bool cartFullRefused = false;
+    std::shared_ptr<Lark::ClipBase> laundryFirstSign;
+    float laundryFirstTimeLeft = 0.0f;
     std::deque<ParamedicJob> paramedicJobs;
     std::deque<DoctorJob> doctorJobs;
     std::shared_ptr<TPatience> health;

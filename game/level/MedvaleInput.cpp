@@ -227,6 +227,13 @@ void TMedvaleImpl::OnMouseUp(int x, int y, int button) {
                     tutorial->HideAll();
                     tutorial->Advance({});
                 }
+            } else {
+                // A room still holding its laundry says why it refuses.
+                for (const auto& [number, room] : rooms)
+                    if (room && room->ContainsScreenPoint(x, y) && HoldsLaundry(room)) {
+                        ShowLaundryFirstSign(room);
+                        break;
+                    }
             }
         } else if (state == kPatientAtReception && moved <= kClickDistance) {
             std::shared_ptr<TReceptionSlot> slot = draggedPatient->GetReceptionSlot();

@@ -27,10 +27,12 @@
 #include "game/level/PointEffect.h"
 #include "game/world/AirConditioner.h"
 #include "game/world/Elevator.h"
+#include "game/world/Item.h"
 #include "game/world/ItemKinds.h"
 #include "game/world/MedvaleRoom.h"
 #include "game/world/Patience.h"
 #include "game/world/Reception.h"
+#include "game/world/Request.h"
 #include "game/world/SurgeryRoom.h"
 
 namespace {
@@ -43,6 +45,9 @@ bool EndsWithSpotParticle(const std::string& name) {
 // Where the goal and expert messages and their fireworks appear.
 constexpr float kMessageX = 500.0f;
 constexpr float kMessageY = 350.0f;
+
+// How long a room says it holds laundry, in seconds of play.
+constexpr float kLaundryFirstSeconds = 3.0f;
 
 }  // namespace
 
@@ -110,6 +115,8 @@ void TMedvaleImpl::UpdatePlaying(float dt) {
     UpdateStaffAndPatients(dt);
     // 14. - 17.
     StartNextPlayerAction();
+    UpdateCartFullSign();
+    UpdateLaundryFirstSign(dt);
     CheckShiftEnd();
     SortCharactersByDepth();
     UpdatePointEffects(dt);
@@ -242,6 +249,59 @@ void TMedvaleImpl::UpdateNurse(float dt) {
 
 bool TMedvaleImpl::NurseCarriesLaundry() const {
     return nurse && (nurse->HasItem(ItemId::Laundry) || nurse->HasItem(ItemId::LaundryOut));
+}
+
+void TMedvaleImpl::RefuseForFullCart() {
+    CancelAllActions();
+    cartFullRefused = true;
+    UpdateCartFullSign();
+}
+
+bool TMedvaleImpl::HoldsLaundry(const std::shared_ptr<TMedvaleRoom>& room) {
+    const std::shared_ptr<TRequest> request = room ? room->GetCurrentRequest() : nullptr;
+    const std::shared_ptr<TItem> item = request && !request->IsFinished() ? request->GetItem() : nullptr;
+    return item && item->IsLaundry();
+}
+
+bool TMedvaleImpl::LaundryWaitsInRoom() const {
+    return std::any_of(rooms.begin(), rooms.end(), [](const auto& entry) { return HoldsLaundry(entry.second); });
+}
+
+void TMedvaleImpl::UpdateCartFullSign() {
+    const bool full = nurse && !nurse->HasFreeSlot();
+    if (!full) cartFullRefused = false;
+    // In overtime the shift waits for every room's laundry: a cart that
+    // cannot take it says so without being asked.
+    const bool stuck = !IsEndless() && timeLeft <= 0.0f && LaundryWaitsInRoom();
+    const bool shown = full && (cartFullRefused || stuck);
+    if (!cartFullSign) return;
+    cartFullSign->SetVisible(shown);
+    // The trash frees a place when the cart holds a fetched item; a cart of
+    // laundry only is emptied at the washing machine.
+    const bool trash = shown && nurse->HasCarriedItem();
+    if (Lark::ClipPtr clip = cartFullSign->FindChild("Trash")) clip->SetVisible(trash);
+    if (Lark::ClipPtr clip = cartFullSign->FindChild("Laundry")) clip->SetVisible(shown && !trash);
+}
+
+void TMedvaleImpl::ShowLaundryFirstSign(const std::shared_ptr<TMedvaleRoom>& room) {
+    const Lark::ClipPtr place = room ? room->GetRequestPlace() : nullptr;
+    const Lark::ClipPtr parent = place ? place->GetParent() : nullptr;
+    if (!place) return;
+    if (std::shared_ptr<TGameBase> owner = screen.lock()) {
+        if (parent) owner->StartParticles(parent->GetFullName() + ".RequestParticle.NewLaundryParticle");
+        owner->PlaySound("SOUND_M_CLEAR_ACTIONS");
+    }
+    if (!laundryFirstSign) return;
+    const Lark::LarkVector2 at = place->GetWorldPosition();
+    laundryFirstSign->SetWorldPosition(at.x, at.y);
+    laundryFirstSign->SetVisible(true);
+    laundryFirstTimeLeft = kLaundryFirstSeconds;
+}
+
+void TMedvaleImpl::UpdateLaundryFirstSign(float dt) {
+    if (laundryFirstTimeLeft <= 0.0f) return;
+    laundryFirstTimeLeft -= dt;
+    if (laundryFirstTimeLeft <= 0.0f && laundryFirstSign) laundryFirstSign->SetVisible(false);
 }
 
 // The front action starts once the nurse stands idle and no action is

@@ -228,7 +228,11 @@ void TMedvaleImpl::ServeRoom(std::shared_ptr<TMedvaleRoom> room) {
         request->Complete();
         return;
     }
-    if (item->IsLaundry() && nurse->HasFreeSlot()) {
+    if (item->IsLaundry() && !nurse->HasFreeSlot()) {
+        RefuseForFullCart();
+        return;
+    }
+    if (item->IsLaundry()) {
         // A cart that still refuses the item leaves the request waiting.
         if (!nurse->PickUpItem(itemId)) {
             CancelAllActions();

@@ -474,6 +474,10 @@ bool TMedvaleImpl::Load() {
     surgeryRoom = CreateMedvaleSurgeryRoom(self, levelScene->FindClip("_root.SurgeryRoom"));
     overtimeIndicator = levelScene->FindClip("_root.EndOfShift");
     if (overtimeIndicator) overtimeIndicator->SetVisible(false);
+    cartFullSign = levelScene->FindClip("_root.CartFullSign");
+    if (cartFullSign) cartFullSign->SetVisible(false);
+    laundryFirstSign = levelScene->FindClip("_root.LaundryFirstSign");
+    if (laundryFirstSign) laundryFirstSign->SetVisible(false);
     airConditioner = CreateMedvaleAirConditioner(self);
     TellStaffAirConditionerMode();
     MakeNurse();

@@ -302,46 +302,67 @@ TEST_F(PatientJourneyTest, NeverServedLeavesFromTheRoom) {
 // The acceptance scenario: the surgery with the bed changed meanwhile. The
 // Laundry request stands in the level for the held Surgery request, which
 // does not count down; the paramedic brings the patient back as far as the
-// "Wait" node and waits there until the laundry is collected; the Surgery
-// request then runs on, and the patient ends in its room (state 3) with the
-// Surgery request completed and everyone released.
+// "Wait" node on its way (by the surgery room's door on the ground floor),
+// or else the room floor's paramedic post (by the elevator upstairs), out
+// of the way of the item sources, and waits there, the patient's hearts in
+// view, until the laundry is collected; the
+// Surgery request then runs on, and the patient ends in its room (state 3)
+// with the Surgery request completed and everyone released.
 TEST_F(PatientJourneyTest, SurgeryWithLaundryCompletes) {
-    auto patient = AddPatient("PatientSurgery");
-    ASSERT_NE(patient, nullptr);
-    TransportTo(patient, 3);
-    ASSERT_EQ(patient->GetState(), kPatientCalledToSurgery);
-    const std::shared_ptr<TRequest> surgery = patient->GetCurrentRequest();
-    ASSERT_EQ(ItemOf(surgery), ItemId::Surgery);
-    ASSERT_TRUE(RunUntil([&] { return ItemOf(patient->GetCurrentRequest()) == ItemId::Laundry; }, 60.0f,
-                         "the bed is to be changed"));
-    EXPECT_EQ(patient->GetHeldRequest(), surgery);
-    EXPECT_EQ(level->FindRequest("Patient01"), patient->GetCurrentRequest());
-    const float held = surgery->GetTimeLeft();
-    std::shared_ptr<TMedvaleParamedic> medic = patient->GetParamedic();
-    ASSERT_NE(medic, nullptr);
-    ASSERT_TRUE(RunUntil([&] { return patient->IsWaitingForLaundry() && !medic->IsWalking(); }, 60.0f,
-                         "the operation, then waiting for the laundry"));
-    EXPECT_TRUE(level->GetSurgeryRoom()->GetSurgeryTime() > 0.0f);
-    ASSERT_NE(medic->GetCurrentNode(), nullptr);
-    EXPECT_EQ(medic->GetCurrentNode()->name, "Wait");
-    RunFor(3.0f);
-    EXPECT_EQ(medic->GetCurrentNode()->name, "Wait");
-    EXPECT_FALSE(medic->IsWalking());
-    EXPECT_EQ(surgery->GetTimeLeft(), held);
-    EXPECT_EQ(patient->GetState(), kPatientCalledToSurgery);
+    struct Case {
+        int room;
+        const char* wait;
+    };
+    // The surgery alone: the first patient is cured and leaves while the
+    // second is carried.
+    SetRequests("PatientSurgery", {{ItemId::Surgery, 0.0f}});
+    for (const Case c : {Case{3, "Floor00SurgeryWait"}, Case{1, "Floor01Paramedic"}}) {
+        SCOPED_TRACE(c.room);
+        auto patient = AddPatient("PatientSurgery");
+        ASSERT_NE(patient, nullptr);
+        const std::string key = patient->GetClip()->GetName();
+        TransportTo(patient, c.room);
+        ASSERT_EQ(patient->GetState(), kPatientCalledToSurgery);
+        const std::shared_ptr<TRequest> surgery = patient->GetCurrentRequest();
+        ASSERT_EQ(ItemOf(surgery), ItemId::Surgery);
+        ASSERT_TRUE(RunUntil([&] { return ItemOf(patient->GetCurrentRequest()) == ItemId::Laundry; }, 60.0f,
+                             "the bed is to be changed"));
+        EXPECT_EQ(patient->GetHeldRequest(), surgery);
+        EXPECT_EQ(level->FindRequest(key), patient->GetCurrentRequest());
+        const float held = surgery->GetTimeLeft();
+        std::shared_ptr<TMedvaleParamedic> medic = patient->GetParamedic();
+        ASSERT_NE(medic, nullptr);
+        ASSERT_TRUE(RunUntil([&] { return patient->IsWaitingForLaundry() && !medic->IsWalking(); }, 60.0f,
+                             "the operation, then waiting for the laundry"));
+        EXPECT_TRUE(level->GetSurgeryRoom()->GetSurgeryTime() > 0.0f);
+        ASSERT_NE(medic->GetCurrentNode(), nullptr);
+        EXPECT_EQ(medic->GetCurrentNode()->name, c.wait);
+        RunFor(3.0f);
+        EXPECT_EQ(medic->GetCurrentNode()->name, c.wait);
+        EXPECT_FALSE(medic->IsWalking());
+        EXPECT_EQ(surgery->GetTimeLeft(), held);
+        EXPECT_EQ(patient->GetState(), kPatientCalledToSurgery);
+        // The hearts show over the patient in the wheelchair.
+        const Lark::ClipPtr hearts = patient->GetPatience()->GetClip();
+        ASSERT_NE(hearts, nullptr);
+        for (Lark::ClipPtr clip = hearts; clip; clip = clip->GetParent())
+            EXPECT_TRUE(clip->IsVisible()) << clip->GetName();
+        const Lark::LarkVector2 at = hearts->GetWorldPosition();
+        EXPECT_TRUE(at.x >= 0.0f && at.x < 1024.0f && at.y >= 0.0f && at.y < 768.0f) << at.x << ", " << at.y;
 
-    patient->GetCurrentRequest()->Complete();
-    EXPECT_EQ(patient->GetCurrentRequest(), surgery);
-    EXPECT_EQ(level->FindRequest("Patient01"), surgery);
-    RunFor(0.5f);
-    EXPECT_LT(surgery->GetTimeLeft(), held);
-    ASSERT_TRUE(RunUntil([&] { return patient->GetState() == kPatientInRoom; }, 60.0f, "back in the room"));
-    EXPECT_EQ(surgery->GetState(), kRequestCompleted);
-    EXPECT_EQ(patient->GetClip()->GetParent(), level->FindRoom(3)->GetPatientPlace());
-    ASSERT_TRUE(RunUntil([&] { return !AnyStaffReserved(); }, 30.0f, "staff released"));
-    EXPECT_EQ(patient->GetParamedic(), nullptr);
-    EXPECT_EQ(level->GetSurgeryRoom()->GetOccupant(), nullptr);
-    EXPECT_EQ(level->lostCount, 0);
+        patient->GetCurrentRequest()->Complete();
+        EXPECT_EQ(patient->GetCurrentRequest(), surgery);
+        EXPECT_EQ(level->FindRequest(key), surgery);
+        RunFor(0.5f);
+        EXPECT_LT(surgery->GetTimeLeft(), held);
+        ASSERT_TRUE(RunUntil([&] { return patient->GetState() == kPatientInRoom; }, 60.0f, "back in the room"));
+        EXPECT_EQ(surgery->GetState(), kRequestCompleted);
+        EXPECT_EQ(patient->GetClip()->GetParent(), level->FindRoom(c.room)->GetPatientPlace());
+        ASSERT_TRUE(RunUntil([&] { return !AnyStaffReserved(); }, 30.0f, "staff released"));
+        EXPECT_EQ(patient->GetParamedic(), nullptr);
+        EXPECT_EQ(level->GetSurgeryRoom()->GetOccupant(), nullptr);
+        EXPECT_EQ(level->lostCount, 0);
+    }
 }
 
 // The visitor call: while every visitor is busy the call is written and

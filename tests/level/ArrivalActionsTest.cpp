@@ -78,6 +78,83 @@ TEST_F(ArrivalActionsTest, EachSourcePutsItsItemOnTheCartAndAFullCartRefuses) {
     EXPECT_EQ(Records("sound SOUND_M_CLEAR_ACTIONS").size(), 1u);
 }
 
+// A refusal for want of a free place lights the trash can, or the washing
+// machine when the cart holds only laundry, until the cart has a free place
+// again: at an item source and at a room whose laundry the cart cannot
+// take. In overtime, a room's laundry waiting for a full cart lights it
+// without a refusal: the shift cannot end before it is taken.
+TEST_F(ArrivalActionsTest, AFullCartsRefusalShowsWhereToMakeRoomUntilAPlaceIsFree) {
+    ASSERT_TRUE(StartWard());
+    const Lark::ClipPtr sign = screen->GetScene()->FindClip("_root.CartFullSign");
+    ASSERT_NE(sign, nullptr);
+    const auto shown = [&] {
+        std::string parts;
+        for (const char* part : {"Trash", "Laundry"})
+            if (sign->IsVisible() && sign->FindChild(part)->IsVisible()) parts += part;
+        return parts.empty() ? std::string("nothing") : parts;
+    };
+    auto patient = InRoom(1);
+    ASSERT_NE(patient, nullptr);
+    struct Case {
+        const char* what;
+        std::vector<int> cart;
+        // The refusal: a fetch, or the room's laundry (nullptr).
+        void (TMedvaleImpl::*refused)();
+        const char* sign;
+        void (TMedvaleImpl::*remedy)();
+    };
+    const Case cases[] = {
+        {"fetched items at a source", {ItemId::Syringe, ItemId::Laundry, ItemId::Chart}, &TMedvaleImpl::FetchPills,
+         "Trash", &TMedvaleImpl::EmptyCart},
+        {"laundry only at a source", {ItemId::Laundry, ItemId::LaundryOut, ItemId::Laundry},
+         &TMedvaleImpl::FetchPills, "Laundry", &TMedvaleImpl::WashLaundry},
+        {"fetched items at a room's laundry", {ItemId::Syringe, ItemId::Syringe, ItemId::Chart}, nullptr, "Trash",
+         &TMedvaleImpl::EmptyCart},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ward->nurse->TrashItems();
+        ward->nurse->DropItems(ItemId::Laundry);
+        ward->nurse->DropItems(ItemId::LaundryOut);
+        for (int id : c.cart) ASSERT_TRUE(ward->nurse->PickUpItem(id));
+        std::shared_ptr<TRequest> laundry = c.refused ? nullptr : Ask(patient, ItemId::Laundry);
+        ward->UpdateCartFullSign();
+        // A full cart alone says nothing.
+        EXPECT_EQ(shown(), "nothing");
+        const int refusals = ward->refusals;
+        if (c.refused)
+            ((*ward).*c.refused)();
+        else
+            ward->ServeRoom(Room(1));
+        EXPECT_EQ(ward->refusals, refusals + 1);
+        ward->UpdateCartFullSign();
+        EXPECT_EQ(shown(), c.sign);
+        ((*ward).*c.remedy)();
+        ward->UpdateCartFullSign();
+        EXPECT_EQ(shown(), "nothing");
+        if (laundry) {
+            // With a place free the laundry is taken.
+            ward->ServeRoom(Room(1));
+            EXPECT_EQ(laundry->GetState(), kRequestCompleted);
+        }
+    }
+
+    // Overtime: the room's laundry waits for a full cart.
+    ward->nurse->TrashItems();
+    ward->nurse->DropItems(ItemId::Laundry);
+    Carry({ItemId::Syringe, ItemId::Syringe, ItemId::Chart});
+    ASSERT_NE(Ask(patient, ItemId::Laundry), nullptr);
+    ward->timeLeft = 5.0f;
+    ward->UpdateCartFullSign();
+    EXPECT_EQ(shown(), "nothing");
+    ward->timeLeft = -1.0f;
+    ward->UpdateCartFullSign();
+    EXPECT_EQ(shown(), "Trash");
+    ward->EmptyCart();
+    ward->UpdateCartFullSign();
+    EXPECT_EQ(shown(), "nothing");
+}
+
 TEST_F(ArrivalActionsTest, ReachingASourceEndsTheTutorialStepThatShows) {
     wardtest::WardParts parts;
     parts.tutorial = true;

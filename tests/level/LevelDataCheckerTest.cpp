@@ -73,6 +73,10 @@ const char* kLevel = R"(<scene>
     <clip name="Helicopter"><clip name="Image"/><clip name="Open"/><clip name="Close"/></clip>
     <clip name="DraggedPatient"/>
     <clip name="RequestQueue"/>
+    <clip name="CartFullSign" visible="0">
+      <clip name="Trash"><text name="Text" sText="" sFont="FONT_TEST"/></clip>
+      <clip name="Laundry"><text name="Text" sText="" sFont="FONT_TEST"/></clip>
+    </clip>
     <clip name="Cabinet"/>
     <clip name="HUD">
       <text name="PointCount" sText="0" sFont="FONT_TEST"/>
@@ -221,6 +225,15 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
         {"paramedics waiting in front of an item source", R"(<clip name="Cabinet"/>)",
          R"(<clip name="Cabinet" transx="30" transy="660"/>)",
          "nodes: a paramedic waiting on \"Floor00Paramedic\" (50, 700) stands over click target PillsDef"},
+        {"paramedic back from the surgery waiting in front of an item source",
+         R"(<neighbour name="Floor01Paramedic" weight="1"/></node>
+      <node name="Floor01Paramedic" id="Paramedic" transx="200" transy="400"><neighbour name="ElevatorShaft00Floor01" weight="1"/>)",
+         R"(<neighbour name="Floor01Wait" weight="1"/></node>
+      <node name="Floor01Wait" id="Wait" transx="300" transy="400"><neighbour name="ElevatorShaft00Floor01" weight="1"/><neighbour name="Floor01Paramedic" weight="1"/></node>
+      <node name="Floor01Paramedic" id="Paramedic" transx="200" transy="400"><neighbour name="Floor01Wait" weight="1"/>)",
+         "nodes: a paramedic waiting with a patient back from the surgery on \"Floor01Wait\" (300, 400) stands over "
+         "click target PillsDef",
+         1, R"(<clip name="Cabinet"/>)", R"(<clip name="Cabinet" transx="300" transy="360"/>)"},
         {"click target out of the nurse's reach", R"(<neighbour name="Floor00PillsDef" weight="1"/>)", "",
          "click target PillsDef: the nurse cannot walk from \"Floor00ChartDef\" to \"Floor00PillsDef\""},
         {"room out of the nurse's reach",
@@ -274,6 +287,10 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
          "cart Cart01: place \"Slot02\" has no \"UpLeft\" child"},
         {"cart place not numbered", R"(<clip name="Slot02">)", R"(<clip name="SlotAB">)",
          "cart Cart01: place \"SlotAB\" is not numbered SlotNN; the cart leaves it out"},
+        {"no full cart's sign", R"(<clip name="CartFullSign" visible="0">)", R"(<clip name="CartSign" visible="0">)",
+         "cart: no \"CartFullSign\" clip under the root"},
+        {"full cart's sign without its laundry text", R"(<clip name="Laundry"><text name="Text")",
+         R"(<clip name="Laundry"><text name="Words")", "cart: \"CartFullSign.Laundry\" has no text \"Text\""},
         {"department clip without row", R"(<struct name="Department01Cfg" Rooms="1,5" Points="100"/>)", "",
          "department Department01: no row \"Department01Cfg\""},
         {"department without its active background", R"(<clip name="Active"/>)", "",

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "framework/data/FileSystem.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/scene/Graph.h"
 #include "game/characters/Nurse.h"
 #include "game/app/Config.h"
@@ -89,11 +90,19 @@ protected:
         patient->AssignRoom(room);
         patient->MoveToRoom();
     }
-    // Frames until done; false (with a failure) after the cap.
-    bool RunUntil(const std::function<bool()>& done, float seconds, const std::string& what) {
+    // Frames until done; false (with a failure) after the cap. With the
+    // screen's own update and drawing, the scene's pictures animate too (the
+    // nurse's shake of the head ends).
+    bool RunUntil(const std::function<bool()>& done, float seconds, const std::string& what,
+                  bool withScreen = false) {
         for (int i = 0; i < static_cast<int>(seconds * 60.0f); ++i) {
             if (done()) return true;
             level->Update(playingtest::kFrame);
+            if (withScreen) {
+                screen->UpdateElapsed(playingtest::kFrame);
+                Lark::Graphics graphics;
+                screen->Draw(&graphics);
+            }
         }
         if (done()) return true;
         ADD_FAILURE() << "\"" << what << "\" did not happen within " << seconds << " s";
@@ -292,6 +301,148 @@ TEST_F(SampleWardNurseTest, AHelicopterPatientWaitsOnTheRoofAndIsServedInARoom) 
         ASSERT_TRUE(RunUntil([&] { return request->GetState() == kRequestCompleted; }, 60.0f, "served"));
         EXPECT_GT(nurse->GetPoints(), points);
     }
+}
+
+// Every click target of the sample levels' first and last stages gets its
+// task marker clear of the other click targets (a marker over a
+// neighbouring item source would take the clicks meant for it).
+TEST_F(SampleWardNurseTest, EveryTaskMarkerStandsClearOfTheOtherClickTargets) {
+    struct Box {
+        float left, top, right, bottom;
+        bool Overlaps(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+    };
+    const auto boxOf = [](const std::shared_ptr<TButton>& button) {
+        const Lark::LarkVector2 centre = button->GetClip()->GetWorldPosition() + button->alignOffset;
+        const float w = static_cast<float>(button->GetWidget()->width) * 0.5f;
+        const float h = static_cast<float>(button->GetWidget()->height) * 0.5f;
+        return Box{centre.x - w, centre.y - h, centre.x + w, centre.y + h};
+    };
+    for (int levelNumber = 0; levelNumber < 5; ++levelNumber)
+        for (int stage : {0, 9}) {
+            SCOPED_TRACE("level " + std::to_string(levelNumber) + " stage " + std::to_string(stage));
+            TearDown();
+            SetUp();
+            ASSERT_TRUE(StartSample(levelNumber, stage));
+            std::vector<std::shared_ptr<TButton>> targets;
+            for (const auto& button : screen->GetButtons())
+                if (button && button->GetClip() && button->GetWidget() && button->GetWidget()->IsVisible())
+                    targets.push_back(button);
+            int marked = 0;
+            for (const auto& button : targets) {
+                const std::size_t before = level->playerActions.size();
+                button->GetWidget()->MouseDown(1, 1, 0, 1);
+                button->GetWidget()->MouseUp(1, 1, 0, 1);
+                if (level->playerActions.size() == before) continue;
+                ++marked;
+                const Lark::ClipPtr marker = level->playerActions.back().marker;
+                ASSERT_NE(marker, nullptr);
+                const Lark::LarkVector2 at = marker->GetWorldPosition();
+                const Box box{at.x, at.y, at.x + 32.0f, at.y + 32.0f};
+                const Box own = boxOf(button);
+                const float cx = (own.left + own.right) * 0.5f;
+                const float cy = (own.top + own.bottom) * 0.5f;
+                for (const auto& other : targets) {
+                    const Box area = boxOf(other);
+                    if (other == button || (cx >= area.left && cx < area.right && cy >= area.top && cy < area.bottom))
+                        continue;
+                    EXPECT_FALSE(box.Overlaps(area)) << button->GetName() << "'s marker lies over " << other->GetName();
+                }
+                level->ClearActions();
+            }
+            EXPECT_GT(marked, 10);
+        }
+}
+
+// A patient dropped on a room that still holds its laundry goes back to
+// the reception, and the room says why beside its bubble for a few seconds;
+// once the nurse has taken the laundry the room takes the patient.
+TEST_F(SampleWardNurseTest, ARoomHoldingItsLaundryRefusesADroppedPatientAndSaysWhy) {
+    ASSERT_TRUE(StartPlaying());
+    std::shared_ptr<TMedvalePatient> first = WaitingPatient(0, 10.0f);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NO_FATAL_FAILURE(SendToRoom(first, 3));
+    ASSERT_TRUE(RunUntil([&] { return first->GetState() == kPatientInRoom; }, 90.0f, "brought to Room03"));
+    // It gives up: a paramedic wheels it out and its laundry stays.
+    first->SetState(kPatientLeaving);
+    std::shared_ptr<TMedvaleRoom> room = level->FindRoom(3);
+    ASSERT_TRUE(RunUntil([&] { return ItemOf(room->GetCurrentRequest()) == ItemId::LaundryOut; }, 30.0f,
+                         "the laundry is left in the room"));
+    std::shared_ptr<TMedvalePatient> second = WaitingPatient(1, 60.0f);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return !second->IsWalking(); }, 10.0f, "the patient stands at its place"));
+    const Lark::ClipPtr sign = screen->GetScene()->FindClip("_root.LaundryFirstSign");
+    ASSERT_NE(sign, nullptr);
+    ASSERT_FALSE(sign->IsVisible());
+
+    playingtest::ScopedZoom zoom;
+    const auto drop = [&] {
+        const Lark::LarkVector2 at = second->GetClip()->GetWorldPosition();
+        const Lark::LarkVector2 corner = room->GetClip()->GetWorldPosition();
+        const int fromX = static_cast<int>(at.x);
+        const int fromY = static_cast<int>(at.y) - 40;
+        const int toX = static_cast<int>(corner.x) + 120;
+        const int toY = static_cast<int>(corner.y) + 96;
+        level->OnMouseMove(fromX, fromY);
+        level->OnMouseDown(fromX, fromY, 0);
+        for (int i = 1; i <= 8; ++i) level->OnMouseMove(fromX + (toX - fromX) * i / 8, fromY + (toY - fromY) * i / 8);
+        level->OnMouseUp(toX, toY, 0);
+    };
+    drop();
+    EXPECT_EQ(room->GetOccupant(), first);
+    EXPECT_EQ(second->GetState(), kPatientAtReception);
+    EXPECT_TRUE(sign->IsVisible());
+    const Lark::LarkVector2 bubble = room->GetRequestPlace()->GetWorldPosition();
+    EXPECT_EQ(sign->GetWorldPosition().x, bubble.x);
+    EXPECT_EQ(sign->GetWorldPosition().y, bubble.y);
+    ASSERT_TRUE(RunUntil([&] { return !sign->IsVisible(); }, 4.0f, "the sign goes"));
+
+    // The nurse takes the laundry: the room is free for the patient.
+    level->QueueAction("Room03Def", {}, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return room->GetOccupant() == nullptr; }, 30.0f, "the room is free"));
+    drop();
+    EXPECT_EQ(room->GetOccupant(), second);
+    EXPECT_FALSE(sign->IsVisible());
+}
+
+// A player who never thinks of the trash, leftovers filling the cart, and a
+// patient's laundry left in its room at the shift's end: the shift ends once the
+// player does what the screen shows (the room, then the sign's trash, the
+// room again, the washing machine).
+TEST_F(SampleWardNurseTest, TheShiftEndsWhenThePlayerFollowsTheFullCartsSign) {
+    ASSERT_TRUE(StartPlaying());
+    std::shared_ptr<TMedvalePatient> patient = WaitingPatient(0, 10.0f);
+    ASSERT_NE(patient, nullptr);
+    level->patientSchedule.clear();
+    ASSERT_NO_FATAL_FAILURE(SendToRoom(patient, 3));
+    ASSERT_TRUE(RunUntil([&] { return patient->GetState() == kPatientInRoom; }, 90.0f, "brought to Room03"));
+    patient->SetState(kPatientLeaving);
+    auto nurse = std::dynamic_pointer_cast<TMedvaleNurse>(level->GetPlayer());
+    while (nurse->HasFreeSlot()) ASSERT_TRUE(nurse->PickUpItem(ItemId::Syringe));
+
+    const Lark::ClipPtr sign = screen->GetScene()->FindClip("_root.CartFullSign");
+    ASSERT_NE(sign, nullptr);
+    const auto signShows = [&](const char* part) { return sign->IsVisible() && sign->FindChild(part)->IsVisible(); };
+    std::vector<std::string> clicks;
+    const bool ended = RunUntil(
+        [&] {
+            if (level->shiftEnding) return true;
+            if (!level->playerActions.empty() || nurse->IsWalking()) return false;
+            std::string click;
+            if (signShows("Trash"))
+                click = "TrashDef";
+            else if (signShows("Laundry") || nurse->HasItem(ItemId::LaundryOut))
+                click = "LaundryDef";
+            else if (ItemOf(level->FindRoom(3)->GetCurrentRequest()) == ItemId::LaundryOut)
+                click = "Room03Def";
+            if (!click.empty() && (clicks.empty() || clicks.back() != click)) {
+                clicks.push_back(click);
+                level->QueueAction(click, {}, nullptr);
+            }
+            return false;
+        },
+        120.0f, "the shift ends", true);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Room03Def", "TrashDef", "Room03Def", "LaundryDef"}));
 }
 
 }  // namespace

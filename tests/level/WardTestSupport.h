@@ -78,7 +78,8 @@ inline std::string WardScene(const WardParts& parts) {
                        "<clip name='Slot1'/></clip><clip name='Particle'><clip name='Combo'/>"
                        "<clip name='Combo2'/></clip></clip>"
                        "<clip name='AirConditioner'><rotator name='Animation' fRotationSpeed='100'></rotator>"
-                       "<clip name='Lightning'/></clip><clip name='HeatOverlay'/>";
+                       "<clip name='Lightning'/></clip><clip name='HeatOverlay'/>"
+                       "<clip name='CartFullSign'><clip name='Trash'/><clip name='Laundry'/></clip>";
     if (parts.bubbles) root += "<clip name='ParticleBubbles' transx='300' transy='200'/>";
     if (parts.tutorial) {
         root += "<clip name='Tutorial'><clip name='First'><clip name='Action'><clip name='ChartDef'/></clip></clip>"
@@ -136,6 +137,7 @@ public:
     using TMedvaleImpl::doctors;
     using TMedvaleImpl::paramedics;
     using TMedvaleImpl::playerActions;
+    using TMedvaleImpl::UpdateCartFullSign;
     void CancelAllActions() override {
         ++refusals;
         TMedvaleImpl::CancelAllActions();

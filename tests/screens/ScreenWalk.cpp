@@ -12,11 +12,17 @@
 #include "framework/scene/Graph.h"
 #include "framework/scene/TimeAnimation.h"
 #include "game/app/Tutorial.h"
+#include "game/characters/Nurse.h"
+#include "game/characters/Patient.h"
 #include "game/level/Clinic.h"
 #include "game/level/MedvaleGame.h"
 #include "game/menus/MenuCutscene.h"
 #include "game/menus/MenuIntro.h"
 #include "game/world/BuildingHelpers.h"
+#include "game/world/Item.h"
+#include "game/world/ItemKinds.h"
+#include "game/world/MedvaleRoom.h"
+#include "game/world/Request.h"
 
 namespace screencheck {
 
@@ -267,6 +273,56 @@ public:
             s.Frames(30);
         }
         return true;
+    }
+
+    // The ward's two signs, reached by play: a room that still holds the
+    // laundry of a patient who gave up refuses the next patient dropped on
+    // it, and says so beside its bubble; the nurse refuses the pills with a
+    // full cart, and the trash can lights up until the trash frees a place
+    // (the washing machine, for a cart of laundry only).
+    void WardSigns()
+    {
+        std::shared_ptr<TMedvale> level = s.Level();
+        if (!level) return;
+        std::shared_ptr<Lark::Scene> scene = level->GetScreen() ? level->GetScreen()->GetScene() : nullptr;
+        const Lark::ClipPtr laundrySign = scene ? scene->FindClip("_root.LaundryFirstSign") : nullptr;
+        const Lark::ClipPtr cartSign = scene ? scene->FindClip("_root.CartFullSign") : nullptr;
+        ASSERT_TRUE(laundrySign && cartSign);
+        std::vector<Lark::ClipPtr> waiting;
+        for (const Lark::ClipPtr& clip : s.PatientClips())
+            if (!s.IsInARoom(clip)) waiting.push_back(clip);
+        std::shared_ptr<TMedvaleRoom> room;
+        for (const auto& candidate : s.Rooms())
+            if (s.IsFree(candidate)) room = candidate;
+        ASSERT_TRUE(room && waiting.size() >= 2) << s.State();
+        ASSERT_TRUE(s.DragIntoRoom(waiting[0], room)) << s.State();
+        std::shared_ptr<TMedvalePatient> first = room->GetOccupant() ? room->GetOccupant()->GetSelfAsPatient() : nullptr;
+        ASSERT_NE(first, nullptr);
+        ASSERT_TRUE(s.WaitFor("the patient in its room", [&] { return first->GetState() == kPatientInRoom; }, 3600));
+        first->SetState(kPatientLeaving);
+        ASSERT_TRUE(s.WaitFor("the laundry left in the room", [&] {
+            std::shared_ptr<TRequest> request = room->GetCurrentRequest();
+            return request && request->GetItem() && request->GetItem()->GetItemId() == ItemId::LaundryOut;
+        }, 3600));
+        ASSERT_FALSE(s.DragIntoRoom(waiting[1], room));
+        ASSERT_TRUE(laundrySign->IsVisible());
+        Shoot("shift-L1-S01-laundry-first", WardMustShow());
+
+        auto nurse = std::dynamic_pointer_cast<TMedvaleNurse>(level->GetPlayer());
+        ASSERT_NE(nurse, nullptr);
+        while (nurse->HasFreeSlot()) ASSERT_TRUE(nurse->PickUpItem(ItemId::Syringe));
+        ASSERT_TRUE(s.ClickButton("PillsDef"));
+        ASSERT_TRUE(s.WaitFor("the full cart's sign", [&] { return cartSign->IsVisible(); }, 3600));
+        Shoot("shift-L1-S01-cart-full", WardMustShow());
+        ASSERT_TRUE(s.ClickButton("TrashDef"));
+        ASSERT_TRUE(s.WaitFor("the trash frees a place", [&] { return !cartSign->IsVisible(); }, 3600));
+        // A cart of laundry only: the washing machine lights up.
+        while (nurse->HasFreeSlot()) ASSERT_TRUE(nurse->PickUpItem(ItemId::Laundry));
+        ASSERT_TRUE(s.ClickButton("PillsDef"));
+        ASSERT_TRUE(s.WaitFor("the full cart's sign", [&] { return cartSign->IsVisible(); }, 3600));
+        Shoot("shift-L1-S01-cart-of-laundry", WardMustShow());
+        ASSERT_TRUE(s.ClickButton("LaundryDef"));
+        ASSERT_TRUE(s.WaitFor("the washing frees a place", [&] { return !cartSign->IsVisible(); }, 3600));
     }
 
     // The shift ends with these points: the results panel.
@@ -594,6 +650,7 @@ void ScreenWalk::EverythingOpen()
             if (!w.RunningShift(2)) return;
             w.Shoot(Numbered("shift-L%d-S01", level + 1), w.WardMustShow());
             if (level == 0) {
+                w.WardSigns();
                 // The first stage with the expert points: the results, the
                 // offer of expert mode (the fourth expert shift in a row),
                 // the closing cutscene of the first stage, the clinic (the
