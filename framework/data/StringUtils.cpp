@@ -279,38 +279,68 @@ S TrimLeft(const S& text, const S& set)
     return first == S::npos ? S() : text.substr(first);
 }
 
+// Trims text in place: no copy of what stays.
+template <typename S>
+void TrimInPlace(S& text, const S& set)
+{
+    const size_t last = text.find_last_not_of(set);
+    if (last == S::npos) {
+        text.clear();
+        return;
+    }
+    text.erase(last + 1);
+    text.erase(0, text.find_first_not_of(set));
+}
+
 template <typename S>
 S NextTokenT(S& text, const S& delimiter, bool trim, const S& whitespace)
 {
     const size_t pos = delimiter.empty() ? S::npos : text.find(delimiter);
     S part;
     if (pos == S::npos) {
-        part = text;
-        text.clear();
+        part.swap(text);
     } else {
         part = text.substr(0, pos);
         text.erase(0, pos + delimiter.size());
     }
     if (trim) {
-        part = TrimLeft(TrimRight(part, whitespace), whitespace);
-        text = TrimLeft(TrimRight(text, whitespace), whitespace);
+        TrimInPlace(part, whitespace);
+        TrimInPlace(text, whitespace);
     }
     return part;
 }
 
+// One pass over the text: each part is copied once, nothing is erased from
+// the front, so a long list splits in time linear in its length. The parts
+// are those NextTokenT would give taken one after another.
 template <typename S>
 void SplitT(const S& text, std::vector<S>& out, const S& delimiter, bool trim, const S& whitespace)
 {
     out.clear();
-    S rest = trim ? TrimLeft(TrimRight(text, whitespace), whitespace) : text;
-    if (rest.empty()) {
-        return;
+    size_t begin = 0;
+    size_t end = text.size();
+    if (trim) {
+        const size_t last = text.find_last_not_of(whitespace);
+        if (last == S::npos) return;
+        begin = text.find_first_not_of(whitespace);
+        end = last + 1;
     }
+    if (begin == end) return;
     // An empty delimiter never splits.
-    while (!delimiter.empty() && !rest.empty() && rest.find(delimiter) != S::npos) {
-        out.push_back(NextTokenT(rest, delimiter, trim, whitespace));
+    while (!delimiter.empty() && begin < end) {
+        const size_t pos = text.find(delimiter, begin);
+        if (pos == S::npos || pos + delimiter.size() > end) break;
+        size_t partBegin = begin;
+        size_t partEnd = pos;
+        begin = pos + delimiter.size();
+        if (trim) {
+            while (partBegin < partEnd && whitespace.find(text[partBegin]) != S::npos) ++partBegin;
+            while (partEnd > partBegin && whitespace.find(text[partEnd - 1]) != S::npos) --partEnd;
+            while (begin < end && whitespace.find(text[begin]) != S::npos) ++begin;
+        }
+        out.emplace_back(text, partBegin, partEnd - partBegin);
     }
-    out.push_back(rest);
+    out.emplace_back(text, begin, end - begin);
 }
 
 }  // namespace

@@ -174,6 +174,44 @@ TEST(Text, TrimSplitAndTokens)
     EXPECT_EQ(runs, (std::vector<std::string>{"a", "b", "c"}));
 }
 
+TEST(Text, SplitEdgeCases)
+{
+    // Parts are those NextToken gives one after another: with trimming the
+    // rest is trimmed before the next delimiter is looked for.
+    const struct {
+        const char* text;
+        const char* delimiter;
+        bool trim;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {"a  b", " ", true, {"a", "b"}},
+        {"a  b", " ", false, {"a", "", "b"}},
+        {"a, ", ",", true, {"a", ""}},
+        {" x , y ,", ",", true, {"x", "y", ""}},
+        {",a", ",", false, {"", "a"}},
+        {" , ", ",", true, {"", ""}},
+        {",,", ",", false, {"", "", ""}},
+        {" \t ", ",", true, {}},
+        {" \t ", ",", false, {" \t "}},
+        {"a, ", ", ", true, {"a,"}},  // the delimiter's blank was trimmed away
+        {"aaa", "aa", false, {"", "a"}},
+        {" a ", "", true, {"a"}},
+        {"k = v = w", "=", true, {"k", "v", "w"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> parts{"stale"};
+        SplitString(c.text, parts, c.delimiter, c.trim);
+        EXPECT_EQ(parts, c.parts) << "[" << c.text << "] at [" << c.delimiter << "] trim " << c.trim;
+    }
+
+    std::string rest = "a ,  \t";
+    EXPECT_EQ(NextToken(rest, ",", true), "a");
+    EXPECT_EQ(rest, "");
+    std::wstring wide = L" w ; v ; ";
+    EXPECT_EQ(NextWideToken(wide, L";", true), L"w");
+    EXPECT_EQ(wide, L"v ;");
+}
+
 TEST(Paths, PiecesOfPaths)
 {
     EXPECT_EQ(GetFileNameW(L"dir.old/file", true), L"file");
