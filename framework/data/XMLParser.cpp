@@ -144,6 +144,9 @@ void XMLElement::InsertAttribute(const char* attrName, const char* value) {
 }
 
 void XMLElement::InsertAttribute(const char* attrName, std::size_t nameLength, const char* value) {
+  // The name ends at its first zero byte, as every lookup reads it: a name
+  // scanned past a zero is filed under what lookups will see.
+  nameLength = strnlen(attrName, nameLength);
   const std::uint64_t key = NameKey(attrName, nameLength);
   if ((nameKeys_ & key) && Find(attrName) != attrs_.size()) return;
   attrs_.emplace_back(attrName, value);

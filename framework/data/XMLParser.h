@@ -54,7 +54,8 @@ class XMLElement {
   void SetAttribute(const char* attrName, const char* value);
   // Adds an entry unless one with the same name exists already.
   void InsertAttribute(const char* attrName, const char* value);
-  // The same for a name whose length is known.
+  // The same for a name whose length is known (a zero byte within it ends
+  // the name).
   void InsertAttribute(const char* attrName, std::size_t nameLength, const char* value);
   std::size_t GetAttributeCount() const { return attrs_.size(); }
   // The (name, value) pairs in the order they were added; no two names

@@ -216,15 +216,21 @@ SceneAttr SceneAttrOf(const char* name, bool ignoreCase)
 }
 
 // The present, non-empty values of the known attributes of one element.
+// Of a name given twice (in two spellings) the first counts, as it does for
+// the element's own lookups.
 class SceneAttrValues {
 public:
     explicit SceneAttrValues(const XMLElement& element)
     {
         const bool ignoreCase = element.IgnoresCase();
+        std::uint64_t seen = 0;
+        static_assert(kSceneAttrCount <= 64, "one bit per known attribute");
         for (const auto& [name, value] : element.GetAttributes()) {
             if (!name) continue;
             const SceneAttr id = SceneAttrOf(name, ignoreCase);
-            if (id != kSceneAttrCount) values_[id] = AttrGiven(value);
+            if (id == kSceneAttrCount || (seen & (std::uint64_t{1} << id))) continue;
+            seen |= std::uint64_t{1} << id;
+            values_[id] = AttrGiven(value);
         }
     }
     const char* operator[](SceneAttr id) const { return values_[id]; }

@@ -11,11 +11,15 @@ using Lark::XMLParser;
 
 namespace {
 
-// One element as a short text: "<name", "</name", "'text'"; attributes of
-// start elements are looked up by the test itself.
+// One element as a short text: "<name", "</name", "'text'"; a start
+// element's attributes follow its name as " key=value" in the order read.
 std::string Describe(const XMLElement& e) {
   switch (e.type) {
-    case XMLElement::kStart: return std::string("<") + e.GetName();
+    case XMLElement::kStart: {
+      std::string s = std::string("<") + e.GetName();
+      for (const auto& [key, value] : e.GetAttributes()) s += std::string(" ") + key + "=" + value;
+      return s;
+    }
     case XMLElement::kEnd: return std::string("</") + e.GetName();
     case XMLElement::kText: {
       std::string s = "'";
@@ -46,6 +50,7 @@ std::vector<std::string> ParseText(const std::string& xml, bool* failed = nullpt
 }
 
 using V = std::vector<std::string>;
+using namespace std::string_literals;
 
 TEST(XmlParser, ElementSequences) {
   struct Case {
@@ -62,8 +67,12 @@ TEST(XmlParser, ElementSequences) {
       {"<!DOCTYPE x><r/>", {}, true},
       {"<a>text without end", {"<a", "'text without end'"}, false},
       {"<a></a >", {"<a", "</a "}, false},
-      {"<a\tb='1'/>", {"<a", "</a"}, false},
-      {"<a b\t='1'/>", {"<a", "</a"}, false},  // the tab is part of the name
+      {"<a\tb='1'/>", {"<a b=1", "</a"}, false},
+      {"<a b\t='1'/>", {"<a b\t=1", "</a"}, false},  // the tab is part of the name
+      {"<a b = \"x'y\" c\r\n=\r\n'2'/>", {"<a b=x'y c=2", "</a"}, false},
+      // A name ends at a zero byte, as every lookup reads it: the second
+      // "name" repeats the first, and the first stays.
+      {"<a name\0x='A' name='B' x='C'/>"s, {"<a name=A x=C", "</a"}, false},
       {"<a b \t='1'/>", {}, true},
       {"<a b='1' c>", {}, true},
       {"<a b=1>", {}, true},
@@ -201,7 +210,7 @@ TEST_F(XmlFileTest, OpensThroughFileLayer) {
   EXPECT_EQ(p.GetFileName(), "");
   ASSERT_TRUE(p.OpenFile(std::string("Properties\\Scene.XML"), 1, true));
   EXPECT_EQ(p.GetFileName(), "Properties\\Scene.XML");
-  EXPECT_EQ(ParseAll(p), (V{"<scene", "<obj", "</obj", "</scene"}));
+  EXPECT_EQ(ParseAll(p), (V{"<scene name=s1", "<obj", "</obj", "</scene"}));
   EXPECT_FALSE(p.HasFailed());
 
   XMLParser missing;

@@ -463,6 +463,22 @@ TEST_F(SceneLoaderTest, Variables) {
     EXPECT_EQ(n, 9);
 }
 
+TEST_F(SceneLoaderTest, AnAttributeNameEndsAtAZeroByte) {
+    // "name", a zero byte and "x" is the name "name": the "name" after it
+    // repeats it, and the first one counts for the clip as for the struct.
+    using namespace std::string_literals;
+    auto scene = Load("<scene><root><clip name\0x='A' name='B' transx='3'/></root><variables>"
+                      "<struct name='S' key\0x='1' KEY='2'/></variables></scene>"s);
+    EXPECT_EQ(Names(scene->GetRoot()), "A");
+    ASSERT_TRUE(scene->FindClip("_root.A"));
+    EXPECT_FLOAT_EQ(scene->FindClip("_root.A")->GetPosition().x, 3.0f);
+    const auto& fields = scene->GetVariableMap().at("S")->fields;
+    ASSERT_TRUE(fields);
+    std::vector<std::string> order;
+    for (const auto& field : *fields) order.push_back(field.first + "=" + field.second);
+    EXPECT_EQ(order, (std::vector<std::string>{"key=1", "name=S"}));
+}
+
 TEST_F(SceneLoaderTest, GraphsAndTimelinesFromTheFile) {
     auto scene = Load(R"(<scene><root>
         <graph name='walk'>
