@@ -309,8 +309,11 @@ TEST_F(SceneLoaderTest, WhatAFailedLoadLeaves) {
 }
 
 TEST_F(SceneLoaderTest, NestedClipsTakeTheirAncestorsPlacesAndColours) {
+    // The included library is read as the library section is, whatever
+    // clip holds the include: an animation's colour is set before its
+    // children join it, and no clip around it passes a colour down later.
     Write("inc.xml", "<library><clip name='FromInclude' color='0x80FFFFFF'><Image name='P' Path='dot.tga'/></clip>"
-                     "</library>");
+                     "<Animation name='Anim' color='0x80FFFFFF'><clip name='InAnim'/></Animation></library>");
     auto scene = Load(R"(<scene><library>
           <clip name='T' transx='1' color='0x80FFFFFF'><clip name='In' transx='2'>
             <Image name='Pic' Path='dot.tga' transx='4'/><include name='inc.xml'/></clip></clip>
@@ -343,6 +346,8 @@ TEST_F(SceneLoaderTest, NestedClipsTakeTheirAncestorsPlacesAndColours) {
         {"_root.A.Copy.In.Pic", 47, 0, 0x40},
         {"_library.T.In.Pic", 7, 0, 0x80},
         {"_library.FromInclude.P", 0, 0, 0x80},
+        {"_library.Anim", 0, 0, 0x80},
+        {"_library.Anim.InAnim", 0, 0, 0xFF},
     };
     for (const auto& c : cases) {
         const ClipPtr clip = scene->FindClip(c.path);

@@ -473,6 +473,25 @@ TEST(WidgetManagerRules, AppFocusAndButtons)
     EXPECT_FALSE(m.IsRightButtonDown());
 }
 
+TEST(WidgetManagerRules, FocusGivenWhileTheWindowIsInactiveArrivesWithTheWindow)
+{
+    Log log;
+    WidgetManager m;
+    LogWidget a(&log, "A", 0, 0, 10, 10), b(&log, "B", 20, 0, 10, 10);
+    m.AddWidget(&a);
+    m.AddWidget(&b);
+    m.SetFocus(&a);
+    m.LostAppFocus();
+    log.clear();
+    // The focus moves, but B hears of it only when the window is active.
+    m.SetFocus(&b);
+    EXPECT_EQ(m.GetFocusWidget(), &b);
+    EXPECT_EQ(log, (Log{"A:LostFocus"}));
+    log.clear();
+    m.GotAppFocus();
+    EXPECT_EQ(log, (Log{"B:GotFocus"}));
+}
+
 TEST(WidgetManagerRules, FocusOnlyForWidgetsOfThisManager)
 {
     Log log;
