@@ -554,6 +554,32 @@ TEST_F(StagesWonByPlayTest, ARequestWithoutABubbleIsNotServed) {
     }
 }
 
+// A novice who left two items nobody asks for on the cart fetches anyway;
+// the nurse refuses, the screen's cart-full sign lights up, and only then
+// does the novice take the trash. The shift goes on to its end.
+TEST_F(StagesWonByPlayTest, TheNoviceTakesTheTrashWhenTheScreenAsks) {
+    std::string note;
+    ASSERT_TRUE(OpenStage(0, 1, false, 0, note)) << note;
+    for (int item : {ItemId::Flowers, ItemId::Chart}) ASSERT_TRUE(played->nurse->PickUpItem(item));
+    const Lark::ClipPtr sign = levelScreen->GetScene()->FindClip("_root.CartFullSign.Trash");
+    ASSERT_NE(sign, nullptr);
+    float signShown = -1.0f;
+    float trashed = -1.0f;
+    int frame = 0;
+    SeatedPlayer seated(*this, Pacing::Novice, 1);
+    const int cap = static_cast<int>((played->GetShiftTime() + kMostOvertime) * 60.0f);
+    for (; frame < cap && played->GetState() == EMedvaleState::Playing; ++frame) {
+        seated.player.Frame(frame);
+        if (signShown < 0.0f && screenplayer::Drawn(sign)) signShown = frame * kWonFrame;
+        if (trashed < 0.0f && seated.player.TrashClicks() > 0) trashed = frame * kWonFrame;
+        Frame();
+    }
+    EXPECT_EQ(played->GetState(), EMedvaleState::ShiftEnd);
+    ASSERT_GE(signShown, 0.0f);
+    ASSERT_GE(trashed, 0.0f);
+    EXPECT_GE(trashed, signShown + screenplayer::PaceOf(Pacing::Novice).reaction - kWonFrame);
+}
+
 // The whole sweep, on demand (--gtest_also_run_disabled_tests): every stage of
 // every level for both players, in normal and in hard play.
 TEST_F(StagesWonByPlayTest, DISABLED_EveryStageOfLevel00) {
