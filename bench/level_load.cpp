@@ -50,15 +50,13 @@
 #include "game/menus/MenuManager.h"
 #include "platform/Platform.h"
 #include "PairedRatio.h"
+#include "ProgramBench.h"
 
 namespace {
 
-// The program's folder, where this benchmark is built.
-std::filesystem::path BinFolder()
-{
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-}
+using programbench::BinFolder;
+using programbench::MakeHeadlessRenderer;
+using programbench::WritePlayer;
 
 bool ReadArchiveFile(const std::string& path, std::vector<unsigned char>& bytes)
 {
@@ -113,29 +111,6 @@ bool DecodeWithLibpng(const std::vector<std::string>& files)
         png_image_free(&image);
         if (!ok) return false;
     }
-    return true;
-}
-
-// One player, written where the program looks for its players, so that it
-// starts at the main menu.
-bool WritePlayer(const std::filesystem::path& userFolder)
-{
-    std::filesystem::create_directories(userFolder);
-    auto app = std::make_shared<TApplication>();
-    auto storage = std::make_shared<Lark::ProfileManager>(1, userFolder);
-    Lark::ProfileServices services;
-    services.profileManager = [storage] { return storage; };
-    Lark::SetProfileServices(services);
-    storage->LoadGlobalProfile();
-    std::shared_ptr<TProfileManager> profiles = CreateProfileManager(app, &CreateMedvaleProfile);
-    profiles->LoadProfiles();
-    auto player = std::dynamic_pointer_cast<TGameProfile>(profiles->CreateNamedProfile(L"Bench"));
-    if (!player) return false;
-    player->SetDifficultySelected(true);
-    profiles->SaveCurrentProfile();
-    profiles->Release();
-    Lark::SetActivePlayerProfile(nullptr);
-    Lark::SetProfileServices({});
     return true;
 }
 
@@ -292,16 +267,6 @@ public:
         if (g_rounds) g_rounds->AfterFrame(*this);
     }
 };
-
-// Headless, the program would draw with the null renderer, whose images
-// decode nothing; this one's images decode and keep their pictures. What it
-// is asked to draw is not kept.
-std::shared_ptr<Lark::Renderer> MakeHeadlessRenderer()
-{
-    auto renderer = std::make_shared<Lark::RecordingRenderer>();
-    renderer->keepRecords = false;
-    return renderer;
-}
 
 std::shared_ptr<Lark::IApplication> MakeBenchApp()
 {

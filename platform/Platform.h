@@ -188,6 +188,8 @@ void InstallCloseSignalHandlers();
 void RequestCloseFromOutside();
 // Takes a waiting close request (true once per request).
 bool TakeCloseRequest();
+// Whether a close request waits, leaving it for TakeCloseRequest.
+bool IsCloseRequestPending();
 
 // ------------------------------------------------------- user interaction
 

@@ -42,6 +42,8 @@ void InstallCloseSignalHandlers()
 
 void RequestCloseFromOutside() { g_closeRequested = 1; }
 
+bool IsCloseRequestPending() { return g_closeRequested != 0; }
+
 bool TakeCloseRequest()
 {
     if (g_closeRequested == 0) {

@@ -1,5 +1,6 @@
 #include "framework/app/LarkAppBase.h"
 
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 
@@ -27,6 +28,7 @@
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/Platform.h"
+#include "platform/window/Window.h"
 
 namespace Lark {
 
@@ -351,6 +353,19 @@ void LarkAppBase::RequestQuit() {
         return;
     }
     quit.store(true);
+}
+
+bool IsQuitPending() {
+    LarkAppBase* app = AppInstance;
+    if (app == nullptr || !app->QuitsOnClose()) return false;
+    if (Platform::IsCloseRequestPending()) return true;
+    if (app->GetMainThreadId() != 0 && Platform::CurrentThreadId() != app->GetMainThreadId()) return false;
+    // Fetching the window's events costs more than a look at the flags.
+    static std::chrono::steady_clock::time_point lastLook;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastLook < std::chrono::milliseconds(50)) return false;
+    lastLook = now;
+    return Platform::IsCloseWaiting();
 }
 
 // ------------------------------------------------------- foreground state

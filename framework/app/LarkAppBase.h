@@ -59,6 +59,10 @@ public:
     void DrawFrame() override;
     void RequestQuit() override;
     void CloseRequested() override { OnCloseRequest(); }
+    // Whether a close request (the window's, or a signal's) ends the program
+    // at once rather than asking first; long loads give up on such a
+    // request while it waits. The base ignores close requests.
+    virtual bool QuitsOnClose() { return false; }
     void EndSession() override { endSession = true; }
     bool IsQuitting() override { return quit.load() || endSession; }
     bool WantsFullscreen() override {
@@ -265,6 +269,15 @@ protected:
 
 // Whether the application's input listener is in debug mode (never here).
 bool IsDebugModeEnabled();
+
+// Whether the program has been asked to end while the main thread is busy,
+// for work that runs long there (a large load) and gives up then: a close
+// request that the application quits on waits to be handled (a termination
+// signal, or the main window's close, looked for in the window's events at
+// most every 50 ms). False without an application. On other threads only
+// the signal counts. (A quit already handled ends the main loop's pass
+// before its frame: no load starts after it.)
+bool IsQuitPending();
 
 // What "-lang=" accepts: up to this many letters, digits, '-' and '_'.
 constexpr size_t kMaxLanguageCodeLength = 16;

@@ -393,6 +393,9 @@ bool WinMainLoop::PumpMessages()
     while (Platform::PeekMessage(message)) Platform::DispatchMessage(message);
     ProcessQueuedMessages(false);
     auto app = GetApplication();
+    // A quit handled just now (a close request) ends the run: no frame, and
+    // so no load a frame's update would start, comes after it.
+    if (app && app->IsQuitting()) return true;
     if (monitorPowerOff || !active || minimisedNow) {
         // Frames may not come now: the loads do not wait for one.
         EndLoadHold();

@@ -72,6 +72,11 @@ public:
     bool IsDirty() const { return dirty; }
 
 private:
+    // The part of the text's own space that the context's clip shows
+    // through the transform (the bounds of the clip's corners); false when
+    // the transform flattens the text.
+    bool VisibleBand(const Graphics& g, const LarkMatrix3& world, float& top, float& bottom, float& left,
+                     float& right) const;
     void TakeText(std::wstring value);
     void UpdateEffectiveColor() { effectiveColor = MultiplyColors(ownColor, inheritedColor); }
 

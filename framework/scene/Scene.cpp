@@ -5,6 +5,7 @@
 #include <cstring>
 #include <typeinfo>
 
+#include "framework/app/LarkAppBase.h"
 #include "framework/app/System.h"
 #include "framework/data/DataProblems.h"
 #include "framework/data/FileSystem.h"
@@ -225,6 +226,7 @@ bool Scene::LoadFromFile(const std::string& path)
     root_ = CreateSceneClip("_root", self);
     library_ = CreateSceneClip("_library", self);
     loaded_ = false;
+    abandoned_ = false;
     lastError_.clear();
     importTemplates_.clear();
     openFiles_.push_back(ChainKey(path));
@@ -262,12 +264,18 @@ bool Scene::LoadFromFile(const std::string& path)
     clipCount_ = 0;
     importTemplates_.clear();
     openFiles_.pop_back();
-    if (!result) ReportDataProblem("Scene %s not loaded: %s", path.c_str(), lastError_.c_str());
+    if (!result && !abandoned_) ReportDataProblem("Scene %s not loaded: %s", path.c_str(), lastError_.c_str());
     return result;
 }
 
 bool Scene::ReadNext(XMLElement& element)
 {
+    // A large file takes long to read in one frame: the load gives up when
+    // the program is asked to end meanwhile.
+    if ((++elementsRead_ & 63u) == 0 && IsQuitPending()) {
+        abandoned_ = true;
+        ThrowError("abandoned: the program is closing");
+    }
     return reader_ && reader_->NextElement(element);
 }
 

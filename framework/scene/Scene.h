@@ -70,6 +70,9 @@ public:
     bool IsLoaded() const { return loaded_; }
     // The message of the last failed load.
     const std::string& GetLastError() const { return lastError_; }
+    // The last load gave up because the program was asked to end (checked
+    // as the elements are read); nothing is reported for such a load.
+    bool WasAbandoned() const { return abandoned_; }
 
     void Update(float dt);
     void Draw(Graphics* g);
@@ -199,6 +202,10 @@ private:
     size_t clipCount_ = 0;
     static constexpr size_t kMaxSceneClips = 250000;
     bool loaded_ = false;
+    bool abandoned_ = false;
+    // Elements read by the load: every so many, it asks whether the program
+    // is to end.
+    unsigned elementsRead_ = 0;
     std::string lastError_;
     // The scene and library files being read, outermost first: a file that
     // includes or merges one of them would read itself without end.

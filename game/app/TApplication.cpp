@@ -105,10 +105,14 @@ void TApplication::RequestQuit() {
     LarkAppBase::RequestQuit();
 }
 
-void TApplication::OnCloseRequest() {
+bool TApplication::QuitsOnClose() {
     // This game does not ask before quitting: a close request quits at once,
     // even while loading.
-    if (!description || !description->askBeforeQuitting || IsQuickStartBuild()) {
+    return !description || !description->askBeforeQuitting || IsQuickStartBuild();
+}
+
+void TApplication::OnCloseRequest() {
+    if (QuitsOnClose()) {
         RequestQuit();
         return;
     }

@@ -54,6 +54,7 @@ public:
     void RequestQuit() override;
     // A window close request (also the menu manager's ID_CLOSE).
     void OnCloseRequest() override;
+    bool QuitsOnClose() override;
     // Input is resumed as the base does, then the running game hears that
     // its input resumed and that the window lost the focus (a level pauses).
     void OnForegroundLost() override;

@@ -83,7 +83,7 @@ bool TClinicGame::Load() {
     bool loaded = false;
     if (std::shared_ptr<Lark::Scene> clinicScene = GetScene()) {
         loaded = clinicScene->LoadFromFile(path);
-        if (!loaded)
+        if (!loaded && !clinicScene->WasAbandoned())
             Lark::ReportDataProblem("clinic \"%s\" cannot be loaded: %s", path.c_str(),
                                     clinicScene->GetLastError().c_str());
     }

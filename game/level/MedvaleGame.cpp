@@ -93,7 +93,8 @@ bool TMedvaleGame::StartLevel() {
         levelScene->SetGroupMask(
             StageGroupMask(app ? app->GetCurrentStage() : 0, app && app->IsEndlessMode()));
         loaded = levelScene->LoadFromFile(path);
-        if (!loaded)
+        // A load given up for the program's end is no fault of the file.
+        if (!loaded && !levelScene->WasAbandoned())
             Lark::ReportDataProblem("level \"%s\" cannot be loaded: %s", path.c_str(),
                                     levelScene->GetLastError().c_str());
     }

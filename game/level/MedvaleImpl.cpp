@@ -70,6 +70,7 @@ std::shared_ptr<IGame> TMedvaleImpl::Start(const std::shared_ptr<TMedvaleImpl>& 
         level->SetScreen(owner);
         level->SetSelf(level);
         if (!level->Load()) {
+            if (level->abandoned) return {};
             Lark::ReportDataProblem("level \"%s\" cannot be created: %s is missing", LevelFileOf(owner).c_str(),
                                     level->missingPart.empty() ? "a part it needs" : level->missingPart.c_str());
             return {};

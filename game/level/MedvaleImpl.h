@@ -422,6 +422,11 @@ protected:
     std::string FindMissingPart();
     // What the last load found missing (empty when nothing).
     std::string missingPart;
+    // The last load gave up because the program is to end (a large level
+    // takes long to build in one frame); nothing is reported then.
+    bool abandoned = false;
+    // Whether the load is to give up now; sets abandoned.
+    bool AbandonLoad();
     void MakeClickTargets();
     void MakeRoomTarget(const std::shared_ptr<TMedvaleRoom>& room, const std::shared_ptr<TMedvaleRoomConfig>& row);
     // ===== Staff (MedvaleStaff.cpp) =====

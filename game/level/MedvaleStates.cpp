@@ -9,6 +9,7 @@
 
 #include "framework/app/OSServices.h"
 #include "framework/audio/MusicInterface.h"
+#include "framework/app/LarkAppBase.h"
 #include "framework/app/System.h"
 #include "framework/data/DataProblems.h"
 #include "framework/data/StringUtils.h"
@@ -369,8 +370,16 @@ std::string TMedvaleImpl::FindMissingPart() {
     return {};
 }
 
+bool TMedvaleImpl::AbandonLoad() {
+    abandoned = Lark::IsQuitPending();
+    return abandoned;
+}
+
 bool TMedvaleImpl::Load() {
     Reset();
+    // Before the profile is touched, and between the longer steps: a close
+    // request waiting ends the load (the program is about to end).
+    if (AbandonLoad()) return false;
     std::shared_ptr<TApplication> app = Application();
     std::shared_ptr<Lark::Scene> levelScene = LevelScene();
     std::shared_ptr<TMedvale> self = GetSelf();
@@ -387,7 +396,7 @@ bool TMedvaleImpl::Load() {
 
     // The parts a level cannot run without, before anything is built.
     missingPart = FindMissingPart();
-    if (!missingPart.empty()) return false;
+    if (!missingPart.empty() || AbandonLoad()) return false;
 
     timeLeft = GetShiftTime();
     timeElapsed = 0.0f;
@@ -420,6 +429,7 @@ bool TMedvaleImpl::Load() {
         if (name.compare(0, 13, "ElevatorShaft") == 0)
             if (std::shared_ptr<TElevator> elevator = CreateElevator(name, self)) elevators.push_back(elevator);
     MakeStaff();
+    if (AbandonLoad()) return false;
 
     // Rooms of this stage and their pairs.
     const int stageMask = levelScene->GetGroupMask();
@@ -482,6 +492,7 @@ bool TMedvaleImpl::Load() {
     TellStaffAirConditionerMode();
     MakeNurse();
     MakeWanderers();
+    if (AbandonLoad()) return false;
     tutorial = CreateTutorial(self, "");
     if (tutorial && endless) tutorial->Skip();
     if (Lark::ClipPtr hearts = root->FindChild("HUD.Health")) {

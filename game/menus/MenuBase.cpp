@@ -46,6 +46,8 @@ bool TMenuBase::Load() {
     if (!scene) scene = Lark::Scene::Create();
     if (!scene->GetParticleManager()) scene->SetParticleManager(particles);
     if (!scene->LoadFromFile(propertiesPath)) {
+        // A load given up for the program's end is no fault of the file.
+        if (scene->WasAbandoned()) return false;
         Lark::ReportDataProblem("menu layout \"%s\" cannot be loaded: %s", propertiesPath.c_str(),
                                 scene->GetLastError().c_str());
         return false;

@@ -71,7 +71,7 @@ bool TMenuCutscene::Load() {
     bool read = false;
     if (scene && !cutscenePath.empty()) {
         read = scene->LoadFromFile(cutscenePath);
-        if (!read)
+        if (!read && !scene->WasAbandoned())
             Lark::ReportDataProblem("cutscene \"%s\" cannot be loaded: %s", cutscenePath.c_str(),
                                     scene->GetLastError().c_str());
     }

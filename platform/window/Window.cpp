@@ -538,6 +538,21 @@ bool PeekMessage(Message& out)
     return true;
 }
 
+bool IsCloseWaiting()
+{
+    for (const Message& m : S().queue)
+        if (m.message == WM_CLOSE) return true;
+    if (FirstSdlWindow() == nullptr) return false;
+    SDL_PumpEvents();
+    SDL_Event events[256];
+    if (SDL_PeepEvents(events, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
+    const int n = SDL_PeepEvents(events, 256, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < n; ++i)
+        if (events[i].window.event == SDL_WINDOWEVENT_CLOSE && FromSdlId(events[i].window.windowID) != nullptr)
+            return true;
+    return false;
+}
+
 LParam DispatchMessage(const Message& message)
 {
     if (!Alive(message.window) || message.window->proc == nullptr) return 0;

@@ -254,6 +254,11 @@ bool PeekMessage(Message& out);
 LParam DispatchMessage(const Message& message);
 // The extra information of the message being dispatched (0 outside a dispatch).
 uint32_t GetMessageExtraInfo();
+// Whether a window has been asked to close and the request still waits: a
+// WM_CLOSE in the queue, or a close or quit among the display system's
+// events (fetched for the look; they stay queued for PeekMessage). For long
+// work on the main thread that gives up when the program is to end.
+bool IsCloseWaiting();
 // Appends a message to the queue.
 void PostMessage(Window* window, uint32_t message, WParam wParam, LParam lParam,
                  uint32_t extraInfo = 0);

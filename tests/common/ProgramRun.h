@@ -32,6 +32,7 @@
 #include "framework/app/System.h"
 #include "framework/app/WindowMessages.h"
 #include "framework/app/ZoomManager.h"
+#include "framework/data/FileSystem.h"
 #include "framework/data/PlayerProfile.h"
 #include "framework/data/ProfileManager.h"
 #include "framework/data/Random.h"
@@ -155,8 +156,16 @@ inline std::atomic<bool> g_minimised{false};
 // 1/60 s (17, 17, 16 ms), a background load started in the frame is let
 // finish (in wall time) so that every run takes the same frames however
 // busy the machine, and the script has its turn.
+// A folder whose files stand in front of the archives' (empty: none).
+inline std::string g_frontData;
+
 class PlaythroughApp : public TApplication {
 public:
+    void PrepareData() override
+    {
+        TApplication::PrepareData();
+        if (!g_frontData.empty()) Lark::MountArchive(g_frontData.c_str(), nullptr, false);
+    }
     void DrawFrame() override
     {
         TApplication::DrawFrame();
@@ -729,6 +738,7 @@ public:
         g_frame = 0;
         g_closeSent = false;
         g_minimised = false;
+        g_frontData.clear();
     }
     void TearDown() override
     {

@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "common/ProgramRun.h"
+#include "framework/app/OSServices.h"
+#include "framework/data/DataProblems.h"
 #include "framework/scene/ClipContent.h"
 #include "framework/scene/ImageExRenderable.h"
 #include "game/app/Tutorial.h"
@@ -583,6 +588,76 @@ TEST_F(PlaythroughTest, UpgradeShopAndClinicAroundAWonShift)
     for (const char* line : {" \tUPGRADE: ", " END STAGE Level: 0, Stage: 0", " CLINIC: ENTER", " \tCLINIC: Buy: ",
                              " CLINIC: EXIT", " START Level: 0, Stage: 1"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// A termination signal while a level is being built ends the program
+// through its normal shutdown with exit code 0: the build gives up at once
+// (here the signal comes while the level file is read: the report of an
+// element the file has near its start raises it), no level is made, nothing
+// is reported as a data problem, and the player's profile keeps the career
+// it had.
+TEST_F(PlaythroughTest, ASignalWhileALevelIsBuiltEndsTheProgramAndLeavesTheProfile)
+{
+    // The first level's file with an element of no meaning at its root's
+    // start, in a folder in front of the archives.
+    std::ifstream in(std::string(LARK_SOURCE_DIR) + "/data/Game/properties/level/Level_00.xml");
+    std::stringstream original;
+    original << in.rdbuf();
+    std::string level = original.str();
+    const size_t root = level.find('>', level.find("<root"));
+    ASSERT_NE(root, std::string::npos);
+    level.insert(root + 1, "<SignalHere/>");
+    const std::filesystem::path front = xdg / "front";
+    std::filesystem::create_directories(front / "properties" / "level");
+    std::ofstream(front / "properties" / "level" / "level_00.xml") << level;
+    g_frontData = front.string();
+
+    Platform::InstallCloseSignalHandlers();
+    std::vector<std::string> problems;
+    bool signalled = false;
+    const Lark::DataProblemHook previous = Lark::SetDataProblemHook([&](const std::string& m) {
+        problems.push_back(m);
+        if (!signalled && m.find("'SignalHere'") != std::string::npos) {
+            signalled = true;
+            std::raise(SIGTERM);
+        }
+    });
+    Career careerBefore;
+    bool careerRead = false;
+    // A level's build that went on reports the level's start.
+    bool levelStarted = false;
+    Lark::SetTrackEventObserver([&](const Lark::TrackedEvent& e) {
+        if (e.name != "LEVEL") return;
+        for (const auto& [name, value] : e.parameters) levelStarted = levelStarted || (name == "action" && value == "play");
+    });
+    const int code = Run([&](Script& s) {
+        if (!s.SkipIntro() || !s.CreateProfile(L"Ann") || !s.ClickButton("NewGameButton") ||
+            !s.WaitForScreen(ID_SELECT_LEVEL))
+            return;
+        careerBefore = Career::Of(*s.App()->GetCurrentGameProfile());
+        careerRead = true;
+        if (!s.ClickButton("PlayButton")) return;
+        // Through the opening cutscene to the level's build, until the end.
+        for (int i = 0; i < 1200 && !s.IsOver(); ++i) {
+            if (s.IsReady(ID_CUTSCENE))
+                s.ClickButton("SkipButton");
+            else
+                s.Frame();
+        }
+    });
+    Lark::SetTrackEventObserver(nullptr);
+    Lark::SetDataProblemHook(previous);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
+    Platform::TakeCloseRequest();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(signalled);
+    EXPECT_FALSE(levelStarted);
+    for (const std::string& problem : problems)
+        EXPECT_NE(problem.find("'SignalHere'"), std::string::npos) << problem;
+    ASSERT_TRUE(careerRead);
+    std::shared_ptr<TGameProfile> profile = ReadProfileFromDisk();
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(Career::Of(*profile), careerBefore);
 }
 
 // Leaving the window pauses the shift, on a real window under an X server

@@ -17,6 +17,7 @@
 #include "game/level/MedvaleStates.h"
 #include "game/menus/Button.h"
 #include "level/LevelTestSupport.h"
+#include "platform/Platform.h"
 #include "world/BuildingTestSupport.h"
 
 namespace {
@@ -78,12 +79,21 @@ protected:
     // nodes join the walking graph.
     std::shared_ptr<OpenLevel> Start(const std::string& root = "", const std::string& variables = "",
                                      const std::string& nodes = "") {
+        ReadLevelScene(root, variables, nodes);
+        return Build();
+    }
+    // The screen's part of a level's start: its scene read for the stage.
+    void ReadLevelScene(const std::string& root = "", const std::string& variables = "",
+                        const std::string& nodes = "") {
         // The stage's group, as the level screen sets it before reading.
         screen->GetScene()->SetGroupMask(app->IsEndlessMode() ? 1024 : 1 << app->GetCurrentStage());
         std::string scene = leveltest::PlayableScene(root, variables);
         scene.replace(scene.find("</graph>"), 0, nodes);
         LoadScene(screen, scene);
         screen->CreateButtonsFromScene();
+    }
+    // The level object built from the scene read.
+    std::shared_ptr<OpenLevel> Build() {
         level = std::dynamic_pointer_cast<OpenLevel>(TMedvaleImpl::Start(std::make_shared<OpenLevel>(), screen));
         return level;
     }
@@ -475,6 +485,28 @@ TEST_F(LevelFlowTest, AnEndlessRunStartsFromNoPointsAndNoHeartsAndACareerLevelKe
     ASSERT_TRUE(Start());
     EXPECT_EQ(counts(true), std::make_pair(0, 0));
     EXPECT_EQ(counts(false), std::make_pair(300, 7));
+}
+
+// A level's build gives up when a request to end the program waits (a
+// termination signal, which the game quits on): no level, nothing reported,
+// and the player's counts as they were, also in endless play, whose start
+// sets them to 0.
+TEST_F(LevelFlowTest, ABuildGivesUpWhenTheProgramIsToEndAndLeavesThePlayerAlone) {
+    OpenPlayer();
+    app->SetEndlessMode(true);
+    app->SetCurrentStage(10);
+    player->SetPointCount(50);
+    player->SetSpecialPointCount(5);
+    ReadLevelScene();
+    problems.clear();
+    Platform::RequestCloseFromOutside();
+    EXPECT_EQ(Build(), nullptr);
+    // No request is left to the tests after.
+    Platform::TakeCloseRequest();
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(app->GetCurrentGame(), nullptr);
+    EXPECT_EQ(player->GetPointCount(), 50);
+    EXPECT_EQ(player->GetSpecialPointCount(), 5);
 }
 
 TEST_F(LevelFlowTest, TheBriefingShowsTheHardGoalsInExpertMode) {

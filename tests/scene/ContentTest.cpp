@@ -10,6 +10,7 @@
 
 #include "framework/app/LarkAppBase.h"
 #include "framework/app/System.h"
+#include "framework/graphics/FloatRect.h"
 #include "framework/resources/ResourceManager.h"
 #include "framework/scene/Clip.h"
 #include "framework/scene/ImageExRenderable.h"
@@ -32,30 +33,6 @@ std::ostream& operator<<(std::ostream& os, const Src& s)
 {
     return os << "(" << s.x << ", " << s.y << ", " << s.w << ", " << s.h << ")";
 }
-
-// An application that only holds a string table.
-class TableApp : public LarkAppBase {
-public:
-    void LoadPropertyFiles() override {}
-    void LoadResourceManifests() override {}
-    void ShowFirstScreen() override {}
-    std::string GetGamesFolderName() override { return "Games"; }
-    void ReadTitle(std::wstring& title) override { title.clear(); }
-    std::string GetAtlasTextureFolder() override { return ""; }
-    std::string GetAtlasFolder() override { return ""; }
-    void EndLoading() override {}
-    std::shared_ptr<Widget> BeginLoading(bool) override { return nullptr; }
-    void ListStartupResources(std::vector<std::string>& groups, std::vector<std::string>& atlases) override
-    {
-        groups.clear();
-        atlases.clear();
-    }
-    void ListPersistentResources(std::vector<std::string>& groups, std::vector<std::string>& atlases) override
-    {
-        groups.clear();
-        atlases.clear();
-    }
-};
 
 Src LastSource(const Drawing& d)
 {
@@ -389,7 +366,7 @@ TEST(TextContent, KeysEscapesAndLines)
 
     // A key of the string table gives its text, unescaped.
     {
-        TableApp app;
+        scenetest::TableApp app;
         app.SetString("GREETING", L"Hello\\nworld");
         TRenderableString2 keyed("GREETING", &font);
         EXPECT_EQ(keyed.GetWideText(), L"Hello\nworld");
@@ -439,12 +416,14 @@ TEST(TextContent, BoxAlignment)
         {0, 1, 0, 0, -25, -40, 10},          // centred lines on the origin
         {7, 9, 200, 100, 0, 0, 10},          // unknown values: x = 0, y from 0
     };
+    // Drawn in the middle of the screen, where every line shows.
+    const LarkMatrix3 middle = MakeTranslationLarkMatrix3(512.0f, 384.0f);
     for (const Case& c : cases) {
         font.drawn.clear();
         text.SetHAlign(c.h);
         text.SetVAlign(c.v);
         text.SetBoxSize(LarkVector2(c.boxW, c.boxH));
-        text.Draw(&d.g, LarkMatrix3());
+        text.Draw(&d.g, middle);
         EXPECT_FALSE(text.IsDirty());
         ASSERT_EQ(font.drawn.size(), 2u);
         EXPECT_EQ(font.drawn[0].x, c.x0) << c.h << "/" << c.v;
@@ -454,4 +433,71 @@ TEST(TextContent, BoxAlignment)
         EXPECT_EQ(font.drawn[0].colour, Color(0, 255, 255, 128));
     }
     EXPECT_EQ(d.g.GetFont(), &font);
+}
+
+// A text of many lines draws only those inside its box (when it has a
+// height) and on the screen (the context's clip), with a font's height to
+// spare: the first and last line drawn and how many, for box, transform,
+// clip and context translation.
+TEST(TextContent, DrawsOnlyTheLinesInItsBoxAndOnTheScreen)
+{
+    FixedFont font;  // ascent 10, spacing 20, 10 wide a character
+    std::wstring lines;
+    for (int i = 0; i < 1000; ++i) lines += (i ? L"\n" : L"") + std::to_wstring(i);
+    TRenderableString2 text("", &font);
+    text.SetWideText(lines);
+    struct Case {
+        const char* what;
+        float boxH;
+        int vAlign;
+        LarkMatrix3 world;
+        FloatRect clip;
+        float contextY;
+        int first, last;  // -1 for none drawn
+    };
+    const FloatRect screen(0.0f, 0.0f, 1024.0f, 768.0f);
+    // Twice the size, its box's left edge at 100.
+    LarkMatrix3 doubled = MakeScaleLarkMatrix3(2.0f, 2.0f);
+    doubled.SetTranslation(300.0f, 0.0f);
+    const Case cases[] = {
+        // 20000 high, centred in a box 100 high: tops -10000 + 20 i; the
+        // lines reaching into -50..50.
+        {"centred in a box", 100.0f, TRenderableString2::kAlignMiddle, MakeTranslationLarkMatrix3(512.0f, 384.0f),
+         screen, 0.0f, 497, 502},
+        {"from near the bottom of the screen", 0.0f, TRenderableString2::kAlignTop,
+         MakeTranslationLarkMatrix3(100.0f, 700.0f), screen, 0.0f, 0, 4},
+        {"moved far up", 0.0f, TRenderableString2::kAlignTop, MakeTranslationLarkMatrix3(100.0f, -10000.0f), screen,
+         0.0f, 499, 539},
+        {"scaled twice", 0.0f, TRenderableString2::kAlignTop, doubled, screen, 0.0f, 0, 20},
+        {"beside the screen", 0.0f, TRenderableString2::kAlignTop, MakeTranslationLarkMatrix3(2000.0f, 100.0f),
+         screen, 0.0f, -1, -1},
+        {"flattened", 0.0f, TRenderableString2::kAlignTop, MakeScaleLarkMatrix3(0.0f, 1.0f), screen, 0.0f, -1, -1},
+        {"a narrow clip", 0.0f, TRenderableString2::kAlignTop, MakeTranslationLarkMatrix3(100.0f, 0.0f),
+         FloatRect(0.0f, 300.0f, 1024.0f, 100.0f), 0.0f, 14, 20},
+        {"a translated context", 0.0f, TRenderableString2::kAlignTop, MakeTranslationLarkMatrix3(100.0f, 0.0f),
+         screen, 500.0f, 0, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drawing d;
+        d.g.SetClipFloatRect(c.clip);
+        d.g.SetTranslation(0.0f, c.contextY);
+        text.SetVAlign(c.vAlign);
+        text.SetBoxSize(LarkVector2(200.0f, c.boxH));
+        font.drawn.clear();
+        text.Draw(&d.g, c.world);
+        if (c.first < 0) {
+            EXPECT_TRUE(font.drawn.empty()) << font.drawn.size() << " lines drawn";
+            continue;
+        }
+        ASSERT_EQ(font.drawn.size(), static_cast<size_t>(c.last - c.first + 1));
+        EXPECT_EQ(font.drawn.front().text, std::to_wstring(c.first));
+        EXPECT_EQ(font.drawn.back().text, std::to_wstring(c.last));
+    }
+    // The lines were laid out once, at the first draw.
+    const TRenderableString2::Line* laidOut = text.GetLines().data();
+    Drawing d;
+    text.Draw(&d.g, MakeTranslationLarkMatrix3(100.0f, 100.0f));
+    EXPECT_EQ(text.GetLines().data(), laidOut);
+    EXPECT_EQ(text.GetLines().size(), 1000u);
 }

@@ -6,6 +6,7 @@
 #include <physfs.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "framework/scene/Scene.h"
 #include "framework/scene/TimeAnimation.h"
 #include "imagefiles/FixtureWriters.h"
+#include "platform/Platform.h"
+#include "tests/scene/SceneTestSupport.h"
 
 using Lark::ClipPtr;
 using Lark::Scene;
@@ -306,6 +309,57 @@ TEST_F(SceneLoaderTest, WhatAFailedLoadLeaves) {
     auto noRoot = Load("<scene><library><clip name='T'/></library><root platform='mac'/></scene>");
     EXPECT_FALSE(noRoot->FindClip("_root"));
     EXPECT_TRUE(noRoot->FindClip("_library.T"));
+}
+
+// A large file takes long to read in one frame: the load gives up once a
+// request to end the program waits that the application quits on. Here a
+// termination signal comes while the file is read (the report of an
+// unknown element near its start raises it), or waits from before. Nothing
+// is reported for the load given up and the scene holds none of the file's
+// clips. A request that the application answers with a question, or one
+// without an application, leaves the load alone.
+TEST_F(SceneLoaderTest, ALargeLoadGivesUpWhenTheProgramIsToEnd) {
+    std::string xml = "<scene><root><SignalHere/>";
+    for (int i = 0; i < 1000; ++i) xml += "<clip name='c" + std::to_string(i) + "'/>";
+    Write("large.xml", xml + "</root></scene>");
+    const struct {
+        const char* what;
+        bool app;
+        bool quitsOnClose;
+        bool signalBefore;
+        bool signalWhileReading;
+        bool givesUp;
+    } cases[] = {
+        {"a signal while the file is read", true, true, false, true, true},
+        {"a signal waits from before", true, true, true, false, true},
+        {"a signal waits, the application would ask first", true, false, true, false, false},
+        {"a signal waits, no application", false, false, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<scenetest::TableApp> app;
+        if (c.app) {
+            app = std::make_unique<scenetest::TableApp>();
+            app->quitsOnClose = c.quitsOnClose;
+        }
+        problems.clear();
+        const Lark::DataProblemHook own = Lark::SetDataProblemHook([&](const std::string& m) {
+            problems.push_back(m);
+            if (c.signalWhileReading && m.find("'SignalHere'") != std::string::npos) Platform::RequestCloseFromOutside();
+        });
+        if (c.signalBefore) Platform::RequestCloseFromOutside();
+        auto scene = Scene::Create();
+        EXPECT_EQ(scene->LoadFromFile("large.xml"), !c.givesUp) << scene->GetLastError();
+        Lark::SetDataProblemHook(own);
+        // No request is left to the tests after.
+        Platform::TakeCloseRequest();
+        EXPECT_EQ(scene->WasAbandoned(), c.givesUp);
+        ASSERT_TRUE(scene->GetRoot());
+        EXPECT_EQ(scene->GetRoot()->GetChildCount(), c.givesUp ? 0 : 1000);
+        // Only the unknown element is reported.
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_NE(problems[0].find("'SignalHere'"), std::string::npos) << problems[0];
+    }
 }
 
 TEST_F(SceneLoaderTest, NestedClipsTakeTheirAncestorsPlacesAndColours) {

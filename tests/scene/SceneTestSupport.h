@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the clip tree tests: a recording renderer behind the
-// drawing context, a content that counts what the clip asks of it, a font of
+// Shared pieces of the clip tree tests: an application holding a string
+// table, a recording renderer behind the drawing context, a content that counts what the clip asks of it, a font of
 // fixed metrics, images made from pixels and image resources defined by hand.
 
 #include <gtest/gtest.h>
@@ -14,11 +14,39 @@
 #include "framework/graphics/GraphicsHost.h"
 #include "framework/graphics/HeadlessImage.h"
 #include "framework/graphics/RecordingRenderer.h"
+#include "framework/app/LarkAppBase.h"
 #include "framework/app/System.h"
 #include "framework/resources/ResourceManager.h"
 #include "framework/scene/Clip.h"
 
 namespace scenetest {
+
+// An application that only holds a string table; whether it quits on a
+// close request is the test's to say.
+class TableApp : public Lark::LarkAppBase {
+public:
+    void LoadPropertyFiles() override {}
+    void LoadResourceManifests() override {}
+    void ShowFirstScreen() override {}
+    std::string GetGamesFolderName() override { return "Games"; }
+    void ReadTitle(std::wstring& title) override { title.clear(); }
+    std::string GetAtlasTextureFolder() override { return ""; }
+    std::string GetAtlasFolder() override { return ""; }
+    void EndLoading() override {}
+    std::shared_ptr<Lark::Widget> BeginLoading(bool) override { return nullptr; }
+    void ListStartupResources(std::vector<std::string>& groups, std::vector<std::string>& atlases) override
+    {
+        groups.clear();
+        atlases.clear();
+    }
+    void ListPersistentResources(std::vector<std::string>& groups, std::vector<std::string>& atlases) override
+    {
+        groups.clear();
+        atlases.clear();
+    }
+    bool QuitsOnClose() override { return quitsOnClose; }
+    bool quitsOnClose = false;
+};
 
 struct Drawing {
     Lark::RecordingRenderer renderer;

@@ -54,7 +54,11 @@ public:
         if (quitAfterFrames > 0 && frames >= quitAfterFrames) quitting = true;
     }
     void RequestQuit() override { quitting = true; }
-    void CloseRequested() override { ++closeRequests; }
+    void CloseRequested() override
+    {
+        ++closeRequests;
+        if (quitOnClose) quitting = true;
+    }
     void EndSession() override { ++endSessions; }
     bool IsQuitting() override { return quitting; }
     bool WantsFullscreen() override { return !windowedAllowed || (fullscreenAllowed && fullscreenRequested); }
@@ -88,7 +92,7 @@ public:
 
     int prepared = 0, inits = 0, frames = 0, quitAfterFrames = 0, closeRequests = 0, endSessions = 0,
         timers = 0, updatesWithoutTime = 0, updatesStillDue = 0;
-    bool quitting = false, cursorSuppressed = false, activateWindow = true;
+    bool quitting = false, cursorSuppressed = false, activateWindow = true, quitOnClose = false;
     bool fullscreenAllowed = false, windowedAllowed = false, fullscreenRequested = false;
     std::vector<bool> activeCalls, minimisedCalls, modeChanges;
     std::string icon;
@@ -417,6 +421,22 @@ TEST_F(MainLoopTest, CloseSignalsReachTheLoopInactiveMinimisedAndBeforeTheWindow
     EXPECT_EQ(app->closeRequests, 3);
     loop->PumpMessages();
     EXPECT_EQ(app->closeRequests, 3);
+}
+
+// A close request that quits ends the pass that handles it: no frame, and
+// so no update that could start a long load, comes after the quit.
+TEST_F(MainLoopTest, APassThatQuitsDrawsNoMoreFrame)
+{
+    settings->values["ScreenMode"] = 0;
+    StartLoop();
+    loop->PumpMessages();
+    ASSERT_EQ(app->frames, 1);
+    app->quitOnClose = true;
+    PostMessage(loop->GetWindow(), WM_CLOSE, 0, 0);
+    loop->PumpMessages();
+    EXPECT_EQ(app->closeRequests, 1);
+    EXPECT_TRUE(app->IsQuitting());
+    EXPECT_EQ(app->frames, 1);
 }
 
 TEST_F(MainLoopTest, CloseSignalReachesARealWindowWhileAnotherHasTheFocus)

@@ -1,0 +1,369 @@
+// How soon the program ends on SIGTERM, state by state, and how long the
+// frames of a briefing with an 8 MB text take.
+//
+//   bin/bench_close_latency [--window] [rounds] [state ...]
+//
+// Each round of each state runs the whole program in a child process of its
+// own, from the program's folder (this timing program is built into bin/,
+// beside the archives), with a fresh user folder holding one player and the
+// program's handlers of termination signals. In front of the archives stands
+// a folder with the first level's file whose first stage's BriefingText is a
+// key no text table has: "L#" and 8 MB of letters in words, shown as it
+// stands. A driver in the child walks the program to the state (showing the
+// menus as their buttons would) and then tells the parent through a pipe; the
+// parent sends SIGTERM at once and times until the child has ended, with its
+// exit code. Headless on the real clock by default; with --window the
+// program opens its window (a display is needed, Xvfb will do).
+//
+// States: loading (the first frame, while the common resources load on the
+// loader thread), menu (the main menu), selection (the level selection),
+// cutscene (the first level's opening cutscene), build (the level's build:
+// the signal is sent as its resources are loaded and its file is about to be
+// read), briefing (the briefing panel with the 8 MB text; the child first
+// times 60 of its frames, update and drawing, and prints them), shift (a
+// running shift), pause (the pause menu over the shift).
+//
+// Printed per state: the median and the highest time from SIGTERM to the
+// child's end, and the exit codes seen.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <physfs.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/app/GameDescription.h"
+#include "framework/app/System.h"
+#include "framework/data/FileSystem.h"
+#include "framework/data/PlayerProfile.h"
+#include "framework/data/ProfileManager.h"
+#include "framework/graphics/RecordingRenderer.h"
+#include "framework/resources/ResourceManager.h"
+#include "game/app/TApplication.h"
+#include "game/app/TProfile.h"
+#include "game/app/TProfileManager.h"
+#include "game/level/IGame.h"
+#include "game/menus/MenuBase.h"
+#include "game/menus/MenuCutscene.h"
+#include "game/menus/MenuManager.h"
+#include "platform/Platform.h"
+#include "ProgramBench.h"
+
+namespace {
+
+using programbench::BinFolder;
+using programbench::MakeHeadlessRenderer;
+using programbench::WritePlayer;
+
+using Clock = std::chrono::steady_clock;
+
+const char* const kStates[] = {"loading", "menu", "selection", "cutscene", "build", "briefing", "shift", "pause"};
+
+// The first level's file with the 8 MB briefing, from the archive.
+bool WriteLongBriefingLevel(const std::filesystem::path& front)
+{
+    const std::filesystem::path bin = BinFolder();
+    if (!PHYSFS_init((bin / "medvale").c_str())) return false;
+    PHYSFS_mount((bin / "Game.pak").c_str(), nullptr, 1);
+    std::string level;
+    if (PHYSFS_File* file = PHYSFS_openRead("properties/level/Level_00.xml")) {
+        level.resize(static_cast<size_t>(PHYSFS_fileLength(file)));
+        PHYSFS_readBytes(file, level.data(), level.size());
+        PHYSFS_close(file);
+    }
+    PHYSFS_deinit();
+    const std::string key = "BriefingText=\"L#LEVEL_00_STAGE_00_BRIEFING\"";
+    const size_t at = level.find(key);
+    if (at == std::string::npos) return false;
+    std::string text = "BriefingText=\"L#";
+    size_t word = 0;
+    while (text.size() < (8u << 20)) {
+        const size_t letters = 4 + word % 8;
+        for (size_t i = 0; i < letters; ++i) text.push_back(static_cast<char>('a' + (word + i) % 26));
+        text.push_back(' ');
+        ++word;
+    }
+    text.push_back('"');
+    level.replace(at, key.size(), text);
+    std::filesystem::create_directories(front / "properties" / "level");
+    std::ofstream(front / "properties" / "level" / "level_00.xml", std::ios::binary) << level;
+    return true;
+}
+
+// ---------------------------------------------------------- the child
+
+// Walks the program to its state; then writes one byte to the pipe.
+class Driver {
+public:
+    Driver(std::string state, int pipe) : state(std::move(state)), pipe(pipe) {}
+
+    void AfterFrame(TApplication& app)
+    {
+        std::shared_ptr<TMenuManager> menus = app.GetMenuManager();
+        if (told || !menus) return;
+        ++frames;
+        if (state == "loading") return Tell();
+        if (!Ready(app, -1)) return;
+        const int top = menus->TopEntry() ? menus->TopEntry()->id : -1;
+        if (state == "menu") {
+            if (top == ID_MAIN) return Tell();
+            if (!asked) menus->ShowMenu(ID_MAIN);
+            asked = true;
+            return;
+        }
+        if (top != ID_SELECT_LEVEL && !playing && top != ID_CUTSCENE && top != ID_BREIFING &&
+            top != TApplication::kMedvaleGameId && top != ID_IN_GAME) {
+            menus->ShowMenu(ID_SELECT_LEVEL);
+            return;
+        }
+        if (top == ID_SELECT_LEVEL && !playing) {
+            if (state == "selection") return Tell();
+            play = true;  // at the start of the next update
+            return;
+        }
+        if (state == "cutscene" && top == ID_CUTSCENE) return Tell();
+        if (top == ID_BREIFING) {
+            if (state == "briefing") return TimeFramesThenTell(app);
+            std::shared_ptr<TMenuBase> briefing = menus->GetTopMenu();
+            if (TMenuBase::ButtonPtr start = briefing->GetButton("StartButton")) briefing->OnButtonClick(start);
+            return;
+        }
+        std::shared_ptr<TMedvale> level = std::dynamic_pointer_cast<TMedvale>(app.GetCurrentGame());
+        if (top == TApplication::kMedvaleGameId && level && level->GetState() == EMedvaleState::Playing) {
+            if (state == "shift") return Tell();
+            if (state == "pause") level->SetState(EMedvaleState::Paused);
+            return;
+        }
+        if (top == ID_IN_GAME && state == "pause") return Tell();
+    }
+
+    void BeforeUpdate(TApplication& app)
+    {
+        if (!play) return;
+        play = false;
+        playing = true;
+        std::shared_ptr<TMenuManager> menus = app.GetMenuManager();
+        app.SetCurrentLevel(0);
+        app.SetCurrentStage(0);
+        app.SetCurrentGameId(app.GetDefaultGameId());
+        // The opening cutscene only where it is the state.
+        app.SetCutsceneShown(state != "cutscene");
+        menus->ShowMenu(ID_NEXT);
+    }
+
+    // Where a background load has ended, before the screen it held is added
+    // (and a level screen built) in the same update.
+    void LoadEnded(TApplication& app)
+    {
+        if (state == "build" && playing && !told && !app.GetCurrentGame()) Tell();
+    }
+
+    void NoteFrame(double ms)
+    {
+        if (timing) frameMs.push_back(ms);
+    }
+
+private:
+    static bool Ready(TApplication& app, int id)
+    {
+        std::shared_ptr<TMenuManager> menus = app.GetMenuManager();
+        const MenuStackEntry* entry = menus->TopEntry();
+        std::shared_ptr<TMenuBase> top = menus->GetTopMenu();
+        return entry && (id < 0 || entry->id == id) && top && app.GetTopScreen() == top && top->IsLoaded() &&
+               !app.IsLoadingResources() && !Lark::IsResourceLoaderRunning();
+    }
+
+    void TimeFramesThenTell(TApplication&)
+    {
+        timing = true;
+        if (frameMs.size() < 60) return;
+        std::vector<double> sorted = frameMs;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("  briefing with the 8 MB text: %zu frames, median %.2f ms, highest %.2f ms\n", sorted.size(),
+                    sorted[sorted.size() / 2], sorted.back());
+        std::fflush(stdout);
+        timing = false;
+        Tell();
+    }
+
+    void Tell()
+    {
+        told = true;
+        const char byte = 1;
+        if (write(pipe, &byte, 1) != 1) std::_Exit(3);
+    }
+
+    std::string state;
+    int pipe;
+    int frames = 0;
+    bool told = false;
+    bool asked = false;
+    bool play = false;
+    bool playing = false;
+    bool timing = false;
+    std::vector<double> frameMs;
+};
+
+Driver* g_driver = nullptr;
+std::string g_front;
+
+class DrivenApp : public TApplication {
+public:
+    void PrepareData() override
+    {
+        TApplication::PrepareData();
+        Lark::MountArchive(g_front.c_str(), nullptr, false);
+    }
+    void Update(float seconds) override
+    {
+        frameStart = Clock::now();
+        if (g_driver) g_driver->BeforeUpdate(*this);
+        TApplication::Update(seconds);
+    }
+    void OnLoadingDone() override
+    {
+        if (g_driver) g_driver->LoadEnded(*this);
+        TApplication::OnLoadingDone();
+    }
+    void DrawFrame() override
+    {
+        TApplication::DrawFrame();
+        if (!g_driver) return;
+        g_driver->NoteFrame(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
+        g_driver->AfterFrame(*this);
+    }
+
+private:
+    Clock::time_point frameStart = Clock::now();
+};
+
+std::shared_ptr<Lark::IApplication> MakeDrivenApp()
+{
+    auto app = std::make_shared<DrivenApp>();
+    if (!app->Initialize(app)) return nullptr;
+    return app;
+}
+
+[[noreturn]] void RunChild(const std::string& state, int pipe, bool window, const std::filesystem::path& xdg)
+{
+    Platform::SetEnv("XDG_DATA_HOME", xdg.string());
+    if (!window) {
+        Platform::SetBackend(Platform::Backend::Headless);
+        Platform::Headless::UseRealClock(true);
+        Lark::SetGlRendererFactory(&MakeHeadlessRenderer);
+    }
+    Platform::InstallCloseSignalHandlers();
+    Driver driver(state, pipe);
+    g_driver = &driver;
+    SetApplicationFactory(&MakeDrivenApp);
+    const std::filesystem::path bin = BinFolder();
+    std::filesystem::current_path(bin);
+    std::string program = (bin / "medvale").string();
+    std::vector<std::string> args{program};
+    if (!window) args.push_back("-platform=headless");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int code = Lark::WinMain(static_cast<int>(args.size()), argv.data());
+    std::fflush(stdout);
+    std::_Exit(code);
+}
+
+// ---------------------------------------------------------- the parent
+
+struct Round {
+    double ms = -1.0;
+    int code = -1;
+};
+
+Round RunRound(const std::string& state, bool window, const std::filesystem::path& root)
+{
+    const std::filesystem::path xdg = root / ("xdg_" + state);
+    std::filesystem::remove_all(xdg);
+    if (!WritePlayer(xdg / "Ossimbra" / "Medvale Brisko")) return {};
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        RunChild(state, fds[1], window, xdg);
+    }
+    close(fds[1]);
+    Round round;
+    char byte = 0;
+    const bool reached = read(fds[0], &byte, 1) == 1;
+    close(fds[0]);
+    if (!reached) std::fprintf(stderr, "close_latency: %s was not reached\n", state.c_str());
+    const Clock::time_point sent = Clock::now();
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (reached) round.ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+    round.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::error_code ec;
+    std::filesystem::remove_all(xdg, ec);
+    return round;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bool window = false;
+    int rounds = 3;
+    std::vector<std::string> states;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--window")
+            window = true;
+        else if (!arg.empty() && std::isdigit(static_cast<unsigned char>(arg[0])))
+            rounds = std::max(1, std::atoi(arg.c_str()));
+        else
+            states.push_back(arg);
+    }
+    if (states.empty()) states.assign(std::begin(kStates), std::end(kStates));
+
+    char pattern[] = "/tmp/lark_close_latency_XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    const std::filesystem::path root(pattern);
+    g_front = (root / "front").string();
+    if (!WriteLongBriefingLevel(root / "front")) {
+        std::fprintf(stderr, "close_latency: the first level's file could not be made\n");
+        return 1;
+    }
+    std::printf("close_latency: %s, SIGTERM to the program's end, %d rounds a state\n",
+                window ? "in a window" : "headless", rounds);
+    bool allZero = true;
+    for (const std::string& state : states) {
+        std::vector<double> times;
+        std::string codes;
+        for (int r = 0; r < rounds; ++r) {
+            const Round round = RunRound(state, window, root);
+            if (round.ms >= 0) times.push_back(round.ms);
+            codes += (codes.empty() ? "" : " ") + std::to_string(round.code);
+            allZero = allZero && round.code == 0;
+        }
+        std::sort(times.begin(), times.end());
+        if (times.empty())
+            std::printf("%-10s not reached; exit codes %s\n", state.c_str(), codes.c_str());
+        else
+            std::printf("%-10s median %7.1f ms, highest %7.1f ms; exit codes %s\n", state.c_str(),
+                        times[times.size() / 2], times.back(), codes.c_str());
+        std::fflush(stdout);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    return allZero ? 0 : 1;
+}
