@@ -28,16 +28,12 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_UNITY_BUILD=O
 cmake --build build-test -j "$jobs"
 step_done "build"
 
-# A private X server for the tests that open a window; Xvfb picks a free
-# display number and writes it to the file.
+# A private X server for the tests that open a window, on a display of the
+# tests' own range; its number is written to the file.
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
+source tools/private-xvfb.sh
+start_private_xvfb "$display_file" || true
 trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$display_file" "$cpu_file"' EXIT
-for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
-if [ -s "$display_file" ]; then
-  export DISPLAY=":$(head -n1 "$display_file")"
-fi
 
 status=0
 if [ -z "${DISPLAY:-}" ] || [ ! -s "$display_file" ]; then

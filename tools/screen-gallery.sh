@@ -23,10 +23,8 @@ cleanup() {
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   display_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
-  export DISPLAY=":$(head -n1 "$display_file")"
+  source tools/private-xvfb.sh
+  start_private_xvfb "$display_file" || { echo "Xvfb did not start"; exit 1; }
 fi
 
 # The walk also checks the layout; its findings do not stop the gallery.

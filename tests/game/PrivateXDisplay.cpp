@@ -1,5 +1,6 @@
 #include "game/PrivateXDisplay.h"
 
+#include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -10,11 +11,25 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace testsupport {
 
+namespace {
+
+// SDL's video keeps the connection to the display it started on: stopped,
+// the next window opens on the display $DISPLAY names then. Before the
+// private server goes, so that no connection to it breaks.
+void StopSdlVideo()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
+
 PrivateXServer::~PrivateXServer()
 {
+    StopSdlVideo();
     if (server > 0) {
         kill(server, SIGTERM);
         int status = 0;
@@ -26,19 +41,20 @@ PrivateXServer::~PrivateXServer()
         unsetenv("DISPLAY");
 }
 
-bool PrivateXServer::Start(int waitSeconds)
+namespace {
+
+// Starts Xvfb on the display; its pid once it takes clients, else -1 (the
+// display is taken, Xvfb is missing, or it gave no word within the time).
+pid_t StartXvfb(int display, std::chrono::steady_clock::time_point deadline)
 {
-    if (const char* display = std::getenv("DISPLAY")) {
-        hadDisplay = true;
-        previousDisplay = display;
-    }
     int pipe[2];
-    if (::pipe(pipe) != 0) return false;
+    if (::pipe(pipe) != 0) return -1;
     // Everything the child needs is made before the fork.
+    const std::string name = ":" + std::to_string(display);
     const std::string writeEnd = std::to_string(pipe[1]);
-    const char* arguments[] = {"Xvfb", "-displayfd", writeEnd.c_str(), "-screen", "0", "1280x1024x24",
-                               "-nolisten", "tcp", nullptr};
-    server = fork();
+    const char* arguments[] = {"Xvfb",  name.c_str(), "-displayfd", writeEnd.c_str(), "-screen", "0", "1280x1024x24",
+                               "-nolisten", "tcp",  nullptr};
+    const pid_t server = fork();
     if (server == 0) {
         close(pipe[0]);
         const int quiet = open("/dev/null", O_WRONLY);
@@ -52,23 +68,52 @@ bool PrivateXServer::Start(int waitSeconds)
     close(pipe[1]);
     if (server < 0) {
         close(pipe[0]);
-        return false;
+        return -1;
     }
-    // Xvfb writes the display number and a line feed once it takes clients.
+    // Xvfb writes the display number and a line feed once it takes clients;
+    // one that cannot have the display ends, which closes the pipe.
     std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
-    while (std::chrono::steady_clock::now() < deadline) {
+    bool ready = false;
+    while (!ready && std::chrono::steady_clock::now() < deadline) {
         pollfd wait{pipe[0], POLLIN, 0};
         if (poll(&wait, 1, 100) <= 0) continue;
         char c = 0;
         if (read(pipe[0], &c, 1) != 1) break;
-        if (c == '\n') break;
-        number += c;
+        if (c == '\n') ready = !number.empty();
+        else number += c;
     }
     close(pipe[0]);
-    if (number.empty()) return false;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
+    if (ready) return server;
+    kill(server, SIGTERM);
+    int status = 0;
+    waitpid(server, &status, 0);
+    return -1;
+}
+
+}  // namespace
+
+bool PrivateXServer::Start(int waitSeconds)
+{
+    if (const char* display = std::getenv("DISPLAY")) {
+        hadDisplay = true;
+        previousDisplay = display;
+    }
+    // The displays from kFirstDisplay on are the tests' own: the lowest free
+    // numbers belong to desktops and to people's servers. Each process
+    // starts at its own place in the range and takes the next number while
+    // one is taken.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+    const int start = static_cast<int>(getpid() % kDisplayCount);
+    for (int i = 0; i < kDisplayTries && std::chrono::steady_clock::now() < deadline; ++i) {
+        const int display = kFirstDisplay + (start + i) % kDisplayCount;
+        server = StartXvfb(display, deadline);
+        if (server > 0) {
+            setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+            StopSdlVideo();
+            return true;
+        }
+    }
+    return false;
 }
 
 struct OtherXWindow::Connection {
@@ -125,6 +170,16 @@ bool OtherXWindow::Open()
 bool OtherXWindow::FindGame(const std::string& titleStart)
 {
     if (!x->display) return false;
+    // The game's window may not have reached the server yet: looked for
+    // again for a while (wall time: the game runs on a real window).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!FindGameOnce(titleStart) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return x->game != 0;
+}
+
+bool OtherXWindow::FindGameOnce(const std::string& titleStart)
+{
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;

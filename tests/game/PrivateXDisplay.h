@@ -17,10 +17,18 @@
 
 namespace testsupport {
 
-// Starts Xvfb on a free display and points $DISPLAY at it for as long as
-// the object lives; the display before comes back afterwards.
+// Starts Xvfb on a free display of the tests' range and points $DISPLAY at
+// it for as long as the object lives; the display before comes back
+// afterwards. SDL's video, which keeps the display it started on, is
+// stopped as the server starts and before it ends.
 class PrivateXServer {
 public:
+    // The tests' displays: kDisplayCount numbers from kFirstDisplay, the
+    // same range as the test command's server (tools/private-xvfb.sh).
+    static constexpr int kFirstDisplay = 1000;
+    static constexpr int kDisplayCount = 1000;
+    static constexpr int kDisplayTries = 50;
+
     PrivateXServer() = default;
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
@@ -46,7 +54,8 @@ public:
     // Connects to $DISPLAY and opens the small window; false without a
     // display.
     bool Open();
-    // The game's top-level window is the one whose title begins so.
+    // The game's top-level window is the one whose title begins so; it is
+    // looked for until it shows, for at most 10 s.
     bool FindGame(const std::string& titleStart);
     // The small window takes the input focus.
     void TakeFocus();
@@ -57,6 +66,8 @@ public:
     void RestoreGame();
 
 private:
+    bool FindGameOnce(const std::string& titleStart);
+
     struct Connection;
     std::unique_ptr<Connection> x;
 };

@@ -26,10 +26,19 @@ struct GlWindow {
     Platform::Window* window = nullptr;
     std::shared_ptr<Lark::GlWinRenderer> renderer;
     std::unique_ptr<Lark::ScopedGraphicsHost> host;
+    bool opened = false;
+
+    GlWindow() = default;
+    GlWindow(const GlWindow&) = delete;
+    GlWindow& operator=(const GlWindow&) = delete;
+    // A test that leaves early (a failed assertion) still gives the backend
+    // back, so that the tests after it do not run on this display.
+    ~GlWindow() { Close(); }
 
     // False when the window or the renderer cannot be made.
     bool Open(const char* title, int w, int h)
     {
+        opened = true;
         Platform::SetBackend(Platform::Backend::SDL2);
         Platform::WindowTest::Reset();
         window = Platform::CreateMainWindow(title, Platform::WindowStyle::Windowed, 0, 0, w, h,
@@ -47,6 +56,8 @@ struct GlWindow {
 
     void Close()
     {
+        if (!opened) return;
+        opened = false;
         host.reset();
         if (renderer) renderer->Shutdown();
         renderer.reset();

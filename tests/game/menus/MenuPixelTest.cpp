@@ -33,88 +33,107 @@ constexpr int kTolerance = 2;
 Lark::Renderer* currentRenderer = nullptr;
 std::shared_ptr<Lark::Image> RendererImage() { return currentRenderer ? currentRenderer->CreateImage() : nullptr; }
 
-TEST(MenuPixelTest, MainMenuMatchesItsReferencePicture) {
-    if (!WindowTests::HasDisplay()) GTEST_SKIP() << "no display";
+// What the test sets up, taken down in order however the test ends (a
+// failed assertion leaves at once): the screen leaves its widget manager
+// before either goes, then the application, the resources, the renderer,
+// the file system and the window.
+struct MenuPixelSetup {
     WindowTests::GlWindow gl;
-    ASSERT_TRUE(gl.Open("menus", kW, kH));
-    currentRenderer = gl.renderer.get();
     Lark::System* system = Lark::GetSystem();
-    system->renderer = gl.renderer;
-    Lark::ResourceManager::SetImageFactory(&RendererImage);
-    const std::string bin(LARK_TEST_BIN_DIR);
-    ASSERT_TRUE(InitFileSystem((bin + "/medvale").c_str()));
-    ASSERT_EQ(MountArchive((bin + "/Game.pak").c_str(), nullptr, false), 1);
-    ASSERT_EQ(MountArchive((bin + "/Game_en.pak").c_str(), nullptr, false), 1);
-    {
-        auto resources = std::make_shared<Lark::ResourceManager>();
-        system->resourceManager = resources;
-        Lark::SharedResourceManager = resources;
-        resources->SetAtlasImageFolder("properties/atlases/textures");
-        resources->SetAtlasFolder("properties/atlases");
-        for (const char* manifest : {"properties/ResourceManifest.xml", "properties/ResourceManifest_fonts.xml"})
-            ASSERT_TRUE(resources->LoadResourceManifest(manifest)) << resources->GetLastError();
-        ASSERT_TRUE(resources->LoadAtlasDescriptions("Init"));
-        // Without a sound manager only the group's sounds fail.
-        resources->LoadGroup("Init");
-        for (const char* id : {"IMAGE_MENU_BACKGROUND", "IMAGE_BUTTON_NORMAL", "IMAGE_MENU_BUTTON_DISABLED"})
-            ASSERT_NE(resources->GetImagePtr(id), nullptr) << id;
-        ASSERT_NE(resources->FindFont("FONT_TITLE"), nullptr);
+    bool fileSystem = false;
+    std::shared_ptr<TApplication> app;
+    std::shared_ptr<Lark::WidgetManager> widgets;
+    std::shared_ptr<TMenuBase> screen;
 
-        // The application's text table gives the labels.
-        ASSERT_NE(SelectCurrentGameDescription("Medvale Brisko"), nullptr);
-        auto app = std::dynamic_pointer_cast<TApplication>(CreateApplication());
-        ASSERT_NE(app, nullptr);
-        system->application = app;
-        app->LoadPropertyFiles();
-
-        auto widgets = std::make_shared<Lark::WidgetManager>();
-        std::shared_ptr<TMenuBase> screen = CreateMenuBase(app, "properties/menu/MenuMain.xml");
-        widgets->AddWidget(screen.get());
-        ASSERT_EQ(screen->GetButtons().size(), 7u);
-        EXPECT_EQ(screen->GetButton("QuitButton")->GetWideText(), L"Quit");
-        for (int i = 0; i < 10; ++i) screen->UpdateElapsed(1.0f / 60.0f);
-        screen->GetScene()->GetRoot()->SetUniformScale(static_cast<float>(kW) / 1024.0f);
-
-        gl.renderer->SetClearColor(0xFF000000u);
-        ASSERT_TRUE(gl.renderer->BeginFrame());
-        Lark::Graphics g;
-        screen->Draw(&g);
-        std::vector<uint32_t> pixels(static_cast<size_t>(kW) * kH);
-        ASSERT_TRUE(gl.renderer->ReadScreenPixels(0, 0, kW, kH, pixels.data()));
-        gl.renderer->EndFrame();
-
-        const std::string reference = std::string(LARK_TEST_FIXTURES) + "/menus/main.png";
-        const int differing = WindowTests::CountDifferingPixels(reference, kW, kH, pixels, kTolerance);
-        ASSERT_GE(differing, 0) << reference;
-        // Scaled picture edges may fall on the other side of a pixel centre
-        // on another rasteriser.
-        EXPECT_LE(differing, 48);
-
-        // Spot checks of their own: the background's blue-green and the red
-        // face of the Quit and New game buttons.
-        auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * kW + x]; };
-        const uint32_t background = at(4, 4);
-        EXPECT_GT(background & 0xFF, (background >> 16) & 0xFF);
-        const uint32_t quit = at(128 - 20, 141);
-        EXPECT_GT((quit >> 16) & 0xFF, 120u);
-        EXPECT_LT((quit >> 8) & 0xFF, 90u);
-        const uint32_t newGame = at(128 - 20, 57 - 4);
-        EXPECT_GT((newGame >> 16) & 0xFF, 120u);
-        EXPECT_LT((newGame >> 8) & 0xFF, 90u);
-
-        widgets->RemoveWidget(screen.get());
+    ~MenuPixelSetup() {
+        if (widgets && screen) widgets->RemoveWidget(screen.get());
         screen.reset();
+        widgets.reset();
         system->application.reset();
         app.reset();
         testsupport::LetBackgroundLoadsFinish();
         system->resourceManager.reset();
         Lark::SharedResourceManager.reset();
+        Lark::ResourceManager::SetImageFactory(nullptr);
+        system->renderer.reset();
+        currentRenderer = nullptr;
+        if (fileSystem) DeinitFileSystem();
+        gl.Close();
     }
-    Lark::ResourceManager::SetImageFactory(nullptr);
-    system->renderer.reset();
-    currentRenderer = nullptr;
-    DeinitFileSystem();
-    gl.Close();
+};
+
+TEST(MenuPixelTest, MainMenuMatchesItsReferencePicture) {
+    if (!WindowTests::HasDisplay()) GTEST_SKIP() << "no display";
+    MenuPixelSetup set;
+    WindowTests::GlWindow& gl = set.gl;
+    ASSERT_TRUE(gl.Open("menus", kW, kH));
+    currentRenderer = gl.renderer.get();
+    Lark::System* system = set.system;
+    system->renderer = gl.renderer;
+    Lark::ResourceManager::SetImageFactory(&RendererImage);
+    const std::string bin(LARK_TEST_BIN_DIR);
+    set.fileSystem = true;
+    ASSERT_TRUE(InitFileSystem((bin + "/medvale").c_str()));
+    ASSERT_EQ(MountArchive((bin + "/Game.pak").c_str(), nullptr, false), 1);
+    ASSERT_EQ(MountArchive((bin + "/Game_en.pak").c_str(), nullptr, false), 1);
+    auto resources = std::make_shared<Lark::ResourceManager>();
+    system->resourceManager = resources;
+    Lark::SharedResourceManager = resources;
+    resources->SetAtlasImageFolder("properties/atlases/textures");
+    resources->SetAtlasFolder("properties/atlases");
+    for (const char* manifest : {"properties/ResourceManifest.xml", "properties/ResourceManifest_fonts.xml"})
+        ASSERT_TRUE(resources->LoadResourceManifest(manifest)) << resources->GetLastError();
+    ASSERT_TRUE(resources->LoadAtlasDescriptions("Init"));
+    // Without a sound manager only the group's sounds fail.
+    resources->LoadGroup("Init");
+    for (const char* id : {"IMAGE_MENU_BACKGROUND", "IMAGE_BUTTON_NORMAL", "IMAGE_MENU_BUTTON_DISABLED"})
+        ASSERT_NE(resources->GetImagePtr(id), nullptr) << id;
+    ASSERT_NE(resources->FindFont("FONT_TITLE"), nullptr);
+    resources.reset();
+
+    // The application's text table gives the labels.
+    ASSERT_NE(SelectCurrentGameDescription("Medvale Brisko"), nullptr);
+    set.app = std::dynamic_pointer_cast<TApplication>(CreateApplication());
+    ASSERT_NE(set.app, nullptr);
+    system->application = set.app;
+    set.app->LoadPropertyFiles();
+
+    set.widgets = std::make_shared<Lark::WidgetManager>();
+    set.screen = CreateMenuBase(set.app, "properties/menu/MenuMain.xml");
+    std::shared_ptr<TMenuBase>& screen = set.screen;
+    set.widgets->AddWidget(screen.get());
+    ASSERT_EQ(screen->GetButtons().size(), 7u);
+    EXPECT_EQ(screen->GetButton("QuitButton")->GetWideText(), L"Quit");
+    for (int i = 0; i < 10; ++i) screen->UpdateElapsed(1.0f / 60.0f);
+    screen->GetScene()->GetRoot()->SetUniformScale(static_cast<float>(kW) / 1024.0f);
+
+    gl.renderer->SetClearColor(0xFF000000u);
+    ASSERT_TRUE(gl.renderer->BeginFrame());
+    Lark::Graphics g;
+    screen->Draw(&g);
+    std::vector<uint32_t> pixels(static_cast<size_t>(kW) * kH);
+    const bool read = gl.renderer->ReadScreenPixels(0, 0, kW, kH, pixels.data());
+    gl.renderer->EndFrame();
+    ASSERT_TRUE(read);
+
+    const std::string reference = std::string(LARK_TEST_FIXTURES) + "/menus/main.png";
+    const int differing = WindowTests::CountDifferingPixels(reference, kW, kH, pixels, kTolerance);
+    ASSERT_GE(differing, 0) << reference;
+    // Scaled picture edges may fall on the other side of a pixel centre
+    // on another rasteriser.
+    EXPECT_LE(differing, 48);
+
+    // Spot checks of their own: the background's blue-green and the red
+    // face of the Quit and New game buttons.
+    auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * kW + x]; };
+    const uint32_t background = at(4, 4);
+    EXPECT_GT(background & 0xFF, (background >> 16) & 0xFF);
+    const uint32_t quit = at(128 - 20, 141);
+    EXPECT_GT((quit >> 16) & 0xFF, 120u);
+    EXPECT_LT((quit >> 8) & 0xFF, 90u);
+    const uint32_t newGame = at(128 - 20, 57 - 4);
+    EXPECT_GT((newGame >> 16) & 0xFF, 120u);
+    EXPECT_LT((newGame >> 8) & 0xFF, 90u);
 }
 
 }  // namespace
