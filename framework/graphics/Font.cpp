@@ -22,14 +22,25 @@ bool Font::HasChar(wchar_t /*c*/) { return false; }
 void WrapTextLines(std::vector<std::wstring>& lines, Font* font, const std::wstring& text,
                    float maxWidth)
 {
+    WrapTextLines(lines, font, text, maxWidth, {});
+}
+
+bool WrapTextLines(std::vector<std::wstring>& lines, Font* font, const std::wstring& text, float maxWidth,
+                   const std::function<bool()>& giveUp)
+{
     lines.clear();
-    if (!font) return;
+    if (!font) return true;
     const size_t length = text.size();
     size_t start = 0;
     long lastSpace = -1;
     float width = 0.0f;
     size_t i = 0;
+    size_t nextCheck = 4096;
     while (i < length) {
+        if (i >= nextCheck) {
+            nextCheck = i + 4096;
+            if (giveUp && giveUp()) return false;
+        }
         const wchar_t c = text[i];
         width += font->CharWidth(c);
         if (c == L'\n') {
@@ -43,7 +54,7 @@ void WrapTextLines(std::vector<std::wstring>& lines, Font* font, const std::wstr
         if (width < maxWidth) {
             if (i + 1 == length) {
                 lines.push_back(text.substr(start));
-                return;
+                return true;
             }
             ++i;
             continue;
@@ -71,6 +82,7 @@ void WrapTextLines(std::vector<std::wstring>& lines, Font* font, const std::wstr
             width = 0.0f;
         }
     }
+    return true;
 }
 
 }  // namespace Lark

@@ -2,6 +2,7 @@
 // The interface through which text is measured and drawn, and the greedy word
 // wrap that multi-line texts use.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,5 +60,9 @@ protected:
 // holds at least one character, so the call always ends.
 void WrapTextLines(std::vector<std::wstring>& lines, Font* font, const std::wstring& text,
                    float maxWidth);
+// The same, asking giveUp every few thousand characters: when it answers
+// true the wrap stops there and returns false, with the lines made so far.
+bool WrapTextLines(std::vector<std::wstring>& lines, Font* font, const std::wstring& text, float maxWidth,
+                   const std::function<bool()>& giveUp);
 
 }  // namespace Lark

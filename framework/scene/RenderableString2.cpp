@@ -83,7 +83,12 @@ void TRenderableString2::Layout()
     if (!font || text.empty()) return;
     std::vector<std::wstring> pieces;
     if (wrapWidth > 0.0f) {
-        WrapTextLines(pieces, font, text, wrapWidth);
+        // Megabytes of text take a while to wrap: the wrap gives up when
+        // the program is to end meanwhile, and the text stays to be laid out.
+        if (!WrapTextLines(pieces, font, text, wrapWidth, [] { return IsQuitPending(); })) {
+            dirty = true;
+            return;
+        }
     } else {
         SplitWideString(text, pieces, L"\n", false);
     }

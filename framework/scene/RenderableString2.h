@@ -64,7 +64,9 @@ public:
         boxHeight = size.y;
     }
 
-    // Rebuilds the lines when the text or the wrap width changed.
+    // Rebuilds the lines when the text or the wrap width changed. A wrap
+    // given up because the program is to end leaves no lines and the
+    // layout to be done.
     void Layout();
     const std::vector<Line>& GetLines() const { return lines; }
     float GetWidestLine() const { return widestLine; }

@@ -15,6 +15,7 @@
 #include "framework/scene/Clip.h"
 #include "framework/scene/ImageExRenderable.h"
 #include "framework/scene/RenderableString2.h"
+#include "platform/Platform.h"
 #include "tests/scene/SceneTestSupport.h"
 
 using namespace Lark;
@@ -500,4 +501,28 @@ TEST(TextContent, DrawsOnlyTheLinesInItsBoxAndOnTheScreen)
     text.Draw(&d.g, MakeTranslationLarkMatrix3(100.0f, 100.0f));
     EXPECT_EQ(text.GetLines().data(), laidOut);
     EXPECT_EQ(text.GetLines().size(), 1000u);
+}
+
+// Wrapping megabytes of text takes a while: the layout gives up when a
+// request to end the program waits (one the application quits on), leaving
+// no lines and the layout to be done; without the request it is laid out.
+TEST(TextContent, ALongWrapGivesUpWhenTheProgramIsToEnd)
+{
+    FixedFont font;
+    scenetest::TableApp app;
+    app.quitsOnClose = true;
+    TRenderableString2 text("", &font);
+    text.SetWrapWidth(100.0f);
+    std::wstring words;
+    for (int i = 0; i < 2000; ++i) words += L"word ";
+    for (bool request : {true, false}) {
+        SCOPED_TRACE(request ? "a close request waits" : "no request");
+        text.SetWideText(words);
+        if (request) Platform::RequestCloseFromOutside();
+        text.Layout();
+        // No request is left to the tests after.
+        Platform::TakeCloseRequest();
+        EXPECT_EQ(text.IsDirty(), request);
+        EXPECT_EQ(text.GetLines().size(), request ? 0u : 1000u);
+    }
 }
