@@ -256,9 +256,11 @@ public:
             if (!baton.NextFrame()) over = true;
             return;
         }
-        // What the last frame showed, for a frame that does not come.
-        lastSeen = State();
-        if (baton.NextFrameWithin(kWallBound)) return;
+        // What the last frame showed, for a frame that does not come (read
+        // only while the loop waits for the script).
+        if (turnHeld) lastSeen = State();
+        turnHeld = baton.NextFrameWithin(kWallBound);
+        if (turnHeld) return;
         over = true;
         stalled = !baton.IsFinished();
     }
@@ -275,11 +277,13 @@ public:
     bool WaitFor(const std::string& what, const std::function<bool()>& condition, int cap)
     {
         const auto deadline = std::chrono::steady_clock::now() + kWallBound;
+        // The game is looked at only while its loop waits for the script:
+        // a wait that begins without the turn takes a frame first.
         for (int i = 0; !over && (wallTime ? std::chrono::steady_clock::now() < deadline : i < cap); ++i) {
-            if (condition()) return true;
+            if (turnHeld && condition()) return true;
             Frame();
         }
-        if (!over && condition()) return true;
+        if (!over && turnHeld && condition()) return true;
         if (stalled)
             ADD_FAILURE() << "no frame was drawn for " << kWallBound.count() << " s while waiting for " << what
                           << "; the last one showed " << lastSeen;
@@ -299,7 +303,7 @@ public:
     {
         const auto deadline = std::chrono::steady_clock::now() + kWallBound;
         while (!g_minimised && std::chrono::steady_clock::now() < deadline && !baton.IsFinished())
-            baton.NextFrameWithin(std::chrono::milliseconds(50));
+            turnHeld = baton.NextFrameWithin(std::chrono::milliseconds(50));
         if (g_minimised) return true;
         ADD_FAILURE() << "the application did not hear within " << kWallBound.count()
                       << " s that its window was minimised";
@@ -715,6 +719,9 @@ private:
     bool over = false;
     bool wallTime = false;
     bool stalled = false;
+    // The game's loop waits for the script (on a real window the script can
+    // lose its turn: a frame that did not come while it handed the turn on).
+    bool turnHeld = true;
     std::string lastSeen;
 };
 
