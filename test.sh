@@ -138,4 +138,25 @@ done
 echo "fuzz: $fuzz_pass passed, $fuzz_fail failed"
 step_done "fuzz runs"
 [ "$fuzz_fail" -eq 0 ] || status=1
+
+# ---- Race check ------------------------------------------------------------
+# The framework and the game built with ThreadSanitizer, and the test
+# programs whose tests run threads: resource groups on the loader thread,
+# the screen stack's loads, the sound output's opening, the program's runs
+# and the playthroughs. A race or a lock-order inversion in our code fails
+# the command; the suppressions name only libraries we do not build
+# (tools/tsan-suppressions.txt). The packed sample data is the Debug build's.
+# Optimised a little (-O1) so that the playthroughs run at a fair pace.
+tsan_areas="resources;app;audio;window;game"
+tsan_tests="${TSAN_TESTS:-^(Group|AppBase|ScreenManager|SystemRun|Mixer|AudioDevice|SecondInstanceRun|Playthrough|GameRun|Program)Test\.|^AudioDevice\.}"
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARK_TSAN=ON \
+  -DLARK_DATA_FROM="$PWD/build-test" "-DLARK_TEST_AREAS=$tsan_areas" \
+  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only"
+cmake --build build-tsan -j "$jobs"
+step_done "race check build"
+export TSAN_OPTIONS="suppressions=$PWD/tools/tsan-suppressions.txt halt_on_error=1 second_deadlock_stack=1"
+(cd build-tsan && ctest --output-on-failure -j "$jobs" -R "$tsan_tests") || status=1
+step_done "race check"
 exit $status
