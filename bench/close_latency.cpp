@@ -19,14 +19,16 @@
 // loader thread), menu (the main menu), selection (the level selection),
 // cutscene (the first level's opening cutscene), build (the level's build:
 // the signal is sent as its resources are loaded and its file is about to be
-// read), briefing (the briefing panel with the 8 MB text; the child first
-// times 60 of its frames, update and drawing, and prints them), shift (a
-// running shift), pause (the pause menu over the shift).
+// read), wrap (the briefing dialog on top, its 8 MB text set and being
+// wrapped for its first drawing), briefing (the briefing panel with the
+// text; the child first times 60 of its frames, update and drawing, and
+// prints them).
 //
 // Printed per state: the median and the highest time from SIGTERM to the
 // child's end, and the exit codes seen.
 
 #include <signal.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,9 +55,7 @@
 #include "game/app/TApplication.h"
 #include "game/app/TProfile.h"
 #include "game/app/TProfileManager.h"
-#include "game/level/IGame.h"
 #include "game/menus/MenuBase.h"
-#include "game/menus/MenuCutscene.h"
 #include "game/menus/MenuManager.h"
 #include "platform/Platform.h"
 #include "ProgramBench.h"
@@ -68,7 +68,7 @@ using programbench::WritePlayer;
 
 using Clock = std::chrono::steady_clock;
 
-const char* const kStates[] = {"loading", "menu", "selection", "cutscene", "build", "briefing", "shift", "pause"};
+const char* const kStates[] = {"loading", "menu", "selection", "cutscene", "build", "wrap", "briefing"};
 
 // The first level's file with the 8 MB briefing, from the archive.
 bool WriteLongBriefingLevel(const std::filesystem::path& front)
@@ -114,8 +114,13 @@ public:
         if (told || !menus) return;
         ++frames;
         if (state == "loading") return Tell();
-        if (!Ready(app, -1)) return;
         const int top = menus->TopEntry() ? menus->TopEntry()->id : -1;
+        if (state == "wrap" && top == ID_BREIFING && !wrapTold) {
+            // The briefing's text is set: its first drawing wraps it.
+            wrapTold = true;
+            return Tell();
+        }
+        if (!Ready(app, -1)) return;
         if (state == "menu") {
             if (top == ID_MAIN) return Tell();
             if (!asked) menus->ShowMenu(ID_MAIN);
@@ -123,7 +128,7 @@ public:
             return;
         }
         if (top != ID_SELECT_LEVEL && !playing && top != ID_CUTSCENE && top != ID_BREIFING &&
-            top != TApplication::kMedvaleGameId && top != ID_IN_GAME) {
+            top != TApplication::kMedvaleGameId) {
             menus->ShowMenu(ID_SELECT_LEVEL);
             return;
         }
@@ -133,19 +138,7 @@ public:
             return;
         }
         if (state == "cutscene" && top == ID_CUTSCENE) return Tell();
-        if (top == ID_BREIFING) {
-            if (state == "briefing") return TimeFramesThenTell(app);
-            std::shared_ptr<TMenuBase> briefing = menus->GetTopMenu();
-            if (TMenuBase::ButtonPtr start = briefing->GetButton("StartButton")) briefing->OnButtonClick(start);
-            return;
-        }
-        std::shared_ptr<TMedvale> level = std::dynamic_pointer_cast<TMedvale>(app.GetCurrentGame());
-        if (top == TApplication::kMedvaleGameId && level && level->GetState() == EMedvaleState::Playing) {
-            if (state == "shift") return Tell();
-            if (state == "pause") level->SetState(EMedvaleState::Paused);
-            return;
-        }
-        if (top == ID_IN_GAME && state == "pause") return Tell();
+        if (top == ID_BREIFING && state == "briefing") TimeFramesThenTell(app);
     }
 
     void BeforeUpdate(TApplication& app)
@@ -212,6 +205,7 @@ private:
     bool play = false;
     bool playing = false;
     bool timing = false;
+    bool wrapTold = false;
     std::vector<double> frameMs;
 };
 
@@ -302,8 +296,10 @@ Round RunRound(const std::string& state, bool window, const std::filesystem::pat
     }
     close(fds[1]);
     Round round;
+    // A state not reached within two minutes counts as not reached.
     char byte = 0;
-    const bool reached = read(fds[0], &byte, 1) == 1;
+    pollfd wait{fds[0], POLLIN, 0};
+    const bool reached = poll(&wait, 1, 120000) == 1 && read(fds[0], &byte, 1) == 1;
     close(fds[0]);
     if (!reached) std::fprintf(stderr, "close_latency: %s was not reached\n", state.c_str());
     const Clock::time_point sent = Clock::now();
