@@ -111,7 +111,7 @@ lark_draw_picture(menu_edit_field.svg ${game_images}/menu_edit_field.png 300 44)
 lark_draw_picture(menu_profile_row.svg ${game_images}/menu_profile_row.png 600 48)
 lark_draw_picture(menu_profile_row_on.svg ${game_images}/menu_profile_row_on.png 600 48)
 # Item pictures and the request bubble of the level scenes.
-foreach(item medicine pills laundry laundry_out reception surgery visitor heart)
+foreach(item medicine pills laundry laundry_out reception surgery visitor heart pet)
   lark_draw_picture(item_${item}.svg ${game_images}/items/${item}.png 48 48)
 endforeach()
 lark_draw_picture(request_bubble.svg ${game_images}/items/request_bubble.png 72 72)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cwctype>
 #include <map>
 #include <set>
 
@@ -82,19 +83,30 @@ std::vector<std::string> RequestNames(const std::string& text) {
 }
 
 // The item names every patient row asks for, with the items a patient
-// raises by itself.
+// raises by itself: a pet visiting its room (a patient row brings a pet, or
+// the characters' layer holds one) and a couple's hearts (a room has a
+// pair).
 std::set<std::string> RequestedItems(const LevelDataCheck& check) {
     std::set<std::string> items;
+    bool pets = false;
     for (const auto& [name, variable] : Rows(check, "Patient")) {
         std::string text;
         variable->GetString("Requests", text, "");
         for (const std::string& item : RequestNames(text)) items.insert(item);
+        pets = (variable->GetString("PetTemplate", text, "") && !text.empty()) || pets;
     }
+    if (const ClipPtr layer = Child(check.root, "Characters"))
+        for (const ClipPtr& child : layer->GetChildren()) pets = (child && StartsWith(child->GetName(), "Pet")) || pets;
     if (!items.empty()) {
         items.insert("Reception");
         items.insert("LaundryOut");
     }
     if (items.count("Surgery")) items.insert("Laundry");
+    if (pets) items.insert("Pet");
+    for (const auto& [key, base] : check.config->GetRoomConfigs()) {
+        auto room = std::dynamic_pointer_cast<TMedvaleRoomConfig>(base);
+        if (room && room->pair >= 0) items.insert("Heart");
+    }
     return items;
 }
 
@@ -457,6 +469,119 @@ void CheckSchedules(LevelDataCheck& check) {
         }
     }
 }
+
+// ===== Texts: what the stages' briefings and results say. =====
+
+constexpr int kEndlessStage = 10;
+
+std::wstring LowerCase(std::wstring text) {
+    for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return text;
+}
+
+bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+// The numbers written in digits right before a word that begins with word
+// ("7 patients" for "patient"), in the order they stand.
+std::vector<int> NumbersBefore(const std::wstring& text, const std::wstring& word) {
+    std::vector<int> numbers;
+    const std::wstring lower = LowerCase(text);
+    for (size_t at = lower.find(word); at != std::wstring::npos; at = lower.find(word, at + 1)) {
+        size_t end = at;
+        while (end > 0 && lower[end - 1] == L' ') --end;
+        size_t begin = end;
+        while (begin > 0 && IsDigit(lower[begin - 1])) --begin;
+        if (begin < end && end < at) numbers.push_back(std::stoi(lower.substr(begin, end - begin)));
+    }
+    return numbers;
+}
+
+// The numbers written in digits right after the word ("shift 3" for
+// "shift"), the word standing at the start of a word of the text.
+std::vector<int> NumbersAfter(const std::wstring& text, const std::wstring& word) {
+    std::vector<int> numbers;
+    const std::wstring lower = LowerCase(text);
+    if (word.empty()) return numbers;
+    for (size_t at = lower.find(word); at != std::wstring::npos; at = lower.find(word, at + 1)) {
+        if (at > 0 && std::iswalpha(static_cast<wint_t>(lower[at - 1]))) continue;
+        size_t begin = at + word.size();
+        while (begin < lower.size() && lower[begin] == L' ') ++begin;
+        size_t end = begin;
+        while (end < lower.size() && IsDigit(lower[end])) ++end;
+        if (begin > at + word.size() && end > begin) numbers.push_back(std::stoi(lower.substr(begin, end - begin)));
+    }
+    return numbers;
+}
+
+// The text of a stage row's key ("L#..."); false without a text table or
+// a text.
+bool StageText(const LevelDataCheck& check, const std::string& key, std::wstring& text) {
+    return check.texts && !key.empty() && check.texts(Lark::StripTextKeyPrefix(key), text);
+}
+
+// Words a win or lose text uses to claim how the shift went beyond its
+// goal: the results panel shows the patients cured and lost, the hearts,
+// the best combo and the expert score beside it, and winning or losing
+// tells none of them.
+const wchar_t* const kClaimsBeyondTheGoal[] = {
+    L"patient", L"heart", L"combo", L"expert", L"every", L"smooth", L"clockwork", L"praise", L"good hands",
+    L"perfect", L"nobody", L"no one",
+};
+
+void CheckStageTexts(LevelDataCheck& check) {
+    if (!check.texts) return;
+    int levelNumber = -1;
+    const bool numbered = check.level.size() == 8 && ParseTwoDigits(check.level, 6, levelNumber);
+    std::wstring titleWord;
+    check.texts("COMMON_LEVEL", titleWord);
+    while (!titleWord.empty() && titleWord.back() == L' ') titleWord.pop_back();
+    titleWord = LowerCase(titleWord);
+    for (int stage = 0; stage <= kEndlessStage; ++stage) {
+        if ((check.mask & (stage == kEndlessStage ? 1024 : 1 << stage)) == 0) continue;
+        const std::shared_ptr<TLevelConfig> row = check.config->GetLevelConfig(stage);
+        if (!row) continue;
+        const std::string part = FormatToString("stage Level%02dCfg", stage);
+        const bool endless = stage == kEndlessStage;
+        std::wstring text;
+        if (StageText(check, row->briefingText, text)) {
+            const int scheduled = static_cast<int>(row->customerNames.size());
+            for (int count : NumbersBefore(text, L"patient")) {
+                if (endless)
+                    check.Add(part, "its briefing counts %d patients, but an endless schedule repeats without end",
+                              count);
+                else if (count != scheduled)
+                    check.Add(part, "its briefing expects %d patients, but its schedule brings %d", count, scheduled);
+            }
+        }
+        // The title numbers the career's shifts 1 to 50; endless play has
+        // no shift number.
+        const int title = levelNumber * 10 + stage + 1;
+        for (const std::string* key : {&row->briefingText, &row->winText, &row->loseText}) {
+            if (!StageText(check, *key, text)) continue;
+            for (int number : NumbersAfter(text, titleWord)) {
+                if (endless || !numbered)
+                    check.Add(part, "its text \"%s\" numbers a shift %d, which no title shows", key->c_str(), number);
+                else if (number != title)
+                    check.Add(part, "its text \"%s\" numbers the shift %d, but its title numbers it %d",
+                              key->c_str(), number, title);
+            }
+        }
+        const std::pair<const char*, const std::string*> results[] = {{"win", &row->winText},
+                                                                       {"lose", &row->loseText}};
+        for (const auto& [outcome, key] : results) {
+            if (endless || !StageText(check, *key, text)) continue;
+            const std::wstring lower = LowerCase(text);
+            for (const wchar_t* claim : kClaimsBeyondTheGoal)
+                if (lower.find(claim) != std::wstring::npos)
+                    check.Add(part,
+                              "its %s text \"%s\" speaks of \"%s\", which the results panel may contradict (the "
+                              "shift's outcome tells only whether the goal was reached)",
+                              outcome, key->c_str(), ToNarrowString(claim).c_str());
+        }
+    }
+}
+
+// ===== End of the texts. =====
 
 // ===== Ward: what the player's clicks and the nurse's tasks use. =====
 
@@ -1087,6 +1212,7 @@ const LevelDataRule kRules[] = {
     CheckGraph,       CheckRooms,        CheckReception,      CheckSurgeryRoom,
     CheckStaffNodes,  CheckJourneyReach, CheckReceptionWays,  CheckElevators,      CheckAirConditioner,
     CheckCharacters,  CheckCharacterRows, CheckItems,         CheckPatientRows,   CheckSchedules,
+    CheckStageTexts,
     CheckClickTargets, CheckRequestPoints, CheckTaskMarkers,
     CheckHud,         CheckCart,         CheckCartFullSign,         CheckDepartments,    CheckVehicles,
     CheckRoomOutlines, CheckDepartmentsUnderRooms, CheckWaitingPlaces, CheckEntrances,
@@ -1096,10 +1222,11 @@ const LevelDataRule kRules[] = {
 }  // namespace
 
 std::vector<std::string> CheckLevelData(const std::string& level, const std::shared_ptr<Lark::Scene>& scene,
-                                        const std::shared_ptr<TConfig>& config) {
+                                        const std::shared_ptr<TConfig>& config, const LevelTextLookup& texts) {
     std::vector<std::string> problems;
     LevelDataCheck check;
     check.level = level;
+    check.texts = texts;
     check.problems = &problems;
     if (!scene || !config) {
         check.Add("level", "no scene or configuration to check");

@@ -48,8 +48,16 @@
 //   click targets' areas;
 // - their agreement: a room row, its clip and its nodes name one number; the
 //   floor clip a room stands in is its Def node's floor; elevators are
-//   numbered 00, 01, ... each with its row.
+//   numbered 00, 01, ... each with its row;
+// - the stages' texts, when a text table is given: a count of patients in a
+//   briefing is the number the stage's schedule brings (an endless schedule
+//   repeats, so its briefing gives none); a shift numbered in a stage's
+//   texts carries the number of the stage's title (the title word
+//   "COMMON_LEVEL" and the stage's place in the career); a win or lose text
+//   claims nothing the results panel may contradict (the outcome tells
+//   whether the goal was reached, not how the patients or the hearts fared).
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +70,9 @@ struct TGraphNode;
 }  // namespace Lark
 
 class TConfig;
+
+// The text table: the text of a key (without "L#"); false when it has none.
+using LevelTextLookup = std::function<bool(const std::string& key, std::wstring& text)>;
 
 // What a rule reads, and where it writes its problems.
 struct LevelDataCheck {
@@ -76,6 +87,8 @@ struct LevelDataCheck {
     // The scene's first graph; null without one.
     const Lark::TGraph* graph = nullptr;
     int mask = -1;
+    // Empty: the texts are not checked.
+    LevelTextLookup texts;
     std::vector<std::string>* problems = nullptr;
 
     // Adds "level \"<level>\": <part>: <text>".
@@ -93,9 +106,10 @@ using LevelDataRule = void (*)(LevelDataCheck& check);
 
 // Every problem of the level scene and its configuration, in rule order.
 // The level name is the file's ("Level_00"). Empty scene or configuration:
-// one problem saying so.
+// one problem saying so. With a text table the stages' texts are checked
+// too.
 std::vector<std::string> CheckLevelData(const std::string& level, const std::shared_ptr<Lark::Scene>& scene,
-                                        const std::shared_ptr<TConfig>& config);
+                                        const std::shared_ptr<TConfig>& config, const LevelTextLookup& texts = {});
 
 // CheckLevelData, each problem reported through the data-problem function;
 // the number of problems.

@@ -629,8 +629,8 @@ TEST(SampleDataTest, LevelSceneMakesAnItemOfEveryDeclaredKind) {
             EXPECT_EQ(item->GetPoints(), level->GetRequestPoints(name)) << name;
         }
         EXPECT_EQ(declared, (std::vector<std::string>{"Medicine", "Pills", "Laundry", "LaundryOut", "Reception",
-                                                      "Surgery", "Visitor", "Heart", "Syringe", "Clothes", "Chart",
-                                                      "Flowers", "FirstAidKit", "Bucket"}));
+                                                      "Surgery", "Visitor", "Heart", "Pet", "Syringe", "Clothes",
+                                                      "Chart", "Flowers", "FirstAidKit", "Bucket"}));
         EXPECT_EQ(level->GetRequestPoints("Surgery"), 250);
         EXPECT_TRUE(level->trace.empty()) << level->TraceText();
     }
@@ -1143,11 +1143,18 @@ TEST(SampleDataTest, EveryLevelFilePlaysEachOfItsStages) {
 
 // ===== Level data =====
 // Every level file passes the level-data checker in each of its stages (the
-// stage's group mask picks its rooms and nodes): no problem at all. The
-// game's fonts are loaded, so that the HUD's text clips are made.
+// stage's group mask picks its rooms and nodes), its stages' texts read
+// from the game's text table: no problem at all. The game's fonts are
+// loaded, so that the HUD's text clips are made.
 TEST(SampleDataTest, EveryLevelFilePassesTheLevelDataChecker) {
     SampleMenuResources resources;
     ASSERT_TRUE(resources.mounted);
+    const LevelTextLookup texts = [&resources](const std::string& key, std::wstring& text) {
+        const auto found = resources.table.texts.find(key);
+        if (found == resources.table.texts.end()) return false;
+        text = found->second;
+        return true;
+    };
     ASSERT_TRUE(resources.manager->LoadGroup("Level_00")) << resources.manager->GetLastError();
     int checked = 0;
     for (const std::string& file : LevelFiles()) {
@@ -1166,7 +1173,7 @@ TEST(SampleDataTest, EveryLevelFilePassesTheLevelDataChecker) {
             ASSERT_TRUE(scene->LoadFromFile(file)) << file;
             auto config = std::make_shared<TMedvaleConfig>();
             config->ReadRows(scene->GetVariableMap());
-            const std::vector<std::string> problems = CheckLevelData(name.substr(0, 8), scene, config);
+            const std::vector<std::string> problems = CheckLevelData(name.substr(0, 8), scene, config, texts);
             std::string lines;
             for (const std::string& problem : problems) lines += "  " + problem + "\n";
             EXPECT_TRUE(problems.empty()) << file << " stage " << stage << ":\n" << lines;

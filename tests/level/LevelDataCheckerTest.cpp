@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,13 +123,30 @@ std::string Replace(std::string text, const std::string& from, const std::string
 // The level's pictures come from the fixture's resources.
 class LevelDataCheckerTest : public leveltest::LevelFixture {
 protected:
-    std::vector<std::string> Check(const std::string& text) {
+    // The level's problems; with texts, the stages' texts are checked too
+    // (each stage's group in turn).
+    std::vector<std::string> Check(const std::string& text,
+                                   const std::map<std::string, std::wstring>* texts = nullptr) {
         Write("properties/level/Level_07.xml", text);
-        auto scene = Lark::Scene::Create();
-        EXPECT_TRUE(scene->LoadFromFile("properties/level/Level_07.xml")) << scene->GetLastError();
-        auto config = std::make_shared<TMedvaleConfig>();
-        config->ReadRows(scene->GetVariableMap());
-        return CheckLevelData("Level_07", scene, config);
+        LevelTextLookup lookup;
+        if (texts)
+            lookup = [texts](const std::string& key, std::wstring& out) {
+                const auto found = texts->find(key);
+                if (found == texts->end()) return false;
+                out = found->second;
+                return true;
+            };
+        std::vector<std::string> problems;
+        for (int mask : texts ? std::vector<int>{1, 2, 1024} : std::vector<int>{-1}) {
+            auto scene = Lark::Scene::Create();
+            if (mask != -1) scene->SetGroupMask(mask);
+            EXPECT_TRUE(scene->LoadFromFile("properties/level/Level_07.xml")) << scene->GetLastError();
+            auto config = std::make_shared<TMedvaleConfig>();
+            config->ReadRows(scene->GetVariableMap());
+            for (const std::string& problem : CheckLevelData("Level_07", scene, config, lookup))
+                problems.push_back(problem);
+        }
+        return problems;
     }
 };
 
@@ -207,6 +225,12 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
          "nodes: a patient row asks for ADHD but there is no \"ADHD\" node"},
         {"requested item without its bubble", R"(<clip name="Medicine"><clip name="Item"/><clip name="Request"/></clip>)",
          "", "library: no \"Items.Medicine.Request\""},
+        {"a patient's pet, whose visits ask without a bubble", R"(ID="Simple" )", R"(ID="Simple" PetTemplate="Dog" )",
+         "library: no \"Items.Pet.Request\""},
+        {"a pet of the characters' layer, whose visits ask without a bubble", R"(<clip name="Paramedic01"/>)",
+         R"(<clip name="Paramedic01"/><clip name="PetCat"/>)", "library: no \"Items.Pet.Request\""},
+        {"a pair of rooms, whose couples ask for hearts without a bubble", R"(Clip="Floor01.Room01" )",
+         R"(Clip="Floor01.Room01" Pair="2" )", "library: no \"Items.Heart.Request\""},
         {"library item of no kind", R"(<clip name="ADHD">)", R"(<clip name="Lollipop">)",
          "library: \"Items.Lollipop\" is no item kind"},
         {"template without combo icon", R"(<clip name="ComboIcon"/>)", "", "template Patient: no \"ComboIcon\""},
@@ -377,6 +401,68 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
             EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
         }
     }
+}
+
+// The stages' texts against what the stages and the results panel show: two
+// career stages (the eighth level's shifts 71 and 72) and the endless one.
+TEST_F(LevelDataCheckerTest, StageTextsSayNothingTheirStageOrTheResultsContradict) {
+    const std::string stages =
+        R"x(<struct name="Level00Cfg" Customers="5,PatientSimple,5,PatientSimple,5,PatientSimple" BriefingText="L#B0")x"
+        R"x( WinText="L#W0" LoseText="L#L0"/>)x"
+        R"x(<struct name="Level01Cfg" Customers="5,PatientSimple,5,PatientSimple" BriefingText="L#B1")x"
+        R"x( WinText="L#W1"/>)x"
+        R"x(<struct name="Level10Cfg" Customers="5,PatientSimple" BriefingText="L#B10" WinText="L#W0"/>)x";
+    const std::string level =
+        Replace(kLevel, R"(<struct name="PatientSimpleCfg")", stages + R"(<struct name="PatientSimpleCfg")");
+    const std::map<std::string, std::wstring> sound = {
+        {"COMMON_LEVEL", L"Shift "},
+        {"B0", L"Shift 71 of the career: 3 patients are expected."},
+        {"W0", L"Well done: the goal is met."},
+        {"L0", L"The goal was missed."},
+        {"B1", L"2 patients today."},
+        {"W1", L"Goal reached!"},
+        {"B10", L"Endless play: keep going."},
+    };
+    struct Case {
+        const char* what;
+        const char* key;
+        const wchar_t* text;
+        const char* problem;  // empty: none
+    };
+    const Case cases[] = {
+        {"texts that hold", "W1", L"Goal reached!", ""},
+        {"a count the schedule contradicts", "B0", L"Shift 71: 4 patients are expected.",
+         "stage Level00Cfg: its briefing expects 4 patients, but its schedule brings 3"},
+        {"a count in an endless briefing", "B10", L"Endless play: 6 patients, again and again.",
+         "stage Level10Cfg: its briefing counts 6 patients, but an endless schedule repeats without end"},
+        {"a shift numbered within its level", "B1", L"Shift 2 of the level: 2 patients today.",
+         "stage Level01Cfg: its text \"B1\" numbers the shift 2, but its title numbers it 72"},
+        {"a shift numbered in endless play", "B10", L"Endless shift 1.",
+         "stage Level10Cfg: its text \"B10\" numbers a shift 1, which no title shows"},
+        {"a win text that praises the ward", "W1", L"Excellent! The ward runs like clockwork.",
+         "stage Level01Cfg: its win text \"W1\" speaks of \"clockwork\""},
+        {"a win text that counts on the patients", "W1", L"Goal reached, and the patients are happy.",
+         "stage Level01Cfg: its win text \"W1\" speaks of \"patient\""},
+        {"a lose text that blames the patients' wait", "L0", L"The patients waited too long.",
+         "stage Level00Cfg: its lose text \"L0\" speaks of \"patient\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, std::wstring> texts = sound;
+        texts[c.key] = c.text;
+        std::vector<std::string> problems = Check(level, &texts);
+        if (std::string(c.problem).empty()) {
+            EXPECT_TRUE(problems.empty()) << Lines(problems);
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u) << Lines(problems);
+        EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
+    }
+    // Without a text table the texts are not looked at.
+    std::map<std::string, std::wstring> texts = sound;
+    texts["W1"] = L"Excellent! The ward runs like clockwork.";
+    EXPECT_EQ(Check(level, &texts).size(), 1u);
+    EXPECT_TRUE(Check(level).empty());
 }
 
 TEST_F(LevelDataCheckerTest, WithoutSceneOrConfigurationItSaysSo) {
