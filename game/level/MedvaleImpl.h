@@ -140,6 +140,10 @@ public:
     bool CanBuyUpgrade() override;
     // Opens the briefing dialog and fills it once it is loaded.
     void ShowBriefingPanel() override;
+    // The title of the briefing and of the results: "COMMON_LEVEL" and the
+    // shift's number in the career (1 to 50), or in endless play
+    // "COMMON_ENDLESS_LEVEL" and the level's number (1 to 5).
+    std::wstring StageTitle() const;
     // ===== results: the end-of-shift panel and the way on from it
     // Opens the summary dialog and, once it is loaded, shows the shift's
     // results, banks points and hearts and records the progress.

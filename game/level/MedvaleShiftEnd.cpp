@@ -120,10 +120,7 @@ void TMedvaleImpl::ShowShiftEndPanel() {
         }
     }
 
-    std::wstring title;
-    app->FindString("COMMON_LEVEL", title);
-    title += std::to_wstring(endless ? level + 1 : stageKey + 1);
-    SetChildTextWithShadows(panel, "Panel.LevelStageText", title);
+    SetChildTextWithShadows(panel, "Panel.LevelStageText", StageTitle());
 
     ShowClip(root, "Panel.WinImage", won);
     ShowClip(root, "Panel.FailImage", !won);

@@ -311,6 +311,21 @@ bool TMedvaleImpl::CanBuyUpgrade() {
 
 // ------------------------------------------------------------ briefing
 
+std::wstring TMedvaleImpl::StageTitle() const {
+    std::shared_ptr<TApplication> app = Application();
+    if (!app) return {};
+    const int level = app->GetCurrentLevel();
+    std::wstring title;
+    // The career's shifts are numbered 1 to 50; an endless run plays a
+    // level, numbered as on the level selection.
+    if (app->IsEndlessMode()) {
+        app->FindString("COMMON_ENDLESS_LEVEL", title);
+        return title + std::to_wstring(level + 1);
+    }
+    app->FindString("COMMON_LEVEL", title);
+    return title + std::to_wstring(level * 10 + app->GetCurrentStage() + 1);
+}
+
 void TMedvaleImpl::ShowBriefingPanel() {
     std::shared_ptr<TApplication> app = Application();
     std::shared_ptr<TMenuManager> menus = app ? app->GetMenuManager() : nullptr;
@@ -333,10 +348,7 @@ void TMedvaleImpl::ShowBriefingPanel() {
     std::shared_ptr<TLevelConfig> row = StageConfig();
     const float goal = GetGoalPoints();
     const float expert = GetExpertPoints();
-    std::wstring title;
-    app->FindString("COMMON_LEVEL", title);
-    title += std::to_wstring(endless ? level + 1 : level * 10 + stage + 1);
-    SetChildTextWithShadows(panel, "Panel.LevelStageText", title);
+    SetChildTextWithShadows(panel, "Panel.LevelStageText", StageTitle());
     if (row) SetChildTextKeyWithShadows(panel, "Panel.BriefingText", row->briefingText);
     if (!endless) {
         const std::string picture = Numbered("_root.Panel.BriefingImages.Level%02dStage%02d", level, stage);

@@ -120,8 +120,11 @@ void TMenuSelectLevel::Refresh() {
         }
     }
     Lark::ClipPtr root = scene ? scene->GetRoot() : nullptr;
-    // The stage row's label goes with the stage buttons: endless play has none.
+    // The stage row's label goes with the stage buttons: endless play has
+    // none, and its title asks for a level.
     ShowChild(root, "StageTitle", !endless);
+    ShowChild(root, "Title", !endless);
+    ShowChild(root, "EndlessTitle", endless);
     Lark::ClipPtr arrows = root ? root->FindChild("Arrows") : nullptr;
     Lark::ClipPtr disabledArrows = arrows ? arrows->FindChild("Disabled") : nullptr;
     Lark::ClipPtr enabledArrows = arrows ? arrows->FindChild("Enabled") : nullptr;

@@ -390,8 +390,10 @@ TEST_F(LevelFlowTest, TheBriefingPanelShowsTheStage) {
         widgets->AddWidget(dialog.get());
         ASSERT_TRUE(dialog->IsLoaded());
         std::shared_ptr<Lark::Scene> panel = dialog->GetScene();
+        // The career's shift number, or in endless play the level's under
+        // a title of its own.
         std::wstring title;
-        app->FindString("COMMON_LEVEL", title);
+        app->FindString(endless ? "COMMON_ENDLESS_LEVEL" : "COMMON_LEVEL", title);
         EXPECT_EQ(ClipText(panel, "_root.Panel.LevelStageText"), title + (endless ? L"1" : L"2"));
         EXPECT_EQ(panel->FindClip("_root.Panel.BriefingImages.Level00Stage01")->IsVisible(), !endless);
         EXPECT_FALSE(panel->FindClip("_root.Panel.BriefingImages.Level00Stage00")->IsVisible());

@@ -201,7 +201,7 @@ TEST_F(ShiftEndTest, ResultsAndProgressFollowTheShift) {
         ASSERT_TRUE(panel);
 
         std::wstring common;
-        app->FindString("COMMON_LEVEL", common);
+        app->FindString(c.endless ? "COMMON_ENDLESS_LEVEL" : "COMMON_LEVEL", common);
         EXPECT_EQ(ShiftEndClipText(panel, "Panel.LevelStageText"), common + c.title);
         EXPECT_EQ(Shown(panel, "Panel.WinImage"), c.won);
         EXPECT_EQ(Shown(panel, "Panel.WinButtons"), c.won);

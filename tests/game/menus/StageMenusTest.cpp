@@ -137,6 +137,8 @@ TEST_F(StageMenusTest, NewProfileOffersTheFirstStageAndPlayStartsIt) {
     EXPECT_FALSE(screen->GetButton("Stage01Button")->IsEnabled());
     EXPECT_FALSE(screen->GetButton("Stage00ExpertButton")->IsVisible());
     EXPECT_TRUE(Shown(screen, "StageTitle"));
+    EXPECT_TRUE(Shown(screen, "Title"));
+    EXPECT_FALSE(Shown(screen, "EndlessTitle"));
 
     app->SetCutsceneShown(true);
     Press(screen, "PlayButton");
@@ -243,8 +245,11 @@ TEST_F(StageMenusTest, EndlessModeHidesTheStagesAndPlaysStageTen) {
         EXPECT_FALSE(screen->GetButton("Stage0" + std::to_string(j) + "ExpertButton")->IsVisible()) << j;
     }
     EXPECT_FALSE(Shown(screen, "ExpertLevel.00"));
-    // The stage row's label goes with the stage buttons.
+    // The stage row's label goes with the stage buttons, and the title asks
+    // for a level.
     EXPECT_FALSE(Shown(screen, "StageTitle"));
+    EXPECT_FALSE(Shown(screen, "Title"));
+    EXPECT_TRUE(Shown(screen, "EndlessTitle"));
     Press(screen, "PlayButton");
     EXPECT_EQ(app->GetCurrentLevel(), 1);
     EXPECT_EQ(app->GetCurrentStage(), TMenuSelectLevel::kEndlessStage);
