@@ -21,6 +21,7 @@
 #include "game/characters/Patient.h"
 #include "game/world/ItemKinds.h"
 #include "game/world/Patience.h"
+#include "game/world/Request.h"
 #include "level/PlayingTestSupport.h"
 
 namespace {
@@ -70,6 +71,45 @@ TEST_F(PlayingTest, ATutorialStepStopsTheShiftClock) {
     Frames(30);
     EXPECT_NEAR(level->timeLeft, left - 0.5f, 1e-3f);
     EXPECT_NEAR(level->timeElapsed, 0.5f, 1e-3f);
+}
+
+// A patient loses no heart while a tutorial step is current, however often
+// its patience runs out meanwhile (the first stage's tutorial holds the
+// clock through all its steps, and its patients wait through them); once
+// the tutorial is over, the next expiry costs a heart.
+TEST_F(PlayingTest, APatientLosesNoHeartWhileATutorialStepIsCurrent) {
+    std::string hearts = "<clip name='HeartsTemplate'><clip name='Health'>";
+    for (int i = 1; i <= 5; ++i) hearts += "<clip name='Heart" + std::to_string(i) + "'><clip name='Icon'/></clip>";
+    hearts += "</clip></clip>";
+    ASSERT_TRUE(Start(kPlayingTutorialRoot,
+                      kPlayingTutorialButtons +
+                          "<struct name='PatientHeartsCfg' Template='HeartsTemplate' ID='H' Patience='5' "
+                          "Requests='0,Medicine'/>",
+                      hearts));
+    Play();
+    ASSERT_TRUE(level->tutorial->HasCurrentStep());
+    // Waiting at the desk, not carried yet: there an expiry counts.
+    std::shared_ptr<Lark::Scene> scene = screen->GetScene();
+    Lark::ClipPtr clip = scene->FindClip("_root.Characters")->AddChildCopy(scene->FindClip("_library.HeartsTemplate"));
+    clip->SetName("Waiting");
+    auto row =
+        std::dynamic_pointer_cast<TMedvalePatientConfig>(level->GetConfig()->FindCustomerConfig("PatientHearts"));
+    std::shared_ptr<TMedvalePatient> patient = CreateMedvalePatient(level, clip, row);
+    ASSERT_NE(patient, nullptr);
+    level->patients.push_back(patient);
+    patient->RaiseRequest(ItemId::Reception, 0.05f);
+    std::shared_ptr<TRequest> request = patient->GetCurrentRequest();
+    ASSERT_NE(request, nullptr);
+    const int hearts0 = patient->GetPatience()->GetHearts();
+    ASSERT_GT(hearts0, 1);
+    Frames(60 * 30);
+    EXPECT_GE(request->GetExpireCount(), 5);
+    EXPECT_EQ(patient->GetPatience()->GetHearts(), hearts0);
+    EXPECT_EQ(patient->GetState(), kPatientAtReception);
+
+    level->tutorial->Skip();
+    Frames(60 * 6);
+    EXPECT_LT(patient->GetPatience()->GetHearts(), hearts0);
 }
 
 // Play that comes back from a pause finds the tutorial's step where it
