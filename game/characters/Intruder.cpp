@@ -47,8 +47,8 @@ TCharacter::NodePtr TMedvaleIntruder::PickTarget(const NodePtr& previous) const 
 
 void TMedvaleIntruder::Update(float seconds) {
     TCharacter::Update(seconds);
-    if (!IsWalking() && !caught) wait -= seconds;
-    if (caught || IsWalking() || wait >= 0.0f || !clip) return;
+    if (!IsWalking() && !caught && !held) wait -= seconds;
+    if (held || caught || IsWalking() || wait >= 0.0f || !clip) return;
     wait = 15.0f + 10.0f * RandomFraction();
     if (!target) {
         const NodePtr entrance = PickEntrance();
@@ -61,6 +61,10 @@ void TMedvaleIntruder::Update(float seconds) {
         target = PickTarget(target);
         WalkTo(target, nullptr);
     }
+}
+
+void TMedvaleIntruder::ComeInNow() {
+    if (!target && !IsWalking() && wait >= 0.0f) wait = -1.0f;
 }
 
 void TMedvaleIntruder::SendAway() {

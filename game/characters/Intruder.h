@@ -28,6 +28,11 @@ public:
 
     // The player holds it: its wait stops.
     void Grab() { caught = true; }
+    // Held (by the tutorial), its wait stands still: outside it does not
+    // come in, inside it stays on its spot; a walk goes on.
+    void SetHeld(bool value) { held = value; }
+    // Outside and standing: it comes in at its next update.
+    void ComeInNow();
     bool IsCaught() const { return caught; }
     // The spot it walks to or stands on; empty while it is outside.
     NodePtr GetTarget() const { return target; }
@@ -46,6 +51,7 @@ private:
     float wait = 0.0f;
     NodePtr target;
     bool caught = false;
+    bool held = false;
 };
 
 // Empty when the initialisation fails.

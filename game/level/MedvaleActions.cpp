@@ -137,7 +137,8 @@ void TMedvaleImpl::QueueAction(const std::string& name, std::weak_ptr<TButton> a
             std::shared_ptr<TMedvaleRoom> paired = room->GetPairedRoom();
             passes = StandNodeIdOf(room) == step || (paired && StandNodeIdOf(paired) == step);
         } else {
-            passes = name == step;
+            passes = name == step || step == kCancelStepPrefix + name ||
+                     (step.ends_with("At") && name.starts_with(step));
         }
         if (!passes) return;
     }
@@ -310,6 +311,7 @@ bool TMedvaleImpl::ToggleActionMarkerAt() {
         if (mx < px || mx > px + width || my < py || my > py + height) continue;
         action.cancelled = !action.cancelled;
         LayoutActionMarkers();
+        if (action.cancelled) EndTutorialCancelStep();
         return true;
     }
     return false;

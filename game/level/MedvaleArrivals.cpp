@@ -33,6 +33,10 @@ void TMedvaleImpl::AdvanceShownTutorialStep() {
     tutorial->Advance();
 }
 
+void TMedvaleImpl::EndTutorialCancelStep() {
+    if (tutorial && tutorial->GetCurrentStepName().starts_with(kCancelStepPrefix)) AdvanceShownTutorialStep();
+}
+
 void TMedvaleImpl::FetchItem(int itemId) {
     AdvanceShownTutorialStep();
     if (nurse && nurse->HasFreeSlot()) {

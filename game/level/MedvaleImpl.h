@@ -34,6 +34,21 @@ class TReception;
 class TMedvaleRoomConfig;
 class TPatience;
 
+// The words of the level's tutorial besides the click targets a step's
+// "Action" may name ("RoomNNDef" ends with the nurse in that room, an item
+// source's "...Def" with her at the source, and a character's action such as
+// "IntruderAt" with her at that character wherever he stands):
+// - the first patient of the schedule comes at once;
+inline constexpr char kSpawnPatientStep[] = "SpawnPatient";
+// - the intruders come in at once, and the step ends when one of them
+//   stands still (until then, and while any other step is current, they
+//   stay where they are: outside until the tutorial calls them);
+inline constexpr char kIntruderStandsStep[] = "IntruderStands";
+// - this prefix and a click target: the click queues the task but the
+//   nurse waits, and the step ends when the player cancels the task (its
+//   marker or the right button).
+inline constexpr char kCancelStepPrefix[] = "Cancel";
+
 // One of the player's queued nurse actions: walk to a node of the level
 // graph, then run an arrival action there.
 struct PlayerAction {
@@ -269,6 +284,9 @@ protected:
     // A tutorial step that shows is hidden and the tutorial advances (the
     // nurse reached what the step asked for).
     void AdvanceShownTutorialStep();
+    // The same for a step that asks the player to cancel a task, once a task
+    // is cancelled.
+    void EndTutorialCancelStep();
     // The item onto the cart, or every action cancelled when it is full.
     void FetchItem(int itemId);
     // The combo run goes on with that item id, or starts again at it.

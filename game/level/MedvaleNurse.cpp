@@ -6,6 +6,7 @@
 
 #include "framework/scene/Clip.h"
 #include "framework/scene/Scene.h"
+#include "game/app/Tutorial.h"
 #include "game/characters/Intruder.h"
 #include "game/characters/Nurse.h"
 #include "game/characters/Pet.h"
@@ -48,6 +49,16 @@ void TMedvaleImpl::MakeWanderers() {
 }
 
 void TMedvaleImpl::UpdateWanderers(float dt) {
-    for (const auto& intruder : intruders) intruder->Update(dt);
+    // The tutorial holds the intruders, but for its step that calls them.
+    const bool called = tutorial && tutorial->GetCurrentStepName() == kIntruderStandsStep;
+    const bool held = tutorial && tutorial->HasCurrentStep() && !called;
+    bool standing = false;
+    for (const auto& intruder : intruders) {
+        intruder->SetHeld(held);
+        if (called) intruder->ComeInNow();
+        intruder->Update(dt);
+        standing = standing || (intruder->GetTarget() && !intruder->IsWalking());
+    }
+    if (called && standing) tutorial->HideAndAdvance();
     for (const auto& pet : pets) pet->Update(dt);
 }

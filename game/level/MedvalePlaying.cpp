@@ -88,7 +88,10 @@ void TMedvaleImpl::UpdatePlaying(float dt) {
     // 2. The right button clears the player's queue.
     std::shared_ptr<TApplication> app = Application();
     std::shared_ptr<Lark::WidgetManager> widgets = app ? app->GetWidgetManager() : nullptr;
-    if (widgets && widgets->IsRightButtonDown() && !playerActions.empty()) ClearActions();
+    if (widgets && widgets->IsRightButtonDown() && !playerActions.empty()) {
+        ClearActions();
+        EndTutorialCancelStep();
+    }
     // 3. The nurse.
     UpdateNurse(dt);
     // 4. Arrivals.
@@ -310,6 +313,8 @@ void TMedvaleImpl::StartNextPlayerAction() {
     if (!nurse || nurse->IsWalking() || playerActions.empty() || actionInProgress) return;
     if (nurse->GetAnimationState() != kAnimIdle) return;
     PlayerAction& front = playerActions.front();
+    // A tutorial step that asks to cancel the task keeps her waiting.
+    if (!front.cancelled && tutorial && tutorial->GetCurrentStepName().starts_with(kCancelStepPrefix)) return;
     if (!front.cancelled) {
         // A copy: an arrival on the spot finishes the action, and with it
         // its own start, before the start returns.

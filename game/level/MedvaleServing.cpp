@@ -272,6 +272,7 @@ void TMedvaleImpl::ServeRoom(std::shared_ptr<TMedvaleRoom> room) {
 }
 
 void TMedvaleImpl::SendIntruderAway(std::shared_ptr<TMedvaleIntruder> intruder) {
+    AdvanceShownTutorialStep();
     if (intruder) intruder->SendAway();
 }
 

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr const char* kSpawnStep = "SpawnPatient";
 // A patient that cannot be made is tried again after this time, this many
 // times.
 constexpr float kRetryDelay = 0.05f;
@@ -41,7 +40,7 @@ void TMedvaleImpl::SpawnPatients() {
     // "SpawnPatient", which sends the head at once.
     bool tutorialStep = false;
     if (tutorial && tutorial->HasCurrentStep() && !tutorial->IsCurrentStepHidden()) {
-        if (tutorial->GetCurrentStepName() != kSpawnStep) return;
+        if (tutorial->GetCurrentStepName() != kSpawnPatientStep) return;
         tutorialStep = true;
     }
     if (!tutorialStep && !IsEndless() && timeElapsed >= GetShiftTime()) return;
@@ -69,7 +68,7 @@ void TMedvaleImpl::SpawnPatients() {
         }
     }
     if (tutorialStep && tutorial->HasCurrentStep() && !tutorial->IsCurrentStepHidden() &&
-        tutorial->GetCurrentStepName() == kSpawnStep)
+        tutorial->GetCurrentStepName() == kSpawnPatientStep)
         tutorial->HideAndAdvance({});
 }
 

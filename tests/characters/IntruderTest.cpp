@@ -134,6 +134,48 @@ TEST(IntruderTest, SentAwayItLeavesByTheGroundFloorEntrance) {
     EXPECT_NE(intruder->GetTarget(), nullptr);
 }
 
+// Held, its wait stands still: outside it does not come in, and on its spot
+// it stays; a walk goes on. Called, it comes in at its next update.
+TEST(IntruderTest, HeldItStaysWhereItIsAndCalledItComesInAtOnce) {
+    chartest::Level world(IntruderLevel(2));
+    auto intruder = MakeIntruder(world);
+    ASSERT_NE(intruder, nullptr);
+    intruder->SetHeld(true);
+    const float wait = intruder->GetWait();
+    for (int i = 0; i < 60 * 60; ++i) intruder->Update(kStep);
+    EXPECT_EQ(intruder->GetTarget(), nullptr);
+    EXPECT_FLOAT_EQ(intruder->GetWait(), wait);
+
+    intruder->SetHeld(false);
+    intruder->ComeInNow();
+    intruder->Update(kStep);
+    ASSERT_NE(intruder->GetTarget(), nullptr);
+    EXPECT_TRUE(intruder->IsWalking());
+    // Held on its way: it walks on to its spot and stands there.
+    intruder->SetHeld(true);
+    WalkToTheEnd(*intruder);
+    const auto spot = intruder->GetTarget();
+    for (int i = 0; i < 60 * 60; ++i) intruder->Update(kStep);
+    EXPECT_FALSE(intruder->IsWalking());
+    EXPECT_EQ(intruder->GetTarget(), spot);
+    // Sent out, it walks out and stays outside.
+    intruder->SendAway();
+    WalkToTheEnd(*intruder);
+    for (int i = 0; i < 60 * 60; ++i) intruder->Update(kStep);
+    EXPECT_EQ(intruder->GetTarget(), nullptr);
+    EXPECT_FALSE(intruder->IsWalking());
+    // Called on its spot it does not move on before its time.
+    intruder->SetHeld(false);
+    intruder->ComeInNow();
+    intruder->Update(kStep);
+    WalkToTheEnd(*intruder);
+    const float standing = intruder->GetWait();
+    intruder->ComeInNow();
+    intruder->Update(kStep);
+    EXPECT_FALSE(intruder->IsWalking());
+    EXPECT_NEAR(intruder->GetWait(), standing - kStep, 1e-5f);
+}
+
 TEST(IntruderTest, WithoutEntranceOrSpotsItNeverComesIn) {
     chartest::Level world(LevelScene(CharacterClip("Intruder01", "<clip name='AnimIdle'/>"),
                                      Node("Floor00Entrance", 0, 500, "", "Entrance"), ""));

@@ -122,7 +122,11 @@ TEST_F(PlaythroughTest, CareerFirstStageIsPlayedWonAndBanked)
 // a pause and Resume, which keep the step on screen; the medicine cabinet (a
 // click on the room before it queues nothing), then the room; the syringes,
 // then the room; the laundry the cured patient left, from the room to the
-// washing machine; Next on the points and on overtime.
+// washing machine; the medicine cabinet again (medicine no one asks for
+// stays on the cart), then the trash, which empties the cart; the syringes'
+// task cancelled by a click on its marker before the nurse sets out; the
+// intruder, who comes in only now and is clicked once he stands still;
+// Next on the points and on overtime.
 // Every step's text lies inside its panel, as do the buttons it shows, the
 // panel leaves the rooms' request bubbles in view, and the shift's clock
 // stands until the tutorial ends. Then the shift is played
@@ -135,6 +139,10 @@ TEST_F(PlaythroughTest, FirstStageTutorialIsPlayedStepByStep)
     bool roomBeforeSourceIgnored = false;
     bool keptOverPause = false;
     bool laundryWaited = false;
+    bool leftoverOnTheCart = false;
+    bool cartEmptied = false;
+    bool cancelledWithoutGoing = false;
+    bool intruderHeldBack = false;
     float clockAtStart = -1.0f;
     float clockAtEnd = -2.0f;
     bool clockRunsAfter = false;
@@ -264,7 +272,37 @@ TEST_F(PlaythroughTest, FirstStageTutorialIsPlayedStepByStep)
             occupantClip ? s.Level()->FindRunningRequest(occupantClip->GetName()) : nullptr;
         laundryWaited = request && request->GetItem() && request->GetItem()->IsLaundry();
         if (!s.ClickButton(roomTarget) || !reach("Washing")) return;
-        if (!s.ClickButton("LaundryDef") || !reach("Points")) return;
+        if (!s.ClickButton("LaundryDef") || !reach("Leftover")) return;
+        // The intruder has not come in while the tutorial holds him.
+        auto nurse = std::dynamic_pointer_cast<TMedvaleNurse>(s.Level()->GetPlayer());
+        Lark::ClipPtr intruder = s.Top()->GetScene()->GetRoot()->FindChild("Characters.Intruder01");
+        if (!nurse || !intruder) {
+            ADD_FAILURE() << "no nurse or intruder";
+            return;
+        }
+        const Lark::LarkVector2 outside = intruder->GetWorldPosition();
+        intruderHeldBack = outside.x < 0.0f;
+        if (!s.ClickButton("PharmacyDef") || !reach("Trash")) return;
+        leftoverOnTheCart = nurse->HasItem(ItemId::Medicine);
+        if (!s.ClickButton("TrashDef") || !reach("Cancel")) return;
+        cartEmptied = !nurse->HasCarriedItem();
+        // The syringes' task, then its marker: the task goes, the nurse stays.
+        const Lark::LarkVector2 nurseAt = nurse->GetClip()->GetWorldPosition();
+        if (!s.ClickButton("SyringeDef")) return;
+        Lark::ClipPtr markers = s.Top()->GetScene()->GetRoot()->FindChild("RequestQueue");
+        if (!markers || markers->GetChildCount() != 1) {
+            ADD_FAILURE() << "no marker of the syringes' task";
+            return;
+        }
+        const Lark::LarkVector2 marker = markers->GetChild(0)->GetWorldPosition();
+        s.ClickAt(marker.x + 12.0f, marker.y + 12.0f);
+        if (!reach("Intruder")) return;
+        cancelledWithoutGoing = markers->GetChildCount() == 0 && !nurse->HasItem(ItemId::Syringe) &&
+                                (nurse->GetClip()->GetWorldPosition() - nurseAt).Length() < 1.0f;
+        // He stands still on his spot: a click on him sends the nurse.
+        const Lark::LarkVector2 spot = intruder->GetWorldPosition();
+        s.ClickAt(spot.x, spot.y - 50.0f);
+        if (!reach("Points")) return;
         if (!s.ClickButton("TutorialNextButton") || !reach("Overtime")) return;
         clockAtEnd = s.Level()->GetTimeLeft();
         if (!s.ClickButton("TutorialNextButton")) return;
@@ -279,14 +317,18 @@ TEST_F(PlaythroughTest, FirstStageTutorialIsPlayedStepByStep)
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(reached, (std::vector<std::string>{"Welcome", "Drag", "Wheeled", "Medicine", "ServeMedicine", "Syringe",
-                                                 "ServeSyringe", "Cured", "Laundry", "Washing", "Points",
-                                                 "Overtime"}));
+                                                 "ServeSyringe", "Cured", "Laundry", "Washing", "Leftover", "Trash",
+                                                 "Cancel", "Intruder", "Points", "Overtime"}));
     EXPECT_TRUE(misfits.empty()) << ::testing::PrintToString(misfits);
     EXPECT_GT(bubblesSeen, 0);
     EXPECT_TRUE(refused);
     EXPECT_TRUE(keptOverPause);
     EXPECT_TRUE(roomBeforeSourceIgnored);
     EXPECT_TRUE(laundryWaited);
+    EXPECT_TRUE(intruderHeldBack);
+    EXPECT_TRUE(leftoverOnTheCart);
+    EXPECT_TRUE(cartEmptied);
+    EXPECT_TRUE(cancelledWithoutGoing);
     EXPECT_EQ(clockAtEnd, clockAtStart);
     EXPECT_TRUE(clockRunsAfter);
     EXPECT_TRUE(won);

@@ -495,7 +495,9 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     // the level scene has one way to end; the texts the steps show are in the
     // table; an action names the first patient's arrival, or a place of the
     // walking graph (a room's or an item source's click target, or after
-    // "PatientTo" a room's door); and its two buttons.
+    // "PatientTo" a room's door, or after "Cancel" a click target), or the
+    // intruder, whom the stage then has (his clip and his spots); and its
+    // two buttons.
     {
         std::shared_ptr<TMenuBase> screen = CreateMenuBase(nullptr, "properties/level/Level_00.xml");
         widgets->AddWidget(screen.get());
@@ -516,6 +518,11 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
             EXPECT_EQ(ways, 1) << name;
             if (step->action.rfind("PatientTo", 0) == 0) {
                 EXPECT_TRUE(isPlace(step->action.substr(9))) << name << ": " << step->action;
+            } else if (step->action.rfind("Cancel", 0) == 0) {
+                EXPECT_TRUE(isPlace(step->action.substr(6))) << name << ": " << step->action;
+            } else if (step->action == "IntruderStands" || step->action == "IntruderAt") {
+                EXPECT_TRUE(isPlace("Intruder") && isPlace("Entrance")) << name << ": " << step->action;
+                EXPECT_NE(screen->GetScene()->GetRoot()->FindChild("Characters.Intruder01"), nullptr) << name;
             } else if (!step->action.empty() && step->action != "SpawnPatient") {
                 EXPECT_TRUE(isPlace(step->action)) << name << ": " << step->action;
             }

@@ -51,15 +51,18 @@ const std::string kMarkerTemplate =
     "<Image name='Checked' Path='IMAGE_TEST_MARKER'/><Image name='Canceled' Path='IMAGE_TEST_MARKER'/>"
     "<text name='Number' sText='' sFont='FONT_TEST'/></clip>";
 
-const std::string kTutorial =
-    "<clip name='Tutorial'><clip name='First'><clip name='Action'><clip name='Room02Def'/></clip></clip></clip>"
-    "<clip name='NextClip'/><clip name='SkipClip'/>";
+// A tutorial whose only step has that action.
+std::string TutorialOf(const std::string& action) {
+    return "<clip name='Tutorial'><clip name='First'><clip name='Action'><clip name='" + action +
+           "'/></clip></clip></clip><clip name='NextClip'/><clip name='SkipClip'/>";
+}
 
 // The ward; the marker template, "RequestQueue" and a tutorial whose only
-// step asks for room 2 when asked for.
+// step asks for room 2 (or has the given action) when asked for.
 // With a row of three item sources side by side (the trash, the first-aid
 // kits, the mop) when asked for.
-std::string WardScene(bool markerTemplate, bool requestQueue, bool withTutorial, bool sourceRow = false) {
+std::string WardScene(bool markerTemplate, bool requestQueue, bool withTutorial, bool sourceRow = false,
+                      const std::string& tutorialAction = "Room02Def") {
     const std::string rowClips = "<clip name='Bin' transx='460' transy='200'/><clip name='Kits' transx='500' transy='200'/>"
                                  "<clip name='Bucket' transx='540' transy='200'/>";
     const std::string rowTargets = "<struct name='TrashDef' clip='Bin' width='40' height='20'/>"
@@ -72,7 +75,8 @@ std::string WardScene(bool markerTemplate, bool requestQueue, bool withTutorial,
            "<clip name='Characters'><clip name='Nurse'><clip name='Cart'><clip name='Cart01'><clip name='Slots'>"
            "<clip name='Slot01'/></clip></clip></clip></clip>" +
            PatientClip("One") + "</clip>" + (requestQueue ? "<clip name='RequestQueue'/>" : "") +
-           (withTutorial ? kTutorial : "") + "<graph name='Walk'>" + Node("ChartDef", 100, 600, "Room01Def,LaundryDef") +
+           (withTutorial ? TutorialOf(tutorialAction) : "") + "<graph name='Walk'>" +
+           Node("ChartDef", 100, 600, "Room01Def,LaundryDef") +
            Node("Room01Def", 150, 400, "ChartDef,Room02Def") + Node("Room02Def", 350, 400, "Room01Def,Room03Def") +
            Node("Room03Def", 550, 400, "Room02Def,PillsDef") + Node("PillsDef", 550, 100, "Room03Def") +
            Node("LaundryDef", 900, 600, "ChartDef,TrashDef") + Node("TrashDef", 460, 250, "LaundryDef,FirstAidKitDef") +
@@ -126,8 +130,8 @@ protected:
 
     // The ward in play.
     void StartWard(bool markerTemplate = true, bool requestQueue = true, bool withTutorial = false,
-                   bool sourceRow = false) {
-        LoadScene(screen, WardScene(markerTemplate, requestQueue, withTutorial, sourceRow));
+                   bool sourceRow = false, const std::string& tutorialAction = "Room02Def") {
+        LoadScene(screen, WardScene(markerTemplate, requestQueue, withTutorial, sourceRow, tutorialAction));
         screen->CreateButtonsFromScene();
         ward = std::dynamic_pointer_cast<QueueLevel>(TMedvaleImpl::Start(std::make_shared<QueueLevel>(), screen));
         ASSERT_NE(ward, nullptr);
@@ -211,6 +215,41 @@ TEST_F(ActionQueueTest, ATutorialStepAllowsOneActionOnItsOwnTarget) {
     Click("Room02Def");
     ASSERT_EQ(ward->playerActions.size(), 1u);
     EXPECT_EQ(ward->playerActions.front().targetName, "Room01Def");
+}
+
+// A step that asks to cancel a task ("Cancel" and its target) takes the
+// click on that target only; the nurse waits while it shows, and the step
+// ends when the task is cancelled, by its marker or by the right button.
+// The cancelled task then goes without her walking to it.
+TEST_F(ActionQueueTest, ACancelStepKeepsTheNurseWaitingUntilItsTaskIsCancelled) {
+    for (bool byMarker : {true, false}) {
+        SCOPED_TRACE(byMarker ? "its marker" : "the right button");
+        StartWard(true, true, true, false, "CancelPillsDef");
+        ASSERT_EQ(ward->tutorial->GetCurrentStepName(), "CancelPillsDef");
+        Click("LaundryDef");
+        EXPECT_TRUE(ward->playerActions.empty());
+        Click("PillsDef");
+        ASSERT_EQ(ward->playerActions.size(), 1u);
+        for (int i = 0; i < 120; ++i) ward->Update(kFrame);
+        EXPECT_FALSE(ward->nurse->IsWalking());
+        EXPECT_EQ(ward->playerActions.size(), 1u);
+        EXPECT_TRUE(ward->tutorial->HasCurrentStep());
+        if (byMarker) {
+            const Lark::LarkVector2 at = ward->playerActions.front().marker->GetWorldPosition();
+            Point(static_cast<int>(at.x) + 3, static_cast<int>(at.y) + 3);
+            Click("PillsDef");
+            Point(-100, -100);
+        } else {
+            std::shared_ptr<Lark::WidgetManager> widgets = app->GetWidgetManager();
+            widgets->OnMouseDown(5, 5, -1);
+            ward->Update(kFrame);
+            widgets->OnMouseUp(5, 5, -1);
+        }
+        EXPECT_FALSE(ward->tutorial->HasCurrentStep());
+        ASSERT_TRUE(RunUntil([&] { return ward->playerActions.empty(); }));
+        EXPECT_EQ(ward->nurse->GetCurrentNode(), ward->FindGraphNodeById("ChartDef"));
+        ward.reset();
+    }
 }
 
 TEST_F(ActionQueueTest, MarkersOfOneRoomShowFourNumbersAndStackAwayFromTheScreenEdges) {

@@ -14,6 +14,7 @@
 
 #include "framework/app/System.h"
 #include "framework/app/ZoomManager.h"
+#include "framework/data/StringUtils.h"
 #include "framework/scene/Clip.h"
 #include "framework/scene/Scene.h"
 #include "framework/widgets/WidgetManager.h"
@@ -69,11 +70,19 @@ std::string WardScene(const std::string& tutorialStep) {
     nodes += Node("Floor00Door", "Entrance", 900, 700, hub + ",Floor00Spot") +
              Node("Floor00Spot", "Intruder", 760, 600, "Floor00Door") +
              Node("Floor00A1", "ADHD", 745, 605, hub + ",Floor00A2") + Node("Floor00A2", "ADHD", 745, 606, "Floor00A1");
+    // A step for each action of the list ("Drop", "Drop2", ...), then one
+    // that Next ends.
     std::string tutorial;
-    if (!tutorialStep.empty())
-        tutorial = "<clip name='Tutorial'><clip name='Drop'><clip name='Action'><clip name='" + tutorialStep +
-                   "'/></clip></clip><clip name='After'><clip name='Next'/></clip></clip>"
-                   "<clip name='NextClip'/><clip name='SkipClip'/>";
+    if (!tutorialStep.empty()) {
+        std::vector<std::string> actions;
+        SplitString(tutorialStep, actions, ",", true);
+        tutorial = "<clip name='Tutorial'>";
+        for (size_t i = 0; i < actions.size(); ++i)
+            tutorial += "<clip name='Drop" + (i ? std::to_string(i + 1) : std::string()) +
+                        "'><clip name='Action'><clip name='" + actions[i] + "'/></clip></clip>";
+        tutorial += "<clip name='After'><clip name='Next'/></clip></clip>"
+                    "<clip name='NextClip'/><clip name='SkipClip'/>";
+    }
     return "<scene><library>" + InputPatientClip("PatientTemplate") +
            "<clip name='RequestQueueTemplate'><Image name='Background' Path='IMAGE_TEST_MARKER'/>"
            "<Image name='Checked' Path='IMAGE_TEST_MARKER'/><Image name='Canceled' Path='IMAGE_TEST_MARKER'/></clip>"
@@ -377,6 +386,50 @@ TEST_F(LevelInputTest, TheRoomUnderThePointerIsOutlinedAndADraggedPatientLightsU
     EXPECT_TRUE(outlined(1));
     pointAt(700, 560);
     EXPECT_FALSE(outlined(1));
+}
+
+// The tutorial holds the intruder outside until its step calls him in; that
+// step ends once he stands still, and he stays on his spot through the
+// next, whose action is his: a click on him queues the nurse's errand,
+// which ends the step when she reaches him. Sent out, he stays outside
+// until the tutorial is over.
+TEST_F(LevelInputTest, TheTutorialCallsTheIntruderInOnItsStepAndEndsTheNextWhenTheNurseSendsHimOut) {
+    StartWard("ChartDef,IntruderStands,IntruderAt");
+    std::shared_ptr<TMedvaleIntruder> intruder = ward->intruders.at(0);
+    ASSERT_EQ(ward->tutorial->GetCurrentStepName(), "ChartDef");
+    Settle(40.0f);
+    EXPECT_EQ(intruder->GetTarget(), nullptr);
+    EXPECT_FALSE(intruder->IsWalking());
+
+    ward->tutorial->HideAndAdvance();
+    ASSERT_EQ(ward->tutorial->GetCurrentStepName(), "IntruderStands");
+    Settle(0.1f);
+    EXPECT_TRUE(intruder->IsWalking());
+    for (int i = 0; i < 60 * 10 && ward->tutorial->GetCurrentIndex() == 1; ++i) ward->Update(kFrame);
+    ASSERT_EQ(ward->tutorial->GetCurrentStepName(), "IntruderAt");
+    EXPECT_FALSE(intruder->IsWalking());
+    ASSERT_NE(intruder->GetTarget(), nullptr);
+    Settle(40.0f);
+    EXPECT_FALSE(intruder->IsWalking());
+    EXPECT_EQ(ward->tutorial->GetCurrentStepName(), "IntruderAt");
+
+    // A room is not the step's target; the intruder is (his opaque half).
+    ward->QueueAction("Room01Def", {}, nullptr);
+    EXPECT_TRUE(ward->playerActions.empty());
+    Press(750, 570);
+    Release(750, 570);
+    ASSERT_EQ(ward->playerActions.size(), 1u);
+    for (int i = 0; i < 60 * 20 && !ward->playerActions.empty(); ++i) ward->Update(kFrame);
+    EXPECT_TRUE(ward->playerActions.empty());
+    EXPECT_EQ(ward->tutorial->GetCurrentIndex(), 3);
+    EXPECT_EQ(intruder->GetTarget(), nullptr);
+    Settle(40.0f);
+    EXPECT_EQ(intruder->GetTarget(), nullptr);
+
+    // Over, the tutorial lets him come again after his wait.
+    ward->tutorial->Skip();
+    Settle(30.0f);
+    EXPECT_NE(intruder->GetTarget(), nullptr);
 }
 
 // A patient coming into its room ends a shown tutorial step whose name
