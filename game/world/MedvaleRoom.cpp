@@ -242,6 +242,9 @@ void TMedvaleRoom::SetFlowers(bool value) {
 }
 
 void TMedvaleRoom::ShowWaterSplash() {
+    // A room has one puddle: a second one would stay on the screen after
+    // the nurse mops the room.
+    if (waterSplash) return;
     std::shared_ptr<Lark::Scene> scene = GetGameScene(GetGame());
     if (!scene || !scene->GetRoot()) return;
     ClipPtr layer = scene->GetRoot()->FindChild("WaterSplash");

@@ -85,9 +85,11 @@ constexpr int kInstantDragMoves = 8;
 // What the tutorial teaches of the cart: it holds two items. A player
 // learns more when it sees more on it.
 constexpr int kTaughtCartPlaces = 2;
-// A task the player queued and whose errand goes nowhere (the nurse
-// refused it, or the bubble went) is not planned again for this long.
-constexpr float kRefusedErrandPause = 2.0f;
+// An errand whose click queued nothing is not planned again for this
+// long; one the nurse refused (she shook her head) for the longer time,
+// so that the player turns to its other errands first.
+constexpr float kMissedErrandPause = 2.0f;
+constexpr float kRefusedErrandPause = 10.0f;
 
 // ------------------------------------------------------------ paces
 
@@ -323,6 +325,8 @@ struct WardView {
     TutorialView tutorial;
     std::vector<Figure> intruders;
     Lark::LarkVector2 nurseFeet;
+    // The nurse shakes her head: she refused a task.
+    bool nurseRefuses = false;
 
     const RoomView* Room(int number) const {
         for (const RoomView& room : rooms)
@@ -349,7 +353,10 @@ public:
         view.cartFullSign = CartFullSign(root);
         ReadTutorial(root, view);
         ReadIntruders(root, view);
-        if (nurseClip) view.nurseFeet = nurseClip->GetWorldPosition();
+        if (nurseClip) {
+            view.nurseFeet = nurseClip->GetWorldPosition();
+            view.nurseRefuses = Drawn(nurseClip->FindChild("AnimDeny"));
+        }
         return view;
     }
 
@@ -597,6 +604,15 @@ public:
         if (frame % kFramesPerLook != 0) return;
         view = eyes.Look();
         Notice();
+        if (Tracing() && frame % 300 == 0) {
+            std::printf("  view:");
+            for (const RoomView& room : view.rooms)
+                std::printf(" room %d%s%s%s bubble %d hearts %d |", room.number, room.looksFree ? " free" : "",
+                            room.puddle ? " puddle" : "", room.laundryLying ? " laundry" : "", room.bubble, room.hearts);
+            std::printf(" markers %d cart", view.markerCount);
+            for (int item : cart) std::printf(" %d", item);
+            std::printf("%s\n", view.cartFullSign != CartSign::None ? " full sign" : "");
+        }
         if (instant) {
             ActAtOnce();
         } else if (now >= nextGesture - 0.25f * kFrame && ActOnce()) {
@@ -649,6 +665,9 @@ private:
         for (const Figure& intruder : view.intruders) sight.See("intruder " + intruder.name);
         sight.EndLook();
         if (view.nurseFeet.x != lastNurseFeet.x || view.nurseFeet.y != lastNurseFeet.y) nurseMovedAt = now;
+        if (view.nurseRefuses && !nurseRefused && !plannedAnswers.empty())
+            refusedErrands[plannedAnswers] = now + kRefusedErrandPause - kMissedErrandPause;
+        nurseRefused = view.nurseRefuses;
         lastNurseFeet = view.nurseFeet;
         if (view.cart) {
             cart = *view.cart;
@@ -683,7 +702,7 @@ private:
                   float order) const {
         if (!answers.empty()) {
             auto refused = refusedErrands.find(answers);
-            if (refused != refusedErrands.end() && now - refused->second < kRefusedErrandPause) return;
+            if (refused != refusedErrands.end() && now - refused->second < kMissedErrandPause) return;
         }
         if (rank < best.rank || (rank == best.rank && order < best.order))
             best = Errand{std::move(clicks), answers, rank, order};
@@ -776,6 +795,7 @@ private:
                 }
         if (!NurseIdle()) return;
         const Errand errand = NextErrand();
+        plannedAnswers = errand.answers;
         for (const Target& target : errand.clicks)
             if (Click(target, errand.answers) != Clicked::Queued) break;
     }
@@ -816,6 +836,7 @@ private:
         const Errand errand = NextErrand();
         if (!errand.clicks.empty() && (!view.tutorial.step || InTutorialFrames(errand.clicks.front()))) {
             for (const Target& target : errand.clicks) plan.push_back({target, errand.answers});
+            plannedAnswers = errand.answers;
             return ActOnce();
         }
         return view.tutorial.step && ClickFramedTarget();
@@ -1099,6 +1120,8 @@ private:
     std::map<std::pair<std::string, int>, float> failedDrags;
     std::map<std::string, float> refusedErrands;
     Lark::LarkVector2 lastNurseFeet;
+    bool nurseRefused = false;
+    std::string plannedAnswers;
     float nurseMovedAt = 0.0f;
     std::string framedClickStep;
     std::string framedMissStep;

@@ -250,6 +250,10 @@ TEST(MedvaleRoomTest, WaterSplashAtTheDefNodeAndFlowers) {
     ASSERT_NE(splash, nullptr);
     EXPECT_FLOAT_EQ(splash->GetWorldPosition().x, 150.0f);
     EXPECT_FLOAT_EQ(splash->GetWorldPosition().y, 60.0f);
+    // A second puddle on the same room is the same one: none is left on
+    // the screen once the room is mopped.
+    f.room->ShowWaterSplash();
+    EXPECT_EQ(f.Find("WaterSplash")->GetChildCount(), 1);
     f.room->RemoveWaterSplash();
     EXPECT_FALSE(f.room->HasWaterSplash());
     EXPECT_EQ(f.Find("WaterSplash")->GetChildCount(), 0);
