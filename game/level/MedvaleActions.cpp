@@ -7,8 +7,8 @@
 // Every action has an identity. The nurse's arrival carries the identity of
 // the action she set out for, and the arrival finishes the queue's front
 // action only while that is still the same action: an arrival for an action
-// that was cleared meanwhile (right button, the upgrade shop, ClearActions)
-// neither runs nor removes an action queued after the clearing.
+// that was cleared meanwhile (the right button, ClearActions) neither runs
+// nor removes an action queued after the clearing.
 
 #include <algorithm>
 #include <iterator>

@@ -190,15 +190,8 @@ void TMedvaleImpl::EnterUpgradeDialog() {
     std::shared_ptr<Lark::Scene> levelScene = LevelScene();
     Lark::ClipPtr hud = levelScene && levelScene->GetRoot() ? levelScene->GetRoot()->FindChild("HUD") : nullptr;
     if (hud) hud->SetVisible(false);
-    // She goes back to the chart, giving up her walk, and the queue goes
-    // without any arrival action, and without the refusal.
-    if (nurse) {
-        nurse->StopWalking();
-        nurse->PlaceAtNode(FindGraphNodeById("ChartDef"));
-        nurse->SetAnimation(kAnimIdle, 1, kAnimNone);
-        nurse->Update(0.0f);
-    }
-    DropAllActions();
+    // The shop opens over the shift as it stands: the nurse keeps her place,
+    // her walk and her queue, and goes on with them when it closes.
     BankNursePoints();
     std::shared_ptr<TApplication> app = Application();
     if (std::shared_ptr<TMenuManager> menus = app ? app->GetMenuManager() : nullptr)
@@ -291,8 +284,11 @@ void TMedvaleImpl::UpdateHud() {
         shop->SetVisible(false);
         return;
     }
+    // The shop open over the level keeps it hidden until it closes.
+    if (state == EMedvaleState::UpgradeDialog) return;
     if (!shop->IsVisible()) shop->SetVisible(true);
-    const bool affordable = CanBuyUpgrade();
+    // A run whose end has come opens no shop: its results follow.
+    const bool affordable = !shiftEnding && CanBuyUpgrade();
     if (shop->IsEnabled() != affordable) shop->SetEnabled(affordable);
 }
 
@@ -531,8 +527,11 @@ bool TMedvaleImpl::Load() {
     std::shared_ptr<TGameBase> owner = screen.lock();
     if (std::shared_ptr<TButton> shop = owner ? owner->GetButton("ShopButton") : nullptr) {
         std::weak_ptr<TMedvale> weak = self;
+        std::weak_ptr<TButton> button = shop;
         if (shop->GetWidget())
-            shop->GetWidget()->SetOnPress([weak] {
+            shop->GetWidget()->SetOnPress([weak, button] {
+                std::shared_ptr<TButton> pressed = button.lock();
+                if (pressed && !pressed->IsEnabled()) return;
                 if (std::shared_ptr<TMedvale> level = weak.lock()) level->SetState(EMedvaleState::UpgradeDialog);
             });
     }

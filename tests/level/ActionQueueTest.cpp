@@ -434,18 +434,25 @@ TEST_F(ActionQueueTest, AnArrivalForAClearedActionRunsNothingAndTheNextActionIsS
     EXPECT_EQ(ward->served, std::vector<int>{1});
 }
 
-TEST_F(ActionQueueTest, TheUpgradeShopDropsTheQueueWithoutRefusalAndSendsTheNurseToTheChart) {
+TEST_F(ActionQueueTest, TheUpgradeShopOpensOverTheShiftAndLeavesTheNurseHerWalkAndQueue) {
     StartWard();
     Click("Room02Def");
     Click("Room01Def");
     ASSERT_TRUE(RunUntil([&] { return ward->nurse->IsWalking(); }));
+    for (int i = 0; i < 10; ++i) ward->Update(kFrame);
+    const Lark::LarkVector2 at = ward->nurse->GetClip()->GetWorldPosition();
     ward->SetState(EMedvaleState::UpgradeDialog);
-    EXPECT_TRUE(ward->playerActions.empty());
-    EXPECT_EQ(MarkerClips(), 0u);
-    EXPECT_FALSE(ward->nurse->IsWalking());
-    EXPECT_EQ(ward->nurse->GetCurrentNode(), ward->FindGraphNodeById("ChartDef"));
+    EXPECT_EQ(ward->playerActions.size(), 2u);
+    EXPECT_EQ(MarkerClips(), 2u);
+    EXPECT_TRUE(ward->nurse->IsWalking());
+    // The shop's frames until it closes: she waits where she stood.
+    ASSERT_TRUE(RunUntil([&] { return ward->GetState() == EMedvaleState::Playing; }));
+    EXPECT_FLOAT_EQ(ward->nurse->GetClip()->GetWorldPosition().x, at.x);
+    EXPECT_FLOAT_EQ(ward->nurse->GetClip()->GetWorldPosition().y, at.y);
+    // Closed, she goes on with both tasks.
+    ASSERT_TRUE(RunUntil([&] { return ward->playerActions.empty(); }));
+    EXPECT_EQ(ward->served, (std::vector<int>{2, 1}));
     EXPECT_TRUE(Records("sound SOUND_M_CLEAR_ACTIONS").empty());
-    EXPECT_TRUE(ward->served.empty());
 }
 
 TEST_F(ActionQueueTest, WithoutMarkerPartsActionsRunUnmarkedAndAnUnknownRoomOnlyWalks) {

@@ -39,6 +39,8 @@ public:
         for (const auto& entry : patientSchedule) entry->interval = interval;
     }
     int NursePoints() const { return GetNursePoints(); }
+    // The end-of-shift rule has held: the end comes 2.5 s later.
+    void MarkShiftEnding() { shiftEnding = true; }
     int Banked() const { return bankedPoints; }
     float TimeLeft() const { return timeLeft; }
     const std::map<std::wstring, std::shared_ptr<TButton>>& Targets() const { return targetButtons; }
@@ -170,6 +172,8 @@ TEST_F(LevelFlowTest, TheShopHidesTheButtonsAndHudAgainWhenSetAgainAndShowsThemW
     const std::string root = "<clip name='HUD'/><clip name='Retry'/><clip name='Pause'/><clip name='Shop'/>";
     const std::string variables = "<struct name='RetryButton' clip='Retry'/><struct name='PauseButton' clip='Pause'/>"
                                   "<struct name='ShopButton' clip='Shop'/>";
+    app->SetEndlessMode(true);
+    app->SetCurrentStage(10);
     ASSERT_TRUE(Start(root, variables));
     std::vector<std::shared_ptr<TButton>> buttons;
     for (const char* name : {"RetryButton", "PauseButton", "ShopButton"}) {
@@ -181,6 +185,9 @@ TEST_F(LevelFlowTest, TheShopHidesTheButtonsAndHudAgainWhenSetAgainAndShowsThemW
     ASSERT_TRUE(hud);
     for (int round = 0; round < 2; ++round) {
         level->SetState(EMedvaleState::UpgradeDialog);
+        // The shop's frames over the level refresh the HUD behind it.
+        screen->SetDisabled(true);
+        Updates(10);
         for (const auto& button : buttons) EXPECT_FALSE(button->IsVisible()) << button->name << " " << round;
         EXPECT_FALSE(hud->IsVisible()) << round;
     }
@@ -449,6 +456,14 @@ TEST_F(LevelFlowTest, TheEndlessShopButtonIsEnabledOnceTheMoneyReachesTheNextSte
         EXPECT_TRUE(button->IsVisible());
         EXPECT_EQ(button->IsEnabled(), step.enabled);
     }
+    // Once the run's end has come, the shop stays shut whatever the money.
+    player->SetPointCount(5000);
+    level->MarkShiftEnding();
+    level->UpdateHud();
+    EXPECT_FALSE(button->IsEnabled());
+    button->GetWidget()->MouseDown(1, 1, 0, 1);
+    button->GetWidget()->MouseUp(1, 1, 0, 1);
+    EXPECT_NE(level->GetState(), EMedvaleState::UpgradeDialog);
     level.reset();
     screen->RemoveButtonByName("ShopButton");
 

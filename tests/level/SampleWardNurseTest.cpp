@@ -21,6 +21,8 @@
 #include "game/app/Config.h"
 #include "game/app/ConfigRows.h"
 #include "game/characters/Patient.h"
+#include "game/menus/Button.h"
+#include "game/menus/MenuUpgradeDialog.h"
 #include "game/world/Item.h"
 #include "game/world/ItemKinds.h"
 #include "game/world/MedvaleRoom.h"
@@ -443,6 +445,58 @@ TEST_F(SampleWardNurseTest, TheShiftEndsWhenThePlayerFollowsTheFullCartsSign) {
         120.0f, "the shift ends", true);
     EXPECT_TRUE(ended);
     EXPECT_EQ(clicks, (std::vector<std::string>{"Room03Def", "TrashDef", "Room03Def", "LaundryDef"}));
+}
+
+// Endless play: the shop opened from the HUD over a shift in which the
+// nurse is on her way to fetch a room's laundry. Looking at every row,
+// buying a step and Reset leave the ward as it stood; closed, she goes on.
+TEST_F(SampleWardNurseTest, TheEndlessShopLeavesTheWardAsItStood) {
+    app->SetEndlessMode(true);
+    ASSERT_TRUE(StartPlaying(0, 10));
+    std::shared_ptr<TMedvalePatient> patient = WaitingPatient(0, 30.0f);
+    ASSERT_NE(patient, nullptr);
+    SendToRoom(patient, 2);
+    std::shared_ptr<TMedvaleRoom> room = level->FindRoom(2);
+    ASSERT_TRUE(RunUntil([&] { return patient->GetCurrentRequest() != nullptr; }, 40.0f, "a request"));
+    // The patient goes: the laundry it leaves waits in the room.
+    patient->RaiseLaundryOutRequest();
+    level->QueueAction("Room02Def", {}, nullptr);
+    level->QueueAction("LaundryDef", {}, nullptr);
+    for (int i = 0; i < 30; ++i) level->Update(playingtest::kFrame);
+    ASSERT_EQ(room->GetItemPlace()->GetChildCount(), 1u);
+    const std::shared_ptr<TRequest> laundry = patient->GetCurrentRequest();
+    ASSERT_EQ(ItemOf(laundry), ItemId::LaundryOut);
+    const Lark::LarkVector2 at = level->nurse->GetClip()->GetWorldPosition();
+    const bool walking = level->nurse->IsWalking();
+
+    level->AddPoints(1000);
+    level->SetState(EMedvaleState::UpgradeDialog);
+    auto shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(menus->GetTopMenu());
+    ASSERT_NE(shop, nullptr);
+    widgets->AddWidget(shop.get());
+    ASSERT_FALSE(shop->GetUpgradeButtons().empty());
+    for (const auto& hovered : std::vector<TMenuBase::ButtonPtr>(shop->GetUpgradeButtons())) {
+        hovered->GetWidget()->isOver = true;
+        shop->UpdateElapsed(playingtest::kFrame);
+        hovered->GetWidget()->isOver = false;
+    }
+    shop->OnButtonClick(shop->GetButton("Room01"));
+    shop->OnButtonClick(shop->GetButton("ResetButton"));
+    widgets->RemoveWidget(shop.get());
+    shop.reset();
+    RestartMenus();
+    ASSERT_TRUE(RunUntil([&] { return level->GetState() == EMedvaleState::Playing; }, 1.0f, "the shop closes"));
+
+    EXPECT_EQ(room->GetItemPlace()->GetChildCount(), 1u);
+    EXPECT_EQ(patient->GetCurrentRequest(), laundry);
+    EXPECT_EQ(level->playerActions.size(), 2u);
+    EXPECT_EQ(level->nurse->IsWalking(), walking);
+    EXPECT_FLOAT_EQ(level->nurse->GetClip()->GetWorldPosition().x, at.x);
+    EXPECT_FLOAT_EQ(level->nurse->GetClip()->GetWorldPosition().y, at.y);
+    // She fetches the laundry and washes it.
+    EXPECT_TRUE(RunUntil([&] { return level->playerActions.empty(); }, 60.0f, "both tasks done"));
+    EXPECT_EQ(room->GetItemPlace()->GetChildCount(), 0u);
+    EXPECT_EQ(level->nurse->CountItems(ItemId::LaundryOut), 0);
 }
 
 }  // namespace

@@ -631,6 +631,12 @@ void ScreenWalk::EverythingOpen()
         w.Shoot("briefing-endless-L1");
         if (!w.Click("StartButton") || !w.RunningShift(2)) return;
         w.Shoot("shift-endless-L1", w.WardMustShow());
+        // The shop from the HUD, over the running shift; Back returns to it.
+        if (std::shared_ptr<TMedvale> level = s.Level()) level->AddPoints(1000);
+        w.Settle(2);
+        if (!w.Click("ShopButton") || !w.Ready(ID_UPGRADE_DIALOG)) return;
+        w.Shoot("upgrade-shop-endless");
+        if (!w.Click("BackButton") || !w.RunningShift(0)) return;
         if (!w.EndShiftWith(800.0f)) return;
         w.Settle();
         w.Shoot("results-endless");
