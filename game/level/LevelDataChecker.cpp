@@ -760,7 +760,9 @@ const char* const kCartDirections[] = {"Left", "Right", "DownLeft", "DownRight",
 // The nurse's carts, one per "Cart" upgrade step under "Characters.Nurse.Cart":
 // each shows a body per direction and carries its items on the places
 // "Slots.Slot01", ... (one bad number spoils them all), each place with a
-// child per direction.
+// child per direction. A step of the "Cart" row has a cart of its own
+// (without one it changes nothing), with as many places as the step's
+// value says.
 void CheckCart(LevelDataCheck& check) {
     const ClipPtr nurse = Child(check.root, "Characters.Nurse");
     if (!nurse) return;  // reported with the characters
@@ -769,19 +771,28 @@ void CheckCart(LevelDataCheck& check) {
         check.Add("cart", carts ? "no cart under \"Characters.Nurse.Cart\"" : "no \"Characters.Nurse.Cart\" clip");
         return;
     }
-    for (const ClipPtr& cart : carts->GetChildren()) {
+    const std::shared_ptr<TItemConfig> row = check.config->FindItemConfig("Cart");
+    const size_t steps = row ? row->upgrades.size() : 0;
+    if (steps > carts->GetChildren().size())
+        check.Add("cart", "the \"Cart\" row has %zu steps, \"Characters.Nurse.Cart\" only %zu cart%s: a step "
+                  "without its cart changes nothing", steps, carts->GetChildren().size(),
+                  carts->GetChildren().size() == 1 ? "" : "s");
+    for (size_t index = 0; index < carts->GetChildren().size(); ++index) {
+        const ClipPtr& cart = carts->GetChildren()[index];
         if (!cart) continue;
         const std::string part = "cart " + cart->GetName();
         for (const char* direction : kCartDirections)
             if (!Child(cart, direction)) check.Add(part, "no \"%s\" body", direction);
         const ClipPtr slots = Child(cart, "Slots");
         int places = 0;
+        bool numbered = true;
         for (const ClipPtr& place : slots ? slots->GetChildren() : std::vector<ClipPtr>()) {
             if (!place || !StartsWith(place->GetName(), "Slot")) continue;
             int number = -1;
             if (place->GetName().size() != 6 || !ParseTwoDigits(place->GetName(), 4, number)) {
                 check.Add(part, "place \"%s\" is not numbered SlotNN; the cart leaves it out",
                           place->GetName().c_str());
+                numbered = false;
                 continue;
             }
             ++places;
@@ -790,6 +801,11 @@ void CheckCart(LevelDataCheck& check) {
                     check.Add(part, "place \"%s\" has no \"%s\" child", place->GetName().c_str(), direction);
         }
         if (places == 0) check.Add(part, "no places (\"Slots.Slot01\", ...)");
+        const std::shared_ptr<TUpgrade> step = index < steps ? row->upgrades[index] : nullptr;
+        const std::shared_ptr<TValueSet> values = step ? step->GetValueSet() : nullptr;
+        if (numbered && values && !values->values.empty() && values->values.front() != static_cast<float>(places))
+            check.Add(part, "%d place%s, but step %zu of the \"Cart\" row says %g", places, places == 1 ? "" : "s",
+                      index + 1, static_cast<double>(values->values.front()));
     }
 }
 

@@ -121,6 +121,20 @@ void TMedvaleCart::RemoveCarriedItems() {
     Relayout(direction);
 }
 
+void TMedvaleCart::TakeItemsFrom(TMedvaleCart& other) {
+    if (&other == this) return;
+    auto free = places.begin();
+    for (const auto& from : other.places) {
+        if (!from->item) continue;
+        free = std::find_if(free, places.end(), [](const auto& place) { return !place->item; });
+        if (free == places.end()) break;
+        (*free)->item = std::move(from->item);
+        from->item.reset();
+    }
+    other.Relayout(other.direction);
+    Relayout(direction);
+}
+
 std::shared_ptr<TItem> TMedvaleCart::FindItem(int itemId) const {
     for (const auto& place : places) {
         if (place->item && place->item->GetItemId() == itemId) return place->item;
@@ -186,6 +200,9 @@ std::shared_ptr<TMedvaleCart> TMedvaleCartList::GetCart() {
     const int index = CurrentIndex();
     if (index < 0) return nullptr;
     if (index != shownIndex) {
+        // A cart bought (or taken back) during the shift carries on with
+        // what the nurse has picked up.
+        if (shownIndex >= 0) carts[static_cast<size_t>(index)]->TakeItemsFrom(*carts[static_cast<size_t>(shownIndex)]);
         shownIndex = index;
         for (size_t i = 0; i < carts.size(); ++i) {
             if (const Lark::ClipPtr clip = carts[i]->GetClip()) clip->SetVisible(static_cast<int>(i) == index);

@@ -79,6 +79,9 @@ public:
 
     // Sorted by number, lowest first; the capacity is their count.
     const std::vector<std::shared_ptr<CartPlace>>& GetPlaces() const { return places; }
+    // The other cart's items move into this cart's free places, in place
+    // order; what does not fit stays behind on the other cart.
+    void TakeItemsFrom(TMedvaleCart& other);
 
 private:
     void Relayout(int code);
@@ -100,7 +103,8 @@ std::shared_ptr<TMedvaleCart> CreateMedvaleCart(const std::shared_ptr<IGame>& ga
 // current one is selected by the bought step of the "Cart" item upgrade
 // (clamped to the list; the first without the row) and is the only one
 // shown; when that step changes, the next call that selects a cart shows
-// the new one. Without carts every operation answers false or nothing.
+// the new one, which takes over the items the nurse carries. Without carts
+// every operation answers false or nothing.
 class TMedvaleCartList {
 public:
     // Builds the carts from the owner clip's "Cart" child, shows the

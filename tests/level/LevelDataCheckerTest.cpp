@@ -19,7 +19,7 @@ namespace {
 // Two floors joined by an elevator: the entrance, reception and surgery
 // room on the ground floor, one patient room above; the nurse with her
 // cart, a department, the ambulance and the helicopter.
-const char* kLevel = R"(<scene>
+const char* kLevel = R"x(<scene>
   <library>
     <clip name="Items">
       <clip name="Medicine"><clip name="Item"/><clip name="Request"/></clip>
@@ -110,8 +110,9 @@ const char* kLevel = R"(<scene>
     <struct name="PatientSimpleCfg" Template="Patient" ID="Simple" Requests="0,Medicine"/>
     <struct name="PillsDef" clip="Cabinet" width="40" height="40"/>
     <struct name="RequestPoints" Medicine="100" Pills="120" LaundryOut="80"/>
+    <struct name="ItemCartCfg" Upgrades="-1,(value=2)"/>
   </variables>
-</scene>)";
+</scene>)x";
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
     EXPECT_NE(text.find(from), std::string::npos) << from;
@@ -315,6 +316,11 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
          "cart: no \"CartFullSign\" clip under the root"},
         {"full cart's sign without its laundry text", R"(<clip name="Laundry"><text name="Text")",
          R"(<clip name="Laundry"><text name="Words")", "cart: \"CartFullSign.Laundry\" has no text \"Text\""},
+        {"cart step without its cart", "-1,(value=2)", "-1,(value=2),300,(value=3)",
+         "cart: the \"Cart\" row has 2 steps, \"Characters.Nurse.Cart\" only 1 cart: a step without its cart "
+         "changes nothing"},
+        {"cart whose places differ from its step", "-1,(value=2)", "-1,(value=3)",
+         "cart Cart01: 2 places, but step 1 of the \"Cart\" row says 3"},
         {"department clip without row", R"(<struct name="Department01Cfg" Rooms="1,5" Points="100"/>)", "",
          "department Department01: no row \"Department01Cfg\""},
         {"department without its active background", R"(<clip name="Active"/>)", "",

@@ -199,6 +199,33 @@ TEST(CartTest, TheCartUpgradeSelectsTheOnlyVisibleCart) {
     EXPECT_TRUE(f.level->trace.empty()) << f.level->TraceText();
 }
 
+TEST(CartTest, ACartBoughtDuringTheShiftTakesOverTheCarriedItems) {
+    CartFixture f(NurseWithCarts(3), "<struct name='ItemCartCfg' Upgrades='-1,(value=1),300,(value=2),400,(value=3)'/>");
+    auto row = f.level->GetConfig()->FindItemConfig("Cart");
+    ASSERT_NE(row, nullptr);
+    TMedvaleCartList list;
+    list.Build(f.level, f.Find("Nurse"));
+    const auto& carts = list.GetCarts();
+    ASSERT_EQ(carts.size(), 3u);
+    ASSERT_TRUE(list.AddItem(0));
+    const std::shared_ptr<TItem> first = carts[0]->FindItem(0);
+    row->boughtIndex = 1;
+    ASSERT_TRUE(list.AddItem(3));
+    EXPECT_EQ(carts[1]->FindItem(0), first);
+    EXPECT_EQ(carts[1]->CountItems(3), 1);
+    EXPECT_FALSE(carts[0]->HasItem(0));
+    EXPECT_TRUE(FilledPlaceClips(*carts[0]).empty());
+    EXPECT_EQ(FilledPlaceClips(*carts[1]), (std::vector<std::string>{"1Right", "2Right"}));
+    row->boughtIndex = 2;
+    EXPECT_EQ(list.CountItems(0) + list.CountItems(3), 2);
+    EXPECT_TRUE(list.HasFreeSlot());
+    // Taken back to the one-place cart: the first item goes with it.
+    row->boughtIndex = 0;
+    EXPECT_EQ(list.FindItem(0), first);
+    EXPECT_FALSE(list.HasItem(3));
+    EXPECT_FALSE(list.HasFreeSlot());
+}
+
 TEST(CartTest, ANurseWithoutCartsCarriesNothingAndIsReported) {
     for (const char* nurse : {"<clip name='Nurse'/>", "<clip name='Nurse'><clip name='Cart'/></clip>"}) {
         CartFixture f(nurse);
