@@ -204,9 +204,11 @@ int TGameProfile::CurrentLevel() const {
     return app ? app->GetCurrentLevel() : 0;
 }
 
-std::string TGameProfile::LevelPointCountKey(int level) const {
-    return FormatLevelName(level) + (IsEndless() ? ".Endless" : "") + ".PointCount";
+std::string TGameProfile::PointCountKey(int level, bool endless) {
+    return FormatLevelName(level) + (endless ? ".Endless" : "") + ".PointCount";
 }
+
+std::string TGameProfile::LevelPointCountKey(int level) const { return PointCountKey(level, IsEndless()); }
 
 std::string TGameProfile::SpecialPointCountKey() const {
     return IsEndless() ? "Endless.SpecialPointCount" : "SpecialPointCount";
@@ -226,6 +228,12 @@ void TGameProfile::SetPointCount(int points) { SetLevelPointCount(points, Curren
 int TGameProfile::GetPointCount() const { return GetLevelPointCount(CurrentLevel()); }
 void TGameProfile::SetLevelPointCount(int points, int level) { SetInt(LevelPointCountKey(level), points); }
 int TGameProfile::GetLevelPointCount(int level) const { return GetInt(LevelPointCountKey(level), 0); }
+
+int TGameProfile::GetCareerPointCount() const {
+    int points = 0;
+    for (int level = 0; level < kCareerLevelCount; ++level) points += GetInt(PointCountKey(level, false), 0);
+    return points;
+}
 void TGameProfile::SetSpecialPointCount(int points) { SetInt(SpecialPointCountKey(), points); }
 int TGameProfile::GetSpecialPointCount() const { return GetInt(SpecialPointCountKey(), 0); }
 void TGameProfile::SetProgress(float progress) { SetFloat("Progress", progress); }

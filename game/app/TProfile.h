@@ -68,6 +68,9 @@ protected:
 
 class TGameProfile : public TProfile {
 public:
+    // The career's levels, counted from 0.
+    static constexpr int kCareerLevelCount = 5;
+
     void Setup(std::weak_ptr<TProfile> selfPointer, std::weak_ptr<TApplication> app,
                const std::wstring& profileId) override;
     // These three and OnSave also tell the application's trophy manager.
@@ -87,6 +90,9 @@ public:
     virtual int GetPointCount() const;
     virtual void SetLevelPointCount(int points, int level);
     virtual int GetLevelPointCount(int level) const;
+    // The points banked in the career's levels and not spent in their shops:
+    // the sum of their point counts, never the endless ones, in either mode.
+    int GetCareerPointCount() const;
     virtual void SetSpecialPointCount(int points);
     virtual int GetSpecialPointCount() const;
     virtual void SetProgress(float progress);
@@ -125,6 +131,7 @@ public:
 private:
     bool IsEndless() const;
     int CurrentLevel() const;
+    static std::string PointCountKey(int level, bool endless);
 };
 
 // This game's profile; it behaves exactly as TGameProfile.

@@ -85,8 +85,12 @@ int TProfileInfo::GetCurrentStage() {
     return currentStage;
 }
 
+// The points the player holds in the career (no stored value says more).
 int TProfileInfo::GetPointCount() {
-    if (std::shared_ptr<TProfile> live = Live()) pointCount = live->GetInt("PointCount", 0);
+    if (std::shared_ptr<TProfile> live = Live()) {
+        std::shared_ptr<TGameProfile> game = live->GetSelfAsGameProfile();
+        pointCount = game ? game->GetCareerPointCount() : 0;
+    }
     return pointCount;
 }
 

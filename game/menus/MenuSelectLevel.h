@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "game/app/TProfile.h"
 #include "game/menus/MenuBase.h"
-
-class TGameProfile;
 
 class TMenuSelectLevel : public TMenuBase {
 public:
-    static constexpr int kLevelCount = 5;
+    static constexpr int kLevelCount = TGameProfile::kCareerLevelCount;
     static constexpr int kStageCount = 10;
     // The stage of the level scene that endless mode plays.
     static constexpr int kEndlessStage = 10;

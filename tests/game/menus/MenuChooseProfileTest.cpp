@@ -121,7 +121,12 @@ TEST_F(ChooseProfileTest, RowsFollowTheManagersListUpToTheLayoutsRows)
     SetProfileClock(nullptr);
     Profiles()->GetCurrentProfile()->SetInt("CurrentLevel", 0);
     Profiles()->GetCurrentProfile()->SetInt("CurrentStage", 2);
-    Profiles()->GetCurrentProfile()->SetInt("PointCount", 1234);
+    // Points banked in two levels of the career; the endless points and the
+    // hearts are not the career's.
+    Profiles()->GetCurrentProfile()->SetInt("Level_00.PointCount", 1000);
+    Profiles()->GetCurrentProfile()->SetInt("Level_03.PointCount", 234);
+    Profiles()->GetCurrentProfile()->SetInt("Level_01.Endless.PointCount", 5000);
+    Profiles()->GetCurrentProfile()->SetInt("SpecialPointCount", 40);
     for (const wchar_t* name : {L"Bo", L"Cy", L"Di", L"Eve"}) Store(name);
 
     std::shared_ptr<TMenuChooseProfile> screen = Open(kThreeRows);
