@@ -309,31 +309,44 @@ TEST_F(UpgradeShopTest, APurchasePaysPlaysShowsSparklesAndLogs) {
     EXPECT_EQ(Alpha("Deco1"), 255);
 }
 
-TEST_F(UpgradeShopTest, AStepThePointsDoNotCoverIsNeverBought) {
+TEST_F(UpgradeShopTest, AStepLooksBuyableAndIsBoughtExactlyWhenThePointsCoverIt) {
     struct Case {
         const char* what;
         std::string pictures;
+        int points;
     };
-    for (const Case& c : {Case{"with pictures", kPictures}, Case{"without pictures", ""}}) {
+    const std::string checkBox = "normal='IMG_UP' check='IMG_CHECK'";
+    const Case cases[] = {
+        {"short, with pictures", kPictures, 100},
+        {"short, without pictures", "", 100},
+        {"short, check box", checkBox, 100},
+        {"just covered", kPictures, 150},
+        {"just covered, check box", checkBox, 150},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const bool covered = c.points >= 150;
         StartLevel(Row("Mop", "150,(value=1.1,title=T1)", c.pictures));
-        OpenShop(100);
+        OpenShop(c.points);
         TMenuBase::ButtonPtr button = dialog->GetButton("Mop");
         ASSERT_NE(button, nullptr);
         if (!c.pictures.empty()) {
-            // Checked, it shows its disabled picture.
-            EXPECT_TRUE(button->IsChecked());
-            EXPECT_EQ(button->GetWidget()->normalImage, "IMG_UP_DIS");
+            // Unaffordable, it is checked: a plain button then shows its
+            // disabled picture.
+            EXPECT_EQ(button->IsChecked(), !covered);
+            if (c.pictures == kPictures || covered)
+                EXPECT_EQ(button->GetWidget()->normalImage, covered ? "IMG_UP" : "IMG_UP_DIS");
         }
         Hover("Mop", true);
         dialog->UpdateElapsed(0.0f);
-        EXPECT_EQ(VisibleTooltips(), std::vector<std::string>{"UpgradeDisabled"});
+        EXPECT_EQ(VisibleTooltips(), std::vector<std::string>{covered ? "UpgradeEnabled" : "UpgradeDisabled"});
         Click("Mop");
-        EXPECT_EQ(RowOf("Mop")->GetCurrentIndex(), -1);
-        EXPECT_EQ(profile->GetPointCount(), 100);
-        EXPECT_TRUE(screen->sounds.empty());
+        EXPECT_EQ(RowOf("Mop")->GetCurrentIndex(), covered ? 0 : -1);
+        EXPECT_EQ(profile->GetPointCount(), covered ? 0 : 100);
+        EXPECT_EQ(screen->sounds.empty(), !covered);
         CloseShop();
         level.reset();
+        profile->SetInt("Level_00.Mop", -1);
     }
 }
 

@@ -203,6 +203,25 @@ TEST_F(StageMenusTest, ExpertStageShowsItsOwnButtonAndStartsLikeTheOther) {
     EXPECT_EQ(app->GetCurrentGameId(), kLevelScreen);
 }
 
+TEST_F(StageMenusTest, TheNewestOpenStageWonAtExpertStaysPlayable) {
+    // The level's last stage stays its newest open stage once won.
+    profile->SetLevel(1);
+    profile->SetLevelStage(0, 9);
+    profile->SetStageExpert(0, 9, true);
+    auto screen = OpenSelection();
+    ASSERT_TRUE(screen);
+    Press(screen, "Level00Button");
+    TMenuBase::ButtonPtr expert = screen->GetButton("Stage09ExpertButton");
+    EXPECT_TRUE(expert->IsVisible());
+    EXPECT_TRUE(expert->IsEnabled());
+    EXPECT_TRUE(expert->IsChecked());
+    EXPECT_FALSE(screen->GetButton("Stage09Button")->IsVisible());
+    Press(screen, "Stage09ExpertButton");
+    EXPECT_EQ(app->GetCurrentLevel(), 0);
+    EXPECT_EQ(app->GetCurrentStage(), 9);
+    EXPECT_NE(TopId(), ID_SELECT_LEVEL);
+}
+
 TEST_F(StageMenusTest, ASecondClickOnALevelStartsIt) {
     profile->SetLevel(2);
     auto screen = OpenSelection();
