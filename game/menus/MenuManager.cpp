@@ -145,10 +145,18 @@ bool IsPseudoName(const std::string& name, int& id) {
 }  // namespace
 
 MenuRegistry& GetMenuRegistry() {
+    // The game's own modes come from the game description the system selected
+    // at start-up; a registry first asked for before that (a dialog opened
+    // without a started system) is made again once a description is selected,
+    // so the game screens are never missing from it for the rest of the run.
     static MenuRegistry registry;
     static bool filled = false;
-    if (!filled) {
+    static const TGameDescription* filledFrom = nullptr;
+    const TGameDescription* current = GetCurrentGameDescription();
+    if (!filled || (current && current != filledFrom)) {
         filled = true;
+        filledFrom = current;
+        registry.clear();
         FillRegistry(registry);
     }
     return registry;

@@ -99,6 +99,25 @@ protected:
     Names callbacks;
 };
 
+// The registry takes the game's own screens from the game description chosen
+// at start-up; asked for before one is chosen (a dialog opened without a
+// started system), or under another, it is made again from the one chosen now.
+TEST(MenuRegistryTest, FollowsTheGameDescriptionChosen) {
+    static TGameDescription* other = [] {
+        static TGameDescription description;
+        description.title = "Registry test game";
+        AddGameMode(&description, 0x20001, "ID_OTHER_GAME", "", 3, nullptr);
+        RegisterGameDescription(&description);
+        return &description;
+    }();
+    ASSERT_EQ(SelectCurrentGameDescription(other->title), other);
+    EXPECT_TRUE(IsGameMenu(0x20001));
+    EXPECT_EQ(FindMenuById(kMedvaleGame), nullptr);
+    ASSERT_NE(SelectCurrentGameDescription("Medvale Brisko"), nullptr);
+    EXPECT_TRUE(IsGameMenu(kMedvaleGame));
+    EXPECT_EQ(FindMenuById(0x20001), nullptr);
+}
+
 TEST(MenuRegistryTest, RowsFlagsAndLookups) {
     ASSERT_NE(SelectCurrentGameDescription("Medvale Brisko"), nullptr);
     const MenuRegistry& registry = GetMenuRegistry();
