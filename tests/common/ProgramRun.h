@@ -753,6 +753,9 @@ public:
         Lark::SetGlRendererFactory(nullptr);
         g_renderer.reset();
         Platform::Headless::HoldFakeClock(false);
+        // A run on a real window turned the real clock on: the next test
+        // starts on the fake one.
+        Platform::Headless::UseRealClock(false);
         std::filesystem::current_path(previous);
         Platform::UnsetEnv("XDG_DATA_HOME");
         Lark::SetActivePlayerProfile(nullptr);
