@@ -326,6 +326,15 @@ void SplitT(const S& text, std::vector<S>& out, const S& delimiter, bool trim, c
         end = last + 1;
     }
     if (begin == end) return;
+    // Room for every part at once: a long list fills its vector without
+    // moving the parts it holds.
+    if (!delimiter.empty()) {
+        size_t delimiters = 0;
+        for (size_t at = text.find(delimiter, begin); at != S::npos && at < end;
+             at = text.find(delimiter, at + delimiter.size()))
+            ++delimiters;
+        out.reserve(delimiters + 1);
+    }
     // An empty delimiter never splits.
     while (!delimiter.empty() && begin < end) {
         const size_t pos = text.find(delimiter, begin);
