@@ -67,7 +67,8 @@ step_done "data with Unix Makefiles"
 
 # Fuzz targets: short runs over their seed corpora, as many at once as there
 # are cores, all within one budget of FUZZ_BUDGET seconds of wall time (each
-# target gets its share, at most FUZZ_SECONDS).
+# target gets its share, at most FUZZ_SECONDS), with the options
+# fuzz/target-options.txt gives them.
 # Optimised as libFuzzer advises (-O1), with line tables for the reports.
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARK_FUZZ=ON \
   -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 \
@@ -101,7 +102,9 @@ run_fuzz() {
       if [ -f "$file" ]; then cp "$file" "$work/data-$(basename "$file")"; fi
     done
   done
-  if "$target" -max_total_time="$per_target" -timeout=20 -rss_limit_mb=2048 \
+  local options
+  mapfile -t options < <(awk -v n="$name" '$1 == n { for (i = 2; i <= NF; i++) print $i }' fuzz/target-options.txt)
+  if "$target" "${options[@]}" -max_total_time="$per_target" -timeout=20 -rss_limit_mb=2048 \
        -artifact_prefix=build-fuzz/artifacts/"$name"- -print_final_stats=0 "$work" \
        >"$fuzz_logs/$name.log" 2>&1; then
     touch "$fuzz_logs/$name.ok"

@@ -24,7 +24,7 @@
 
 namespace {
 
-// "0.5, PatientFlu:1, 1.5, PatientCheckup, ..." up to about `bytes`, with
+// "0.5, PatientFlu(1), 1.5, PatientCheckup, ..." up to about `bytes`, with
 // blanks after the commas as level files write them.
 std::string CustomerList(std::size_t bytes)
 {
@@ -33,7 +33,7 @@ std::string CustomerList(std::size_t bytes)
     for (int i = 0; list.size() < bytes; ++i) {
         if (i > 0) list += ", ";
         list += std::to_string(i % 7) + (i % 2 ? ".5, PatientFlu" : ".5, PatientCheckup");
-        if (i % 3 == 0) list += ":1";
+        if (i % 3 == 0) list += "(1)";
     }
     return list;
 }
