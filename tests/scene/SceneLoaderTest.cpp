@@ -489,6 +489,40 @@ TEST_F(SceneLoaderTest, ClipsKeptFromADroppedSceneStayWhole) {
     EXPECT_EQ(image->GetImageId(), "dot.tga");
 }
 
+TEST_F(SceneLoaderTest, ALargerLoadAfterADroppedOneKeepsEveryClipWhole) {
+    // About 1.5 MB of clips (past the small blocks of the scene arena),
+    // dropped; then about five times as many, which take more large blocks
+    // than the first load left behind.
+    const auto many = [](int count, int tag) {
+        std::string xml = "<scene><root>";
+        for (int i = 0; i < count; ++i) {
+            const std::string n = std::to_string(i);
+            xml += "<clip name='C" + n + "' transx='" + n + "'><int name='V" + std::to_string(tag) + "_" + n +
+                   "' value='" + std::to_string(tag * 1000000 + i) + "'/></clip>";
+        }
+        return xml + "</root></scene>";
+    };
+    Load(many(2000, 1)).reset();
+    const int count = 10000;
+    auto scene = Load(many(count, 2));
+    const ClipPtr root = scene->GetRoot();
+    ASSERT_EQ(root->GetChildCount(), count);
+    int broken = 0;
+    for (int i = 0; i < count; ++i) {
+        const ClipPtr clip = root->GetChild(i);
+        const std::string n = std::to_string(i);
+        bool whole = clip && clip->GetName() == "C" + n && clip->GetPosition().x == static_cast<float>(i) &&
+                     clip->GetChildCount() == 1;
+        if (whole) {
+            const ClipPtr value = clip->GetChild(0);
+            const auto variable = Lark::ClipContentAs<Lark::TClipVar>(value);
+            whole = value->GetName() == "V2_" + n && variable && variable->GetInt() == 2000000 + i;
+        }
+        if (!whole && ++broken <= 5) ADD_FAILURE() << "clip " << i << " is not as loaded";
+    }
+    EXPECT_EQ(broken, 0);
+}
+
 TEST_F(SceneLoaderTest, Variables) {
     Write("vars.xml", R"(<scene><root/><variables>
         <var name='shared' value='theirs'/><var name='extra' value='x'/></variables></scene>)");

@@ -1,23 +1,15 @@
 // The memory scene loads take their objects from: room handed out whole and
 // aligned, and blocks of one load used again by the next, each as large as
-// it was made.
+// it was made (SceneLoaderTest loads scenes through it).
 #include <gtest/gtest.h>
-#include <physfs.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <string>
 #include <vector>
 
-#include "datafiles/TestFiles.h"
-#include "framework/data/FileSystem.h"
-#include "framework/scene/ClipVar.h"
-#include "framework/scene/Scene.h"
 #include "framework/scene/SceneMemory.h"
 
-using Lark::ClipPtr;
 using Lark::SceneArena;
 using Lark::SceneArenaScope;
 
@@ -95,67 +87,4 @@ TEST(SceneArena, BlocksKeptFromOneLoadServeTheNextAtTheirOwnSize)
     for (const Piece& p : pieces) broken += Intact(p) ? 0 : 1;
     EXPECT_EQ(broken, 0u) << "of " << pieces.size() << " pieces";
     ReleaseAll(arena, pieces.size());
-}
-
-class SceneMemoryLoadTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        dir = lark_test::MakeTempDir("scene_memory");
-        if (PHYSFS_isInit()) Lark::DeinitFileSystem();
-        ASSERT_TRUE(Lark::InitFileSystem("tests_scene"));
-        ASSERT_EQ(Lark::MountArchive(dir.c_str(), nullptr, false), 1);
-    }
-    void TearDown() override
-    {
-        Lark::DeinitFileSystem();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-
-    // A scene of `count` clips, each holding an int variable; names and
-    // values differ by the tag.
-    std::shared_ptr<Lark::Scene> LoadClips(int count, int tag)
-    {
-        std::string xml = "<scene><root>";
-        for (int i = 0; i < count; ++i) {
-            const std::string n = std::to_string(i);
-            xml += "<clip name='C" + n + "' transx='" + n + "'><int name='V" + std::to_string(tag) + "_" + n +
-                   "' value='" + std::to_string(tag * 1000000 + i) + "'/></clip>";
-        }
-        xml += "</root></scene>";
-        lark_test::WriteBytes(dir / "many.xml", xml);
-        auto scene = Lark::Scene::Create();
-        EXPECT_TRUE(scene->LoadFromFile("many.xml")) << scene->GetLastError();
-        return scene;
-    }
-
-    std::filesystem::path dir;
-};
-
-TEST_F(SceneMemoryLoadTest, ALargerLoadAfterADroppedOneKeepsEveryClipWhole)
-{
-    // About 1.5 MB of clips (past the small blocks), dropped; then about
-    // five times as many, which take more large blocks than the first load
-    // left behind.
-    LoadClips(2000, 1).reset();
-    const int count = 10000;
-    auto scene = LoadClips(count, 2);
-    const ClipPtr root = scene->GetRoot();
-    ASSERT_TRUE(root);
-    ASSERT_EQ(root->GetChildCount(), count);
-    int broken = 0;
-    for (int i = 0; i < count; ++i) {
-        const ClipPtr& clip = root->GetChild(i);
-        const std::string n = std::to_string(i);
-        bool whole = clip && clip->GetName() == "C" + n && clip->GetPosition().x == static_cast<float>(i) &&
-                     clip->GetChildCount() == 1;
-        if (whole) {
-            const ClipPtr& value = clip->GetChild(0);
-            const auto variable = Lark::ClipContentAs<Lark::TClipVar>(value);
-            whole = value->GetName() == "V2_" + n && variable && variable->GetInt() == 2000000 + i;
-        }
-        if (!whole && ++broken <= 5) ADD_FAILURE() << "clip " << i << " is not as loaded";
-    }
-    EXPECT_EQ(broken, 0);
 }
