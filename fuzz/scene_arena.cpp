@@ -38,10 +38,11 @@ void RunLoad(const std::vector<std::size_t>& sizes, std::size_t share) {
     pieces.push_back(piece);
     taken += size;
   }
+  // Every byte is the piece's mark: the first one is, and each equals the
+  // one after it (one library compare instead of a loop the coverage
+  // instrumentation would slow down byte by byte).
   for (const Piece& piece : pieces) {
-    for (std::size_t k = 0; k < piece.size; ++k) {
-      if (piece.at[k] != piece.mark) std::abort();
-    }
+    if (piece.at[0] != piece.mark || std::memcmp(piece.at, piece.at + 1, piece.size - 1) != 0) std::abort();
   }
   for (std::size_t i = 0; i < pieces.size(); ++i) arena->Release();
 }
