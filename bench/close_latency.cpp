@@ -22,7 +22,9 @@
 // read), wrap (the briefing dialog on top, its 8 MB text set and being
 // wrapped for its first drawing), briefing (the briefing panel with the
 // text; the child first times 60 of its frames, update and drawing, and
-// prints them).
+// prints them), shift (the first shift running: the briefing's start button
+// clicked, the tutorial's question answered no, 30 frames of play), pause
+// (the pause menu shown over the running shift as the Escape key shows it).
 //
 // Printed per state: the median and the highest time from SIGTERM to the
 // child's end, and the exit codes seen.
@@ -35,6 +37,7 @@
 #include <physfs.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -46,15 +49,19 @@
 #include <vector>
 
 #include "framework/app/GameDescription.h"
+#include "framework/app/WindowMessages.h"
+#include "framework/app/ZoomManager.h"
 #include "framework/app/System.h"
 #include "framework/data/FileSystem.h"
 #include "framework/data/PlayerProfile.h"
 #include "framework/data/ProfileManager.h"
 #include "framework/graphics/RecordingRenderer.h"
 #include "framework/resources/ResourceManager.h"
+#include "framework/widgets/Widget.h"
 #include "game/app/TApplication.h"
 #include "game/app/TProfile.h"
 #include "game/app/TProfileManager.h"
+#include "game/menus/Button.h"
 #include "game/menus/MenuBase.h"
 #include "game/menus/MenuManager.h"
 #include "platform/Platform.h"
@@ -68,7 +75,8 @@ using programbench::WritePlayer;
 
 using Clock = std::chrono::steady_clock;
 
-const char* const kStates[] = {"loading", "menu", "selection", "cutscene", "build", "wrap", "briefing"};
+const char* const kStates[] = {"loading", "menu", "selection", "cutscene", "build",
+                               "wrap",    "briefing", "shift",   "pause"};
 
 // The first level's file with the 8 MB briefing, from the archive.
 bool WriteLongBriefingLevel(const std::filesystem::path& front)
@@ -139,6 +147,7 @@ public:
         }
         if (state == "cutscene" && top == ID_CUTSCENE) return Tell();
         if (top == ID_BREIFING && state == "briefing") TimeFramesThenTell(app);
+        if (state == "shift" || state == "pause") IntoTheShift(app, top);
     }
 
     void BeforeUpdate(TApplication& app)
@@ -177,6 +186,52 @@ private:
                !app.IsLoadingResources() && !Lark::IsResourceLoaderRunning();
     }
 
+    // The shift started as a player starts it, then left running or paused.
+    void IntoTheShift(TApplication& app, int top)
+    {
+        if (!pending.empty()) {
+            // One message a frame, as a hand gives them.
+            const Pending next = pending.front();
+            pending.erase(pending.begin());
+            Platform::PostMessage(Lark::GetMainWindow(), next.message, next.wParam, next.lParam);
+            return;
+        }
+        if (top == ID_BREIFING && Ready(app, ID_BREIFING)) return Click(app, top, "StartButton");
+        if (top == ID_SKIP_TUTORIAL_DIALOG && Ready(app, ID_SKIP_TUTORIAL_DIALOG)) return Click(app, top, "NoButton");
+        if (top == ID_IN_GAME && state == "pause" && Ready(app, ID_IN_GAME)) return Tell();
+        if (top != TApplication::kMedvaleGameId || !app.GetCurrentGame()) return;
+        if (++shiftFrames < 30) return;
+        if (state == "shift") return Tell();
+        // The pause menu, shown as the Escape key shows it.
+        if (!paused) app.GetMenuManager()->ShowDialog(ID_IN_GAME);
+        paused = true;
+    }
+
+    // A click on the top screen's button: over it, pressed, let go.
+    void Click(TApplication& app, int id, const std::string& name)
+    {
+        std::shared_ptr<TMenuBase> top = app.GetMenuManager()->GetTopMenu();
+        TMenuBase::ButtonPtr button = top ? top->GetButton(name) : nullptr;
+        std::shared_ptr<Lark::Widget> widget = button ? button->GetWidget() : nullptr;
+        if (!widget || widget->width <= 0 || widget->height <= 0 || clicked == name + std::to_string(id))
+            return;
+        clicked = name + std::to_string(id);
+        // Logical coordinates through the zoom manager's view into window pixels.
+        std::shared_ptr<Lark::IZoomManager> zoom = Lark::GetZoomManager();
+        const Lark::ZoomRect& view = zoom->GetUnclippedViewRect();
+        const Lark::ZoomRect& target = zoom->GetTargetRect();
+        const float x = static_cast<float>(widget->GetAbsPos().mX) + static_cast<float>(widget->width) / 2.0f;
+        const float y = static_cast<float>(widget->GetAbsPos().mY) + static_cast<float>(widget->height) / 2.0f;
+        const int wx = static_cast<int>(std::lround((x - view.x) / view.width * target.width + target.x));
+        const int wy = static_cast<int>(std::lround((y - view.y) / view.height * target.height + target.y));
+        const Platform::Rect outer = Platform::GetWindowRect(Lark::GetMainWindow());
+        Platform::WindowTest::SetPointer(outer.left + wx, outer.top + wy);
+        const Platform::LParam at = Platform::MakeLParam(wx, wy);
+        pending.push_back({Platform::WM_MOUSEMOVE, 0, at});
+        pending.push_back({Platform::WM_LBUTTONDOWN, Platform::MK_LBUTTON, at});
+        pending.push_back({Platform::WM_LBUTTONUP, 0, at});
+    }
+
     void TimeFramesThenTell(TApplication&)
     {
         timing = true;
@@ -207,6 +262,15 @@ private:
     bool timing = false;
     bool wrapTold = false;
     std::vector<double> frameMs;
+    struct Pending {
+        uint32_t message;
+        Platform::WParam wParam;
+        Platform::LParam lParam;
+    };
+    std::vector<Pending> pending;
+    std::string clicked;
+    int shiftFrames = 0;
+    bool paused = false;
 };
 
 Driver* g_driver = nullptr;
