@@ -9,8 +9,9 @@
 // and the item its picture shows (the pictures are learnt from the level's
 // item kinds, as a player learns them), the hearts over a room's patient,
 // a puddle, laundry lying in a room, the broken air conditioner's
-// lightning, the items drawn on the nurse's cart (remembered while the
-// cart is out of sight), the task markers where they stand, the sign the
+// lightning, the nurse's cart with its places and the items drawn on it
+// (remembered while the cart is out of sight; fewer places when the screen
+// says it is full with fewer items), the task markers where they stand, the sign the
 // screen shows when the nurse's cart is full, and a tutorial step's panel,
 // Next button and target frames. Nothing is read from the game's state
 // (no request clock, no queue, no cart contents, no widget hit test).
@@ -82,9 +83,8 @@ constexpr int kFramesPerLook = 6;
 constexpr float kFailedDragPause = 3.0f;
 // The moves of the instant player's drags.
 constexpr int kInstantDragMoves = 8;
-// What the tutorial teaches of the cart: it holds two items. A player
-// learns more when it sees more on it.
-constexpr int kTaughtCartPlaces = 2;
+// The cart's places before the player has seen the cart.
+constexpr int kUnseenCartPlaces = 2;
 // An errand whose click queued nothing is not planned again for this
 // long; one the nurse refused (she shook her head) for the longer time,
 // so that the player turns to its other errands first.
@@ -320,6 +320,8 @@ struct WardView {
     int markerCount = 0;
     // The items drawn on the cart; empty when the cart is out of sight.
     std::optional<std::vector<int>> cart;
+    // The places the drawn cart has.
+    int cartPlaces = 0;
     bool airConditionerBroken = false;
     CartSign cartFullSign = CartSign::None;
     TutorialView tutorial;
@@ -441,6 +443,9 @@ private:
                 if (kind >= 0) items.push_back(kind);
             });
             view.cart = items;
+            if (Lark::ClipPtr slots = cart->FindChild("Slots"))
+                for (const Lark::ClipPtr& place : slots->GetChildren())
+                    if (place->GetName().compare(0, 4, "Slot") == 0) ++view.cartPlaces;
             return;
         }
     }
@@ -669,11 +674,14 @@ private:
             refusedErrands[plannedAnswers] = now + kRefusedErrandPause - kMissedErrandPause;
         nurseRefused = view.nurseRefuses;
         lastNurseFeet = view.nurseFeet;
+        // The cart's places as drawn, fewer when the screen says that it is
+        // full with fewer items on it.
         if (view.cart) {
             cart = *view.cart;
-            cartPlaces = std::max(cartPlaces, static_cast<int>(cart.size()));
+            cartPlaces = std::max(view.cartPlaces, static_cast<int>(cart.size()));
+            if (fullAt > 0) cartPlaces = std::min(cartPlaces, fullAt);
         }
-        if (view.cartFullSign != CartSign::None) cartPlaces = static_cast<int>(cart.size());
+        if (view.cartFullSign != CartSign::None) cartPlaces = fullAt = static_cast<int>(cart.size());
     }
 
     bool Carries(int kind) const { return std::find(cart.begin(), cart.end(), kind) != cart.end(); }
@@ -1114,7 +1122,8 @@ private:
     Drag drag;
     std::vector<std::pair<Target, std::string>> plan;
     std::vector<int> cart;
-    int cartPlaces = kTaughtCartPlaces;
+    int cartPlaces = kUnseenCartPlaces;
+    int fullAt = 0;
     std::set<std::string> placed;
     std::map<int, std::pair<float, float>> dropPoints;
     std::map<std::pair<std::string, int>, float> failedDrags;
