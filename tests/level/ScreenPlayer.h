@@ -90,6 +90,9 @@ constexpr int kUnseenCartPlaces = 2;
 // so that the player turns to its other errands first.
 constexpr float kMissedErrandPause = 2.0f;
 constexpr float kRefusedErrandPause = 10.0f;
+// A tutorial's framed target whose click queued nothing is clicked again
+// after this long.
+constexpr float kFramedClickPause = 5.0f;
 
 // ------------------------------------------------------------ paces
 
@@ -103,8 +106,10 @@ struct Pace {
     float gesture;
     float reaction;
     float drag;
-    // The share of item-source clicks that go to a wrong source.
-    float wrongSourceShare;
+    // One in this many clicks on an item source goes to a wrong source (0:
+    // none): the middle one of every run of so many, so that a shift's
+    // wrong clicks are its source clicks over so many, rounded.
+    int wrongSourceEvery;
     // Serves the bubbles in the order first seen (else the fewest hearts
     // first).
     bool firstSeenFirst;
@@ -114,9 +119,9 @@ struct Pace {
 };
 
 inline const Pace& PaceOf(Pacing pacing) {
-    static const Pace kInstant{"instant", 0.0f, 0.0f, 0.0f, 0.0f, false, false};
-    static const Pace kHumanPaced{"human-paced", 0.6f, 0.5f, 0.4f, 0.0f, false, false};
-    static const Pace kNovice{"novice", 1.0f, 0.8f, 0.6f, 0.1f, true, true};
+    static const Pace kInstant{"instant", 0.0f, 0.0f, 0.0f, 0, false, false};
+    static const Pace kHumanPaced{"human-paced", 0.6f, 0.5f, 0.4f, 0, false, false};
+    static const Pace kNovice{"novice", 1.0f, 0.8f, 0.6f, 10, true, true};
     switch (pacing) {
     case Pacing::Instant: return kInstant;
     case Pacing::HumanPaced: return kHumanPaced;
@@ -597,7 +602,7 @@ class ScreenPlayer {
 public:
     ScreenPlayer(const WardLayout& layout, Eyes& eyes, Hand& hand, Pacing pacing, unsigned seed)
         : layout(layout), eyes(eyes), hand(hand), pace(PaceOf(pacing)), instant(pacing == Pacing::Instant),
-          sight(pace.reaction), chance(seed) {}
+          sight(pace.reaction), chance(seed), nextWrong((pace.wrongSourceEvery + 1) / 2) {}
 
     // Before the game's frame of that number.
     void Frame(int frame) {
@@ -629,6 +634,9 @@ public:
     // The clicks on sources and rooms (the others are drags and the
     // tutorial's Next).
     int Clicks() const { return clicks; }
+    // The clicks aimed at an item source to fetch from it (outside the
+    // tutorial's steps), and those of them that went to a wrong source.
+    int SourceClicks() const { return sourceClicks; }
     int WrongClicks() const { return wrongClicks; }
     int TrashClicks() const { return trashClicks; }
 
@@ -858,11 +866,12 @@ private:
         return !box.Empty() && InTutorialFrames(box.x + 0.5f * box.w, box.y + 0.5f * box.h);
     }
 
-    // The source or room a step frames, clicked as the step asks (once a
-    // step when the click queues nothing: the step asks for something
-    // else, such as a patient brought into the framed room).
+    // The source or room a step frames, clicked as the step asks (again
+    // only after a pause when the click queues nothing: the step may ask
+    // for something else, such as a patient brought into the framed room,
+    // or the click went astray).
     bool ClickFramedTarget() {
-        if (view.tutorial.name == framedMissStep) return false;
+        if (now - framedMissTime < kFramedClickPause) return false;
         std::vector<Target> targets;
         for (const std::string& source : AllSources()) targets.push_back({source});
         for (const auto& [number, room] : layout.Rooms()) targets.push_back({"", number});
@@ -870,7 +879,7 @@ private:
             if (!InTutorialFrames(target)) continue;
             const int before = gestures;
             if (Click(target, "") != Clicked::Queued) {
-                framedMissStep = view.tutorial.name;
+                framedMissTime = now;
                 return gestures != before;
             }
             framedClickStep = view.tutorial.name;
@@ -1068,16 +1077,18 @@ private:
     // Queued when a new task marker came; Waiting when the tutorial's
     // frames leave it out for now; Missed otherwise.
     Clicked Click(Target target, const std::string& answers) {
-        if (pace.wrongSourceShare > 0.0f && target.room < 0 &&
-            std::find(WardLayout::FetchSources().begin(), WardLayout::FetchSources().end(), target.source) !=
-                WardLayout::FetchSources().end() &&
-            std::uniform_real_distribution<float>(0.0f, 1.0f)(chance) < pace.wrongSourceShare) {
+        // The tutorial's frames guide the hand: its clicks are not counted.
+        const bool fetch = !view.tutorial.step && target.room < 0 &&
+                           std::find(WardLayout::FetchSources().begin(), WardLayout::FetchSources().end(),
+                                     target.source) != WardLayout::FetchSources().end();
+        bool wrong = false;
+        if (fetch && pace.wrongSourceEvery > 0 && sourceClicks + 1 == nextWrong) {
             std::vector<std::string> others;
             for (const std::string& source : WardLayout::FetchSources())
                 if (source != target.source && layout.TargetClip(source)) others.push_back(source);
             if (!others.empty()) {
                 target.source = others[std::uniform_int_distribution<std::size_t>(0, others.size() - 1)(chance)];
-                ++wrongClicks;
+                wrong = true;
             }
         }
         const Box box = TargetBox(target);
@@ -1093,6 +1104,11 @@ private:
                 const int before = view.markerCount;
                 ++gestures;
                 ++clicks;
+                if (fetch) {
+                    ++sourceClicks;
+                    if (sourceClicks == nextWrong) nextWrong += pace.wrongSourceEvery;
+                }
+                if (wrong) ++wrongClicks;
                 if (target.source == "TrashDef") ++trashClicks;
                 hand.Click(x, y);
                 const int after = eyes.MarkerCount();
@@ -1117,7 +1133,10 @@ private:
     float nextGesture = 0.0f;
     int gestures = 0;
     int clicks = 0;
+    int sourceClicks = 0;
     int wrongClicks = 0;
+    // The number the next click on an item source has when it goes astray.
+    int nextWrong = 0;
     int trashClicks = 0;
     Drag drag;
     std::vector<std::pair<Target, std::string>> plan;
@@ -1133,7 +1152,7 @@ private:
     std::string plannedAnswers;
     float nurseMovedAt = 0.0f;
     std::string framedClickStep;
-    std::string framedMissStep;
+    float framedMissTime = -kFramedClickPause;
     float framedClickTime = 0.0f;
 };
 

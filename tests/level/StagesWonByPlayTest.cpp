@@ -113,6 +113,7 @@ struct StageResult {
     int healed = 0;
     int lost = 0;
     int gestures = 0;
+    int sourceClicks = 0;
     int wrongClicks = 0;
     int trashClicks = 0;
     float shiftTime = 0.0f;
@@ -128,13 +129,13 @@ std::ostream& operator<<(std::ostream& out, const StageResult& r) {
     char text[500];
     std::snprintf(text, sizeof text,
                   "Level_%02d stage %d (%s, %s): %s, points %d (%.2f x goal, %.2f x expert), goal %d, expert %d, "
-                  "patients %d, healed %d, lost %d, %d clicks and drags (%d on a wrong source, %d on the trash), "
+                  "patients %d, healed %d, lost %d, %d clicks and drags (%d of %d item fetches on a wrong source, %d on the trash), "
                   "played %.0f s of a %.0f s shift",
                   r.level, r.stage, r.hard ? "hard" : "normal", PacingName(r.pacing),
                   !r.started ? "did not start" : !r.ended ? "shift not over" : r.Won() ? "won" : "lost", r.points,
                   r.goal > 0 ? static_cast<double>(r.points) / r.goal : 0.0,
                   r.expert > 0 ? static_cast<double>(r.points) / r.expert : 0.0, r.goal, r.expert, r.arrived,
-                  r.healed, r.lost, r.gestures, r.wrongClicks, r.trashClicks, r.playedTime, r.shiftTime);
+                  r.healed, r.lost, r.gestures, r.wrongClicks, r.sourceClicks, r.trashClicks, r.playedTime, r.shiftTime);
     out << text;
     if (!r.note.empty()) out << " (" << r.note << ")";
     return out;
@@ -329,6 +330,7 @@ protected:
         result.lost = played->lostCount;
         result.arrived = played->healedCount + played->lostCount + static_cast<int>(played->patients.size());
         result.gestures = player.Gestures();
+        result.sourceClicks = player.SourceClicks();
         result.wrongClicks = player.WrongClicks();
         result.trashClicks = player.TrashClicks();
         result.problems = problems;
@@ -397,6 +399,12 @@ protected:
             EXPECT_TRUE(r.Won()) << r;
             EXPECT_GE(r.points, kNoviceMargin * r.goal) << r << ": too close to the goal for a novice";
         }
+        // One in ten of the novice's fetches goes to a wrong source: its
+        // fetches over ten, rounded, in every shift.
+        if (r.pacing == Pacing::Novice) {
+            const int every = screenplayer::PaceOf(Pacing::Novice).wrongSourceEvery;
+            EXPECT_LE(std::abs(every * r.wrongClicks - r.sourceClicks), every / 2) << r;
+        }
     }
 
     // Looks at the ward before each frame of a shift that Play plays.
@@ -413,17 +421,18 @@ constexpr std::initializer_list<int> kEveryStage = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9
 // In the test command: for each player the stages it wins by the smallest
 // margin with the test command's seeds (the full sweep below, over four
 // sets of seeds, was run to choose them): for the human-paced player its
-// score over the goal (over 1.4 times the goal on the first level's first
-// stages), for the instant player its score over the expert score in
-// normal play and over the goal in hard play.
+// score over the goal, with the first level's stages 0 and 2 for its margin
+// of 1.4 times the goal there, for the instant player its score over the
+// expert score in normal play and over the goal in hard play.
 TEST_F(StagesWonByPlayTest, HumanPacedLevel00) { PlayStages(0, {0, 2}, false, Pacing::HumanPaced); }
-TEST_F(StagesWonByPlayTest, HumanPacedLevel04) { PlayStages(4, {4}, false, Pacing::HumanPaced); }
+TEST_F(StagesWonByPlayTest, HumanPacedLevel03) { PlayStages(3, {1}, false, Pacing::HumanPaced); }
+TEST_F(StagesWonByPlayTest, HumanPacedLevel04) { PlayStages(4, {7}, false, Pacing::HumanPaced); }
 // A new player's first three shifts, the first with its tutorial.
 TEST_F(StagesWonByPlayTest, NoviceLevel00) { PlayStages(0, {0, 1, 2}, false, Pacing::Novice); }
-TEST_F(StagesWonByPlayTest, Level01) { PlayStages(1, {0, 1}, false, Pacing::Instant); }
-TEST_F(StagesWonByPlayTest, Level03) { PlayStages(3, {1}, false, Pacing::Instant); }
-TEST_F(StagesWonByPlayTest, HardLevel02) { PlayStages(2, {9}, true, Pacing::Instant); }
-TEST_F(StagesWonByPlayTest, HardLevel03) { PlayStages(3, {9}, true, Pacing::Instant); }
+TEST_F(StagesWonByPlayTest, Level01) { PlayStages(1, {8}, false, Pacing::Instant); }
+TEST_F(StagesWonByPlayTest, Level03) { PlayStages(3, {1, 8}, false, Pacing::Instant); }
+TEST_F(StagesWonByPlayTest, HardLevel03) { PlayStages(3, {5}, true, Pacing::Instant); }
+TEST_F(StagesWonByPlayTest, HardLevel04) { PlayStages(4, {8}, true, Pacing::Instant); }
 
 // Room 4 of the first level opens from the second stage; in the first it
 // is drawn closed, not as a free room that refuses every patient.
