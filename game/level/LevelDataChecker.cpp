@@ -470,6 +470,27 @@ void CheckSchedules(LevelDataCheck& check) {
     }
 }
 
+// A level's goals never fall from one career stage to the next, in normal
+// and in hard play: a player meets its stages in order, the first the
+// gentlest. The endless stage stands apart.
+void CheckGoalsRise(LevelDataCheck& check) {
+    std::shared_ptr<TLevelConfig> before;
+    int beforeStage = -1;
+    for (int stage = 0; stage <= 9; ++stage) {
+        const std::shared_ptr<TLevelConfig> row = check.config->GetLevelConfig(stage);
+        if (!row) continue;
+        if (before && (check.mask & (1 << stage)) != 0)
+            for (const bool hard : {false, true})
+                if (row->GetGoalPoints(hard) < before->GetGoalPoints(hard))
+                    check.Add(FormatToString("stage Level%02dCfg", stage),
+                              "its %s %g is below the %g of stage Level%02dCfg before it; a level's goals never fall",
+                              hard ? "\"HardGoalPoints\"" : "\"GoalPoints\"", row->GetGoalPoints(hard),
+                              before->GetGoalPoints(hard), beforeStage);
+        before = row;
+        beforeStage = stage;
+    }
+}
+
 // ===== Texts: what the stages' briefings and results say. =====
 
 constexpr int kEndlessStage = 10;
@@ -1227,7 +1248,7 @@ void CheckUpgradeClips(LevelDataCheck& check) {
 const LevelDataRule kRules[] = {
     CheckGraph,       CheckRooms,        CheckReception,      CheckSurgeryRoom,
     CheckStaffNodes,  CheckJourneyReach, CheckReceptionWays,  CheckElevators,      CheckAirConditioner,
-    CheckCharacters,  CheckCharacterRows, CheckItems,         CheckPatientRows,   CheckSchedules,
+    CheckCharacters,  CheckCharacterRows, CheckItems,         CheckPatientRows,   CheckSchedules,     CheckGoalsRise,
     CheckStageTexts,
     CheckClickTargets, CheckRequestPoints, CheckTaskMarkers,
     CheckHud,         CheckCart,         CheckCartFullSign,         CheckDepartments,    CheckVehicles,

@@ -286,6 +286,18 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
         {"schedule naming a patient row the level lacks", R"(<struct name="PatientSimpleCfg")",
          R"x(<struct name="Level00Cfg" Customers="5,PatientSimple,5,PatientBroken"/><struct name="PatientSimpleCfg")x",
          "stage Level00Cfg: customer 2 (\"PatientBroken\") has no row \"PatientBrokenCfg\""},
+        {"a goal below the stage's before it", R"(<struct name="PatientSimpleCfg")",
+         R"x(<struct name="Level00Cfg" GoalPoints="1200" HardGoalPoints="1400" Customers="5,PatientSimple"/>)x"
+         R"x(<struct name="Level02Cfg" GoalPoints="1000" HardGoalPoints="1400" Customers="5,PatientSimple"/>)x"
+         R"x(<struct name="Level10Cfg" GoalPoints="0" HardGoalPoints="0" Customers="5,PatientSimple"/>)x"
+         R"x(<struct name="PatientSimpleCfg")x",
+         "stage Level02Cfg: its \"GoalPoints\" 1000 is below the 1200 of stage Level00Cfg before it"},
+        {"a hard goal below the stage's before it", R"(<struct name="PatientSimpleCfg")",
+         R"x(<struct name="Level00Cfg" GoalPoints="1000" HardGoalPoints="1400" Customers="5,PatientSimple"/>)x"
+         R"x(<struct name="Level01Cfg" GoalPoints="1000" HardGoalPoints="1150" Customers="5,PatientSimple"/>)x"
+         R"x(<struct name="Level02Cfg" GoalPoints="1050" HardGoalPoints="1200" Customers="5,PatientSimple"/>)x"
+         R"x(<struct name="PatientSimpleCfg")x",
+         "stage Level01Cfg: its \"HardGoalPoints\" 1150 is below the 1400 of stage Level00Cfg before it"},
         {"HUD without a text container", R"(<clip name="ExpertTextContainer" visible="0">)",
          R"(<clip name="ExpertBox" visible="0">)",
          "HUD: no \"HUD.ExpertTextContainer\""},
