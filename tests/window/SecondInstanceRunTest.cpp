@@ -105,14 +105,33 @@ protected:
     }
     void TearDown() override
     {
+        if (window) Platform::DestroyWindow(window);
+        if (first) Platform::ReleaseInstanceLock(first);
         SetApplicationFactory(nullptr);
         fs::current_path(previous);
         Platform::UnsetEnv("XDG_DATA_HOME");
         std::error_code ec;
         fs::remove_all(xdg, ec);
     }
+    // The running instance: its lock in the user data folder and a window
+    // that hears the wake-up message.
+    bool StartFirstInstance()
+    {
+        data = xdg / kCompany / kProduct;
+        name = std::string("Notify") + kProduct;
+        bool running = false;
+        first = Platform::AcquireInstanceLock(data.string(), name, running);
+        if (!first) return false;
+        window = Platform::CreateMainWindow("first", Platform::WindowStyle::Windowed, 0, 0, 640, 480,
+                                            SecondRecordingProc);
+        return window != nullptr;
+    }
     fs::path previous;
     fs::path xdg;
+    fs::path data;
+    std::string name;
+    Platform::InstanceLock* first = nullptr;
+    Platform::Window* window = nullptr;
 };
 
 }  // namespace
@@ -121,14 +140,7 @@ TEST_F(SecondInstanceRunTest, EndsWithZeroWakesTheFirstAndWritesNothing)
 {
     // The running instance: its lock in the user data folder and a window
     // that hears the wake-up message.
-    const fs::path data = xdg / kCompany / kProduct;
-    const std::string name = std::string("Notify") + kProduct;
-    bool running = false;
-    Platform::InstanceLock* first = Platform::AcquireInstanceLock(data.string(), name, running);
-    ASSERT_NE(first, nullptr);
-    Platform::Window* window = Platform::CreateMainWindow("first", Platform::WindowStyle::Windowed,
-                                                          0, 0, 640, 480, SecondRecordingProc);
-    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(StartFirstInstance());
 
     // The second instance is another process; its exit code tells what it
     // saw (a process that ends on its own with 0 is the fault guarded
@@ -145,8 +157,6 @@ TEST_F(SecondInstanceRunTest, EndsWithZeroWakesTheFirstAndWritesNothing)
     while (Platform::PeekMessage(m)) Platform::DispatchMessage(m);
     EXPECT_EQ(g_received, std::vector<uint32_t>{Platform::RegisterWindowMessage(name)});
 
-    Platform::DestroyWindow(window);
-    Platform::ReleaseInstanceLock(first);
 }
 
 // Threads of this process, from the kernel's list.
@@ -159,14 +169,7 @@ static int ThreadCount()
 
 TEST_F(SecondInstanceRunTest, ASecondInstanceWithSoundClosesItsOutputAndLeavesNoThreadBehind)
 {
-    const fs::path data = xdg / kCompany / kProduct;
-    const std::string name = std::string("Notify") + kProduct;
-    bool running = false;
-    Platform::InstanceLock* first = Platform::AcquireInstanceLock(data.string(), name, running);
-    ASSERT_NE(first, nullptr);
-    Platform::Window* window = Platform::CreateMainWindow("first", Platform::WindowStyle::Windowed,
-                                                          0, 0, 640, 480, SecondRecordingProc);
-    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(StartFirstInstance());
 
     // The second instance's sound output opens through SDL (its driver that
     // needs no hardware) on a thread of its own, as the program's does; the
@@ -187,8 +190,6 @@ TEST_F(SecondInstanceRunTest, ASecondInstanceWithSoundClosesItsOutputAndLeavesNo
     };
     EXPECT_EXIT(std::exit(run()), ::testing::ExitedWithCode(7), "");
 
-    Platform::DestroyWindow(window);
-    Platform::ReleaseInstanceLock(first);
 }
 
 TEST_F(SecondInstanceRunTest, RunWithoutAWindowEndsAsAFailedStartAndWritesNoSettings)
