@@ -97,12 +97,14 @@ namespace {
 
 void Multiply3(const float a[3][3], const float b[3][3], float out[3][3])
 {
-    float r[3][3];
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            r[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
-        }
-    }
+    // Written out, without loops: every clip's move multiplies its subtree's
+    // matrices, and the fuzzing build's coverage instrumentation traced each
+    // loop step.
+#define LARK_CELL(i, j) (a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j])
+    const float r[3][3] = {{LARK_CELL(0, 0), LARK_CELL(0, 1), LARK_CELL(0, 2)},
+                           {LARK_CELL(1, 0), LARK_CELL(1, 1), LARK_CELL(1, 2)},
+                           {LARK_CELL(2, 0), LARK_CELL(2, 1), LARK_CELL(2, 2)}};
+#undef LARK_CELL
     std::memcpy(out, r, sizeof r);
 }
 
