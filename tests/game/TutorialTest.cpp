@@ -187,7 +187,9 @@ TEST_F(TutorialTest, NoTutorialWithoutItsClipsButtonsOrSteps)
         EXPECT_EQ(CreateTutorial(game, "", screen), nullptr) << c.what;
         // The screen's tutorial buttons do not show without a tutorial.
         for (const char* name : {"TutorialNextButton", "TutorialSkipButton"})
-            if (screen->GetButton(name)) EXPECT_FALSE(ButtonShown(name)) << c.what << ": " << name;
+            if (screen->GetButton(name)) {
+                EXPECT_FALSE(ButtonShown(name)) << c.what << ": " << name;
+            }
     }
     // Neither a screen nor a clip.
     EXPECT_EQ(CreateTutorial(game, ""), nullptr);
