@@ -334,8 +334,9 @@ TEST_F(UpgradeShopTest, AStepLooksBuyableAndIsBoughtExactlyWhenThePointsCoverIt)
             // Unaffordable, it is checked: a plain button then shows its
             // disabled picture.
             EXPECT_EQ(button->IsChecked(), !covered);
-            if (c.pictures == kPictures || covered)
+            if (c.pictures == kPictures || covered) {
                 EXPECT_EQ(button->GetWidget()->normalImage, covered ? "IMG_UP" : "IMG_UP_DIS");
+            }
         }
         Hover("Mop", true);
         dialog->UpdateElapsed(0.0f);
