@@ -106,7 +106,14 @@ TEST(Atomics, ExchangeAndCompareExchangeReturnOldValue)
 
 TEST(PerfTimer, MeasuresTheFakeClockInMilliseconds)
 {
-    ASSERT_TRUE(Platform::IsHeadless());
+    // The headless backend's clock, whatever backend the run chose (by
+    // hand in a desktop session that is SDL's); the choice is given back.
+    const Platform::Backend chosen = Platform::GetBackend();
+    Platform::SetBackend(Platform::Backend::Headless);
+    struct GiveBack {
+        Platform::Backend backend;
+        ~GiveBack() { Platform::SetBackend(backend); }
+    } giveBack{chosen};
     Platform::Headless::SetClock(1000);
     PerfTimer t;
     EXPECT_FALSE(t.IsRunning());
