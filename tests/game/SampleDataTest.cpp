@@ -171,7 +171,7 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     }
     // Images and fonts, and the three sounds.
     EXPECT_EQ(manager->CountGroupResources("Init"), 11);
-    EXPECT_EQ(manager->CountGroupResources("CommonGame"), 59);
+    EXPECT_EQ(manager->CountGroupResources("CommonGame"), 63);
     EXPECT_EQ(manager->CountGroupResources("TitleScreen"), 1);
     Lark::Font* font = manager->GetDefaultFont();
     ASSERT_NE(font, nullptr);
@@ -1909,11 +1909,15 @@ TEST(SampleDataTest, UpgradeShopLayoutAndEveryLevelsUpgradeRows) {
 // ===== Level selection and results =====
 // Every stage the level selection layout can open (each level button's
 // level with each stage button's stage, and endless play, stage 10) has its
-// level file and its stage row there.
-TEST(SampleDataTest, EveryStageTheLevelSelectionCanOpenHasItsRow) {
-    const std::filesystem::path bin(LARK_TEST_BIN_DIR);
-    ASSERT_TRUE(InitFileSystem((bin / "medvale").c_str()));
-    ASSERT_EQ(MountArchive((bin / "Game.pak").c_str(), nullptr, false), 1);
+// level file and its stage row there, and every career stage (not endless
+// play, whose briefing shows no stage picture) its briefing picture, an
+// image the briefing's groups load (what each picture shows is the picture
+// rule's of the level-data checker).
+TEST(SampleDataTest, EveryStageTheLevelSelectionCanOpenHasItsRowAndBriefingPicture) {
+    SampleMenuResources data;
+    ASSERT_TRUE(data.mounted);
+    auto briefing = Lark::Scene::Create();
+    ASSERT_TRUE(briefing->LoadFromFile("properties/menu/MenuBriefing.xml")) << briefing->GetLastError();
     std::vector<int> levels;
     std::vector<int> stages = {10};
     {
@@ -1940,9 +1944,15 @@ TEST(SampleDataTest, EveryStageTheLevelSelectionCanOpenHasItsRow) {
             char row[16];
             std::snprintf(row, sizeof row, "Level%02dCfg", stage);
             EXPECT_EQ(scene->GetVariableMap().count(row), 1u) << file << " has no " << row;
+            if (stage == 10) continue;
+            char clip[64];
+            std::snprintf(clip, sizeof clip, "_root.Panel.BriefingImages.Level%02dStage%02d", level, stage);
+            auto picture = Lark::ClipContentAs<Lark::TImageExRenderable>(
+                briefing->FindClip(std::string(clip) + ".Picture"));
+            EXPECT_TRUE(picture && data.manager->GetImagePtr(picture->GetImageId()))
+                << clip << ": no briefing picture the briefing's groups load";
         }
     }
-    DeinitFileSystem();
 }
 
 // ===== Playing =====
