@@ -254,8 +254,12 @@ endforeach()
 foreach(slide publisher framework title)
   lark_draw_picture(intro_${slide}.svg ${game_images}/intro/${slide}.png 1024 768)
 endforeach()
-# The cutscenes' pictures and the loading screen's bar.
-foreach(picture arrival nurse evening children winter festive)
+# The cutscenes' pictures, one for each scene their slides tell (those of the
+# cutscenes before a stage, then those after one), and the loading screen's
+# bar.
+foreach(picture arrival nurse first_shift crayons siblings night_square night_shift winter tea festive busy_week
+        evening word_around_town town_greets children drawings night_notice dawn first_snow thaw photograph cake
+        portrait thanks)
   lark_draw_picture(cutscene_${picture}.svg ${game_images}/cutscene/${picture}.png 800 450)
 endforeach()
 lark_draw_picture(loading_fill.svg ${game_images}/loading_fill.png 240 12)

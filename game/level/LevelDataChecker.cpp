@@ -1289,3 +1289,61 @@ size_t ReportLevelDataProblems(const std::string& level, const std::shared_ptr<L
     for (const std::string& problem : problems) Lark::ReportDataProblem("%s", problem.c_str());
     return problems.size();
 }
+
+// ===== Pictures shown with words =====
+namespace {
+
+// The picture of a picture clip; empty without one.
+std::string PictureOf(const ClipPtr& clip) {
+    auto image = Lark::ClipContentAs<Lark::TImageExRenderable>(clip);
+    return image ? image->GetImageId() : std::string();
+}
+
+}  // namespace
+
+void ListCutscenePictures(const std::string& file, const Lark::Scene& cutscene, std::vector<ShownPicture>& shown) {
+    const ClipPtr slides = Child(cutscene.GetRoot(), "Slides");
+    if (!slides) return;
+    for (const ClipPtr& slide : slides->GetChildren()) {
+        const std::string picture = PictureOf(Child(slide, "PIVOT_Picture.Picture"));
+        if (!picture.empty())
+            shown.push_back({picture, slide->GetName(), "slide \"" + slide->GetName() + "\" of " + file, true});
+    }
+}
+
+void ListBriefingPictures(const Lark::Scene& briefing, std::vector<ShownPicture>& shown) {
+    const ClipPtr stages = Child(briefing.GetRoot(), "Panel.BriefingImages");
+    if (!stages) return;
+    for (const ClipPtr& stage : stages->GetChildren()) {
+        const std::string& name = stage->GetName();
+        int level = 0;
+        if (!StartsWith(name, "Level") || !ParseTwoDigits(name, 5, level)) continue;
+        const std::string picture = PictureOf(Child(stage, "Picture"));
+        if (!picture.empty())
+            shown.push_back({picture, FormatToString("the ward of level %02d", level), "briefing " + name, false});
+    }
+}
+
+std::vector<std::string> CheckShownPictures(const std::vector<ShownPicture>& shown) {
+    std::vector<std::string> problems;
+    std::map<std::string, std::vector<const ShownPicture*>> byPicture;
+    for (const ShownPicture& use : shown) byPicture[use.picture].push_back(&use);
+    for (const auto& [picture, uses] : byPicture) {
+        const ShownPicture& first = *uses.front();
+        for (const ShownPicture* use : uses)
+            if (use->scene != first.scene || use->slide != first.slide) {
+                problems.push_back(FormatToString(
+                    "picture \"%s\": shown by %s (%s) and by %s (%s), whose texts name different scenes",
+                    picture.c_str(), first.where.c_str(), first.scene.c_str(), use->where.c_str(),
+                    use->scene.c_str()));
+                break;
+            }
+        const auto slides = std::count_if(uses.begin(), uses.end(), [](const ShownPicture* use) { return use->slide; });
+        if (slides > 2)
+            problems.push_back(FormatToString("picture \"%s\": shown by %d slides; a scene told over more than two "
+                                              "slides shows more than one picture",
+                                              picture.c_str(), static_cast<int>(slides)));
+    }
+    return problems;
+}
+// ===== End of the pictures shown with words. =====

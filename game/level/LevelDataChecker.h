@@ -57,6 +57,10 @@
 //   "COMMON_LEVEL" and the stage's place in the career); a win or lose text
 //   claims nothing the results panel may contradict (the outcome tells
 //   whether the goal was reached, not how the patients or the hearts fared).
+//
+// Beside the levels it checks the pictures shown with words (see
+// CheckShownPictures): each picture of a cutscene's slides and of the
+// stages' briefings shows one scene.
 
 #include <functional>
 #include <memory>
@@ -120,3 +124,29 @@ size_t ReportLevelDataProblems(const std::string& level, const std::shared_ptr<L
 // The floor prefix of a node name ("Floor01" of "Floor01Room01Def"); empty
 // when the name does not begin with "Floor" and two digits.
 std::string FloorPrefixOf(const std::string& nodeName);
+
+// ===== Pictures shown with words =====
+// A picture shown with a text: a cutscene's slide, whose name names the
+// scene its text tells (slides of one scene may share a picture), or a
+// stage's briefing, whose picture shows the ward of the stage's level.
+struct ShownPicture {
+    std::string picture;  // the image id
+    std::string scene;    // the scene its text names
+    std::string where;    // where it is shown, as the problem names it
+    bool slide = false;   // a cutscene's slide (else a briefing)
+};
+
+// The slides of a cutscene (the children of "Slides" under the root) with
+// the picture each shows ("PIVOT_Picture.Picture"); file names them.
+void ListCutscenePictures(const std::string& file, const Lark::Scene& cutscene, std::vector<ShownPicture>& shown);
+
+// The stages' own briefing pictures ("Panel.BriefingImages.LevelLLStageSS"
+// under the briefing panel's root), each showing level LL's ward.
+void ListBriefingPictures(const Lark::Scene& briefing, std::vector<ShownPicture>& shown);
+
+// Every problem of the pictures shown with words: a picture shown for two
+// different scenes (slides of different names, briefings of different
+// levels, a slide and a briefing), and a picture shown by more than two
+// slides (a scene told over three slides has more than one picture to show).
+std::vector<std::string> CheckShownPictures(const std::vector<ShownPicture>& shown);
+// ===== End of the pictures shown with words. =====

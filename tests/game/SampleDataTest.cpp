@@ -1692,6 +1692,32 @@ TEST(SampleDataTest, IntroLoadingBarAndCutscenesHaveWhatTheirScreensUse) {
     Lark::SetDataProblemHook(oldHook);
     EXPECT_EQ(problems, std::vector<std::string>());
 }
+
+// Every picture of the cutscenes' slides and of the stages' briefings shows
+// the one scene its words name (the level-data checker's picture rule).
+TEST(SampleDataTest, CutsceneAndBriefingPicturesShowWhatTheirWordsName) {
+    SampleMenuResources data;
+    ASSERT_TRUE(data.mounted);
+    // (A picture is shown only once loaded.)
+    for (const char* group : {"CommonGame", "Cutscene", "CutsceneIntro", "CutsceneOutro"})
+        ASSERT_TRUE(data.manager->LoadGroup(group)) << group << " " << data.manager->GetLastError();
+    std::vector<ShownPicture> shown;
+    std::vector<std::string> files;
+    ListFiles("properties/cutscene", files);
+    for (const std::string& file : files) {
+        auto scene = Lark::Scene::Create();
+        ASSERT_TRUE(scene->LoadFromFile(file)) << file;
+        ListCutscenePictures(file.substr(file.rfind('/') + 1), *scene, shown);
+    }
+    auto briefing = Lark::Scene::Create();
+    ASSERT_TRUE(briefing->LoadFromFile("properties/menu/MenuBriefing.xml"));
+    ListBriefingPictures(*briefing, shown);
+    EXPECT_GT(shown.size(), files.size());
+    const std::vector<std::string> problems = CheckShownPictures(shown);
+    std::string lines;
+    for (const std::string& problem : problems) lines += "  " + problem + "\n";
+    EXPECT_TRUE(problems.empty()) << lines;
+}
 // ===== end of intro, loading screen and cutscenes =====
 
 // ===== Clinic and buy dialog =====

@@ -483,6 +483,88 @@ TEST_F(LevelDataCheckerTest, StageTextsSayNothingTheirStageOrTheResultsContradic
     EXPECT_TRUE(Check(level).empty());
 }
 
+// A cutscene's slides, "name:picture" each, as the cutscene files hold them.
+std::string Cutscene(const std::vector<std::string>& slides) {
+    std::string text = R"(<scene><root><clip name="Slides">)";
+    for (const std::string& slide : slides) {
+        const size_t colon = slide.find(':');
+        text += R"(<Animation name=")" + slide.substr(0, colon) + R"("><clip name="PIVOT_Picture"><Image name="Picture" Path=")" +
+                slide.substr(colon + 1) + R"("/></clip><clip name="PIVOT_Caption"/></Animation>)";
+    }
+    return text + "</clip></root></scene>";
+}
+
+// The briefing panel's stage pictures, "LevelLLStageSS:picture" each.
+std::string Briefing(const std::vector<std::string>& stages) {
+    std::string text = R"(<scene><root><clip name="Panel"><Image name="Picture" Path="IMAGE_TEST_TIME_BAR"/>)"
+                       R"(<clip name="BriefingImages">)";
+    for (const std::string& stage : stages) {
+        const size_t colon = stage.find(':');
+        text += R"(<clip name=")" + stage.substr(0, colon) + R"(" visible="0"><Image name="Picture" Path=")" +
+                stage.substr(colon + 1) + R"("/></clip>)";
+    }
+    return text + "</clip></clip></root></scene>";
+}
+
+// Pictures shown with words: slides of one scene may share a picture, two
+// at most; a level's briefings share their ward's picture; anything else
+// shown for two scenes is named. The opening and closing cutscenes of a
+// level and the briefing panel are read from their files.
+TEST_F(LevelDataCheckerTest, APictureShowsTheOneSceneItsWordsName) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> opening, closing, briefings;
+        std::vector<std::string> problems;     // the start of each
+        std::vector<std::string> nextOpening;  // the next level's opening cutscene
+    };
+    const std::vector<std::string> sound = {"Level07Stage00:IMAGE_WARD_07", "Level07Stage01:IMAGE_WARD_07",
+                                            "Level08Stage00:IMAGE_WARD_08"};
+    const Case cases[] = {
+        {"each scene its picture, one scene over two slides",
+         {"Night:IMAGE_NIGHT", "Shift:IMAGE_SHIFT"}, {"Shift:IMAGE_SHIFT", "Dawn:IMAGE_DAWN"}, sound, {}},
+        {"the evening for night, dawn and thanks",
+         {"Night:IMAGE_EVENING", "Shift:IMAGE_SHIFT"}, {"Dawn:IMAGE_EVENING", "Thanks:IMAGE_EVENING"}, sound,
+         {R"(picture "IMAGE_EVENING": shown by slide "Night" of Cutscene_07_00.xml (Night) and by slide "Dawn" of )"
+          R"(PostCutscene_07_09.xml (Dawn), whose texts name different scenes)",
+          R"(picture "IMAGE_EVENING": shown by 3 slides)"}},
+        {"one scene told over three slides", {"Shift:IMAGE_SHIFT"}, {"Shift:IMAGE_SHIFT"}, sound,
+         {R"(picture "IMAGE_SHIFT": shown by 3 slides)"}, {"Shift:IMAGE_SHIFT"}},
+        {"one ward's picture for two levels", {"Night:IMAGE_NIGHT"}, {"Dawn:IMAGE_DAWN"},
+         {"Level07Stage00:IMAGE_WARD_07", "Level08Stage00:IMAGE_WARD_07"},
+         {R"(picture "IMAGE_WARD_07": shown by briefing Level07Stage00 (the ward of level 07) and by briefing )"
+          R"(Level08Stage00 (the ward of level 08))"}},
+        {"a slide's picture in a briefing", {"Night:IMAGE_NIGHT"}, {"Dawn:IMAGE_DAWN"},
+         {"Level07Stage00:IMAGE_NIGHT"},
+         {R"(picture "IMAGE_NIGHT": shown by slide "Night" of Cutscene_07_00.xml (Night) and by briefing )"
+          R"(Level07Stage00)"}},
+    };
+    std::string manifest = "<ResourceManifest><Resources id='Pictures'>";
+    for (const char* id : {"NIGHT", "SHIFT", "DAWN", "EVENING", "WARD_07", "WARD_08"})
+        manifest += std::string("<Image id='IMAGE_") + id + "' path='bars/time.tga'/>";
+    ASSERT_TRUE(Load("pictures.xml", manifest + "</Resources></ResourceManifest>")) << rm->GetLastError();
+    ASSERT_TRUE(rm->LoadGroup("Pictures"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("properties/cutscene/Cutscene_07_00.xml", Cutscene(c.opening));
+        Write("properties/cutscene/PostCutscene_07_09.xml", Cutscene(c.closing));
+        Write("properties/cutscene/Cutscene_08_00.xml", Cutscene(c.nextOpening));
+        Write("properties/menu/MenuBriefing.xml", Briefing(c.briefings));
+        std::vector<ShownPicture> shown;
+        for (const char* file : {"Cutscene_07_00.xml", "PostCutscene_07_09.xml", "Cutscene_08_00.xml"}) {
+            auto scene = Lark::Scene::Create();
+            ASSERT_TRUE(scene->LoadFromFile(std::string("properties/cutscene/") + file)) << scene->GetLastError();
+            ListCutscenePictures(file, *scene, shown);
+        }
+        auto briefing = Lark::Scene::Create();
+        ASSERT_TRUE(briefing->LoadFromFile("properties/menu/MenuBriefing.xml")) << briefing->GetLastError();
+        ListBriefingPictures(*briefing, shown);
+        EXPECT_EQ(shown.size(), c.opening.size() + c.closing.size() + c.nextOpening.size() + c.briefings.size());
+        const std::vector<std::string> problems = CheckShownPictures(shown);
+        ASSERT_EQ(problems.size(), c.problems.size()) << Lines(problems);
+        for (size_t i = 0; i < problems.size(); ++i) EXPECT_EQ(problems[i].rfind(c.problems[i], 0), 0u) << problems[i];
+    }
+}
+
 TEST_F(LevelDataCheckerTest, WithoutSceneOrConfigurationItSaysSo) {
     const std::vector<std::string> problems = CheckLevelData("Level_07", nullptr, nullptr);
     ASSERT_EQ(problems.size(), 1u);
