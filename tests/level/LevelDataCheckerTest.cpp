@@ -515,7 +515,7 @@ TEST_F(LevelDataCheckerTest, APictureShowsTheOneSceneItsWordsName) {
         const char* what;
         std::vector<std::string> opening, closing, briefings;
         std::vector<std::string> problems;     // the start of each
-        std::vector<std::string> nextOpening;  // the next level's opening cutscene
+        std::vector<std::string> nextOpening = {};  // the next level's opening cutscene
     };
     const std::vector<std::string> sound = {"Level07Stage00:IMAGE_WARD_07", "Level07Stage01:IMAGE_WARD_07",
                                             "Level08Stage00:IMAGE_WARD_08"};
