@@ -131,6 +131,10 @@ foreach(picture room_walls:240:192 surgery_room:224:192 room_door:56:8 elevator_
 endforeach()
 lark_draw_picture(ambulance.svg ${game_images}/building/ambulance.png 160 72)
 lark_draw_picture(helicopter.svg ${game_images}/building/helicopter.png 160 72)
+# The building around the rooms (walls, floors, the shaft's wall) and the
+# rooftop reception's deck.
+lark_draw_picture(ward_building.svg ${game_images}/building/ward_building.png 1024 768)
+lark_draw_picture(rooftop_deck.svg ${game_images}/building/rooftop_deck.png 400 330)
 # ===== End of the building's pictures. =====
 # ===== Nurse: her animations (each also in the broken air conditioner's
 # "Hot" look) and her cart's bodies and overlays; the intruder and the pet.

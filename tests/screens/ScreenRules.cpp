@@ -17,6 +17,8 @@ constexpr float kInsideSlack = 1.0f;
 constexpr float kOverlapSlack = 2.0f;
 constexpr float kHiddenShare = 0.25f;
 constexpr float kContrast = 3.0f;
+constexpr float kBackdropSeen = 0.1f;
+constexpr float kBuildingStep = 4.0f;
 
 bool Overlap(const Rect& a, const Rect& b)
 {
@@ -81,6 +83,7 @@ public:
         TextsApart();
         MustBeSeen();
         Contrast();
+        BackdropInsideBuilding();
         return std::move(found);
     }
 
@@ -248,6 +251,56 @@ private:
                 Add("(d) " + m.what + " hidden", where, rect, "off the screen", Rect{}, note);
             }
         }
+    }
+
+    // (f)
+    void BackdropInsideBuilding()
+    {
+        if (!options.building) return;
+        const Building& building = *options.building;
+        Rect outline;
+        for (const Piece& p : frame.pieces)
+            for (const std::string& part : building.parts)
+                if (!p.effect && StartsWithPath(p.path, part)) outline = outline.Union(p.ink);
+        if (outline.Empty()) return;
+        outline.y1 = std::max(outline.y1, building.floor);
+        outline = outline.Intersect(ScreenRect());
+        int counted = 0;
+        int shown = 0;
+        int layer = -1;
+        Rect seen;
+        for (float y = outline.y0 + kBuildingStep / 2; y < outline.y1; y += kBuildingStep) {
+            for (float x = outline.x0 + kBuildingStep / 2; x < outline.x1; x += kBuildingStep) {
+                ++counted;
+                const std::vector<int>& near = frame.PiecesNear(x, y);
+                int top = -1;
+                float through = 0.0f;
+                for (int i : near) {
+                    const Piece& p = frame.pieces[static_cast<size_t>(i)];
+                    if (!StartsWithPath(p.path, building.backdrop)) continue;
+                    const float own = p.CoverAt(x, y);
+                    if (own > 0.0f) {
+                        top = i;
+                        through = own;
+                    }
+                }
+                if (top < 0) continue;
+                for (int i : near) {
+                    const Piece& p = frame.pieces[static_cast<size_t>(i)];
+                    if (i > top && p.text < 0) through *= 1.0f - p.CoverAt(x, y);
+                }
+                if (through < kBackdropSeen) continue;
+                ++shown;
+                layer = frame.pieces[static_cast<size_t>(top)].layer;
+                seen = seen.Union(Rect{x - kBuildingStep / 2, y - kBuildingStep / 2, x + kBuildingStep / 2,
+                                       y + kBuildingStep / 2});
+            }
+        }
+        if (shown == 0) return;
+        char note[80];
+        std::snprintf(note, sizeof note, "seen at %d of %d points", shown, counted);
+        Add("(f) backdrop inside the building", Where(layer, building.backdrop), seen, "the building's outline",
+            outline, note);
     }
 
     // (e)

@@ -11,6 +11,9 @@
 //       or bright picture drawn after one covers more than a quarter of it,
 //       and no more than a quarter of it lies off the screen;
 //   (e) each text contrasts with what lies behind it at 3:1 or more.
+//   (f) in a running shift, the level's backdrop does not show inside the
+//       building: the outline spans the rooms' and the elevator shaft's
+//       pictures and reaches down to the floor the characters walk on.
 //
 // How the rules read a frame:
 // - A text is what one text content drew: its rectangle is the union of
@@ -44,9 +47,14 @@
 //   sparks pile up over. The picture's own effects (what its clip draws
 //   with particles or additively) are no part of it: they cover it like
 //   any other picture.
+// - Building (f): at points 4 units apart over the outline, the backdrop
+//   shows where its topmost piece there, times what is drawn after it let
+//   through keeps a tenth of its opacity or more (texts do not count as
+//   covering it).
 // - Small slacks keep rounding from failing a rule: 1 unit for a rectangle
 //   inside another, 2 units each way for an overlap.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,11 +89,19 @@ struct MustShow {
     bool whenDrawn = false;
 };
 
+// The building of rule (f): its backdrop picture and what spans its outline.
+struct Building {
+    std::string backdrop;            // the backdrop's clip path ("_root.Background")
+    std::vector<std::string> parts;  // clip paths whose pictures span the outline
+    float floor = 0.0f;              // the outline reaches down to this line
+};
+
 struct CheckOptions {
     // The layers (indexes into DrawnFrame::layers) whose texts and buttons
     // are checked; empty checks every layer.
     std::vector<int> layers;
     std::vector<MustShow> mustShow;
+    std::optional<Building> building;
 };
 
 std::vector<Finding> CheckFrame(const std::string& screen, const DrawnFrame& frame, const CheckOptions& options);

@@ -25,6 +25,9 @@ struct FixtureCase {
     // For rule (d): the clip that must be seen, and what it is.
     const char* mustShow;
     const char* what = "room";
+    // For rule (f): the backdrop "_root.Background" must not show inside the
+    // outline of "_root.Room" reaching down to y 700.
+    bool building = false;
 };
 
 const FixtureCase kCases[] = {
@@ -35,6 +38,8 @@ const FixtureCase kCases[] = {
     {"room_hidden.xml", {"(d) room hidden"}, "_root.Room"},
     {"character_hidden.xml", {"(d) waiting character hidden"}, "_root.Patient", "waiting character"},
     {"low_contrast.xml", {"(e) text of low contrast"}, nullptr},
+    {"backdrop_in_building.xml", {"(f) backdrop inside the building"}, nullptr, "room", true},
+    {"building.xml", {}, nullptr, "room", true},
 };
 
 class ScreenRulesTest : public programrun::ProgramRunFixture {};
@@ -59,6 +64,7 @@ TEST_F(ScreenRulesTest, EachRuleFailsOnItsFixtureAndNoneOnAGoodScreen)
             options.layers = LayersOf(frame, screen->GetScene().get());
             ASSERT_FALSE(options.layers.empty()) << kCases[i].file;
             if (kCases[i].mustShow) options.mustShow.push_back(MustShow{kCases[i].what, kCases[i].mustShow, {}});
+            if (kCases[i].building) options.building = Building{"_root.Background", {"_root.Room"}, 700.0f};
             found[i] = CheckFrame(kCases[i].file, frame, options);
             s.App()->RemoveScreen(screen.get());
             s.Frames(2);

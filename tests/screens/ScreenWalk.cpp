@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "common/ProgramRun.h"
@@ -41,6 +42,13 @@ constexpr int kSettleFrames = 60;
 constexpr float kRestX = 1020.0f;
 constexpr float kRestY = 764.0f;
 
+// A room's picture clip under a floor clip: "Room" and two digits.
+bool IsRoomName(const std::string& name)
+{
+    return name.size() == 6 && name.rfind("Room", 0) == 0 && std::isdigit(static_cast<unsigned char>(name[4])) &&
+           std::isdigit(static_cast<unsigned char>(name[5]));
+}
+
 std::string Numbered(const char* format, int a, int b = 0)
 {
     char text[64];
@@ -58,7 +66,8 @@ public:
 
     // Records one frame of the screen as it stands and hands it to the
     // visitors; the top screen's texts and buttons are checked.
-    void Shoot(const std::string& name, std::vector<MustShow> mustShow = {}, bool keepPointer = false)
+    void Shoot(const std::string& name, std::vector<MustShow> mustShow = {}, bool keepPointer = false,
+               std::optional<Building> building = std::nullopt)
     {
         if (s.IsOver()) return;
         if (!keepPointer) s.MoveTo(kRestX, kRestY);
@@ -69,8 +78,13 @@ public:
         options.layers = LayersOf(frame, top ? top->GetScene().get() : nullptr);
         if (options.layers.empty()) ADD_FAILURE() << "the top screen drew nothing at " << name << "; " << s.State();
         options.mustShow = std::move(mustShow);
+        options.building = std::move(building);
         walk.Visit(name, frame, options);
     }
+
+    // A running shift: its rooms and waiting characters must be seen, and
+    // its backdrop not inside the building.
+    void ShootWard(const std::string& name) { Shoot(name, WardMustShow(), false, WardBuilding()); }
 
     void Settle(int frames = kSettleFrames) { s.Frames(frames); }
 
@@ -212,9 +226,7 @@ public:
             if (!floor || floor->GetName().rfind("Floor", 0) != 0) continue;
             for (const Lark::ClipPtr& clip : floor->GetChildren()) {
                 const std::string& name = clip ? clip->GetName() : std::string();
-                if (name.size() != 6 || name.rfind("Room", 0) != 0 || !std::isdigit(static_cast<unsigned char>(name[4])) ||
-                    !std::isdigit(static_cast<unsigned char>(name[5])) || rooms.count(clip->GetFullName()))
-                    continue;
+                if (!IsRoomName(name) || rooms.count(clip->GetFullName())) continue;
                 const Lark::ClipPtr closed = FindRoomPlace(clip, "Closed");
                 if (closed && closed->IsVisible())
                     must.push_back(MustShow{"closed room", closed->GetFullName(), {"_root.Characters"}, true});
@@ -246,6 +258,33 @@ public:
                 }
         }
         return must;
+    }
+
+    // The level's building as its data places it: the rooms' and the
+    // elevator shafts' pictures span it, and it reaches down to the lowest
+    // waiting place of a reception on the screen, the floor the characters
+    // walk on; the backdrop is the root's "Background".
+    std::optional<Building> WardBuilding()
+    {
+        std::shared_ptr<TMedvale> level = s.Level();
+        std::shared_ptr<TGameBase> screen = level ? level->GetScreen() : nullptr;
+        Lark::ClipPtr root = screen && screen->GetScene() ? screen->GetScene()->GetRoot() : nullptr;
+        Lark::ClipPtr backdrop = root ? root->FindChild("Background") : nullptr;
+        if (!backdrop) return std::nullopt;
+        Building building;
+        building.backdrop = backdrop->GetFullName();
+        for (const Lark::ClipPtr& clip : root->GetChildren()) {
+            const std::string& name = clip ? clip->GetName() : std::string();
+            if (name == "SurgeryRoom" || name.rfind("ElevatorShaft", 0) == 0) building.parts.push_back(clip->GetFullName());
+            if (name.rfind("Floor", 0) != 0) continue;
+            for (const Lark::ClipPtr& room : clip->GetChildren())
+                if (room && IsRoomName(room->GetName())) building.parts.push_back(room->GetFullName());
+        }
+        for (int desk = 0; desk < 4; ++desk)
+            for (int slot = 0; slot < 20; ++slot)
+                if (std::shared_ptr<Lark::TGraphNode> node = level->FindGraphNodeById(Numbered("Reception%02dSlot%02d", desk, slot)))
+                    if (node->y < kScreenHeight) building.floor = std::max(building.floor, node->y);
+        return building;
     }
 
     int WaitingCount()
@@ -306,21 +345,21 @@ public:
         }, 3600));
         ASSERT_FALSE(s.DragIntoRoom(waiting[1], room));
         ASSERT_TRUE(laundrySign->IsVisible());
-        Shoot("shift-L1-S01-laundry-first", WardMustShow());
+        ShootWard("shift-L1-S01-laundry-first");
 
         auto nurse = std::dynamic_pointer_cast<TMedvaleNurse>(level->GetPlayer());
         ASSERT_NE(nurse, nullptr);
         while (nurse->HasFreeSlot()) ASSERT_TRUE(nurse->PickUpItem(ItemId::Syringe));
         ASSERT_TRUE(s.ClickButton("PillsDef"));
         ASSERT_TRUE(s.WaitFor("the full cart's sign", [&] { return cartSign->IsVisible(); }, 3600));
-        Shoot("shift-L1-S01-cart-full", WardMustShow());
+        ShootWard("shift-L1-S01-cart-full");
         ASSERT_TRUE(s.ClickButton("TrashDef"));
         ASSERT_TRUE(s.WaitFor("the trash frees a place", [&] { return !cartSign->IsVisible(); }, 3600));
         // A cart of laundry only: the washing machine lights up.
         while (nurse->HasFreeSlot()) ASSERT_TRUE(nurse->PickUpItem(ItemId::Laundry));
         ASSERT_TRUE(s.ClickButton("PillsDef"));
         ASSERT_TRUE(s.WaitFor("the full cart's sign", [&] { return cartSign->IsVisible(); }, 3600));
-        Shoot("shift-L1-S01-cart-of-laundry", WardMustShow());
+        ShootWard("shift-L1-S01-cart-of-laundry");
         ASSERT_TRUE(s.ClickButton("LaundryDef"));
         ASSERT_TRUE(s.WaitFor("the washing frees a place", [&] { return !cartSign->IsVisible(); }, 3600));
     }
@@ -630,7 +669,7 @@ void ScreenWalk::EverythingOpen()
         if (!w.Click("PlayButton") || !w.Ready(ID_BREIFING, 1200)) return;
         w.Shoot("briefing-endless-L1");
         if (!w.Click("StartButton") || !w.RunningShift(2)) return;
-        w.Shoot("shift-endless-L1", w.WardMustShow());
+        w.ShootWard("shift-endless-L1");
         // The shop from the HUD, over the running shift; Back returns to it.
         if (std::shared_ptr<TMedvale> level = s.Level()) level->AddPoints(1000);
         w.Settle(2);
@@ -654,7 +693,7 @@ void ScreenWalk::EverythingOpen()
             if (!w.Click("StartButton")) return;
             if (level == 0) w.UpgradeShop();
             if (!w.RunningShift(2)) return;
-            w.Shoot(Numbered("shift-L%d-S01", level + 1), w.WardMustShow());
+            w.ShootWard(Numbered("shift-L%d-S01", level + 1));
             if (level == 0) {
                 w.WardSigns();
                 // The first stage with the expert points: the results, the
@@ -676,7 +715,7 @@ void ScreenWalk::EverythingOpen()
             }
             if (!w.ToMainMenu() || !w.StartStage(level, kStages - 1)) return;
             if (!s.WaitForScreen(ID_BREIFING, 1200) || !w.Click("StartButton") || !w.RunningShift(2)) return;
-            w.Shoot(Numbered("shift-L%d-S10", level + 1), w.WardMustShow());
+            w.ShootWard(Numbered("shift-L%d-S10", level + 1));
             std::shared_ptr<TMedvale> medvale = s.Level();
             if (!medvale || !w.EndShiftWith(medvale->GetGoalPoints())) return;
             medvale.reset();
