@@ -1039,6 +1039,33 @@ void CheckDepartmentsUnderRooms(LevelDataCheck& check) {
     }
 }
 
+// A picture over the whole screen (the backdrop, the building around the
+// rooms) stands before every other piece the stage draws: drawn after one,
+// it would hide it (a building merged in after a level's own department
+// plate or rooftop deck covers them). A see-through fill over the screen (a
+// tint) may stand anywhere.
+void CheckWholeScreenPicturesFirst(LevelDataCheck& check) {
+    std::vector<std::pair<std::string, ScreenBox>> pieces;
+    for (const ClipPtr& clip : check.root->GetChildren())
+        if (clip) DrawnPieces(clip, check.mask, clip->GetName(), pieces);
+    auto wholeScreen = [](const ScreenBox& box) {
+        return box.left <= 0.0f && box.top <= 0.0f && box.right >= kScreenWidth && box.bottom >= kScreenHeight;
+    };
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (!wholeScreen(pieces[i].second)) continue;
+        const ClipPtr clip = Child(check.root, pieces[i].first);
+        const auto fill = clip ? std::dynamic_pointer_cast<Lark::TRectRenderable>(clip->GetContent()) : nullptr;
+        if (fill && fill->GetColor().alpha < 255) continue;
+        for (size_t j = 0; j < i; ++j)
+            if (!wholeScreen(pieces[j].second)) {
+                check.Add("whole-screen picture \"" + pieces[i].first + "\"",
+                          "drawn after \"%s\", which it hides; it stands before every smaller piece",
+                          pieces[j].first.c_str());
+                break;
+            }
+    }
+}
+
 // The box of a patient template's hearts, from the patient's feet: each
 // heart place's "Icon" picture around its place (its size when the picture
 // is known, else the place alone). False without heart places.
@@ -1252,7 +1279,7 @@ const LevelDataRule kRules[] = {
     CheckStageTexts,
     CheckClickTargets, CheckRequestPoints, CheckTaskMarkers,
     CheckHud,         CheckCart,         CheckCartFullSign,         CheckDepartments,    CheckVehicles,
-    CheckRoomOutlines, CheckDepartmentsUnderRooms, CheckWaitingPlaces, CheckEntrances,
+    CheckRoomOutlines, CheckDepartmentsUnderRooms, CheckWholeScreenPicturesFirst, CheckWaitingPlaces, CheckEntrances,
     CheckCartOnScreen, CheckIntruderSpots, CheckParamedicPosts, CheckUpgradeClips,
 };
 

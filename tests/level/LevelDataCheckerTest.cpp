@@ -361,6 +361,11 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
          R"(<clip name="Department01" transx="100" transy="80">)",
          "department Department01: its plate \"Department01.Background.Normal\" is drawn over \"Deck.Floor\"", 1,
          R"(<clip name="Normal"/>)", R"(<FilledRect name="Normal" width="240" height="192" align="left" valign="top"/>)"},
+        {"whole-screen picture drawn after a smaller piece", R"(<clip name="Floor01" transy="100">)",
+         R"(<FilledRect name="Plate" width="240" height="192" align="left" valign="top"/>)"
+         R"(<FilledRect name="Building" width="1024" height="768" align="left" valign="top"/>)"
+         R"(<clip name="Floor01" transy="100">)",
+         "whole-screen picture \"Building\": drawn after \"Plate\", which it hides"},
         {"waiting place off the screen", R"(id="Reception00Slot01" transx="100" transy="700")",
          R"(id="Reception00Slot01" transx="100" transy="780")",
          "reception: waiting place \"Floor00Reception00Slot01\" (100, 780) is off the screen"},
