@@ -636,6 +636,18 @@ bool PictureBox(const ClipPtr& clip, const Lark::LarkVector2& origin, ScreenBox&
     return true;
 }
 
+// The box a filled rectangle or frame clip covers (its clip stands at its
+// centre); false when the clip holds none.
+bool FillBox(const ClipPtr& clip, ScreenBox& box) {
+    auto fill = clip ? std::dynamic_pointer_cast<Lark::TRectRenderable>(clip->GetContent()) : nullptr;
+    if (!fill) return false;
+    const Lark::LarkVector2 at = clip->GetWorldPosition();
+    const float halfWidth = fill->GetWidth() * clip->GetScale().x / 2.0f;
+    const float halfHeight = fill->GetHeight() * clip->GetScale().y / 2.0f;
+    box = {at.x - halfWidth, at.y - halfHeight, at.x + halfWidth, at.y + halfHeight};
+    return true;
+}
+
 // A click target of the stage: the node the nurse walks to and the area
 // that takes the click (none when its clip or size is missing).
 struct ClickTargetArea {
@@ -891,7 +903,8 @@ void CheckVehicles(LevelDataCheck& check) {
 
 // The HUD the level screen draws over the scene: the goal's and the expert
 // score's text containers with their two text clips each (required); the
-// three bars are pictures when present, the counters texts.
+// three bars are pictures when present, on the HUD's strip, the counters
+// texts.
 void CheckHud(LevelDataCheck& check) {
     auto isText = [](const ClipPtr& clip) { return Lark::ClipContentAs<Lark::TRenderableString2>(clip) != nullptr; };
     for (const char* container : {"HUD.GoalTextContainer", "HUD.ExpertTextContainer"}) {
@@ -911,6 +924,13 @@ void CheckHud(LevelDataCheck& check) {
             check.Add("HUD", "\"%s\" is no picture", bar);
         else if (clip && clip->IsVisible() && picture->IsVisible())
             check.Add("HUD", "\"%s\" is shown by the scene; the level screen draws the bar itself, so it starts hidden",
+                      bar);
+        // The level screen draws the bar where its picture stands: on the
+        // HUD's strip, whole, when the HUD has one.
+        ScreenBox strip, box;
+        if (FillBox(Child(check.root, "HUD.Back"), strip) && picture && PictureBox(clip, {0.0f, 0.0f}, box) &&
+            (box.left < strip.left || box.top < strip.top || box.right > strip.right || box.bottom > strip.bottom))
+            check.Add("HUD", "\"%s\" lies outside the HUD's strip \"HUD.Back\"; the level screen draws the bar there",
                       bar);
     }
     // The level screen shows one score container at a time, and endless play
@@ -986,14 +1006,7 @@ void DrawnPieces(const ClipPtr& clip, int mask, const std::string& path,
                  std::vector<std::pair<std::string, ScreenBox>>& pieces) {
     if (!clip || !clip->IsVisible() || (clip->GetGroup() & mask) == 0) return;
     ScreenBox box;
-    if (PictureBox(clip, {0.0f, 0.0f}, box)) {
-        pieces.emplace_back(path, box);
-    } else if (auto fill = std::dynamic_pointer_cast<Lark::TRectRenderable>(clip->GetContent())) {
-        const Lark::LarkVector2 at = clip->GetWorldPosition();
-        const float halfWidth = fill->GetWidth() * clip->GetScale().x / 2.0f;
-        const float halfHeight = fill->GetHeight() * clip->GetScale().y / 2.0f;
-        pieces.emplace_back(path, ScreenBox{at.x - halfWidth, at.y - halfHeight, at.x + halfWidth, at.y + halfHeight});
-    }
+    if (PictureBox(clip, {0.0f, 0.0f}, box) || FillBox(clip, box)) pieces.emplace_back(path, box);
     for (const ClipPtr& child : clip->GetChildren())
         if (child) DrawnPieces(child, mask, path + "." + child->GetName(), pieces);
 }

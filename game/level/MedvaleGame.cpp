@@ -21,17 +21,20 @@
 
 namespace {
 
-// A bar image of the HUD, drawn from its left end at the transform's origin
-// to the share of its width.
-void DrawBar(Lark::Graphics* g, Lark::TImageExRenderable& bar, float share, float x, float y) {
-    Lark::Image* image = bar.GetImage();
+// A bar picture of the HUD (a hidden picture clip), drawn where it stands
+// in the scene (a picture clip's position is the picture's centre), from
+// its left end to the share of its width.
+void DrawBar(Lark::Graphics* g, const Lark::ClipPtr& clip, float share) {
+    auto bar = Lark::ClipContentAs<Lark::TImageExRenderable>(clip);
+    Lark::Image* image = bar ? bar->GetImage() : nullptr;
     if (!image) return;
-    const float width = static_cast<float>(bar.GetImageWidth());
+    const float width = static_cast<float>(bar->GetImageWidth());
     const float drawn = std::clamp(width * share, 0.0f, width);
     g->SetColor(Lark::Color(255, 255, 255, 255));
+    const Lark::LarkVector2 at = clip->GetWorldPosition();
     Lark::LarkMatrix3 transform;
-    transform.Translate(x, y);
-    const Lark::FloatRect source(0.0f, 0.0f, drawn, static_cast<float>(bar.GetImageHeight()));
+    transform.Translate(at.x - width / 2.0f, at.y);
+    const Lark::FloatRect source(0.0f, 0.0f, drawn, static_cast<float>(bar->GetImageHeight()));
     g->DrawImageTransformedSrcRect(image, &transform, source, drawn / 2.0f, 0.0f);
 }
 
@@ -135,8 +138,7 @@ void TMedvaleGame::DrawTimeBar(Lark::Graphics* g) {
     const float shiftTime = medvale->GetShiftTime();
     // Without a shift time there is no share to show: the bar is full.
     const float spent = shiftTime > 0.0f ? 1.0f - medvale->GetTimeLeft() / shiftTime : 1.0f;
-    auto bar = levelScene->GetClipContentCast<Lark::TImageExRenderable>("_root.HUD.TimeProgressBar");
-    if (bar) DrawBar(g, *bar, spent, 670.0f, 745.0f);
+    DrawBar(g, levelScene->FindClip("_root.HUD.TimeProgressBar"), spent);
 }
 
 void TMedvaleGame::DrawPointsBar(Lark::Graphics* g) {
@@ -181,9 +183,9 @@ void TMedvaleGame::DrawPointsBar(Lark::Graphics* g) {
 
     const EMedvaleState::TYPE state = medvale->GetState();
     if (state == EMedvaleState::Paused || state == EMedvaleState::UpgradeDialog) return;
-    auto bar = levelScene->GetClipContentCast<Lark::TImageExRenderable>(barPath);
-    if (!bar) return;
-    DrawBar(g, *bar, share, 314.0f, 745.0f);
+    const Lark::ClipPtr bar = levelScene->FindClip(barPath);
+    if (!Lark::ClipContentAs<Lark::TImageExRenderable>(bar)) return;
+    DrawBar(g, bar, share);
     if (!textsComplete) return;
     if (expertTexts->IsVisible()) {
         DrawTextAt(g, expertPoints);

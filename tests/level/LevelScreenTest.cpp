@@ -164,8 +164,10 @@ TEST_F(LevelScreenTest, PointsBarFollowsTheGoalThenTheExpertScore) {
         EXPECT_EQ(bars[0].image, timeBar);
         EXPECT_EQ(bars[1].image, c.goalBar ? goalBar : expertBar);
         EXPECT_NEAR(bars[1].sourceWidth, c.sourceWidth, 1e-3f);
-        EXPECT_NEAR(bars[1].x, 314.0f, 1e-3f);
-        EXPECT_NEAR(bars[1].y, 745.0f, 1e-3f);
+        // Drawn where the scene places the bar's picture: its left end and
+        // its middle line.
+        EXPECT_NEAR(bars[1].x, 300.0f, 1e-3f);
+        EXPECT_NEAR(bars[1].y, 720.0f, 1e-3f);
         EXPECT_EQ(Shown(screen, "HUD.GoalTextContainer"), c.goalBar);
         EXPECT_EQ(Shown(screen, "HUD.ExpertTextContainer"), !c.goalBar);
         if (c.goalBar)
@@ -200,8 +202,8 @@ TEST_F(LevelScreenTest, TimeBarShowsTheSpentShareAndIsFullWithoutAShiftTime) {
         ASSERT_FALSE(bars.empty());
         EXPECT_EQ(bars[0].image, timeBar);
         EXPECT_EQ(bars[0].sourceWidth, c.sourceWidth);
-        EXPECT_NEAR(bars[0].x, 670.0f, 1e-3f);
-        EXPECT_NEAR(bars[0].y, 745.0f, 1e-3f);
+        EXPECT_NEAR(bars[0].x, 600.0f, 1e-3f);
+        EXPECT_NEAR(bars[0].y, 700.0f, 1e-3f);
     }
 }
 

@@ -14,6 +14,7 @@ namespace {
 constexpr float kSeenAlpha = 0.3f;
 constexpr float kPanelFill = 0.6f;
 constexpr float kInsideSlack = 1.0f;
+constexpr float kScreenMargin = 6.0f;
 constexpr float kOverlapSlack = 2.0f;
 constexpr float kHiddenShare = 0.25f;
 constexpr float kContrast = 3.0f;
@@ -124,6 +125,11 @@ private:
             const std::string where = Where(t.layer, t.path);
             const bool offScreen = !ScreenRect().Holds(t.ink, kInsideSlack);
             if (offScreen) Add("(a) text outside the screen", where, t.ink, "", Rect{}, Quoted(t.text));
+            const Rect screen = ScreenRect();
+            const Rect inset{screen.x0 + kScreenMargin, screen.y0 + kScreenMargin, screen.x1 - kScreenMargin,
+                             screen.y1 - kScreenMargin};
+            if (!offScreen && !inset.Holds(t.ink, kInsideSlack))
+                Add("(a) text at the screen's edge", where, t.ink, "", Rect{}, Quoted(t.text));
             const int panel = FindPanel(frame, t.layer, t.firstPiece, t.ink, false);
             if (panel < 0) continue;
             const Rect& ink = frame.pieces[static_cast<size_t>(panel)].ink;

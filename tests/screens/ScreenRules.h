@@ -1,8 +1,9 @@
 #pragma once
 // The screen-layout rules, checked on what one frame drew (see
 // ScreenCapture.h):
-//   (a) every text lies inside the 1024 x 768 screen and inside the panel
-//       picture it stands on;
+//   (a) every text lies inside the 1024 x 768 screen, a margin of 6 units
+//       clear of its edges (a text closer to the window's edge looks cut
+//       off), and inside the panel picture it stands on;
 //   (b) every visible button lies inside the screen and inside its panel,
 //       and no two visible buttons overlap;
 //   (c) no two texts overlap;

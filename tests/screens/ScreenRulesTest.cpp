@@ -33,6 +33,7 @@ struct FixtureCase {
 const FixtureCase kCases[] = {
     {"good.xml", {}, nullptr},
     {"text_outside_panel.xml", {"(a) text outside its panel"}, nullptr},
+    {"text_at_edge.xml", {"(a) text at the screen's edge"}, nullptr},
     {"buttons_overlap.xml", {"(b) buttons overlap", "(b) button outside its panel"}, nullptr},
     {"texts_overlap.xml", {"(c) texts overlap"}, nullptr},
     {"room_hidden.xml", {"(d) room hidden"}, "_root.Room"},
