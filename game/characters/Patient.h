@@ -367,8 +367,13 @@ protected:
     // on entering state 4, before LeaveBuilding starts; LeaveBuilding's
     // chains clear it when they release their paramedic.
     bool leavingJourney = false;
+    // "Patient left" has been shown for this patient.
+    bool leftShown = false;
 
 private:
+    // A patient leaving unhealed that is out of its bed or off its
+    // reception place has the level show "Patient left", once.
+    void ShowLeftOnce();
     // Back into the room place, then state 3 and the next request (after a
     // Heal or Scream request).
     void ReenterRoomAndGoOn();

@@ -155,6 +155,7 @@ void TMedvalePatient::PickFromReception(std::shared_ptr<TCharacter> character, S
     if (auto medic = AsParamedic(character)) medic->SetCarryingPatient(true);
     SetAnimationState(kAnimWheelchair, kAnimNone);
     TCustomer::PickFromReception(character, nullptr);
+    ShowLeftOnce();
     RunNext(next);
 }
 
@@ -203,6 +204,8 @@ void TMedvalePatient::ExitRoom(std::shared_ptr<TCharacter> character, Step next)
         if (const ClipPtr& heartsClip = hearts->GetClip()) heartsClip->SetPosition(heartsHomeX, heartsHomeY);
     }
     if (auto medic = AsParamedic(character)) medic->SetCarryingPatient(true);
+    // Said as it gets out of the bed.
+    ShowLeftOnce();
     SetAnimationState(kAnimWheelchair, kAnimNone);
     if (ClipPtr former = formerClipParent.lock()) {
         if (ClipPtr clip = GetClip()) {
@@ -213,6 +216,12 @@ void TMedvalePatient::ExitRoom(std::shared_ptr<TCharacter> character, Step next)
     formerClipParent.reset();
     if (state == kPatientLeaving || state == kPatientCured) DismissPet();
     RunNext(next);
+}
+
+void TMedvalePatient::ShowLeftOnce() {
+    if (state != kPatientLeaving || leftShown) return;
+    leftShown = true;
+    if (std::shared_ptr<TMedvale> level = GetLevel()) level->ShowPatientLeft(GetSelfAsPatient());
 }
 
 namespace {
@@ -497,6 +506,7 @@ void TMedvalePatient::LeaveBuilding(std::shared_ptr<TMedvaleParamedic> medic) {
                 });
             } else {
                 WhenReleased([self] {
+                    self->ShowLeftOnce();
                     self->LeaveRoom();
                     self->SetAnimationState(kAnimNone, kAnimNone);
                     self->leavingJourney = false;
@@ -511,7 +521,9 @@ void TMedvalePatient::LeaveBuilding(std::shared_ptr<TMedvaleParamedic> medic) {
         }
         medic->SetReserved(true);
     } else {
+        // Already in the wheelchair.
         medic = paramedic;
+        ShowLeftOnce();
     }
     medic->SetPatient(self);
     const NodePtr entrance = PickRandomNode(entrances);

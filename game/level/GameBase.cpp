@@ -1,5 +1,7 @@
 #include "game/level/GameBase.h"
 
+#include <vector>
+
 #include "framework/app/System.h"
 #include "framework/particles/ParticleManager.h"
 #include "framework/particles/ParticleSystem.h"
@@ -112,6 +114,25 @@ void TGameBase::SpawnParticles(const std::string& name, float x, float y) { Spaw
 
 void TGameBase::SpawnParticles(const std::string& name, const Lark::LarkVector2& position) {
     SpawnParticles(GetScene(), name, position.x, position.y);
+}
+
+void TGameBase::SpawnParticlesIn(const Lark::ClipPtr& layer, const std::string& name, float x, float y) {
+    std::shared_ptr<Lark::ResourceManager> resources = Lark::GetResourceManager();
+    std::shared_ptr<PFX::pfxParticleSystem> system =
+        layer && resources ? resources->CreateParticleSystem(name) : nullptr;
+    if (!system) return;
+    const std::vector<Lark::ClipPtr> children = layer->GetChildren();
+    for (const Lark::ClipPtr& child : children) {
+        std::shared_ptr<PFX::pfxParticleSystem> old = SystemOf(child);
+        if (old && old->IsStopped() && old->GetLiveCount() == 0) layer->RemoveChild(child);
+    }
+    // Each burst its own name.
+    std::string clipName = name;
+    for (int n = 2; layer->FindChild(clipName); ++n) clipName = name + std::to_string(n);
+    Lark::ClipPtr clip = layer->CreateChild(std::make_shared<Lark::TParticleControler>(system, false), clipName);
+    if (!clip) return;
+    clip->SetWorldPosition(x, y);
+    system->StartAt(x, y, 0.0f);
 }
 
 std::shared_ptr<TGameBase> CreateGameBase(const std::shared_ptr<TApplication>& application, const std::string& path) {

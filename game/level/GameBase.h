@@ -14,6 +14,7 @@
 #include "game/menus/MenuBase.h"
 
 namespace Lark {
+class ClipBase;
 class Graphics;
 class Scene;
 }  // namespace Lark
@@ -59,6 +60,12 @@ public:
                                 const Lark::LarkVector2& position);
     virtual void SpawnParticles(const std::string& name, float x, float y);
     virtual void SpawnParticles(const std::string& name, const Lark::LarkVector2& position);
+    // Spawns a new system of that particle resource at (x, y) of the screen
+    // as a particle clip of the layer, so that it is drawn in the layer's
+    // place among its scene's pictures (not over every widget); the layer's
+    // finished particle clips go. Nothing without the layer or the resource.
+    virtual void SpawnParticlesIn(const std::shared_ptr<Lark::ClipBase>& layer, const std::string& name, float x,
+                                  float y);
 
     float GetElapsed() const { return elapsed; }
     const std::string& GetModeName() const { return modeName; }

@@ -205,6 +205,9 @@ public:
     virtual void AwardFlowersPoints(float /*x*/, float /*y*/) {}
     // A patient leaves unhealed (once, on entering its state 4).
     virtual void OnPatientMoved(std::shared_ptr<TMedvalePatient> /*patient*/) {}
+    // That patient is out of its bed or off its reception place (once):
+    // "Patient left" shows over its room, or where it is.
+    virtual void ShowPatientLeft(std::shared_ptr<TMedvalePatient> /*patient*/) {}
     // A patient is cured (once, on entering its state 5).
     virtual void OnPatientHealed(std::shared_ptr<TMedvalePatient> /*patient*/) {}
     // The nurse's arrival at a room, and at an intruder.

@@ -25,6 +25,11 @@ namespace {
 // The most hearts a first-aid kit gives a patient.
 constexpr int kMostHearts = 5;
 
+// The washing machine's score lines: one under the other, and the lowest
+// this far above the machine's bubbles.
+constexpr float kLaundryLineStep = 30.0f;
+constexpr float kLaundryLift = 50.0f;
+
 } // namespace
 
 void TMedvaleImpl::AdvanceShownTutorialStep() {
@@ -110,13 +115,18 @@ void TMedvaleImpl::WashLaundry() {
             }
             if (Lark::ClipPtr nurseClip = nurse->GetClip()) at = nurseClip->GetWorldPosition();
         }
+        // A column over the machine, the label on top and the last line
+        // kLaundryLift above the bubbles: the nurse stands beside the
+        // machine, and the lines rise clear of her head.
+        const float bottom = at.y - kLaundryLift;
         const Lark::Color orange = PointEffectColor();
-        if (std::shared_ptr<TPointEffect> label = AddPointEffect(at.x, at.y - 30.0f))
+        if (std::shared_ptr<TPointEffect> label = AddPointEffect(at.x, bottom - kLaundryLineStep * count))
             label->AddKind(kPointLaundry, orange);
         for (int k = 0; k < count; ++k) {
             const int times = comboCount + 1 + k;
             total += value * times;
-            auto line = std::dynamic_pointer_cast<TMedvalePointEffect>(AddPointEffect(at.x, at.y + 30.0f * k));
+            const float y = bottom - kLaundryLineStep * static_cast<float>(count - 1 - k);
+            auto line = std::dynamic_pointer_cast<TMedvalePointEffect>(AddPointEffect(at.x, y));
             if (line) line->AddPointsTimes(value * times, times, orange);
         }
     }

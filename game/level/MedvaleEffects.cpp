@@ -22,6 +22,9 @@ namespace {
 // before it goes.
 constexpr float kMovableLeadTime = 0.2f;
 
+// The results panel's layer for the victory fireworks, behind its texts.
+const char* const kFireworksLayer = "Panel.Fireworks";
+
 int g_movableEffects = 0;
 int g_movableEffectsToTarget = 0;
 
@@ -47,10 +50,18 @@ void TMedvaleImpl::PlayVictoryFireworks(std::shared_ptr<Lark::Scene> scene) {
     };
     static const Burst kBursts[] = {{0.8f, 100.0f, 350.0f}, {1.2f, 900.0f, 150.0f}, {0.0f, 512.0f, 550.0f}};
     std::weak_ptr<TGameBase> owner = screen;
+    // A panel with a fireworks layer (behind its texts) has them drawn there;
+    // else they go over everything, with the level's particles.
+    Lark::ClipPtr root = scene ? scene->GetRoot() : nullptr;
+    std::weak_ptr<Lark::ClipBase> layer = root ? root->FindChild(kFireworksLayer) : nullptr;
     for (const Burst& burst : kBursts) {
         commands->AddCommand(
-            [owner, scene, burst] {
-                if (std::shared_ptr<TGameBase> levelScreen = owner.lock())
+            [owner, scene, layer, burst] {
+                std::shared_ptr<TGameBase> levelScreen = owner.lock();
+                if (!levelScreen) return;
+                if (Lark::ClipPtr below = layer.lock())
+                    levelScreen->SpawnParticlesIn(below, "PARTICLE_M_VICTORY", burst.x, burst.y);
+                else
                     levelScreen->SpawnParticles(scene, "PARTICLE_M_VICTORY", burst.x, burst.y);
             },
             0.0f, burst.delay);

@@ -269,6 +269,7 @@ public:
     void FetchIceCream();
     // Patients leaving: the counts, hearts, department slots and effects.
     void OnPatientMoved(std::shared_ptr<TMedvalePatient> patient) override;
+    void ShowPatientLeft(std::shared_ptr<TMedvalePatient> patient) override;
     void OnPatientHealed(std::shared_ptr<TMedvalePatient> patient) override;
     // The "Flowers" price to the nurse, with its effect at that point.
     void AwardFlowersPoints(float x, float y) override;
@@ -318,7 +319,8 @@ public:
 
     // ===== Playing: effects, point effects, the request registry, the
     // playing frame, patient arrivals and couples =====
-    // Three firework bursts in that scene: (512, 550) at the next command
+    // Three firework bursts in that scene (in its layer "Panel.Fireworks"
+    // when it has one): (512, 550) at the next command
     // update, (100, 350) 0.8 s and (900, 150) 1.2 s later.
     void PlayVictoryFireworks(std::shared_ptr<Lark::Scene> scene) override;
     using TMedvale::AddPointEffect;
@@ -340,7 +342,9 @@ public:
     // back to wait.
     void AdmitPatient(const std::shared_ptr<TMedvalePatientInfo>& entry);
 
-    // Characters lower on the screen (larger world y) are drawn later.
+    // Characters lower on the screen (larger world y: their feet nearer the
+    // viewer) are drawn later; at the same height the one of the higher
+    // DepthRank.
     bool CompareClipHeight(const std::shared_ptr<Lark::ClipBase>& first,
                            const std::shared_ptr<Lark::ClipBase>& second) const;
     bool IsRequestFinished(const std::shared_ptr<TRequest>& request) const;
@@ -385,6 +389,8 @@ protected:
     void UpdateLaundryFirstSign(float dt);
     void CheckShiftEnd();
     void SortCharactersByDepth();
+    // 3 the nurse, 2 a paramedic, 0 the intruder or a pet, 1 anyone else.
+    int DepthRank(const Lark::ClipBase* clip) const;
     void UpdatePointEffects(float dt);
 
     // The copy of the library clip under "MovableEffects" and its four

@@ -20,8 +20,11 @@
 #include "game/app/Tutorial.h"
 #include "game/characters/Ambulance.h"
 #include "game/characters/Helicopter.h"
+#include "game/characters/Intruder.h"
 #include "game/characters/Nurse.h"
+#include "game/characters/Paramedic.h"
 #include "game/characters/Patient.h"
+#include "game/characters/Pet.h"
 #include "game/level/GameBase.h"
 #include "game/level/MedvaleImpl.h"
 #include "game/level/PointEffect.h"
@@ -213,6 +216,21 @@ void TMedvaleImpl::CheckShiftEnd() {
         0.0f, 2.5f);
 }
 
+int TMedvaleImpl::DepthRank(const Lark::ClipBase* clip) const {
+    // At the same height the people at work stand in front: the nurse, whose
+    // cart shows what she carries, then the paramedics with their
+    // wheelchairs; the intruder and the pets, who only stroll about, stand
+    // behind everyone.
+    auto holds = [clip](const auto& characters) {
+        return std::any_of(characters.begin(), characters.end(),
+                           [clip](const auto& character) { return character && character->GetClip().get() == clip; });
+    };
+    if (nurse && nurse->GetClip().get() == clip) return 3;
+    if (holds(paramedics)) return 2;
+    if (holds(intruders) || holds(pets)) return 0;
+    return 1;
+}
+
 void TMedvaleImpl::SortCharactersByDepth() {
     std::shared_ptr<Lark::Scene> scene = LevelScene();
     Lark::ClipPtr root = scene ? scene->GetRoot() : nullptr;
@@ -231,7 +249,10 @@ void TMedvaleImpl::SortCharactersByDepth() {
 }
 
 bool TMedvaleImpl::CompareClipHeight(const Lark::ClipPtr& first, const Lark::ClipPtr& second) const {
-    return first->GetWorldPosition().y < second->GetWorldPosition().y;
+    const float firstFeet = first->GetWorldPosition().y;
+    const float secondFeet = second->GetWorldPosition().y;
+    if (firstFeet != secondFeet) return firstFeet < secondFeet;
+    return DepthRank(first.get()) < DepthRank(second.get());
 }
 
 void TMedvaleImpl::UpdatePointEffects(float dt) {

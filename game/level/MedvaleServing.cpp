@@ -28,6 +28,9 @@ constexpr int kMopPoints = 10;
 constexpr int kPairPoints = 300;
 
 const Lark::Color kServingWhite(255, 255, 255, 255);
+// "Patient left": a loss, in a red dark enough to read on the ward's light
+// walls, where it shows over the room.
+const Lark::Color kPatientLeftRed(128, 20, 24, 255);
 
 Lark::LarkVector2 ClipPoint(const Lark::ClipPtr& clip) { return clip ? clip->GetWorldPosition() : Lark::LarkVector2{}; }
 
@@ -288,11 +291,16 @@ void TMedvaleImpl::OnPatientMoved(std::shared_ptr<TMedvalePatient> patient) {
             if (department) department->SetSlotPatient(room->GetNumber(), nullptr);
         }
     }
-    const Lark::LarkVector2 at = PatientPoint(patient);
-    if (std::shared_ptr<TPointEffect> effect = AddPointEffect(at.x, at.y)) {
-        effect->AddKind(kPointPatientMoved, PointEffectColor());
-    }
     if (std::shared_ptr<TGameBase> owner = GetScreen()) owner->PlaySound("SOUND_M_PATIENT_MOVED");
+}
+
+void TMedvaleImpl::ShowPatientLeft(std::shared_ptr<TMedvalePatient> patient) {
+    if (!patient) return;
+    // Over its room, where the room's other scores show; else where it is.
+    const std::shared_ptr<TMedvaleRoom> room = patient->GetRoom();
+    const Lark::LarkVector2 at = room ? RoomEffectPoint(room) : PatientPoint(patient);
+    if (std::shared_ptr<TPointEffect> effect = AddPointEffect(at.x, at.y))
+        effect->AddKind(kPointPatientMoved, kPatientLeftRed);
 }
 
 void TMedvaleImpl::OnPatientHealed(std::shared_ptr<TMedvalePatient> patient) {

@@ -1,8 +1,8 @@
 // The level's effects on a level object over small scenes: point effects
 // (kind names, points lines, surplus lines, keeping on the screen, rising
 // and going, a missing clip), movable effects (names, timing, removal, a
-// missing clip) and the victory fireworks' order; the running request of a
-// key.
+// missing clip) and the victory fireworks' order and layer; the running
+// request of a key.
 
 #include <gtest/gtest.h>
 
@@ -248,23 +248,35 @@ TEST_F(EffectsTest, AMovableEffectWithoutItsClipOrCharacterMakesNothing) {
     EXPECT_EQ(GetMovableEffectCounter(), 1);
 }
 
-TEST_F(EffectsTest, VictoryFireworksBurstInTheMiddleThenLeftThenRight) {
+// A results panel with a fireworks layer has them burst in it, behind its
+// texts; without one they go over everything.
+TEST_F(EffectsTest, VictoryFireworksBurstInTheMiddleThenLeftThenRightInThePanelsLayer) {
     ASSERT_TRUE(Start());
-    screen->record.clear();
-    level->PlayVictoryFireworks(screen->GetScene());
-    EXPECT_TRUE(Records("spawn").empty());
-    std::vector<std::pair<int, std::string>> bursts;
-    for (int frame = 1; frame <= 90; ++frame) {
-        level->Update(kFrame);
-        for (const std::string& line : Records("spawn")) bursts.emplace_back(frame, line);
+    for (const bool withLayer : {false, true}) {
+        SCOPED_TRACE(withLayer ? "with the layer" : "without a layer");
+        if (withLayer) {
+            Lark::ClipPtr panel = screen->GetScene()->GetRoot()->CreateChild(nullptr, "Panel");
+            panel->CreateChild(nullptr, "Back");
+            panel->CreateChild(nullptr, "Fireworks");
+            panel->CreateChild(nullptr, "Text");
+        }
+        const std::string where = withLayer ? " in Fireworks" : "";
         screen->record.clear();
+        level->PlayVictoryFireworks(screen->GetScene());
+        EXPECT_TRUE(Records("spawn").empty());
+        std::vector<std::pair<int, std::string>> bursts;
+        for (int frame = 1; frame <= 90; ++frame) {
+            level->Update(kFrame);
+            for (const std::string& line : Records("spawn")) bursts.emplace_back(frame, line);
+            screen->record.clear();
+        }
+        ASSERT_EQ(bursts.size(), 3u);
+        EXPECT_EQ(bursts[0], std::make_pair(1, "spawn PARTICLE_M_VICTORY 512 550" + where));
+        EXPECT_EQ(bursts[1].second, "spawn PARTICLE_M_VICTORY 100 350" + where);
+        EXPECT_NEAR(bursts[1].first * kFrame, 0.8f, 2 * kFrame);
+        EXPECT_EQ(bursts[2].second, "spawn PARTICLE_M_VICTORY 900 150" + where);
+        EXPECT_NEAR(bursts[2].first * kFrame, 1.2f, 2 * kFrame);
     }
-    ASSERT_EQ(bursts.size(), 3u);
-    EXPECT_EQ(bursts[0], std::make_pair(1, std::string("spawn PARTICLE_M_VICTORY 512 550")));
-    EXPECT_EQ(bursts[1].second, "spawn PARTICLE_M_VICTORY 100 350");
-    EXPECT_NEAR(bursts[1].first * kFrame, 0.8f, 2 * kFrame);
-    EXPECT_EQ(bursts[2].second, "spawn PARTICLE_M_VICTORY 900 150");
-    EXPECT_NEAR(bursts[2].first * kFrame, 1.2f, 2 * kFrame);
 }
 
 TEST_F(EffectsTest, TheRunningRequestOfAKeyIsTheLiveOneWhileItRuns) {

@@ -109,6 +109,51 @@ TEST_F(GameBaseTest, SpawnedEffectsAreFoundUnderTheRootThenByFullPathThenAsResou
     }
 }
 
+// Spawned into a layer, a new system of the resource runs as a particle
+// clip there, at its point, drawn in the layer's place (after the pictures
+// before it, before those after it), not over every widget; a later spawn
+// takes the finished ones away.
+TEST_F(GameBaseTest, ParticlesSpawnedIntoALayerAreDrawnInItsPlace) {
+    Lark::ClipPtr panel = Lark::CreateClip("Panel");
+    panel->SetPosition(512.0f, 384.0f);
+    root->AddChild(panel);
+    panel->AddChild(Lark::CreateClip("Back"));
+    Lark::ClipPtr layer = Lark::CreateClip("Fireworks");
+    panel->AddChild(layer);
+    panel->AddChild(Lark::CreateClip("Text"));
+
+    screen->SpawnParticlesIn(layer, "PARTICLE_TEST", 100.0f, 350.0f);
+    EXPECT_EQ(screen->GetParticleManager()->GetCount(), 0);
+    ASSERT_EQ(layer->GetChildCount(), 1);
+    Lark::ClipPtr burst = layer->GetChild(0);
+    auto controller = std::dynamic_pointer_cast<Lark::TParticleControler>(burst->GetContent());
+    ASSERT_NE(controller, nullptr);
+    std::shared_ptr<pfxParticleSystem> system = controller->GetParticleSystem();
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->GetName(), "PARTICLE_TEST");
+    EXPECT_FALSE(system->IsStopped());
+    EXPECT_FLOAT_EQ(burst->GetWorldPosition().x, 100.0f);
+    EXPECT_FLOAT_EQ(burst->GetWorldPosition().y, 350.0f);
+    EXPECT_EQ(panel->GetChild(1), layer);
+
+    // Nothing without the resource or the layer.
+    screen->SpawnParticlesIn(layer, "PARTICLE_MISSING", 1.0f, 2.0f);
+    screen->SpawnParticlesIn(nullptr, "PARTICLE_TEST", 1.0f, 2.0f);
+    EXPECT_EQ(layer->GetChildCount(), 1);
+    EXPECT_EQ(screen->GetParticleManager()->GetCount(), 0);
+
+    // The burst ends (the test's effect would run for ever).
+    system->GetInfo().fLifetime = 0.1f;
+    system->GetInfo().fParticleLifeMin = system->GetInfo().fParticleLifeMax = 0.1f;
+    system->Start();
+    for (int i = 0; i < 10; ++i) system->Update(0.1f);
+    ASSERT_TRUE(system->IsStopped());
+    ASSERT_EQ(system->GetLiveCount(), 0);
+    screen->SpawnParticlesIn(layer, "PARTICLE_TEST", 900.0f, 150.0f);
+    ASSERT_EQ(layer->GetChildCount(), 1);
+    EXPECT_NE(layer->GetChild(0), burst);
+}
+
 TEST_F(GameBaseTest, StartingParticlesRestartsAParticleClipAndIgnoresOtherPaths) {
     auto system = AddParticleClip(root, "Spark");
     root->AddChild(Lark::CreateClip("Plain"));

@@ -24,7 +24,8 @@ namespace playingtest {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-// Notes "sound <id>" and "spawn <name> <x> <y>".
+// Notes "sound <id>", "spawn <name> <x> <y>" and, for a spawn into a layer,
+// "spawn <name> <x> <y> in <layer>".
 class RecordingScreen : public TGameBase {
 public:
     void PlaySound(const std::string& id) override { record.push_back("sound " + id); }
@@ -37,6 +38,12 @@ public:
     using TGameBase::SpawnParticles;
     void SpawnParticles(const std::string& name, float x, float y) override {
         SpawnParticles(GetScene(), name, x, y);
+    }
+    void SpawnParticlesIn(const Lark::ClipPtr& layer, const std::string& name, float x, float y) override {
+        char text[160];
+        std::snprintf(text, sizeof text, "spawn %s %g %g in %s", name.c_str(), x, y,
+                      layer ? layer->GetName().c_str() : "");
+        record.push_back(text);
     }
     std::vector<std::string> record;
 };
@@ -70,8 +77,10 @@ public:
     using TMedvaleImpl::expertReached;
     using TMedvaleImpl::goalReached;
     using TMedvaleImpl::health;
+    using TMedvaleImpl::intruders;
     using TMedvaleImpl::nurse;
     using TMedvaleImpl::overtimeIndicator;
+    using TMedvaleImpl::paramedics;
     using TMedvaleImpl::patientSchedule;
     using TMedvaleImpl::patients;
     using TMedvaleImpl::playerActions;
@@ -83,6 +92,7 @@ public:
     using TMedvaleImpl::timeElapsed;
     using TMedvaleImpl::timeLeft;
     using TMedvaleImpl::tutorial;
+    using TMedvaleImpl::SortCharactersByDepth;
     void RunPatientPairs() { UpdatePatientPairs(); }
 };
 

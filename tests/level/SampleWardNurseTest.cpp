@@ -12,15 +12,22 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "framework/data/FileSystem.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/scene/Graph.h"
+#include "framework/scene/RenderableString2.h"
+#include "game/app/ClipHelpers.h"
+#include "game/characters/Intruder.h"
 #include "game/characters/Nurse.h"
 #include "game/app/Config.h"
 #include "game/app/ConfigRows.h"
+#include "game/characters/Paramedic.h"
 #include "game/characters/Patient.h"
+#include "game/level/PointEffect.h"
 #include "game/menus/Button.h"
 #include "game/menus/MenuUpgradeDialog.h"
 #include "game/world/Item.h"
@@ -30,8 +37,42 @@
 #include "game/world/Reception.h"
 #include "game/world/Request.h"
 #include "level/PlayingTestSupport.h"
+#include "level/ScreenPlayer.h"
 
 namespace {
+
+using screenplayer::Box;
+
+bool Overlap(const Box& a, const Box& b) {
+    return !a.Empty() && !b.Empty() && a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// The box of the pictures a character's clip draws (the nurse's cart left
+// out).
+Box FigureBox(const Lark::ClipPtr& clip) {
+    Box all;
+    screenplayer::ForEachDrawn(clip, [&](const Lark::ClipPtr& part) {
+        for (Lark::ClipPtr c = part; c && c != clip; c = c->GetParent())
+            if (c->GetName() == "Cart") return;
+        all.Add(screenplayer::PictureBox(part));
+    });
+    return all;
+}
+
+// The boxes of a point effect's written lines.
+std::vector<Box> LineBoxes(const std::shared_ptr<TPointEffect>& effect) {
+    std::vector<Box> boxes;
+    for (int number = 0; number < effect->GetLineCount(); ++number) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Line%02d.Text", number);
+        Lark::ClipPtr line = effect->GetClip() ? effect->GetClip()->FindChild(name) : nullptr;
+        auto text = Lark::ClipContentAs<Lark::TRenderableString2>(line);
+        if (!text) continue;
+        const TextBlockSize size = MeasureTextBlock(text->GetFont(), text->GetWideText());
+        boxes.push_back(screenplayer::CentredBox(line, size.width, size.height));
+    }
+    return boxes;
+}
 
 int ItemOf(const std::shared_ptr<TRequest>& request) {
     return request && request->GetItem() ? request->GetItem()->GetItemId() : -1;
@@ -48,6 +89,13 @@ protected:
         if (Lark::MountArchive(pak.c_str(), nullptr, true) != 1) return false;
         char levelName[16];
         std::snprintf(levelName, sizeof levelName, "Level_%02d", levelNumber);
+        // The level's texts in the tests' fixed font (10 px a character,
+        // 20 px a line) when asked for.
+        if (withFonts &&
+            (!rm->LoadResourceManifest("properties/ResourceManifest_fonts.xml") || !rm->LoadGroup("Init"))) {
+            ADD_FAILURE() << rm->GetLastError();
+            return false;
+        }
         if (!rm->LoadResourceManifest("properties/ResourceManifest.xml") || !rm->LoadGroup("Level_00") ||
             (levelNumber != 0 && !rm->LoadGroup(levelName))) {
             ADD_FAILURE() << rm->GetLastError();
@@ -67,6 +115,7 @@ protected:
         if (level) level->tutorial.reset();
         return level != nullptr;
     }
+    bool withFonts = false;
     // Started and past the briefing; the upgrade shop that follows is
     // closed unbought.
     bool StartPlaying(int levelNumber = 0, int stage = 0) {
@@ -497,6 +546,114 @@ TEST_F(SampleWardNurseTest, TheEndlessShopLeavesTheWardAsItStood) {
     EXPECT_TRUE(RunUntil([&] { return level->playerActions.empty(); }, 60.0f, "both tasks done"));
     EXPECT_EQ(room->GetItemPlace()->GetChildCount(), 0u);
     EXPECT_EQ(level->nurse->CountItems(ItemId::LaundryOut), 0);
+}
+
+// Characters nearer the viewer, their feet lower on the screen, are drawn
+// in front (later); on one floor, where everyone's feet stand at the same
+// height, the nurse and a paramedic with the wheelchair are drawn in front
+// of the intruder.
+TEST_F(SampleWardNurseTest, CharactersAreDrawnInTheOrderOfTheirFeet) {
+    ASSERT_TRUE(StartPlaying());
+    ASSERT_FALSE(level->intruders.empty());
+    ASSERT_FALSE(level->paramedics.empty());
+    const Lark::ClipPtr nurse = level->nurse->GetClip();
+    const Lark::ClipPtr medic = level->paramedics.front()->GetClip();
+    const Lark::ClipPtr intruder = level->intruders.front()->GetClip();
+    ASSERT_NE(medic->FindChild("Wheelchair"), nullptr);
+    const Lark::ClipPtr characters = screen->GetScene()->GetRoot()->FindChild("Characters");
+    ASSERT_EQ(nurse->GetParent(), characters);
+    ASSERT_EQ(medic->GetParent(), characters);
+    ASSERT_EQ(intruder->GetParent(), characters);
+
+    struct Case {
+        const char* what;
+        float nurseFeet, medicFeet, intruderFeet;
+        std::vector<Lark::ClipPtr> backToFront;
+    } const cases[] = {
+        {"the ground floor's corridor", 700.0f, 700.0f, 700.0f, {intruder, medic, nurse}},
+        {"the intruder nearest", 690.0f, 696.0f, 704.0f, {nurse, medic, intruder}},
+        {"the nurse furthest back", 696.0f, 700.0f, 700.0f, {nurse, intruder, medic}},
+        {"the nurse at a reception place", 704.0f, 700.0f, 700.0f, {intruder, medic, nurse}},
+        {"the intruder upstairs", 700.0f, 700.0f, 320.0f, {intruder, medic, nurse}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nurse->SetWorldPosition(560.0f, c.nurseFeet);
+        medic->SetWorldPosition(600.0f, c.medicFeet);
+        intruder->SetWorldPosition(640.0f, c.intruderFeet);
+        level->SortCharactersByDepth();
+        std::vector<std::string> order;
+        for (const Lark::ClipPtr& child : characters->GetChildren())
+            if (child == nurse || child == medic || child == intruder) order.push_back(child->GetName());
+        std::vector<std::string> expected;
+        for (const Lark::ClipPtr& clip : c.backToFront) expected.push_back(clip->GetName());
+        EXPECT_EQ(order, expected);
+    }
+}
+
+// A patient who gives up in its bed is said to have left ("Patient left")
+// once it is out of the bed, where it then is, not while it still lies
+// there waiting for the paramedic.
+TEST_F(SampleWardNurseTest, PatientLeftShowsOnceThePatientIsOutOfItsBed) {
+    withFonts = true;
+    ASSERT_TRUE(StartPlaying());
+    std::shared_ptr<TMedvalePatient> patient = WaitingPatient(0, 10.0f);
+    ASSERT_NE(patient, nullptr);
+    ASSERT_NO_FATAL_FAILURE(SendToRoom(patient, 3));
+    ASSERT_TRUE(RunUntil([&] { return patient->GetState() == kPatientInRoom; }, 90.0f, "brought to Room03"));
+    const Lark::ClipPtr bed = level->FindRoom(3)->GetPatientPlace();
+    ASSERT_EQ(patient->GetClip()->GetParent(), bed);
+    const auto leftLabels = [&] {
+        std::vector<std::shared_ptr<TPointEffect>> found;
+        for (const std::shared_ptr<TPointEffect>& effect : level->pointEffects) {
+            auto text = Lark::ClipContentAs<Lark::TRenderableString2>(effect->GetClip()->FindChild("Line00.Text"));
+            if (text && text->GetWideText() == L"POINT_PATIENT_MOVED") found.push_back(effect);
+        }
+        return found;
+    };
+    patient->SetState(kPatientLeaving);
+    EXPECT_TRUE(leftLabels().empty());
+    ASSERT_TRUE(RunUntil([&] { return patient->GetClip()->GetParent() != bed || !leftLabels().empty(); }, 60.0f,
+                         "the patient is out of its bed or said to have left"));
+    EXPECT_NE(patient->GetClip()->GetParent(), bed);
+    ASSERT_EQ(leftLabels().size(), 1u);
+    // Over its room.
+    const Lark::LarkVector2 label = leftLabels().front()->GetClip()->GetWorldPosition();
+    EXPECT_TRUE(FigureBox(level->FindRoom(3)->GetClip()).Contains(label.x, label.y, 4.0f))
+        << label.x << "," << label.y;
+    // Said once, all the way out.
+    std::set<std::shared_ptr<TPointEffect>> seen;
+    for (int frame = 0; frame < 60 * 30; ++frame) {
+        for (const std::shared_ptr<TPointEffect>& effect : leftLabels()) seen.insert(effect);
+        level->Update(playingtest::kFrame);
+    }
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+// The washing machine's score lines (the label and a line for each place
+// of a full cart) rise clear of the nurse who stands at the machine.
+TEST_F(SampleWardNurseTest, TheWashingMachinesScoreLinesRiseClearOfTheNurse) {
+    withFonts = true;
+    ASSERT_TRUE(StartPlaying());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(level->nurse->PickUpItem(ItemId::Laundry));
+    level->pointEffects.clear();
+    level->QueueAction("LaundryDef", {}, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return !level->pointEffects.empty(); }, 30.0f, "the laundry is washed"));
+    ASSERT_EQ(level->pointEffects.size(), 4u);
+    const std::vector<std::shared_ptr<TPointEffect>> effects(level->pointEffects.begin(), level->pointEffects.end());
+    const Box nurse = FigureBox(level->nurse->GetClip());
+    ASSERT_FALSE(nurse.Empty());
+    while (effects.front()->IsAlive()) {
+        for (const std::shared_ptr<TPointEffect>& effect : effects) {
+            for (const Box& line : LineBoxes(effect)) {
+                EXPECT_FALSE(Overlap(line, nurse))
+                    << "line at " << line.x << "," << line.y << " " << line.w << "x" << line.h << ", the nurse at "
+                    << nurse.x << "," << nurse.y << " " << nurse.w << "x" << nurse.h;
+                if (Overlap(line, nurse)) return;
+            }
+        }
+        level->Update(playingtest::kFrame);
+    }
 }
 
 }  // namespace

@@ -176,6 +176,20 @@ struct Box {
         return px >= x - margin && px <= x + w + margin && py >= y - margin && py <= y + h + margin;
     }
     bool Empty() const { return w <= 0.0f || h <= 0.0f; }
+    // Grows to hold the other box too (an empty one adds nothing).
+    void Add(const Box& other) {
+        if (other.Empty()) return;
+        if (Empty()) {
+            *this = other;
+            return;
+        }
+        const float right = std::max(x + w, other.x + other.w);
+        const float bottom = std::max(y + h, other.y + other.h);
+        x = std::min(x, other.x);
+        y = std::min(y, other.y);
+        w = right - x;
+        h = bottom - y;
+    }
 };
 
 // The box a picture or rectangle of that size, drawn centred on the
@@ -1054,20 +1068,7 @@ private:
         Box box = PictureBox(clip->FindChild("Picture"));
         if (box.Empty()) {
             // A source drawn of several pictures: their common box.
-            ForEachDrawn(clip, [&](const Lark::ClipPtr& part) {
-                const Box piece = PictureBox(part);
-                if (piece.Empty()) return;
-                if (box.Empty()) {
-                    box = piece;
-                    return;
-                }
-                const float right = std::max(box.x + box.w, piece.x + piece.w);
-                const float bottom = std::max(box.y + box.h, piece.y + piece.h);
-                box.x = std::min(box.x, piece.x);
-                box.y = std::min(box.y, piece.y);
-                box.w = right - box.x;
-                box.h = bottom - box.y;
-            });
+            ForEachDrawn(clip, [&](const Lark::ClipPtr& part) { box.Add(PictureBox(part)); });
         }
         return box;
     }

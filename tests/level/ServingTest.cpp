@@ -316,8 +316,11 @@ TEST_F(ServingTest, APatientLeavingUnhealedCountsAndCostsAHealthHeartInEndlessPl
     ward->OnPatientMoved(patient);
     EXPECT_EQ(ward->lostCount, 1);
     EXPECT_EQ(NursePoints(), 0);
-    EXPECT_EQ(LastEffectLines(), (std::vector<std::wstring>{L"POINT_PATIENT_MOVED"}));
     EXPECT_EQ(Records("sound SOUND_M_PATIENT_MOVED").size(), 1u);
+    // "Patient left" waits until the patient is out of its bed.
+    EXPECT_TRUE(ward->pointEffects.empty());
+    ward->ShowPatientLeft(patient);
+    EXPECT_EQ(LastEffectLines(), (std::vector<std::wstring>{L"POINT_PATIENT_MOVED"}));
     EXPECT_EQ(department->placements, std::vector<std::string>{"-1"});
 
     // Endless play: one health heart each, never below 0.
