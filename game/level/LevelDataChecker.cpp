@@ -945,6 +945,25 @@ void CheckHud(LevelDataCheck& check) {
     }
 }
 
+// A tutorial step marks what it is about with its "Target..." clips: each is
+// a frame, a rim around the thing named, so that it stays readable; a filled
+// rectangle would lay a flat tint over it instead.
+void CheckTutorialTargets(LevelDataCheck& check) {
+    const ClipPtr tutorial = Child(check.root, "Tutorial");
+    if (!tutorial) return;
+    for (const ClipPtr& step : tutorial->GetChildren()) {
+        if (!step) continue;
+        for (const ClipPtr& target : step->GetChildren()) {
+            if (!target || !StartsWith(target->GetName(), "Target")) continue;
+            if (std::dynamic_pointer_cast<Lark::TFrameRenderable>(target->GetContent())) continue;
+            if (std::dynamic_pointer_cast<Lark::TRectRenderable>(target->GetContent()))
+                check.Add("tutorial step " + step->GetName(),
+                          "\"%s\" is a filled rectangle; a frame rims what the step names and leaves it readable",
+                          target->GetName().c_str());
+        }
+    }
+}
+
 // ===== Screen: the ward as the player sees it. =====
 
 // The strongest tint a room's outline may lay over the room.
@@ -1291,7 +1310,7 @@ const LevelDataRule kRules[] = {
     CheckCharacters,  CheckCharacterRows, CheckItems,         CheckPatientRows,   CheckSchedules,     CheckGoalsRise,
     CheckStageTexts,
     CheckClickTargets, CheckRequestPoints, CheckTaskMarkers,
-    CheckHud,         CheckCart,         CheckCartFullSign,         CheckDepartments,    CheckVehicles,
+    CheckHud,         CheckTutorialTargets, CheckCart,         CheckCartFullSign,         CheckDepartments,    CheckVehicles,
     CheckRoomOutlines, CheckDepartmentsUnderRooms, CheckWholeScreenPicturesFirst, CheckWaitingPlaces, CheckEntrances,
     CheckCartOnScreen, CheckIntruderSpots, CheckParamedicPosts, CheckUpgradeClips,
 };

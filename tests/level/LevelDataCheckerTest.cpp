@@ -313,6 +313,11 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
         {"HUD bar off the HUD's strip", R"(<clip name="HUD">)",
          R"(<clip name="HUD"><FilledRect name="Back" transy="720" width="1024" height="48" align="left" valign="top"/>)",
          "HUD: \"HUD.TimeProgressBar\" lies outside the HUD's strip \"HUD.Back\""},
+        {"tutorial target that is a filled rectangle", R"(<clip name="Cabinet"/>)",
+         R"(<clip name="Cabinet"/><clip name="Tutorial"><clip name="Points">)"
+         R"(<Frame name="Target1" width="100" height="40" borderIm="IMAGE_TEST_GOAL_BAR"/>)"
+         R"(<FilledRect name="Target2" width="100" height="40" color="0x38FFE060"/></clip></clip>)",
+         "tutorial step Points: \"Target2\" is a filled rectangle"},
         {"HUD score container shown from the start", R"(<clip name="ExpertTextContainer" visible="0">)",
          R"(<clip name="ExpertTextContainer">)",
          "HUD: \"HUD.ExpertTextContainer\" is shown from the start; the level screen shows it"},
