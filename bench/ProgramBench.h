@@ -2,10 +2,14 @@
 // What the benchmarks that run the whole program share: the program's folder
 // (they are built into it, beside the archives), a player written where the
 // program looks for its players (so that it starts at the main menu), and a
-// headless renderer whose images decode.
+// headless renderer whose images decode, and the program's run itself.
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/app/GameDescription.h"
 
 #include "framework/data/PlayerProfile.h"
 #include "framework/data/ProfileManager.h"
@@ -53,6 +57,21 @@ inline std::shared_ptr<Lark::Renderer> MakeHeadlessRenderer()
     auto renderer = std::make_shared<Lark::RecordingRenderer>();
     renderer->keepRecords = false;
     return renderer;
+}
+
+// Runs the program from its folder, headless unless in a window, with the
+// switches given after its name; its exit code.
+inline int RunProgram(bool window, const std::vector<std::string>& switches = {})
+{
+    const std::filesystem::path bin = BinFolder();
+    std::filesystem::current_path(bin);
+    std::vector<std::string> args{(bin / "medvale").string()};
+    if (!window) args.push_back("-platform=headless");
+    args.insert(args.end(), switches.begin(), switches.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return Lark::WinMain(static_cast<int>(args.size()), argv.data());
 }
 
 }  // namespace programbench

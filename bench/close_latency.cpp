@@ -71,6 +71,7 @@ namespace {
 
 using programbench::BinFolder;
 using programbench::MakeHeadlessRenderer;
+using programbench::RunProgram;
 using programbench::WritePlayer;
 
 using Clock = std::chrono::steady_clock;
@@ -216,14 +217,13 @@ private:
         if (!widget || widget->width <= 0 || widget->height <= 0 || clicked == name + std::to_string(id))
             return;
         clicked = name + std::to_string(id);
-        // Logical coordinates through the zoom manager's view into window pixels.
-        std::shared_ptr<Lark::IZoomManager> zoom = Lark::GetZoomManager();
-        const Lark::ZoomRect& view = zoom->GetUnclippedViewRect();
-        const Lark::ZoomRect& target = zoom->GetTargetRect();
         const float x = static_cast<float>(widget->GetAbsPos().mX) + static_cast<float>(widget->width) / 2.0f;
         const float y = static_cast<float>(widget->GetAbsPos().mY) + static_cast<float>(widget->height) / 2.0f;
-        const int wx = static_cast<int>(std::lround((x - view.x) / view.width * target.width + target.x));
-        const int wy = static_cast<int>(std::lround((y - view.y) / view.height * target.height + target.y));
+        double windowX = 0.0;
+        double windowY = 0.0;
+        Lark::GetZoomManager()->ViewToWindow(x, y, windowX, windowY);
+        const int wx = static_cast<int>(std::lround(windowX));
+        const int wy = static_cast<int>(std::lround(windowY));
         const Platform::Rect outer = Platform::GetWindowRect(Lark::GetMainWindow());
         Platform::WindowTest::SetPointer(outer.left + wx, outer.top + wy);
         const Platform::LParam at = Platform::MakeLParam(wx, wy);
@@ -325,15 +325,7 @@ std::shared_ptr<Lark::IApplication> MakeDrivenApp()
     Driver driver(state, pipe);
     g_driver = &driver;
     SetApplicationFactory(&MakeDrivenApp);
-    const std::filesystem::path bin = BinFolder();
-    std::filesystem::current_path(bin);
-    std::string program = (bin / "medvale").string();
-    std::vector<std::string> args{program};
-    if (!window) args.push_back("-platform=headless");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int code = Lark::WinMain(static_cast<int>(args.size()), argv.data());
+    const int code = RunProgram(window);
     std::fflush(stdout);
     std::_Exit(code);
 }

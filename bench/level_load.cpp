@@ -54,7 +54,7 @@
 
 namespace {
 
-using programbench::BinFolder;
+using programbench::RunProgram;
 using programbench::MakeHeadlessRenderer;
 using programbench::WritePlayer;
 
@@ -310,16 +310,7 @@ int main(int argc, char** argv)
     Rounds driver(rounds);
     g_rounds = &driver;
     SetApplicationFactory(&MakeBenchApp);
-    const std::filesystem::path bin = BinFolder();
-    std::filesystem::current_path(bin);
-    std::string program = (bin / "medvale").string();
-    std::vector<std::string> args{program};
-    if (!window) args.push_back("-platform=headless");
-    args.insert(args.end(), switches.begin(), switches.end());
-    std::vector<char*> argvProgram;
-    for (std::string& a : args) argvProgram.push_back(a.data());
-    argvProgram.push_back(nullptr);
-    const int code = Lark::WinMain(static_cast<int>(args.size()), argvProgram.data());
+    const int code = RunProgram(window, switches);
     g_rounds = nullptr;
     std::error_code ec;
     std::filesystem::remove_all(xdg, ec);

@@ -222,6 +222,12 @@ void IZoomManager::WindowToView(float x, float y, float& outX, float& outY) cons
     outY = static_cast<float>((y - targetRect.y) / targetRect.height * viewRect.height + viewRect.y);
 }
 
+void IZoomManager::ViewToWindow(double x, double y, double& outX, double& outY) const
+{
+    outX = (x - viewRect.x) / viewRect.width * targetRect.width + targetRect.x;
+    outY = (y - viewRect.y) / viewRect.height * targetRect.height + targetRect.y;
+}
+
 void IZoomManager::SetPointerPosition(float x, float y)
 {
     lastWindowX = x;

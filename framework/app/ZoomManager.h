@@ -74,6 +74,8 @@ public:
         y = lastViewY;
     }
     void WindowToView(float x, float y, float& outX, float& outY) const;
+    // The other way: a point in view units to window pixels.
+    void ViewToWindow(double x, double y, double& outX, double& outY) const;
 
     const LarkMatrix3& GetTransformMatrix() const { return transform; }
     const LarkMatrix3& GetInverseTransformMatrix() const { return inverseTransform; }

@@ -338,11 +338,11 @@ public:
     // A logical position in window pixels, through the zoom manager's view.
     void ToWindow(float x, float y, int& wx, int& wy) const
     {
-        std::shared_ptr<Lark::IZoomManager> zoom = Lark::GetZoomManager();
-        const Lark::ZoomRect& view = zoom->GetUnclippedViewRect();
-        const Lark::ZoomRect& target = zoom->GetTargetRect();
-        wx = static_cast<int>(std::lround((x - view.x) / view.width * target.width + target.x));
-        wy = static_cast<int>(std::lround((y - view.y) / view.height * target.height + target.y));
+        double windowX = 0.0;
+        double windowY = 0.0;
+        Lark::GetZoomManager()->ViewToWindow(x, y, windowX, windowY);
+        wx = static_cast<int>(std::lround(windowX));
+        wy = static_cast<int>(std::lround(windowY));
     }
     Platform::LParam PointerAt(float x, float y)
     {
