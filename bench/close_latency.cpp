@@ -46,6 +46,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/app/GameDescription.h"
@@ -214,9 +215,9 @@ private:
         std::shared_ptr<TMenuBase> top = app.GetMenuManager()->GetTopMenu();
         TMenuBase::ButtonPtr button = top ? top->GetButton(name) : nullptr;
         std::shared_ptr<Lark::Widget> widget = button ? button->GetWidget() : nullptr;
-        if (!widget || widget->width <= 0 || widget->height <= 0 || clicked == name + std::to_string(id))
+        if (!widget || widget->width <= 0 || widget->height <= 0 || clicked == std::make_pair(id, name))
             return;
-        clicked = name + std::to_string(id);
+        clicked = {id, name};
         const float x = static_cast<float>(widget->GetAbsPos().mX) + static_cast<float>(widget->width) / 2.0f;
         const float y = static_cast<float>(widget->GetAbsPos().mY) + static_cast<float>(widget->height) / 2.0f;
         double windowX = 0.0;
@@ -268,7 +269,7 @@ private:
         Platform::LParam lParam;
     };
     std::vector<Pending> pending;
-    std::string clicked;
+    std::pair<int, std::string> clicked{-1, ""};  // the screen and button clicked last
     int shiftFrames = 0;
     bool paused = false;
 };
@@ -404,7 +405,8 @@ int main(int argc, char** argv)
         for (int r = 0; r < rounds; ++r) {
             const Round round = RunRound(state, window, root);
             if (round.ms >= 0) times.push_back(round.ms);
-            codes += (codes.empty() ? "" : " ") + std::to_string(round.code);
+            if (!codes.empty()) codes += ' ';
+            codes += std::to_string(round.code);
             allZero = allZero && round.code == 0;
         }
         std::sort(times.begin(), times.end());
