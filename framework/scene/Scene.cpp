@@ -228,6 +228,7 @@ bool Scene::LoadFromFile(const std::string& path)
     loaded_ = false;
     abandoned_ = false;
     lastError_.clear();
+    leftOutClips_.clear();
     importTemplates_.clear();
     openFiles_.push_back(ChainKey(path));
     bool result = false;
@@ -464,7 +465,15 @@ ClipPtr Scene::NewPlacedClip(const TClipAttributes& a, bool visible)
 void Scene::AddLoadedChild(const ClipPtr& parent, const ClipPtr& child)
 {
     if (!parent) return;
-    Clip::AddNewChild(parent, child, parentPlaced_);
+    if (!Clip::AddNewChild(parent, child, parentPlaced_)) {
+        // A parent keeps one child of a name: the later one is left out,
+        // which the file's author should hear of.
+        const std::string file = openFiles_.empty() ? std::string() : openFiles_.back();
+        leftOutClips_.push_back(FormatToString("%s: a second clip named \"%s\" under \"%s\" is left out",
+                                               file.c_str(), child->GetName().c_str(), parent->GetName().c_str()));
+        ReportDataProblem("Scene %s", leftOutClips_.back().c_str());
+        return;
+    }
     PassLoadedColor(parent, child);
 }
 
@@ -801,8 +810,14 @@ std::shared_ptr<Scene> Scene::LoadMergedScene(const std::string& path)
     auto second = Scene::Create();
     second->SetParticleManager(particleManager_);
     second->openFiles_ = openFiles_;
-    if (!second->LoadFromFile(path)) return nullptr;
-    return second;
+    const bool read = second->LoadFromFile(path);
+    leftOutClips_.insert(leftOutClips_.end(), second->leftOutClips_.begin(), second->leftOutClips_.end());
+    if (second->WasAbandoned()) {
+        // Given up for the program's end: this load gives up with it.
+        abandoned_ = true;
+        ThrowError("abandoned: the program is closing");
+    }
+    return read ? second : nullptr;
 }
 
 void Scene::ParseMerge(const XMLElement& element, const ClipPtr& parent)
@@ -907,13 +922,16 @@ bool Scene::LoadLibraryFile(const std::string& path)
             result = true;
         }
     } catch (const std::exception& e) {
-        ReportDataProblem("Library %s: %s", path.c_str(), e.what());
+        // A load given up for the program's end gives up the including
+        // file's load too: the library is not read whole.
+        if (!abandoned_) ReportDataProblem("Library %s: %s", path.c_str(), e.what());
     }
     openFiles_.pop_back();
     reader_ = kept;
     depth_ = keptDepth;
     parentPlaced_ = keptPlaced;
     colorPassers_ = keptPassers;
+    if (abandoned_) ThrowError("abandoned: the program is closing");
     return result;
 }
 

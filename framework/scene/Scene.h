@@ -73,6 +73,10 @@ public:
     // The last load gave up because the program was asked to end (checked
     // as the elements are read); nothing is reported for such a load.
     bool WasAbandoned() const { return abandoned_; }
+    // What the last load left out because its parent already had a child of
+    // that name ("file: a second clip named ... under ... is left out"),
+    // each also reported as a data problem when it was left out.
+    const std::vector<std::string>& GetLeftOutClips() const { return leftOutClips_; }
 
     void Update(float dt);
     void Draw(Graphics* g);
@@ -207,6 +211,7 @@ private:
     // is to end.
     unsigned elementsRead_ = 0;
     std::string lastError_;
+    std::vector<std::string> leftOutClips_;
     // The scene and library files being read, outermost first: a file that
     // includes or merges one of them would read itself without end.
     std::vector<std::string> openFiles_;

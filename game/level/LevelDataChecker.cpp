@@ -126,6 +126,11 @@ void CheckGraph(LevelDataCheck& check) {
     if (!check.graph) check.Add("graph", "the scene has no walking graph");
 }
 
+// A parent keeps one child of a name: the load left the later one out.
+void CheckLeftOutClips(LevelDataCheck& check) {
+    for (const std::string& leftOut : check.scene->GetLeftOutClips()) check.Add("clips", "%s", leftOut.c_str());
+}
+
 void CheckRooms(LevelDataCheck& check) {
     // A room clip that the stage leaves out is drawn with the building: it
     // must be able to look closed.
@@ -1305,7 +1310,7 @@ void CheckUpgradeClips(LevelDataCheck& check) {
 
 // The rules in the order they run. Further rules join this list.
 const LevelDataRule kRules[] = {
-    CheckGraph,       CheckRooms,        CheckReception,      CheckSurgeryRoom,
+    CheckLeftOutClips, CheckGraph, CheckRooms,        CheckReception,      CheckSurgeryRoom,
     CheckStaffNodes,  CheckJourneyReach, CheckReceptionWays,  CheckElevators,      CheckAirConditioner,
     CheckCharacters,  CheckCharacterRows, CheckItems,         CheckPatientRows,   CheckSchedules,     CheckGoalsRise,
     CheckStageTexts,

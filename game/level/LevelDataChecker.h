@@ -8,6 +8,8 @@
 //
 // Nothing is changed and nothing is made; the check runs on the scene's
 // group mask (the stage's rooms and nodes). It looks at:
+// - the load: no clip left out because its parent already has one of its
+//   name;
 // - clips: the rooms of the room rows with their places, the surgery room,
 //   the elevators with their floors and cabins, the air conditioner and the
 //   characters' layer;

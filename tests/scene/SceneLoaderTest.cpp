@@ -259,6 +259,43 @@ TEST_F(SceneLoaderTest, ImportsIncludesAndMerges) {
     EXPECT_EQ(Names(ping->GetRoot()), "Ping,Pong");
 }
 
+// A parent keeps one child of a name: a later clip of a name it already has
+// (a clip, a picture, a text, an import, a modifier, in the scene or in a
+// library it includes) is left out and reported, and the scene lists it for
+// the level-data checker. A merge leaves out what the merging file already
+// has by design, without a report; a clip without a name is never left out.
+TEST_F(SceneLoaderTest, AClipNamedLikeAnEarlierSiblingIsLeftOutAndReported) {
+    Write("lib.xml", "<library><clip name='Template'/><clip name='Template' transx='1'/></library>");
+    Write("other.xml", "<scene><root><clip name='Slides'/><clip name='Merged'/></root></scene>");
+    auto scene = Load(R"(<scene><library><include name='lib.xml'/></library><root>
+        <clip name='Slides'>
+          <Image name='Slide1' Path='dot.tga'/><Image name='Slide1' Path='dot.tga' transx='5'/>
+          <clip name='Slide2'/><waver name='Slide2'/><import id='Template' name='Slide2'/>
+          <clip/><clip/>
+        </clip>
+        <clip name='Slides'/>
+        <merge scene='other.xml'/>
+      </root></scene>)");
+    EXPECT_EQ(Names(scene->GetRoot()), "Slides,Merged");
+    EXPECT_EQ(Names(scene->FindClip("_root.Slides")), "Slide1,Slide2,,");
+    EXPECT_FLOAT_EQ(scene->FindClip("_root.Slides.Slide1")->GetPosition().x, 0.0f);
+    EXPECT_EQ(Names(scene->GetLibrary()), "Template");
+    const std::vector<std::string> leftOut{
+        "lib.xml: a second clip named \"Template\" under \"_library\" is left out",
+        "scene.xml: a second clip named \"Slide1\" under \"Slides\" is left out",
+        "scene.xml: a second clip named \"Slide2\" under \"Slides\" is left out",
+        "scene.xml: a second clip named \"Slide2\" under \"Slides\" is left out",
+        "scene.xml: a second clip named \"Slides\" under \"_root\" is left out",
+    };
+    EXPECT_EQ(scene->GetLeftOutClips(), leftOut);
+    std::vector<std::string> reported;
+    for (const std::string& line : leftOut) reported.push_back("Scene " + line);
+    EXPECT_EQ(problems, reported);
+    // The next load lists only its own.
+    ASSERT_TRUE(scene->LoadFromFile("other.xml"));
+    EXPECT_TRUE(scene->GetLeftOutClips().empty());
+}
+
 TEST_F(SceneLoaderTest, ImportsCopyTemplatesReadBeforeThemAndTheirTimelines) {
     auto scene = Load(R"(<scene><library>
         <clip name='Early'><import id='Plain' name='Missing'/></clip>
@@ -314,26 +351,38 @@ TEST_F(SceneLoaderTest, WhatAFailedLoadLeaves) {
 // A large file takes long to read in one frame: the load gives up once a
 // request to end the program waits that the application quits on. Here a
 // termination signal comes while the file is read (the report of an
-// unknown element near its start raises it), or waits from before. Nothing
-// is reported for the load given up and the scene holds none of the file's
-// clips. A request that the application answers with a question, or one
-// without an application, leaves the load alone.
+// unknown element near its start raises it), or waits from before; the
+// large part is the scene's own, a library it includes or a scene it
+// merges, and a give-up there gives up the whole load. Nothing is reported
+// for the load given up and the scene holds none of the file's clips in its
+// root. A request that the application answers with a question, or one
+// without an application, leaves the load alone. The same scene loaded
+// again after a give-up, from a file that cannot be read, reports that.
 TEST_F(SceneLoaderTest, ALargeLoadGivesUpWhenTheProgramIsToEnd) {
-    std::string xml = "<scene><root><SignalHere/>";
-    for (int i = 0; i < 1000; ++i) xml += "<clip name='c" + std::to_string(i) + "'/>";
-    Write("large.xml", xml + "</root></scene>");
+    std::string clips = "<SignalHere/>";
+    for (int i = 0; i < 1000; ++i) clips += "<clip name='c" + std::to_string(i) + "'/>";
+    Write("large.xml", "<scene><root>" + clips + "</root></scene>");
+    Write("largelib.xml", "<library>" + clips + "</library>");
+    Write("includes.xml", "<scene><library><include name='largelib.xml'/></library><root><clip name='After'/></root>"
+                          "</scene>");
+    Write("merges.xml", "<scene><root><merge scene='large.xml'/><clip name='After'/></root></scene>");
+    Write("broken.xml", "<scene><root><clip></root></scene>");
     const struct {
         const char* what;
+        const char* file;
+        size_t rootClips;  // when the load is not given up
         bool app;
         bool quitsOnClose;
         bool signalBefore;
         bool signalWhileReading;
         bool givesUp;
     } cases[] = {
-        {"a signal while the file is read", true, true, false, true, true},
-        {"a signal waits from before", true, true, true, false, true},
-        {"a signal waits, the application would ask first", true, false, true, false, false},
-        {"a signal waits, no application", false, false, true, false, false},
+        {"a signal while the file is read", "large.xml", 1000, true, true, false, true, true},
+        {"a signal while an included library is read", "includes.xml", 1, true, true, false, true, true},
+        {"a signal while a merged scene is read", "merges.xml", 1001, true, true, false, true, true},
+        {"a signal waits from before", "large.xml", 1000, true, true, true, false, true},
+        {"a signal waits, the application would ask first", "large.xml", 1000, true, false, true, false, false},
+        {"a signal waits, no application", "includes.xml", 1, false, false, true, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -349,16 +398,23 @@ TEST_F(SceneLoaderTest, ALargeLoadGivesUpWhenTheProgramIsToEnd) {
         });
         if (c.signalBefore) Platform::RequestCloseFromOutside();
         auto scene = Scene::Create();
-        EXPECT_EQ(scene->LoadFromFile("large.xml"), !c.givesUp) << scene->GetLastError();
+        EXPECT_EQ(scene->LoadFromFile(c.file), !c.givesUp) << scene->GetLastError();
         Lark::SetDataProblemHook(own);
         // No request is left to the tests after.
         Platform::TakeCloseRequest();
         EXPECT_EQ(scene->WasAbandoned(), c.givesUp);
         ASSERT_TRUE(scene->GetRoot());
-        EXPECT_EQ(scene->GetRoot()->GetChildCount(), c.givesUp ? 0 : 1000);
+        EXPECT_EQ(scene->GetRoot()->GetChildCount(), c.givesUp ? 0 : c.rootClips);
         // Only the unknown element is reported.
-        ASSERT_EQ(problems.size(), 1u);
+        ASSERT_EQ(problems.size(), 1u) << problems.back();
         EXPECT_NE(problems[0].find("'SignalHere'"), std::string::npos) << problems[0];
+
+        // A failure of the next load is reported, however the last one ended.
+        problems.clear();
+        EXPECT_FALSE(scene->LoadFromFile("broken.xml"));
+        EXPECT_FALSE(scene->WasAbandoned());
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_NE(problems[0].find("Scene broken.xml not loaded"), std::string::npos) << problems[0];
     }
 }
 
