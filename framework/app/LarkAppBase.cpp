@@ -359,13 +359,22 @@ bool IsQuitPending() {
     LarkAppBase* app = AppInstance;
     if (app == nullptr || !app->QuitsOnClose()) return false;
     if (Platform::IsCloseRequestPending()) return true;
+    // The window's events are the main thread's.
     if (app->GetMainThreadId() != 0 && Platform::CurrentThreadId() != app->GetMainThreadId()) return false;
-    // Fetching the window's events costs more than a look at the flags.
-    static std::chrono::steady_clock::time_point lastLook;
+    // Fetching the display's events costs more than a look at those fetched
+    // already: they are fetched at every kQuestionsPerFetch-th question and
+    // when 50 ms have passed since the last fetch. A close once fetched
+    // stays among them until the main loop takes it.
+    constexpr unsigned kQuestionsPerFetch = 32;
+    static unsigned questions = 0;
+    static std::chrono::steady_clock::time_point lastFetch;
     const auto now = std::chrono::steady_clock::now();
-    if (now - lastLook < std::chrono::milliseconds(50)) return false;
-    lastLook = now;
-    return Platform::IsCloseWaiting();
+    const bool fetch = ++questions >= kQuestionsPerFetch || now - lastFetch >= std::chrono::milliseconds(50);
+    if (fetch) {
+        questions = 0;
+        lastFetch = now;
+    }
+    return Platform::IsCloseWaiting(fetch);
 }
 
 // ------------------------------------------------------- foreground state

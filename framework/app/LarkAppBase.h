@@ -273,9 +273,9 @@ bool IsDebugModeEnabled();
 // Whether the program has been asked to end while the main thread is busy,
 // for work that runs long there (a large load) and gives up then: a close
 // request that the application quits on waits to be handled (a termination
-// signal, or the main window's close, looked for in the window's events at
-// most every 50 ms). False without an application. On other threads only
-// the signal counts. (A quit already handled ends the main loop's pass
+// signal, or the main window's close among the window's events, which are
+// fetched from the display every 32 questions and every 50 ms). False
+// without an application. On other threads only the signal counts. (A quit already handled ends the main loop's pass
 // before its frame: no load starts after it.)
 bool IsQuitPending();
 

@@ -538,12 +538,12 @@ bool PeekMessage(Message& out)
     return true;
 }
 
-bool IsCloseWaiting()
+bool IsCloseWaiting(bool fetch)
 {
     for (const Message& m : S().queue)
         if (m.message == WM_CLOSE) return true;
     if (FirstSdlWindow() == nullptr) return false;
-    SDL_PumpEvents();
+    if (fetch) SDL_PumpEvents();
     SDL_Event events[256];
     if (SDL_PeepEvents(events, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
     const int n = SDL_PeepEvents(events, 256, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
@@ -1229,6 +1229,14 @@ void PushClose(Window* window)
     e.type = SDL_WINDOWEVENT;
     e.window.windowID = window->sdlId;
     e.window.event = SDL_WINDOWEVENT_CLOSE;
+    PushEvent(e);
+}
+
+void PushQuit()
+{
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_QUIT;
     PushEvent(e);
 }
 

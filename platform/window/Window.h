@@ -256,9 +256,10 @@ LParam DispatchMessage(const Message& message);
 uint32_t GetMessageExtraInfo();
 // Whether a window has been asked to close and the request still waits: a
 // WM_CLOSE in the queue, or a close or quit among the display system's
-// events (fetched for the look; they stay queued for PeekMessage). For long
-// work on the main thread that gives up when the program is to end.
-bool IsCloseWaiting();
+// events (with fetch, the display's new events are fetched for the look
+// first; they stay queued for PeekMessage). For long work on the main
+// thread that gives up when the program is to end.
+bool IsCloseWaiting(bool fetch = true);
 // Appends a message to the queue.
 void PostMessage(Window* window, uint32_t message, WParam wParam, LParam lParam,
                  uint32_t extraInfo = 0);
@@ -339,6 +340,8 @@ void PushMouseButton(Window* window, int x, int y, int button, bool down);  // 1
 void PushMouseWheel(Window* window, int steps);
 void PushFocus(Window* window, bool gained);
 void PushClose(Window* window);
+// The display system's quit (SDL_QUIT), as SDL reports a termination request.
+void PushQuit();
 
 }  // namespace WindowTest
 

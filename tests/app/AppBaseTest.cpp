@@ -12,6 +12,7 @@
 
 #include "framework/app/CursorManager.h"
 #include "framework/data/FileSystem.h"
+#include "platform/window/Window.h"
 #include "tools/common/SoundWriters.h"
 #include "common/FakeMusicSource.h"
 #include "tests/app/AppFixture.h"
@@ -146,6 +147,73 @@ TEST_F(AppBaseTest, QuitFromAnotherThreadOnlyAbortsLoading) {
     EXPECT_FALSE(app->LoadResourceGroup("Anything"));
     app->RequestQuit();
     EXPECT_TRUE(app->IsQuitting());
+}
+
+// A long load on the main thread asks whether the program is to end: a
+// close request waits when a termination signal came (seen on any thread),
+// or when the window's close waits among the window's messages or the
+// display system's events: a close message in the queue (headless), the
+// display's close of a real window, or its quit. Those are the main
+// thread's: another thread is told no and leaves them alone, and the
+// request still reaches the window's procedure when the main loop pumps.
+TEST_F(AppBaseTest, ALongLoadSeesAWaitingCloseOnTheMainThreadOnly) {
+    enum class Way { kSignal, kQueuedClose, kWindowClose, kDisplayQuit };
+    const struct {
+        const char* what;
+        Way way;
+        bool display;
+        bool otherThreadSees;
+    } cases[] = {
+        {"a termination signal", Way::kSignal, false, true},
+        {"a close message in the window's queue", Way::kQueuedClose, false, false},
+        {"the close of a real window", Way::kWindowClose, true, false},
+        {"the display system's quit", Way::kDisplayQuit, true, false},
+    };
+    app->quitsOnClose = true;
+    app->StartUp();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.display) {
+            const char* display = std::getenv("DISPLAY");
+            if (!display || !*display) GTEST_SKIP() << "no display";
+            Platform::SetBackend(Platform::Backend::SDL2);
+        }
+        Platform::WindowTest::Reset();
+        static int closes = 0;
+        closes = 0;
+        Platform::Window* window = Platform::CreateMainWindow(
+            "load", Platform::WindowStyle::Windowed, 10, 10, 320, 240,
+            [](Platform::Window*, uint32_t message, Platform::WParam, Platform::LParam) -> Platform::LParam {
+                if (message == Platform::WM_CLOSE) ++closes;
+                return 0;
+            });
+        ASSERT_NE(window, nullptr);
+        Platform::Message m;
+        while (Platform::PeekMessage(m)) Platform::DispatchMessage(m);
+        EXPECT_FALSE(Lark::IsQuitPending());
+
+        switch (c.way) {
+            case Way::kSignal: Platform::RequestCloseFromOutside(); break;
+            case Way::kQueuedClose: Platform::PostMessage(window, Platform::WM_CLOSE, 0, 0); break;
+            case Way::kWindowClose: Platform::WindowTest::PushClose(window); break;
+            case Way::kDisplayQuit: Platform::WindowTest::PushQuit(); break;
+        }
+        bool otherThreadSaw = false;
+        std::thread other([&otherThreadSaw] { otherThreadSaw = Lark::IsQuitPending(); });
+        other.join();
+        EXPECT_EQ(otherThreadSaw, c.otherThreadSees);
+        // Asked again and again, as a long load asks.
+        for (int question = 0; question < 100; ++question) ASSERT_TRUE(Lark::IsQuitPending()) << question;
+
+        // The main loop's pump hands the close to the window.
+        Platform::TakeCloseRequest();
+        while (Platform::PeekMessage(m)) Platform::DispatchMessage(m);
+        EXPECT_EQ(closes, c.way == Way::kSignal ? 0 : 1);
+        EXPECT_FALSE(Lark::IsQuitPending());
+        Platform::DestroyWindow(window);
+        Platform::WindowTest::Reset();
+        Platform::SetBackend(Platform::Backend::Headless);
+    }
 }
 
 TEST_F(AppBaseTest, AFailedResourceFailsOnlyItsOwnGroupAndLaterGroupsLoadAndPlay) {

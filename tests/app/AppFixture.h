@@ -78,6 +78,7 @@ public:
         ++endLoadingCalls;
         if (onEndLoading) onEndLoading();
     }
+    bool QuitsOnClose() override { return quitsOnClose; }
     void ListStartupResources(std::vector<std::string>& groups, std::vector<std::string>& atlases) override {
         groups = startupGroups_;
         atlases.clear();
@@ -92,6 +93,7 @@ public:
     std::shared_ptr<Lark::Widget> firstScreen;
     std::shared_ptr<Lark::Widget> loadingWidget;
     bool managesLoading = true;
+    bool quitsOnClose = false;
     int beginLoadingCalls = 0;
     int endLoadingCalls = 0;
     std::function<void()> onEndLoading;

@@ -632,13 +632,19 @@ TEST_F(PlaythroughTest, UpgradeShopAndClinicAroundAWonShift)
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
-// A termination signal while a level is being built ends the program
-// through its normal shutdown with exit code 0: the build gives up at once
-// (here the signal comes while the level file is read: the report of an
-// element the file has near its start raises it), no level is made, nothing
-// is reported as a data problem, and the player's profile keeps the career
-// it had.
-TEST_F(PlaythroughTest, ASignalWhileALevelIsBuiltEndsTheProgramAndLeavesTheProfile)
+// A request to end the program while a level is being built ends it
+// through its normal shutdown with exit code 0, whichever way it comes: a
+// termination signal, or the window's close: a close message waiting in the
+// window's queue (headless, as the tests' close button posts it), the
+// close of a real window under an X server of the test's own (another
+// program asks for it, as a window manager's close button does), or the
+// display system's quit. The build gives up at once (the request comes while
+// the level file is read: the report of an element the file has near its
+// start makes it, and the element holds enough for the load to fetch the
+// display's events a few times after it), no level is made, nothing is
+// reported as a data problem, and the player's profile keeps the career it
+// had.
+TEST_F(PlaythroughTest, ARequestToEndWhileALevelIsBuiltEndsTheProgramAndLeavesTheProfile)
 {
     // The first level's file with an element of no meaning at its root's
     // start, in a folder in front of the archives.
@@ -648,58 +654,98 @@ TEST_F(PlaythroughTest, ASignalWhileALevelIsBuiltEndsTheProgramAndLeavesTheProfi
     std::string level = original.str();
     const size_t root = level.find('>', level.find("<root"));
     ASSERT_NE(root, std::string::npos);
-    level.insert(root + 1, "<SignalHere/>");
+    std::string signal = "<SignalHere>";
+    for (int i = 0; i < 4096; ++i) signal += "<Filler/>";
+    level.insert(root + 1, signal + "</SignalHere>");
     const std::filesystem::path front = xdg / "front";
     std::filesystem::create_directories(front / "properties" / "level");
     std::ofstream(front / "properties" / "level" / "level_00.xml") << level;
-    g_frontData = front.string();
 
-    Platform::InstallCloseSignalHandlers();
-    std::vector<std::string> problems;
-    bool signalled = false;
-    const Lark::DataProblemHook previous = Lark::SetDataProblemHook([&](const std::string& m) {
-        problems.push_back(m);
-        if (!signalled && m.find("'SignalHere'") != std::string::npos) {
-            signalled = true;
-            std::raise(SIGTERM);
+    enum class Way { kSignal, kQueuedClose, kWindowClose, kDisplayQuit };
+    const struct {
+        const char* what;
+        Way way;
+        bool realWindow;
+    } cases[] = {
+        {"a termination signal", Way::kSignal, false},
+        {"a close message in the window's queue", Way::kQueuedClose, false},
+        {"the close of a real window", Way::kWindowClose, true},
+        {"the display system's quit", Way::kDisplayQuit, true},
+    };
+    testsupport::PrivateXServer display;
+    bool displayStarted = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.realWindow) {
+            if (!displayStarted && !display.Start(30)) GTEST_SKIP() << "Xvfb cannot be started";
+            displayStarted = true;
+            Platform::SetBackend(Platform::Backend::SDL2);
         }
-    });
-    Career careerBefore;
-    bool careerRead = false;
-    // A level's build that went on reports the level's start.
-    bool levelStarted = false;
-    Lark::SetTrackEventObserver([&](const Lark::TrackedEvent& e) {
-        if (e.name != "LEVEL") return;
-        for (const auto& [name, value] : e.parameters) levelStarted = levelStarted || (name == "action" && value == "play");
-    });
-    const int code = Run([&](Script& s) {
-        if (!s.SkipIntro() || !s.CreateProfile(L"Ann") || !s.ClickButton("NewGameButton") ||
-            !s.WaitForScreen(ID_SELECT_LEVEL))
-            return;
-        careerBefore = Career::Of(*s.App()->GetCurrentGameProfile());
-        careerRead = true;
-        if (!s.ClickButton("PlayButton")) return;
-        // Through the opening cutscene to the level's build, until the end.
-        for (int i = 0; i < 1200 && !s.IsOver(); ++i) {
-            if (s.IsReady(ID_CUTSCENE))
-                s.ClickButton("SkipButton");
-            else
-                s.Frame();
-        }
-    });
-    Lark::SetTrackEventObserver(nullptr);
-    Lark::SetDataProblemHook(previous);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
-    Platform::TakeCloseRequest();
-    EXPECT_EQ(code, 0);
-    EXPECT_TRUE(signalled);
-    EXPECT_FALSE(levelStarted);
-    for (const std::string& problem : problems)
-        EXPECT_NE(problem.find("'SignalHere'"), std::string::npos) << problem;
-    ASSERT_TRUE(careerRead);
-    std::shared_ptr<TGameProfile> profile = ReadProfileFromDisk();
-    ASSERT_TRUE(profile);
-    EXPECT_EQ(Career::Of(*profile), careerBefore);
+        // A new player each time.
+        std::filesystem::remove_all(userFolder);
+        g_frontData = front.string();
+        if (c.way == Way::kSignal) Platform::InstallCloseSignalHandlers();
+        testsupport::OtherXWindow windowManager;
+        std::vector<std::string> problems;
+        bool requested = false;
+        const Lark::DataProblemHook previous = Lark::SetDataProblemHook([&](const std::string& m) {
+            problems.push_back(m);
+            if (requested || m.find("'SignalHere'") == std::string::npos) return;
+            requested = true;
+            switch (c.way) {
+                case Way::kSignal: std::raise(SIGTERM); break;
+                case Way::kQueuedClose:
+                    Platform::PostMessage(Lark::GetMainWindow(), Platform::WM_CLOSE, 0, 0);
+                    break;
+                case Way::kWindowClose: windowManager.CloseGame(); break;
+                case Way::kDisplayQuit: Platform::WindowTest::PushQuit(); break;
+            }
+        });
+        Career careerBefore;
+        bool careerRead = false;
+        // A level's build that went on reports the level's start.
+        bool levelStarted = false;
+        Lark::SetTrackEventObserver([&](const Lark::TrackedEvent& e) {
+            if (e.name != "LEVEL") return;
+            for (const auto& [name, value] : e.parameters)
+                levelStarted = levelStarted || (name == "action" && value == "play");
+        });
+        const int code = Run(
+            [&](Script& s) {
+                if (!s.SkipIntro() || !s.CreateProfile(L"Ann") || !s.ClickButton("NewGameButton") ||
+                    !s.WaitForScreen(ID_SELECT_LEVEL))
+                    return;
+                if (c.way == Way::kWindowClose && (!windowManager.Open() || !windowManager.FindGame("Medvale"))) {
+                    ADD_FAILURE() << "no window of the game on the display";
+                    return;
+                }
+                careerBefore = Career::Of(*s.App()->GetCurrentGameProfile());
+                careerRead = true;
+                if (!s.ClickButton("PlayButton")) return;
+                // Through the opening cutscene to the level's build, until the end.
+                for (int i = 0; i < 1200 && !s.IsOver(); ++i) {
+                    if (s.IsReady(ID_CUTSCENE))
+                        s.ClickButton("SkipButton");
+                    else
+                        s.Frame();
+                }
+            },
+            c.realWindow);
+        Lark::SetTrackEventObserver(nullptr);
+        Lark::SetDataProblemHook(previous);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
+        Platform::TakeCloseRequest();
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(requested);
+        EXPECT_FALSE(levelStarted);
+        EXPECT_FALSE(g_closeSent) << "the script closed the window";
+        for (const std::string& problem : problems)
+            EXPECT_NE(problem.find("'SignalHere'"), std::string::npos) << problem;
+        ASSERT_TRUE(careerRead);
+        std::shared_ptr<TGameProfile> profile = ReadProfileFromDisk();
+        ASSERT_TRUE(profile);
+        EXPECT_EQ(Career::Of(*profile), careerBefore);
+    }
 }
 
 // Leaving the window pauses the shift, on a real window under an X server

@@ -200,6 +200,20 @@ bool OtherXWindow::FindGameOnce(const std::string& titleStart)
 
 void OtherXWindow::TakeFocus() { x->Focus(x->own); }
 
+void OtherXWindow::CloseGame()
+{
+    if (!x->game) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = x->game;
+    event.xclient.message_type = XInternAtom(x->display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x->display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x->display, x->game, False, NoEventMask, &event);
+    XSync(x->display, False);
+}
+
 void OtherXWindow::MinimiseGame()
 {
     if (!x->game) return;

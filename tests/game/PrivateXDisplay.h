@@ -8,7 +8,8 @@
 // it may act from a thread of its own): a small window of its own takes the
 // input focus, and the game's window (found by its title) is minimised and
 // restored as a window manager does it (unmapped and mapped again; the
-// display has no window manager) and given the focus back.
+// display has no window manager), given the focus back, and asked to
+// close.
 
 #include <sys/types.h>
 
@@ -59,6 +60,10 @@ public:
     bool FindGame(const std::string& titleStart);
     // The small window takes the input focus.
     void TakeFocus();
+    // The game's window is asked to close, as a window manager's close
+    // button asks it (WM_DELETE_WINDOW); the request has reached the server
+    // when this returns.
+    void CloseGame();
     // The game's window is unmapped, as a window manager iconifies it.
     void MinimiseGame();
     // The game's window is mapped again when it is not shown and, once it
