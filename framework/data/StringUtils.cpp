@@ -314,18 +314,19 @@ S NextTokenT(S& text, const S& delimiter, bool trim, const S& whitespace)
 // the front, so a long list splits in time linear in its length. The parts
 // are those NextTokenT would give taken one after another.
 template <typename S>
-void SplitT(const S& text, std::vector<S>& out, const S& delimiter, bool trim, const S& whitespace)
+bool SplitT(const S& text, std::vector<S>& out, const S& delimiter, bool trim, const S& whitespace,
+            const std::function<bool()>* giveUp = nullptr)
 {
     out.clear();
     size_t begin = 0;
     size_t end = text.size();
     if (trim) {
         const size_t last = text.find_last_not_of(whitespace);
-        if (last == S::npos) return;
+        if (last == S::npos) return true;
         begin = text.find_first_not_of(whitespace);
         end = last + 1;
     }
-    if (begin == end) return;
+    if (begin == end) return true;
     // Room for every part at once: a long list fills its vector without
     // moving the parts it holds.
     if (!delimiter.empty()) {
@@ -348,8 +349,10 @@ void SplitT(const S& text, std::vector<S>& out, const S& delimiter, bool trim, c
             while (begin < end && whitespace.find(text[begin]) != S::npos) ++begin;
         }
         out.emplace_back(text, partBegin, partEnd - partBegin);
+        if (giveUp && (out.size() & 4095u) == 0 && (*giveUp)()) return false;
     }
     out.emplace_back(text, begin, end - begin);
+    return true;
 }
 
 }  // namespace
@@ -370,6 +373,12 @@ std::wstring TrimWideString(const std::wstring& text, const std::wstring& set)
 void SplitString(const std::string& text, std::vector<std::string>& out, const std::string& delimiter, bool trim)
 {
     SplitT(text, out, delimiter, trim, WhitespaceChars);
+}
+
+bool SplitString(const std::string& text, std::vector<std::string>& out, const std::string& delimiter, bool trim,
+                 const std::function<bool()>& giveUp)
+{
+    return SplitT(text, out, delimiter, trim, WhitespaceChars, giveUp ? &giveUp : nullptr);
 }
 
 void SplitWideString(const std::wstring& text, std::vector<std::wstring>& out, const std::wstring& delimiter,

@@ -72,6 +72,10 @@ std::wstring TrimWideString(const std::wstring& text, const std::wstring& set = 
 // part are trimmed of whitespace.
 void SplitString(const std::string& text, std::vector<std::string>& out, const std::string& delimiter,
                  bool trim);
+// The same, asking giveUp every few thousand parts: when it answers true the
+// split stops there and returns false (out holds the parts so far).
+bool SplitString(const std::string& text, std::vector<std::string>& out, const std::string& delimiter, bool trim,
+                 const std::function<bool()>& giveUp);
 void SplitWideString(const std::wstring& text, std::vector<std::wstring>& out, const std::wstring& delimiter,
                      bool trim);
 

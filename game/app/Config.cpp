@@ -96,6 +96,7 @@ void TConfig::Load(const std::shared_ptr<TConfig>& selfPointer, const std::share
     self = selfPointer;
     source = sourceGame;
     if (const auto scene = GetGameScene(sourceGame)) ReadRows(scene->GetVariableMap());
+    if (abandoned) return;
     const auto application = ApplicationOf(sourceGame);
     endless = application && application->IsEndlessMode();
     loaded = true;
@@ -104,7 +105,11 @@ void TConfig::Load(const std::shared_ptr<TConfig>& selfPointer, const std::share
 
 void TConfig::ReadRows(const Lark::Scene::VariableMap& variables)
 {
-    for (const auto& [variableName, variable] : variables) ReadRow(variableName, variable);
+    try {
+        for (const auto& [variableName, variable] : variables) ReadRow(variableName, variable);
+    } catch (const TConfigReadAbandoned&) {
+        abandoned = true;
+    }
 }
 
 void TConfig::FileShared(const std::string& key, const std::shared_ptr<TBaseConfig>& row,

@@ -56,6 +56,10 @@ public:
     void ReadRows(const Lark::Scene::VariableMap& variables);
 
     bool IsLoaded() const { return loaded; }
+    // The rows' reading gave up because the program is to end (a long list
+    // asks now and then): the tables hold what was read before, and the
+    // bought upgrades are neither read nor written back.
+    bool WasAbandoned() const { return abandoned; }
     bool IsEndlessMode() const { return endless; }
     // Empty once the mode is gone.
     std::shared_ptr<IGame> GetSource() const { return source.lock(); }
@@ -119,6 +123,7 @@ private:
     RowTable allTable;
     bool endless = false;
     bool loaded = false;
+    bool abandoned = false;
 };
 
 // The game's configuration: patients, patient rooms, the surgery room and

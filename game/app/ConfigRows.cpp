@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "framework/app/LarkAppBase.h"
 #include "framework/data/DataProblems.h"
 #include "framework/data/StringUtils.h"
 #include "framework/scene/SceneVar.h"
@@ -28,12 +29,25 @@ void SplitEntry(const std::string& entry, std::string& name, std::string& number
     number = last > open ? entry.substr(open + 1, last - open - 1) : std::string();
 }
 
-// A configuration list: pieces split at "," and trimmed; false when there is
-// no piece or an odd number of them.
+// Lists of megabytes take long to read: every few thousand entries their
+// reading asks whether the program is to end, and gives up then.
+bool ProgramIsToEnd() { return Lark::IsQuitPending(); }
+
+void GiveUpListAt(size_t entry)
+{
+    if ((entry & 4095u) == 4095u && ProgramIsToEnd()) throw TConfigReadAbandoned();
+}
+
+// A configuration list: pieces split at "," and trimmed.
+void SplitList(const std::string& text, std::vector<std::string>& pieces)
+{
+    if (!SplitString(text, pieces, ",", true, ProgramIsToEnd)) throw TConfigReadAbandoned();
+}
+
+// The same; false when there is no piece or an odd number of them.
 bool SplitPairs(const std::string& text, std::vector<std::string>& pieces)
 {
-    pieces.clear();
-    SplitString(text, pieces, ",", true);
+    SplitList(text, pieces);
     return !pieces.empty() && pieces.size() % 2 == 0;
 }
 
@@ -75,6 +89,7 @@ bool TLevelConfig::Read(const std::shared_ptr<Lark::sVar>& variable)
     customerNames.clear();
     customerReceptionIndices.clear();
     for (size_t i = 0; i < pieces.size(); i += 2) {
+        GiveUpListAt(i / 2);
         float interval = 0.0f;
         std::string customer, number;
         bool hasNumber = false;
@@ -195,13 +210,14 @@ bool TMedvaleDepartmentConfig::Read(const std::shared_ptr<Lark::sVar>& variable)
     std::string text;
     variable->GetString("Rooms", text, "");
     std::vector<std::string> pieces;
-    SplitString(text, pieces, ",", true);
+    SplitList(text, pieces);
     rooms.clear();
     if (pieces.empty()) {
         ReportDroppedConfigRow(VariableName(variable), "a department needs \"Rooms\"");
         return false;
     }
     for (const std::string& piece : pieces) {
+        GiveUpListAt(rooms.size());
         int room = 0;
         if (!ParseDecimalInt(piece, room)) {
             rooms.clear();
@@ -257,6 +273,7 @@ bool TCustomerConfig::Read(const std::shared_ptr<Lark::sVar>& variable)
     }
     requests.clear();
     for (size_t i = 0; i < pieces.size(); i += 2) {
+        GiveUpListAt(i / 2);
         TRequestConfig request;
         std::string item, number;
         bool hasNumber = false;

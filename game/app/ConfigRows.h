@@ -15,6 +15,11 @@
 
 class TApplication;
 
+// What a row's read throws when it gives up a long list because the program
+// is to end (asked every few thousand entries); the configuration's load
+// catches it and gives up (TConfig::WasAbandoned).
+struct TConfigReadAbandoned {};
+
 // One stage of a level.
 class TLevelConfig : public TBaseConfig {
 public:

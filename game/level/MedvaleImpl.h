@@ -455,6 +455,9 @@ protected:
     bool abandoned = false;
     // Whether the load is to give up now; sets abandoned.
     bool AbandonLoad();
+    // The same every few thousand entries of a long loop (at the others:
+    // false).
+    bool AbandonLoadAt(size_t entry);
     void MakeClickTargets();
     void MakeRoomTarget(const std::shared_ptr<TMedvaleRoom>& room, const std::shared_ptr<TMedvaleRoomConfig>& row);
     // ===== Staff (MedvaleStaff.cpp) =====

@@ -369,7 +369,10 @@ std::string TMedvaleImpl::FindMissingPart() {
     if (!row)
         return "the stage row \"" + Numbered("Level%02dCfg", app ? app->GetCurrentStage() : 0) + "\"";
     Lark::ClipPtr library = levelScene->FindClip("_library");
-    for (const std::string& name : row->customerNames) {
+    for (size_t i = 0; i < row->customerNames.size(); ++i) {
+        // A schedule of millions takes long to look through.
+        if (AbandonLoadAt(i)) return {};
+        const std::string& name = row->customerNames[i];
         std::shared_ptr<TCustomerConfig> customer = config->FindCustomerConfig(name);
         if (!customer) return "the customer row \"" + name + "Cfg\"";
         if (!library || !library->FindChild(customer->templateName))
@@ -382,6 +385,8 @@ bool TMedvaleImpl::AbandonLoad() {
     abandoned = Lark::IsQuitPending();
     return abandoned;
 }
+
+bool TMedvaleImpl::AbandonLoadAt(size_t entry) { return (entry & 4095u) == 4095u && AbandonLoad(); }
 
 bool TMedvaleImpl::Load() {
     Reset();
@@ -401,10 +406,13 @@ bool TMedvaleImpl::Load() {
     }
     commands = std::make_shared<Lark::TCommandManager>();
     config = CreateMedvaleConfig(self);
+    // The rows' reading gives up on its own in a long list.
+    abandoned = config->WasAbandoned();
+    if (abandoned || AbandonLoad()) return false;
 
     // The parts a level cannot run without, before anything is built.
     missingPart = FindMissingPart();
-    if (!missingPart.empty() || AbandonLoad()) return false;
+    if (abandoned || !missingPart.empty() || AbandonLoad()) return false;
 
     timeLeft = GetShiftTime();
     timeElapsed = 0.0f;
@@ -422,6 +430,7 @@ bool TMedvaleImpl::Load() {
     std::shared_ptr<TLevelConfig> row = StageConfig();
     patientSchedule.clear();
     for (size_t i = 0; i < row->customerNames.size(); ++i) {
+        if (AbandonLoadAt(i)) return false;
         auto info = std::make_shared<TMedvalePatientInfo>();
         info->number = static_cast<int>(i);
         info->interval = i < row->customerIntervals.size() ? row->customerIntervals[i] : 0.0f;

@@ -23,6 +23,7 @@
 #include "game/app/TProfileManager.h"
 #include "game/level/GameBase.h"
 #include "game/level/IGame.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -524,6 +525,69 @@ TEST_F(ConfigTest, TheModeReadsItsConfigurationFromItsScreensScene)
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->IsLoaded());
     EXPECT_TRUE(empty->GetAllConfigs().empty());
+}
+
+// Lists of megabytes take long to read: a request to end the program (one
+// the application quits on, here a termination signal) that comes while a
+// list is read gives the configuration's reading up within a few thousand
+// entries. The row is left out without a report of its own, the rows after
+// it are not read, and the configuration is not marked loaded, so that no
+// bought upgrade is read or written. Here the request comes as an early
+// entry of the list is reported, or waits from before; without it the same
+// lists are read whole.
+TEST_F(ConfigTest, ALongListGivesUpWhenTheProgramIsToEnd)
+{
+    std::string customers = "x,PatientA";
+    std::string requests = "0,Lollipop";
+    std::string rooms = "1";
+    for (int i = 0; i < 20000; ++i) {
+        customers += ", 1.5,PatientA(1)";
+        requests += ", 1,Pills";
+        rooms += "," + std::to_string(i % 9 + 1);
+    }
+    const struct {
+        const char* what;
+        std::string row;
+        const char* key;
+        const char* report;  // the entry whose report brings the request (none: it waits from before)
+    } cases[] = {
+        {"a stage's patients", "<struct name='Level00Cfg' Customers='" + customers + "'/>", "Level_00",
+         "customer \"x, PatientA\" left out"},
+        {"a patient's requests", "<struct name='PatientACfg' Template='T' ID='A' Requests='" + requests + "'/>",
+         "PatientA", "request \"Lollipop\" is no item kind"},
+        {"a department's rooms", "<struct name='DepartmentACfg' Rooms='" + rooms + "'/>", "DepartmentA", nullptr},
+    };
+    auto app = std::make_shared<TApplication>();
+    ASSERT_TRUE(app->QuitsOnClose());
+    for (const auto& c : cases) {
+        for (const bool request : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (request ? ", a request to end" : ", no request"));
+            auto game = std::make_shared<ScreenGame>();
+            game->screen = std::make_shared<TGameBase>();
+            game->screen->Init(game->screen, app, std::string());
+            game->screen->Load();
+            // A row read after the long one, whose name comes later.
+            lark_test::WriteBytes(dir / "level.xml", "<scene><root/><variables>" + c.row +
+                                                         "<struct name='Room05Cfg' Clip='Room05'/></variables></scene>");
+            ASSERT_TRUE(game->screen->GetScene()->LoadFromFile("level.xml"));
+            problems.clear();
+            const Lark::DataProblemHook own = Lark::SetDataProblemHook([&](const std::string& m) {
+                problems.push_back(m);
+                if (request && c.report && m.find(c.report) != std::string::npos) Platform::RequestCloseFromOutside();
+            });
+            if (request && !c.report) Platform::RequestCloseFromOutside();
+            auto config = CreateMedvaleConfig(game);
+            Lark::SetDataProblemHook(own);
+            // No request is left to the tests after.
+            Platform::TakeCloseRequest();
+            EXPECT_EQ(config->WasAbandoned(), request);
+            EXPECT_EQ(config->IsLoaded(), !request);
+            EXPECT_EQ(config->FindConfig(c.key) != nullptr, !request);
+            EXPECT_EQ(config->FindRoomConfig("Room05") != nullptr, !request);
+            // Only the early entry is reported.
+            EXPECT_EQ(problems.size(), c.report ? 1u : 0u) << (problems.empty() ? "" : problems.back());
+        }
+    }
 }
 
 // ---------------------------------------------------------- bought upgrades

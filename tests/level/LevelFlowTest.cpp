@@ -505,25 +505,42 @@ TEST_F(LevelFlowTest, AnEndlessRunStartsFromNoPointsAndNoHeartsAndACareerLevelKe
 }
 
 // A level's build gives up when a request to end the program waits (a
-// termination signal, which the game quits on): no level, nothing reported,
-// and the player's counts as they were, also in endless play, whose start
-// sets them to 0.
+// termination signal, which the game quits on): from before the build, or
+// coming while the stage's long patient list is read (its early entry's
+// report brings it; the list's reading gives up on its own). No level,
+// nothing reported but that entry (no part of the level is missing), and
+// the player's counts as they were, also in endless play, whose start sets
+// them to 0.
 TEST_F(LevelFlowTest, ABuildGivesUpWhenTheProgramIsToEndAndLeavesThePlayerAlone) {
+    std::string customers = "x,PatientA";
+    for (int i = 0; i < 20000; ++i) customers += ",5,PatientA";
+    const struct {
+        const char* what;
+        bool whileListRead;
+    } cases[] = {{"a request from before", false}, {"a request while the patient list is read", true}};
     OpenPlayer();
-    app->SetEndlessMode(true);
-    app->SetCurrentStage(10);
-    player->SetPointCount(50);
-    player->SetSpecialPointCount(5);
-    ReadLevelScene();
-    problems.clear();
-    Platform::RequestCloseFromOutside();
-    EXPECT_EQ(Build(), nullptr);
-    // No request is left to the tests after.
-    Platform::TakeCloseRequest();
-    EXPECT_TRUE(problems.empty()) << problems.front();
-    EXPECT_EQ(app->GetCurrentGame(), nullptr);
-    EXPECT_EQ(player->GetPointCount(), 50);
-    EXPECT_EQ(player->GetSpecialPointCount(), 5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        app->SetEndlessMode(!c.whileListRead);
+        app->SetCurrentStage(c.whileListRead ? 4 : 10);
+        player->SetPointCount(50);
+        player->SetSpecialPointCount(5);
+        ReadLevelScene("", "<struct name='Level04Cfg' Time='100' Customers='" + customers + "'/>");
+        problems.clear();
+        const Lark::DataProblemHook own = Lark::SetDataProblemHook([&](const std::string& m) {
+            problems.push_back(m);
+            if (m.find("\"x, PatientA\" left out") != std::string::npos) Platform::RequestCloseFromOutside();
+        });
+        if (!c.whileListRead) Platform::RequestCloseFromOutside();
+        EXPECT_EQ(Build(), nullptr);
+        Lark::SetDataProblemHook(own);
+        // No request is left to the tests after.
+        Platform::TakeCloseRequest();
+        ASSERT_EQ(problems.size(), c.whileListRead ? 1u : 0u) << (problems.empty() ? "" : problems.back());
+        EXPECT_EQ(app->GetCurrentGame(), nullptr);
+        EXPECT_EQ(player->GetPointCount(), 50);
+        EXPECT_EQ(player->GetSpecialPointCount(), 5);
+    }
 }
 
 TEST_F(LevelFlowTest, TheBriefingShowsTheHardGoalsInExpertMode) {
