@@ -4,6 +4,40 @@
 #include <memory>
 #include <mutex>
 
+namespace {
+
+std::atomic<LockOrderHook> g_lockOrderHook{nullptr};
+// The ranked locks this thread holds, by rank (a lock taken again counts
+// again).
+thread_local int t_ranksHeld[static_cast<int>(LockRank::kCount)] = {};
+
+}  // namespace
+
+const char* LockRankName(LockRank rank)
+{
+    switch (rank) {
+        case LockRank::kImageLoad: return "the image lock";
+        case LockRank::kResourceManager: return "a resource manager's lock";
+        case LockRank::kCount: break;
+    }
+    return "an unknown lock";
+}
+
+LockOrderHook SetLockOrderHook(LockOrderHook hook) { return g_lockOrderHook.exchange(hook); }
+
+void NoteRankedLockTaken(LockRank rank)
+{
+    const int taken = static_cast<int>(rank);
+    for (int later = taken + 1; later < static_cast<int>(LockRank::kCount); ++later) {
+        if (t_ranksHeld[later] == 0) continue;
+        if (const LockOrderHook hook = g_lockOrderHook.load()) hook(static_cast<LockRank>(later), rank);
+        break;
+    }
+    ++t_ranksHeld[taken];
+}
+
+void NoteRankedLockReleased(LockRank rank) { --t_ranksHeld[static_cast<int>(rank)]; }
+
 int32_t AtomicExchange(std::atomic<int32_t>& target, int32_t value)
 {
     return Platform::InterlockedExchange(target, value);

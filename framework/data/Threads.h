@@ -37,6 +37,43 @@ private:
     CriticalSection& cs_;
 };
 
+// ---------------------------------------------------------- lock order
+// The locks that the loader thread and the main thread share are taken in
+// one order (written in framework/resources/ResourceManager.h); these are
+// the ranks of those that carry one. A thread that holds a ranked lock takes
+// only locks of a later rank, or one of the same rank again. Each thread
+// counts the ranked locks it holds: a lock taken against the order is told
+// to the lock-order hook before the thread waits for it, so an inversion
+// shows the first time it happens, whether or not another thread is there
+// to wait for. Without a hook it goes untold.
+enum class LockRank { kImageLoad, kResourceManager, kCount };
+const char* LockRankName(LockRank rank);
+using LockOrderHook = void (*)(LockRank held, LockRank taken);
+// Returns the previous hook; null for none.
+LockOrderHook SetLockOrderHook(LockOrderHook hook);
+// The thread is about to wait for a lock of the rank, or has let one go.
+void NoteRankedLockTaken(LockRank rank);
+void NoteRankedLockReleased(LockRank rank);
+
+// A lock of a rank (std::lock_guard takes it).
+template <class Lock, LockRank Rank>
+class RankedLock {
+public:
+    void lock()
+    {
+        NoteRankedLockTaken(Rank);
+        lock_.lock();
+    }
+    void unlock()
+    {
+        lock_.unlock();
+        NoteRankedLockReleased(Rank);
+    }
+
+private:
+    Lock lock_;
+};
+
 // Both return the old value; the compare-exchange stores value only when the
 // old value equals comparand.
 int32_t AtomicExchange(std::atomic<int32_t>& target, int32_t value);

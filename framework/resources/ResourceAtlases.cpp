@@ -45,17 +45,17 @@ int AtlasSide(const XMLElement& element, const char* name) {
 }  // namespace
 
 void ResourceManager::SetAtlasImageFolder(const std::string& path) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     atlasImageFolder = path.empty() ? path : path + "/";
 }
 
 void ResourceManager::SetAtlasFolder(const std::string& path) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     atlasFolder = path.empty() ? path : path + "/";
 }
 
 bool ResourceManager::LoadAtlasDescriptions(const std::string& name) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     missedImageLookups.clear();
     const std::string joined = atlasFolder + name;
     std::string base = joined;

@@ -27,7 +27,7 @@ cResGroup::~cResGroup() {
 bool cResGroup::QueueLoad() {
     ResourceManager* m = manager;
     if (!m) return true;
-    std::lock_guard<std::recursive_mutex> guard(m->lock);
+    std::lock_guard<ResourceLock> guard(m->lock);
     if (!loaded.load() && !queued.load()) {
         m->loadTotal += m->CountGroupResources(name);
         m->loadQueue.push_back({name, m->registry.Find(name)});
@@ -42,7 +42,7 @@ bool cResGroup::TryUnload() {
         loaded.store(false);
         return true;
     }
-    std::lock_guard<std::recursive_mutex> guard(m->lock);
+    std::lock_guard<ResourceLock> guard(m->lock);
     if (m->IsGroupBeingLoaded(name)) return false;
     if (!loaded.load()) return true;
     if (users.load() > 1 || queued.load()) return false;
@@ -95,7 +95,7 @@ void cResInstance::LoadNow() {
         ok = manager->LoadGroupList(group->GetName());
     if (!ok) return;
     if (manager) {
-        std::lock_guard<std::recursive_mutex> guard(manager->lock);
+        std::lock_guard<ResourceLock> guard(manager->lock);
         group->loaded.store(true);
         group->queued.store(false);
     } else {
@@ -136,7 +136,7 @@ cResInstance cResGroupRegistry::Acquire(const std::string& name) { return cResIn
 // ------------------------------------------------------ the manager's groups
 
 std::shared_ptr<cResInstance> ResourceManager::GetResGroup(const std::string& name) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     auto it = groupHandles.find(name);
     if (it != groupHandles.end()) {
         if (std::shared_ptr<cResInstance> live = it->second.lock()) return live;
@@ -147,12 +147,12 @@ std::shared_ptr<cResInstance> ResourceManager::GetResGroup(const std::string& na
 }
 
 cResInstance ResourceManager::AcquireResGroup(const std::string& name) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     return registry.Acquire(name);
 }
 
 int ResourceManager::GetQueuedResourceTotal() const {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     return loadTotal;
 }
 
@@ -196,7 +196,7 @@ void ResourceLoaderRun(std::shared_ptr<ResourceManager> manager) {
     while (true) {
         ResourceManager::LoadRequest request;
         {
-            std::lock_guard<std::recursive_mutex> guard(manager->lock);
+            std::lock_guard<ResourceLock> guard(manager->lock);
             if (manager->loadQueue.empty()) {
                 // The run ends under the lock: a group queued from now on
                 // finds the loader idle and starts a new run.
@@ -216,7 +216,7 @@ void ResourceLoaderRun(std::shared_ptr<ResourceManager> manager) {
         bool ok = true;
         const bool wasLoaded = !request.group || request.group->IsLoaded();
         if (!wasLoaded) ok = app ? app->LoadResourceGroup(request.name) : manager->LoadGroupList(request.name);
-        std::lock_guard<std::recursive_mutex> guard(manager->lock);
+        std::lock_guard<ResourceLock> guard(manager->lock);
         if (request.group) {
             request.group->queued.store(false);
             // A group that failed does not count as loaded; the next goes on.
@@ -232,7 +232,7 @@ int StartResourceLoader() {
     if (!manager) return 0;
     int total = 0;
     {
-        std::lock_guard<std::recursive_mutex> guard(manager->lock);
+        std::lock_guard<ResourceLock> guard(manager->lock);
         if (manager->loadQueue.empty()) return 0;
         // A running loader takes the new groups in the same run.
         if (manager->loaderBusy) return 1;

@@ -114,8 +114,8 @@ void ResourceManager::SetImageFactory(ImageFactory factory) { g_imageFactory = f
 std::shared_ptr<Image> ResourceManager::MakeAtlasCellImage() { return MakeImage(); }
 void ResourceManager::SetTextureFactory(TextureFactory factory) { g_textureFactory = factory; }
 
-CriticalSection& ResourceManager::ImageLoadLock() {
-    static CriticalSection imageLoadLock;
+ImageLock& ResourceManager::ImageLoadLock() {
+    static ImageLock imageLoadLock;
     return imageLoadLock;
 }
 
@@ -150,7 +150,7 @@ bool ResourceManager::LoadFromAtlas(ImageRes* res, const std::shared_ptr<Image>&
     std::string path;
     bool hq = false;
     {
-        std::lock_guard<std::recursive_mutex> guard(lock);
+        std::lock_guard<ResourceLock> guard(lock);
         atlas = placement->atlas;
         path = res->path;
         hq = res->hq;
@@ -161,7 +161,7 @@ bool ResourceManager::LoadFromAtlas(ImageRes* res, const std::shared_ptr<Image>&
         int width = 1;
         int height = 1;
         {
-            std::lock_guard<std::recursive_mutex> guard(lock);
+            std::lock_guard<ResourceLock> guard(lock);
             texture = atlas->texture.lock();
             loaded = atlas->loaded;
             texturePath = atlas->texturePath;
@@ -177,13 +177,13 @@ bool ResourceManager::LoadFromAtlas(ImageRes* res, const std::shared_ptr<Image>&
                 texture->Resize(width, height);
             }
             image->SetTexture(texture);
-            std::lock_guard<std::recursive_mutex> guard(lock);
+            std::lock_guard<ResourceLock> guard(lock);
             atlas->texture = texture;
             atlas->loaded = loaded;
         }
     }
     {
-        std::lock_guard<std::recursive_mutex> guard(lock);
+        std::lock_guard<ResourceLock> guard(lock);
         placement->atlas.reset();
     }
     image->SetAtlasPlacement(placement->X, placement->Y, placement->rotated, placement->W, placement->H);
@@ -197,14 +197,14 @@ bool ResourceManager::LoadAtlasTexture(const std::shared_ptr<ImageTexture>& text
 }
 
 bool ResourceManager::LoadImage(ImageRes* res, int flags) {
-    CriticalSectionLock imageLock(ImageLoadLock());
+    std::lock_guard<ImageLock> imageLock(ImageLoadLock());
     std::shared_ptr<Image> image;
     std::shared_ptr<AtlasInfo> placement;
     std::string path;
     bool loaded = false;
     bool failedBefore = false;
     {
-        std::lock_guard<std::recursive_mutex> guard(lock);
+        std::lock_guard<ResourceLock> guard(lock);
         image = res->image;
         placement = res->atlasPlacement;
         path = res->path;
@@ -222,7 +222,7 @@ bool ResourceManager::LoadImage(ImageRes* res, int flags) {
     }
     if (!image) return FailLoad(StrFormat("Failed to load image: %s", path.c_str()));
     {
-        std::lock_guard<std::recursive_mutex> guard(lock);
+        std::lock_guard<ResourceLock> guard(lock);
         res->image = image;
         res->atlasPlacement.reset();
         res->loaded = loaded;
@@ -242,14 +242,14 @@ bool ResourceManager::LoadImage(ImageRes* res, int flags) {
 std::shared_ptr<Image> ResourceManager::LoadImageIfNeeded(ImageRes* res, int flags) {
     if (!res) return nullptr;
     {
-        std::lock_guard<std::recursive_mutex> guard(lock);
+        std::lock_guard<ResourceLock> guard(lock);
         if (res->image && res->loaded) {
             res->atlasPlacement.reset();
             return res->image;
         }
     }
     if (!LoadImage(res, flags)) return nullptr;
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     return res->image;
 }
 
@@ -257,7 +257,7 @@ std::shared_ptr<Image> ResourceManager::LoadImageIfNeeded(ImageRes* res, int fla
 
 ResourceManager::ImageRes* ResourceManager::FindImageRes(const std::string& id) {
     if (id.empty()) return nullptr;
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     auto it = images.find(id);
     if (it != images.end() && it->second) return it->second;
     const std::string path = RemoveExtension(id);
@@ -272,7 +272,7 @@ ResourceManager::ImageRes* ResourceManager::FindImageRes(const std::string& id) 
 }
 
 ResourceManager::ImageRes* ResourceManager::FindImageResByPath(const std::string& path, const std::string& id) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     for (const auto& entry : images) {
         ImageRes* res = entry.second;
         if (res && PathsEqual(res->path, path) && (id.empty() || res->id == id)) return res;
@@ -281,12 +281,12 @@ ResourceManager::ImageRes* ResourceManager::FindImageResByPath(const std::string
 }
 
 bool ResourceManager::IsImageDefined(const std::string& id) const {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     return images.count(id) != 0;
 }
 
 ResourceManager::ImageRes* ResourceManager::DefineImageFromPath(const std::string& path) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     // A record the program defines (and may hand an image) can answer a
     // lookup that missed before.
     missedImageLookups.clear();
@@ -294,7 +294,7 @@ ResourceManager::ImageRes* ResourceManager::DefineImageFromPath(const std::strin
 }
 
 ResourceManager::ImageRes* ResourceManager::DefineImageRecord(const std::string& path) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     const std::string key = RemoveExtension(path);
     XMLElement element;
     element.SetAttribute("path", key.c_str());
@@ -317,7 +317,7 @@ ResourceManager::ImageRes* ResourceManager::LoadImageFromPath(const std::string&
 }
 
 bool ResourceManager::RememberedMiss(const std::string& id, int flags) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     auto it = missedImageLookups.find({id, flags});
     if (it == missedImageLookups.end()) return false;
     // The caller sees the same error text as at the first try.
@@ -326,7 +326,7 @@ bool ResourceManager::RememberedMiss(const std::string& id, int flags) {
 }
 
 void ResourceManager::RememberMiss(const std::string& id, int flags) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     missedImageLookups[{id, flags}] = errorText;
 }
 
@@ -342,7 +342,7 @@ std::shared_ptr<Image> ResourceManager::GetImage(const std::string& id, int flag
         RememberMiss(id, flags);
         return nullptr;
     }
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     return res->image;
 }
 
@@ -356,7 +356,7 @@ std::shared_ptr<Image> ResourceManager::GetImageTransient(const std::string& id)
     if (RememberedMiss(id, 0)) return nullptr;
     ImageRes* byId = nullptr;
     {
-        std::lock_guard<std::recursive_mutex> guard(lock);
+        std::lock_guard<ResourceLock> guard(lock);
         auto it = images.find(id);
         if (it != images.end()) {
             byId = it->second;
@@ -378,7 +378,7 @@ std::shared_ptr<Image> ResourceManager::GetImageTransient(const std::string& id)
         RememberMiss(id, 0);
         return nullptr;
     }
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     std::shared_ptr<Image> image = res->image;
     res->Release();
     return image;

@@ -138,7 +138,7 @@ ResourceManager::DetachedContext::~DetachedContext() {
 ResourceManager::ResourceManager() = default;
 
 ResourceManager::~ResourceManager() {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     // Handles may outlive the manager: their groups forget it.
     for (const auto& group : registry.groups) group->manager = nullptr;
     for (auto& [id, res] : images) {
@@ -158,7 +158,7 @@ ResourceManager::~ResourceManager() {
 }
 
 bool ResourceManager::Fail(const std::string& message) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     if (currentParser) {
         std::string text = "ResourceManager::" + message;
         const int line = currentParser->GetCurrentLineNum();
@@ -175,7 +175,7 @@ bool ResourceManager::Fail(const std::string& message) {
 bool ResourceManager::FailLoad(const std::string& message) {
     bool report = false;
     {
-        std::lock_guard<std::recursive_mutex> guard(lock);
+        std::lock_guard<ResourceLock> guard(lock);
         Fail(message);
         // A file asked for again and again (each frame, say) is reported once.
         report = reportedFailures.insert(message).second;
@@ -185,12 +185,12 @@ bool ResourceManager::FailLoad(const std::string& message) {
 }
 
 std::string ResourceManager::GetLastError() const {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     return errorText;
 }
 
 bool ResourceManager::HasError() const {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     return errorFlag;
 }
 
@@ -201,7 +201,7 @@ std::list<ResourceManager::BaseRes*>& ResourceManager::GroupList(const std::stri
 // ---------------------------------------------------------------- manifests
 
 bool ResourceManager::LoadResourceManifest(const std::string& path) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     // New records may name the files that lookups missed.
     missedImageLookups.clear();
     XMLParser parser;
@@ -434,14 +434,14 @@ bool ResourceManager::ParseSetDefaults(const XMLElement& element) {
 // ------------------------------------------------------------------ lookups
 
 Font* ResourceManager::FindFont(const std::string& id) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     auto it = fonts.find(id);
     if (it == fonts.end()) return nullptr;
     return it->second->font.get();
 }
 
 Font* ResourceManager::GetDefaultFont() {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     if (Font* font = FindFont("FONT_DEFAULT")) return font;
     if (fonts.empty()) return nullptr;
     return fonts.begin()->second->font.get();
@@ -449,7 +449,7 @@ Font* ResourceManager::GetDefaultFont() {
 
 int ResourceManager::GetSoundId(const std::string& id) {
     {
-        std::lock_guard<std::recursive_mutex> guard(lock);
+        std::lock_guard<ResourceLock> guard(lock);
         auto it = sounds.find(id);
         if (it != sounds.end()) return it->second->soundId;
     }
@@ -460,7 +460,7 @@ int ResourceManager::GetSoundId(const std::string& id) {
 int ResourceManager::DefineSoundFromPath(const std::string& path) {
     SoundRes* res = nullptr;
     {
-        std::lock_guard<std::recursive_mutex> guard(lock);
+        std::lock_guard<ResourceLock> guard(lock);
         auto it = sounds.find(path);
         if (it == sounds.end()) {
             XMLElement element;
@@ -475,14 +475,14 @@ int ResourceManager::DefineSoundFromPath(const std::string& path) {
         if (res->soundId != -1) return res->soundId;
     }
     LoadSound(res);
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     return res->soundId;
 }
 
 std::shared_ptr<PFX::pfxParticleSystem> ResourceManager::CreateParticleSystem(const std::string& id) {
     std::shared_ptr<PFX::pfxParticleSystem> copy;
     {
-        std::lock_guard<std::recursive_mutex> guard(lock);
+        std::lock_guard<ResourceLock> guard(lock);
         auto it = particles.find(id);
         if (it == particles.end() || !it->second->particleTemplate) return nullptr;
         copy = std::make_shared<PFX::pfxParticleSystem>(*it->second->particleTemplate);
@@ -494,13 +494,13 @@ std::shared_ptr<PFX::pfxParticleSystem> ResourceManager::CreateParticleSystem(co
 }
 
 std::string ResourceManager::GetMusicPath(const std::string& id) const {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     auto it = music.find(id);
     return it == music.end() ? std::string() : it->second->path;
 }
 
 const ResourceManager::BaseRes* ResourceManager::FindRecord(int kind, const std::string& id) const {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     auto find = [&](const auto& map) -> const BaseRes* {
         auto it = map.find(id);
         return it == map.end() ? nullptr : it->second;
@@ -516,7 +516,7 @@ const ResourceManager::BaseRes* ResourceManager::FindRecord(int kind, const std:
 }
 
 int ResourceManager::CountGroupResources(const std::string& group) const {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     int count = 0;
     auto counts = [&](const BaseRes* r) { return group.empty() || r->group == group; };
     for (const auto& entry : images) count += counts(entry.second);
@@ -526,7 +526,7 @@ int ResourceManager::CountGroupResources(const std::string& group) const {
 }
 
 int ResourceManager::GetSoundThrow(const std::string& id) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     auto it = sounds.find(id);
     if (it != sounds.end()) return it->second->soundId;
     Fail(StrFormat("Sound resource not found: %s", id.c_str()));
@@ -534,7 +534,7 @@ int ResourceManager::GetSoundThrow(const std::string& id) {
 }
 
 std::string ResourceManager::GetMusicThrow(const std::string& id) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     auto it = music.find(id);
     if (it != music.end()) return it->second->path;
     Fail(StrFormat("Music resource not found: %s", id.c_str()));
@@ -542,7 +542,7 @@ std::string ResourceManager::GetMusicThrow(const std::string& id) {
 }
 
 Font* ResourceManager::GetFontThrow(const std::string& id) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     auto it = fonts.find(id);
     if (it != fonts.end()) return it->second->font.get();
     Fail(StrFormat("Font resource not found: %s", id.c_str()));
@@ -551,7 +551,7 @@ Font* ResourceManager::GetFontThrow(const std::string& id) {
 
 std::shared_ptr<PFX::pfxParticleSystem> ResourceManager::GetParticleThrow(const std::string& id) {
     {
-        std::lock_guard<std::recursive_mutex> guard(lock);
+        std::lock_guard<ResourceLock> guard(lock);
         auto it = particles.find(id);
         if (it == particles.end() || !it->second->particleTemplate) {
             Fail(StrFormat("Particle resource not found: %s", id.c_str()));
@@ -566,7 +566,7 @@ std::shared_ptr<PFX::pfxParticleSystem> ResourceManager::GetParticleThrow(const 
 // ---------------------------------------------------------- loading by group
 
 void ResourceManager::StartLoadGroup(const std::string& group) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     errorText.clear();
     errorFlag = false;
     groupFailed = false;
@@ -580,7 +580,7 @@ void ResourceManager::StartLoadGroup(const std::string& group) {
 bool ResourceManager::LoadNextResource() {
     BaseRes* next = nullptr;
     {
-        std::lock_guard<std::recursive_mutex> guard(lock);
+        std::lock_guard<ResourceLock> guard(lock);
         if (!loadList) return false;
         while (loadPosition != loadList->end() && !next) {
             BaseRes* res = *loadPosition;
@@ -601,7 +601,7 @@ bool ResourceManager::LoadNextResource() {
     }
     if (!ok) {
         // The group goes on with its next resource but counts as failed.
-        std::lock_guard<std::recursive_mutex> guard(lock);
+        std::lock_guard<ResourceLock> guard(lock);
         groupFailed = true;
         errorFlag = true;
     }
@@ -610,7 +610,7 @@ bool ResourceManager::LoadNextResource() {
 
 bool ResourceManager::LoadGroup(const std::string& group) {
     {
-        std::lock_guard<std::recursive_mutex> guard(lock);
+        std::lock_guard<ResourceLock> guard(lock);
         errorText.clear();
         errorFlag = false;
         if (groupLists.find(group) == groupLists.end()) return false;
@@ -618,7 +618,7 @@ bool ResourceManager::LoadGroup(const std::string& group) {
     StartLoadGroup(group);
     while (LoadNextResource()) {
     }
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     if (groupFailed) return false;
     loadedGroups.insert(group);
     return true;
@@ -628,18 +628,18 @@ bool ResourceManager::LoadGroupList(const std::string& group) {
     StartLoadGroup(group);
     while (LoadNextResource()) {
     }
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     return !groupFailed;
 }
 
 void ResourceManager::DeleteResources(const std::string& group) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     for (int kind : {kImage, kSound, kFont, kMusic, kParticle}) DeleteMapResources(kind, group);
     loadedGroups.erase(group);
 }
 
 void ResourceManager::DeleteMapResources(int kind, const std::string& group) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     auto release = [&](auto& map) {
         for (auto& entry : map)
             if (group.empty() || entry.second->group == group) entry.second->Release();
@@ -658,7 +658,7 @@ bool ResourceManager::LoadFont(FontRes* res) {
     std::string id;
     std::string path;
     {
-        std::lock_guard<std::recursive_mutex> guard(lock);
+        std::lock_guard<ResourceLock> guard(lock);
         font->SetCorrectionScale(res->corScaleX, res->corScaleY);
         font->SetUpperCase(res->upper);
         font->SetFiltering(res->filtering);
@@ -670,7 +670,7 @@ bool ResourceManager::LoadFont(FontRes* res) {
     // The font's glyph picture is an image of this manager, loaded on the way.
     if (!font->Load(id, path)) return FailLoad(StrFormat("Failed to load font: %s", path.c_str()));
     font->SetFilePath(path);
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<ResourceLock> guard(lock);
     res->font = font;
     return true;
 }
@@ -678,7 +678,7 @@ bool ResourceManager::LoadFont(FontRes* res) {
 bool ResourceManager::LoadSound(SoundRes* res) {
     std::string path;
     {
-        std::lock_guard<std::recursive_mutex> guard(lock);
+        std::lock_guard<ResourceLock> guard(lock);
         path = res->path;
     }
     // The sound manager tries the extensions.
@@ -687,13 +687,13 @@ bool ResourceManager::LoadSound(SoundRes* res) {
     if (id < 0) return false;
     if (!manager->LoadSound(id, path)) {
         {
-            std::lock_guard<std::recursive_mutex> guard(lock);
+            std::lock_guard<ResourceLock> guard(lock);
             res->soundId = -1;
         }
         return FailLoad(StrFormat("Failed to load sound: %s", path.c_str()));
     }
     {
-        std::lock_guard<std::recursive_mutex> guard(lock);
+        std::lock_guard<ResourceLock> guard(lock);
         if (res->soundId < 0) {
             res->soundId = id;
             return true;

@@ -21,6 +21,9 @@
 //   4. the sound manager's lock (a sound record's release hands the sound
 //      back under 3), then the locks that take no other: the renderer's, the
 //      file layer's, the particle archive names', the sound output's.
+// The image lock and the managers' locks carry their ranks (LockRank,
+// framework/data/Threads.h): one taken against the order is told to the
+// lock-order hook at once.
 
 #include <atomic>
 #include <cstdint>
@@ -34,13 +37,17 @@
 #include <utility>
 #include <vector>
 
-class CriticalSection;
+#include "framework/data/Threads.h"
 
 namespace PFX {
 class pfxParticleSystem;
 }
 
 namespace Lark {
+
+// The image lock and a manager's lock, with their ranks in the order.
+using ImageLock = RankedLock<CriticalSection, LockRank::kImageLoad>;
+using ResourceLock = RankedLock<std::recursive_mutex, LockRank::kResourceManager>;
 
 class Font;
 class Image;
@@ -348,7 +355,7 @@ public:
 
     // The process-wide lock that serialises image loading; second in the
     // lock order above: no manager's lock may be held when it is taken.
-    static CriticalSection& ImageLoadLock();
+    static ImageLock& ImageLoadLock();
 
 protected:
     friend class cResGroup;
@@ -419,7 +426,7 @@ private:
 
     // Third in the lock order above: taken under the image lock, never
     // around it.
-    mutable std::recursive_mutex lock;
+    mutable ResourceLock lock;
 
     std::set<std::string> loadedGroups;
     std::map<std::string, ImageRes*> images;

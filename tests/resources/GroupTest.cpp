@@ -280,12 +280,27 @@ private:
     std::thread thread;
 };
 
+// Ends the process the first time a thread takes a ranked lock against the
+// lock order, naming both locks: an inversion fails its test at once, before
+// any thread waits for another.
+void FailOnLockOrderInversion(LockRank held, LockRank taken) {
+    std::fprintf(stderr, "The lock order is broken: %s is taken while %s is held\n", LockRankName(taken),
+                 LockRankName(held));
+    std::abort();
+}
+
 // A particle system whose texture is not loaded loads it as it is made, while
 // the loader thread loads a group of pictures: the two take the image lock
 // and the manager's lock in one order, so neither waits for the other for
-// ever. The texture's group is released after each system, so that each one
-// loads it again.
+// ever. Each lock taken against the order ends the test at once, however
+// the threads meet; a wait for ever of another kind ends it through the
+// watchdog. The texture's group is released after each system, so that each
+// one loads it again.
 TEST_F(GroupTest, ParticleSystemsMadeWhileAGroupLoadsInTheBackgroundNeverWaitForEachOther) {
+    struct OrderChecked {
+        LockOrderHook previous = SetLockOrderHook(&FailOnLockOrderInversion);
+        ~OrderChecked() { SetLockOrderHook(previous); }
+    } orderChecked;
     constexpr int kPictures = 40;
     constexpr int kRounds = 12;
     std::string manifest = "<ResourceManifest><Resources id='Pics'>";
