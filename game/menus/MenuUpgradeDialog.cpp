@@ -254,10 +254,16 @@ void TMenuUpgradeDialog::BuildUpgradeButtons(const std::shared_ptr<IGame>& game)
             for (const std::shared_ptr<TUpgrade>& step : row->upgrades) ColourStepClips(game, step, kOpaqueWhite);
 
     if (Lark::ClipPtr count = root->FindChild("PointCount")) SetClipTextWithShadowsNarrow(count, std::to_string(points));
-    if (manager)
-        for (const char* name : kTapButtons)
-            if (ButtonPtr button = GetButton(name))
-                if (button->widget && button->widget->GetManager() == manager) manager->BringToFront(button->widget.get());
+    if (!manager) return;
+    for (const char* name : kTapButtons)
+        if (ButtonPtr button = GetButton(name))
+            if (button->widget && button->widget->GetManager() == manager) manager->BringToFront(button->widget.get());
+    // The rows stand where the layout puts them (a row bought out leaves a
+    // gap that the rows below close) before the pointer is looked at again:
+    // the highlight, the hint and the preview then follow the row now under
+    // it, the one a click buys.
+    ApplyLayouts();
+    manager->RehupMouse();
 }
 
 void TMenuUpgradeDialog::Rebuild() {

@@ -494,6 +494,20 @@ public:
             return IsReady(ID_BREIFING);
         }, 1200);
     }
+    // From the main menu through the level selection and the briefing into
+    // the upgrade shop that its Start opens (with points to spend), a
+    // tutorial and its question out of the way.
+    bool ReachUpgradeShop(const std::string& startButton)
+    {
+        if (!ReachBriefing(startButton) || !ClickButton("StartButton")) return false;
+        if (!WaitFor("the upgrade shop", [this] {
+                AnswerTutorialQuestion();
+                return IsReady(ID_UPGRADE_DIALOG);
+            }, 600))
+            return false;
+        DismissTutorial();
+        return true;
+    }
     bool WaitForRunningShift()
     {
         return WaitFor("the running shift", [this] {

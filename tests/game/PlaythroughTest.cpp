@@ -5,16 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/ProgramRun.h"
 #include "framework/app/OSServices.h"
 #include "framework/data/DataProblems.h"
+#include "framework/data/StringUtils.h"
 #include "framework/scene/ClipContent.h"
 #include "framework/scene/ImageExRenderable.h"
 #include "game/app/Tutorial.h"
@@ -511,13 +514,7 @@ TEST_F(PlaythroughTest, UpgradeShopAndClinicAroundAWonShift)
         if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN)) return;
 
         // The points open the shop after the briefing: one step bought.
-        if (!s.ReachBriefing("NewGameButton") || !s.ClickButton("StartButton")) return;
-        if (!s.WaitFor("the upgrade shop", [&s] {
-                s.AnswerTutorialQuestion();
-                return s.IsReady(ID_UPGRADE_DIALOG);
-            }, 600))
-            return;
-        s.DismissTutorial();
+        if (!s.ReachUpgradeShop("NewGameButton")) return;
         auto shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(s.Top());
         std::shared_ptr<TMedvaleConfig> config = s.Level()->GetConfig();
         pointsBefore = shop->GetPointsOnSale();
@@ -630,6 +627,124 @@ TEST_F(PlaythroughTest, UpgradeShopAndClinicAroundAWonShift)
     for (const char* line : {" \tUPGRADE: ", " END STAGE Level: 0, Stage: 0", " CLINIC: ENTER", " \tCLINIC: Buy: ",
                              " CLINIC: EXIT", " START Level: 0, Stage: 1"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// The shop's rows are bought with the pointer resting where the player left
+// it: a row bought out leaves the list and the rows below move up. After
+// every purchase the row now under the pointer is highlighted, the tooltip
+// names its next step and price, its step stands in the ward, and the next
+// click (the pointer not moved) buys that step for that price.
+TEST_F(PlaythroughTest, AfterEachPurchaseTheShopsHintNamesTheRowUnderThePointerAndAClickBuysIt)
+{
+    constexpr int kPoints = 5000;
+    WriteProfiles({
+        {L"Ann",
+         [&](TGameProfile& p) {
+             p.SetDifficultySelected(true);
+             p.SetLevelPointCount(kPoints, 0);
+             p.SetAllTutorialsFlags(false, true);
+         }},
+    });
+    std::vector<std::string> bought;
+    const int code = Run([&](Script& s) {
+        if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.ReachUpgradeShop("NewGameButton")) return;
+        auto shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(s.Top());
+        std::shared_ptr<TMedvale> level = s.Level();
+        if (!shop || !level) return;
+        const auto rows = level->GetConfig()->GetUpgradeConfigs();
+        const auto rowOf = [&](const TMenuBase::ButtonPtr& button) {
+            const auto found = rows.find(button->GetName());
+            return found == rows.end() ? nullptr : found->second;
+        };
+        const auto boxOf = [](const TMenuBase::ButtonPtr& button, float& x, float& y, float& w, float& h) {
+            std::shared_ptr<Lark::Widget> widget = button->GetWidget();
+            if (!widget || !button->IsVisible()) return false;
+            x = static_cast<float>(widget->GetAbsPos().mX);
+            y = static_cast<float>(widget->GetAbsPos().mY);
+            w = static_cast<float>(widget->width);
+            h = static_cast<float>(widget->height);
+            return w > 0.0f && h > 0.0f;
+        };
+        // The pointer rests on the middle of the topmost row bought out by
+        // one step that has rows below it.
+        float px = -1.0f;
+        float py = -1.0f;
+        float lowest = -1.0f;
+        for (const TMenuBase::ButtonPtr& button : shop->GetUpgradeButtons()) {
+            float x, y, w, h;
+            if (boxOf(button, x, y, w, h)) lowest = std::max(lowest, y);
+        }
+        for (const TMenuBase::ButtonPtr& button : shop->GetUpgradeButtons()) {
+            const std::shared_ptr<TUpgradeConfig> row = rowOf(button);
+            float x, y, w, h;
+            if (!row || !boxOf(button, x, y, w, h) || y >= lowest) continue;
+            if (row->GetCurrentIndex() + 2 != static_cast<int>(row->upgrades.size())) continue;
+            if (py < 0.0f || y + h / 2.0f < py) {
+                px = x + w / 2.0f;
+                py = y + h / 2.0f;
+            }
+        }
+        if (py < 0.0f) {
+            ADD_FAILURE() << "no row bought out by one step above another; reached " << s.State();
+            return;
+        }
+        s.MoveTo(px, py);
+        s.Frames(2);
+        for (int purchase = 0; purchase < 4; ++purchase) {
+            SCOPED_TRACE("purchase " + std::to_string(purchase + 1));
+            // What lies under the pointer, and what the screen says of it.
+            TMenuBase::ButtonPtr under;
+            for (const TMenuBase::ButtonPtr& button : shop->GetUpgradeButtons()) {
+                float x, y, w, h;
+                if (boxOf(button, x, y, w, h) && px >= x && px < x + w && py >= y && py < y + h) under = button;
+            }
+            if (!under) break;
+            const std::shared_ptr<TUpgradeConfig> row = rowOf(under);
+            const std::shared_ptr<TUpgrade> next = row ? row->GetNextUpgrade() : nullptr;
+            ASSERT_NE(next, nullptr) << under->GetName();
+            EXPECT_TRUE(under->GetWidget()->IsOver()) << under->GetName() << " is not highlighted";
+            Lark::ClipPtr root = shop->GetScene()->GetRoot();
+            Lark::ClipPtr tooltip = root->FindChild("UpgradeEnabled");
+            ASSERT_TRUE(tooltip && tooltip->IsVisible()) << "no tooltip over " << under->GetName();
+            auto title = Lark::ClipContentAs<Lark::TRenderableString2>(tooltip->FindChild("Title"));
+            ASSERT_NE(title, nullptr);
+            EXPECT_EQ(title->GetTextKey(), next->title) << under->GetName() << " is under the pointer; the tooltip names \""
+                                                        << ToNarrowString(title->GetWideText()) << "\"";
+            const std::wstring cost = s.TextOf("UpgradeEnabled.Cost.Value");
+            EXPECT_EQ(cost, std::to_wstring(next->cost));
+            // Its step stands in the ward at full strength, not as a ghost.
+            const std::function<void(const Lark::ClipPtr&)> fullStrength = [&](const Lark::ClipPtr& clip) {
+                if (auto image = Lark::ClipContentAs<Lark::TImageExRenderable>(clip))
+                    EXPECT_EQ(image->GetColor().GetAlpha(), 255) << clip->GetFullName();
+                for (const Lark::ClipPtr& child : clip->GetChildren()) fullStrength(child);
+            };
+            if (std::shared_ptr<TClipSet> clips = next->GetClipSet())
+                for (const std::string& path : clips->paths)
+                    if (Lark::ClipPtr clip = level->GetScreen()->GetScene()->GetRoot()->FindChild(path)) {
+                        EXPECT_TRUE(clip->IsVisible()) << path;
+                        fullStrength(clip);
+                    }
+            if (testing::Test::HasFailure()) return;
+
+            // The pointer stays where it is.
+            const int index = row->GetCurrentIndex();
+            const int points = shop->GetPointsOnSale();
+            s.Press(px, py);
+            s.Release(px, py);
+            s.Frames(2);
+            EXPECT_EQ(row->GetCurrentIndex(), index + 1) << under->GetName();
+            EXPECT_EQ(std::to_wstring(points - shop->GetPointsOnSale()), cost);
+            bought.push_back(under->GetName());
+        }
+        shop.reset();
+        level.reset();
+        s.ClickButton("BackButton");
+        s.WaitForRunningShift();
+    });
+    EXPECT_EQ(code, 0);
+    // The first row left the list; the rows that moved up were bought too.
+    ASSERT_GE(bought.size(), 2u);
+    EXPECT_NE(bought[0], bought[1]);
 }
 
 // A request to end the program while a level is being built ends it
