@@ -121,18 +121,22 @@ void TMedvaleCart::RemoveCarriedItems() {
     Relayout(direction);
 }
 
-void TMedvaleCart::TakeItemsFrom(TMedvaleCart& other) {
-    if (&other == this) return;
-    auto free = places.begin();
+bool TMedvaleCart::TakeItemsFrom(TMedvaleCart& other) {
+    if (&other == this) return true;
+    const auto held = [](const auto& place) { return place->item != nullptr; };
+    const auto carried = std::count_if(other.places.begin(), other.places.end(), held);
+    const auto free = std::count_if(places.begin(), places.end(), [&](const auto& place) { return !held(place); });
+    if (carried > free) return false;
+    auto to = places.begin();
     for (const auto& from : other.places) {
         if (!from->item) continue;
-        free = std::find_if(free, places.end(), [](const auto& place) { return !place->item; });
-        if (free == places.end()) break;
-        (*free)->item = std::move(from->item);
+        to = std::find_if(to, places.end(), [&](const auto& place) { return !held(place); });
+        (*to)->item = std::move(from->item);
         from->item.reset();
     }
     other.Relayout(other.direction);
     Relayout(direction);
+    return true;
 }
 
 std::shared_ptr<TItem> TMedvaleCart::FindItem(int itemId) const {
@@ -196,13 +200,18 @@ int TMedvaleCartList::CurrentIndex() const {
     return std::clamp(index, 0, static_cast<int>(carts.size()) - 1);
 }
 
+bool TMedvaleCartList::KeepsTakenBackCart() const { return shownIndex >= 0 && shownIndex != CurrentIndex(); }
+
 std::shared_ptr<TMedvaleCart> TMedvaleCartList::GetCart() {
     const int index = CurrentIndex();
     if (index < 0) return nullptr;
     if (index != shownIndex) {
         // A cart bought (or taken back) during the shift carries on with
-        // what the nurse has picked up.
-        if (shownIndex >= 0) carts[static_cast<size_t>(index)]->TakeItemsFrom(*carts[static_cast<size_t>(shownIndex)]);
+        // what the nurse has picked up; a smaller one takes over only once
+        // all of it fits.
+        if (shownIndex >= 0 &&
+            !carts[static_cast<size_t>(index)]->TakeItemsFrom(*carts[static_cast<size_t>(shownIndex)]))
+            return carts[static_cast<size_t>(shownIndex)];
         shownIndex = index;
         for (size_t i = 0; i < carts.size(); ++i) {
             if (const Lark::ClipPtr clip = carts[i]->GetClip()) clip->SetVisible(static_cast<int>(i) == index);
@@ -218,19 +227,24 @@ void TMedvaleCartList::SetDirection(int code) {
 
 bool TMedvaleCartList::AddItem(int itemId) {
     const auto cart = GetCart();
-    return cart && cart->AddItem(itemId);
+    return cart && !KeepsTakenBackCart() && cart->AddItem(itemId);
 }
 
+// After a removal a cart taken back goes as soon as its load fits the
+// bought one.
 void TMedvaleCartList::RemoveItem(int itemId) {
     if (const auto cart = GetCart()) cart->RemoveItem(itemId);
+    GetCart();
 }
 
 void TMedvaleCartList::RemoveItems(int itemId) {
     if (const auto cart = GetCart()) cart->RemoveItems(itemId);
+    GetCart();
 }
 
 void TMedvaleCartList::RemoveCarriedItems() {
     if (const auto cart = GetCart()) cart->RemoveCarriedItems();
+    GetCart();
 }
 
 std::shared_ptr<TItem> TMedvaleCartList::FindItem(int itemId) {
@@ -255,5 +269,5 @@ bool TMedvaleCartList::HasCarriedItem() {
 
 bool TMedvaleCartList::HasFreeSlot() {
     const auto cart = GetCart();
-    return cart && cart->HasFreeSlot();
+    return cart && !KeepsTakenBackCart() && cart->HasFreeSlot();
 }

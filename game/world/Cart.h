@@ -80,8 +80,9 @@ public:
     // Sorted by number, lowest first; the capacity is their count.
     const std::vector<std::shared_ptr<CartPlace>>& GetPlaces() const { return places; }
     // The other cart's items move into this cart's free places, in place
-    // order; what does not fit stays behind on the other cart.
-    void TakeItemsFrom(TMedvaleCart& other);
+    // order, when they all fit; otherwise nothing moves and the answer is
+    // false (an item is never left behind on a cart out of sight).
+    bool TakeItemsFrom(TMedvaleCart& other);
 
 private:
     void Relayout(int code);
@@ -103,8 +104,11 @@ std::shared_ptr<TMedvaleCart> CreateMedvaleCart(const std::shared_ptr<IGame>& ga
 // current one is selected by the bought step of the "Cart" item upgrade
 // (clamped to the list; the first without the row) and is the only one
 // shown; when that step changes, the next call that selects a cart shows
-// the new one, which takes over the items the nurse carries. Without carts
-// every operation answers false or nothing.
+// the new one, which takes over the items the nurse carries. A cart taken
+// back (the shop's Reset during endless play) while it carries more than
+// the bought one holds stays in use until its load fits: meanwhile it
+// takes nothing new, so it counts as full. Without carts every operation
+// answers false or nothing.
 class TMedvaleCartList {
 public:
     // Builds the carts from the owner clip's "Cart" child, shows the
@@ -131,6 +135,9 @@ public:
 private:
     // The index of the current cart; -1 without carts.
     int CurrentIndex() const;
+    // The cart in use is one taken back whose load does not fit the bought
+    // one yet.
+    bool KeepsTakenBackCart() const;
 
     std::weak_ptr<IGame> game;
     std::vector<std::shared_ptr<TMedvaleCart>> carts;

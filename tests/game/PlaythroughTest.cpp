@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/ProgramRun.h"
@@ -745,6 +746,98 @@ TEST_F(PlaythroughTest, AfterEachPurchaseTheShopsHintNamesTheRowUnderThePointerA
     // The first row left the list; the rows that moved up were bought too.
     ASSERT_GE(bought.size(), 2u);
     EXPECT_NE(bought[0], bought[1]);
+}
+
+// Endless play: the bigger cart bought in the run's shop and four syringes
+// fetched onto it, then the shop's Reset. Nothing on the cart is lost: the
+// nurse keeps pushing the bigger cart with all four; it counts as full, so
+// a fetch is refused and the cart-full sign lights on the trash; once the
+// trash has emptied it, the three-place cart is drawn again.
+TEST_F(PlaythroughTest, AResetDuringAnEndlessRunLeavesEveryItemOnTheCart)
+{
+    WriteProfiles({
+        {L"Ann",
+         [&](TGameProfile& p) {
+             p.SetDifficultySelected(true);
+             p.SetAllTutorialsFlags(false, true);
+         }},
+    });
+    struct Drawn {
+        int places = 0;
+        int filled = 0;
+        bool sign = false;
+        bool trash = false;
+    };
+    std::vector<Drawn> seen;
+    int syringesAfterReset = -1;
+    const int code = Run([&](Script& s) {
+        if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.StartShift("NewEndlessButton")) return;
+        std::shared_ptr<TMedvale> level = s.Level();
+        auto nurse = level ? std::dynamic_pointer_cast<TMedvaleNurse>(level->GetPlayer()) : nullptr;
+        if (!nurse) return;
+        Lark::ClipPtr root = level->GetScreen()->GetScene()->GetRoot();
+        // What the screen shows: the cart drawn with the nurse, its places
+        // and the pictures on them, and the cart-full sign.
+        const auto look = [&] {
+            Drawn d;
+            Lark::ClipPtr carts = nurse->GetClip()->FindChild("Cart");
+            for (const Lark::ClipPtr& cart : carts ? carts->GetChildren() : std::vector<Lark::ClipPtr>{}) {
+                Lark::ClipPtr slots = cart->IsVisible() ? cart->FindChild("Slots") : nullptr;
+                for (const Lark::ClipPtr& place : slots ? slots->GetChildren() : std::vector<Lark::ClipPtr>{}) {
+                    if (place->GetName().rfind("Slot", 0) != 0) continue;
+                    ++d.places;
+                    bool picture = false;
+                    for (const Lark::ClipPtr& facing : place->GetChildren()) picture |= facing->GetChildCount() > 0;
+                    d.filled += picture;
+                }
+            }
+            Lark::ClipPtr sign = root->FindChild("CartFullSign");
+            d.sign = sign && sign->IsVisible();
+            d.trash = d.sign && sign->FindChild("Trash") && sign->FindChild("Trash")->IsVisible();
+            return d;
+        };
+
+        // The bigger cart from the run's shop.
+        level->AddPoints(1000);
+        s.Frames(2);
+        if (!s.ClickButton("ShopButton") || !s.WaitForScreen(ID_UPGRADE_DIALOG)) return;
+        if (!s.ClickButton("Cart") || !s.ClickButton("BackButton") || !s.WaitForRunningShift()) return;
+        for (int i = 0; i < 4; ++i)
+            if (!s.ClickButton("SyringeDef")) return;
+        if (!s.WaitFor("four syringes on the cart", [&] { return look().filled == 4; }, 60 * 60)) return;
+        seen.push_back(look());
+
+        // Reset in the shop, then back to the ward.
+        if (!s.ClickButton("ShopButton") || !s.WaitForScreen(ID_UPGRADE_DIALOG)) return;
+        if (!s.ClickButton("ResetButton") || !s.ClickButton("BackButton") || !s.WaitForRunningShift()) return;
+        syringesAfterReset = nurse->CountItems(ItemId::Syringe);
+        seen.push_back(look());
+
+        // A fetch: refused, the sign says to empty the cart in the trash.
+        if (!s.ClickButton("SyringeDef")) return;
+        if (!s.WaitFor("the cart-full sign", [&] { return look().sign; }, 60 * 60)) return;
+        seen.push_back(look());
+        if (!s.ClickButton("TrashDef")) return;
+        if (!s.WaitFor("the sign going out", [&] { return !look().sign; }, 60 * 60)) return;
+        seen.push_back(look());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(syringesAfterReset, 4);
+    ASSERT_EQ(seen.size(), 4u);
+    const std::vector<std::tuple<const char*, int, int, bool, bool>> expected = {
+        {"bought", 4, 4, false, false},
+        {"taken back", 4, 4, false, false},
+        {"a fetch refused", 4, 4, true, true},
+        {"emptied", 3, 0, false, false},
+    };
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const auto& [what, places, filled, sign, trash] = expected[i];
+        SCOPED_TRACE(what);
+        EXPECT_EQ(seen[i].places, places);
+        EXPECT_EQ(seen[i].filled, filled);
+        EXPECT_EQ(seen[i].sign, sign);
+        EXPECT_EQ(seen[i].trash, trash);
+    }
 }
 
 // A request to end the program while a level is being built ends it

@@ -199,12 +199,23 @@ TEST(CartTest, TheCartUpgradeSelectsTheOnlyVisibleCart) {
     EXPECT_TRUE(f.level->trace.empty()) << f.level->TraceText();
 }
 
-TEST(CartTest, ACartBoughtDuringTheShiftTakesOverTheCarriedItems) {
-    CartFixture f(NurseWithCarts(3), "<struct name='ItemCartCfg' Upgrades='-1,(value=1),300,(value=2),400,(value=3)'/>");
-    auto row = f.level->GetConfig()->FindItemConfig("Cart");
-    ASSERT_NE(row, nullptr);
+// A nurse with carts of one, two and three places, one per step of the
+// "Cart" row (the first given from the start).
+struct ThreeCarts {
+    ThreeCarts()
+        : f(NurseWithCarts(3), "<struct name='ItemCartCfg' Upgrades='-1,(value=1),300,(value=2),400,(value=3)'/>"),
+          row(f.level->GetConfig()->FindItemConfig("Cart")) {
+        list.Build(f.level, f.Find("Nurse"));
+    }
+    CartFixture f;
+    std::shared_ptr<TItemConfig> row;
     TMedvaleCartList list;
-    list.Build(f.level, f.Find("Nurse"));
+};
+
+TEST(CartTest, ACartBoughtDuringTheShiftTakesOverTheCarriedItems) {
+    ThreeCarts three;
+    auto& [f, row, list] = three;
+    ASSERT_NE(row, nullptr);
     const auto& carts = list.GetCarts();
     ASSERT_EQ(carts.size(), 3u);
     ASSERT_TRUE(list.AddItem(0));
@@ -219,11 +230,65 @@ TEST(CartTest, ACartBoughtDuringTheShiftTakesOverTheCarriedItems) {
     row->boughtIndex = 2;
     EXPECT_EQ(list.CountItems(0) + list.CountItems(3), 2);
     EXPECT_TRUE(list.HasFreeSlot());
-    // Taken back to the one-place cart: the first item goes with it.
+}
+
+// The shop's Reset during endless play takes the bigger cart back while it
+// carries more than the smaller one holds: nothing is left behind out of
+// sight. The bigger cart stays in use, full to any new item, until its load
+// fits; then the smaller one takes all of it.
+TEST(CartTest, ACartTakenBackStaysInUseUntilItsLoadFitsTheSmallerOne) {
+    ThreeCarts three;
+    auto& [f, row, list] = three;
+    ASSERT_NE(row, nullptr);
+    const auto& carts = list.GetCarts();
+    ASSERT_EQ(carts.size(), 3u);
+    row->boughtIndex = 2;
+    ASSERT_TRUE(list.AddItem(0));
+    ASSERT_TRUE(list.AddItem(3));
+    ASSERT_TRUE(list.HasFreeSlot());
+    const auto shown = [&] {
+        std::vector<bool> visible;
+        for (const auto& cart : carts) visible.push_back(cart->GetClip()->IsVisible());
+        return visible;
+    };
+
+    // Taken back to the one-place cart with two items on the three-place one.
     row->boughtIndex = 0;
-    EXPECT_EQ(list.FindItem(0), first);
-    EXPECT_FALSE(list.HasItem(3));
+    EXPECT_EQ(list.GetCart(), carts[2]);
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(list.CountItems(0), 1);
+    EXPECT_EQ(list.CountItems(3), 1);
+    EXPECT_EQ(FilledPlaceClips(*carts[2]), (std::vector<std::string>{"1Right", "2Right"}));
+    // Its free place takes nothing: the cart counts as full.
     EXPECT_FALSE(list.HasFreeSlot());
+    EXPECT_FALSE(list.AddItem(10));
+    EXPECT_EQ(list.CountItems(10), 0);
+
+    // One item used: the rest fits, and the small cart carries it on.
+    list.RemoveItem(3);
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(list.GetCart(), carts[0]);
+    EXPECT_EQ(carts[0]->CountItems(0), 1);
+    EXPECT_TRUE(FilledPlaceClips(*carts[2]).empty());
+    EXPECT_EQ(FilledPlaceClips(*carts[0]), std::vector<std::string>{"1Right"});
+    EXPECT_FALSE(list.HasFreeSlot());
+
+    // Bought again while the bigger cart is kept: it simply stays.
+    row->boughtIndex = 2;
+    ASSERT_TRUE(list.AddItem(3));
+    ASSERT_TRUE(list.AddItem(10));
+    row->boughtIndex = 0;
+    EXPECT_FALSE(list.HasFreeSlot());
+    row->boughtIndex = 2;
+    EXPECT_EQ(list.GetCart(), carts[2]);
+    EXPECT_EQ(list.CountItems(0) + list.CountItems(3) + list.CountItems(10), 3);
+    EXPECT_FALSE(list.HasFreeSlot());
+    // The trash takes the fetched items: the laundry left fits.
+    row->boughtIndex = 0;
+    list.RemoveCarriedItems();
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(list.CountItems(3), 1);
+    EXPECT_TRUE(f.level->trace.empty()) << f.level->TraceText();
 }
 
 TEST(CartTest, ANurseWithoutCartsCarriesNothingAndIsReported) {
