@@ -12,9 +12,10 @@
 //       or bright picture drawn after one covers more than a quarter of it,
 //       and no more than a quarter of it lies off the screen;
 //   (e) each text contrasts with what lies behind it at 3:1 or more.
-//   (f) in a running shift, the level's backdrop does not show inside the
-//       building: the outline spans the rooms' and the elevator shaft's
-//       pictures and reaches down to the floor the characters walk on.
+//   (f) in a running shift and behind every screen over it, the level's
+//       backdrop does not show inside the building: the outline spans the
+//       rooms' and the elevator shaft's pictures and reaches down to the
+//       ground it stands on (the walk: the screen's bottom edge).
 //
 // How the rules read a frame:
 // - A text is what one text content drew: its rectangle is the union of

@@ -65,11 +65,13 @@ public:
     // ---- recording
 
     // Records one frame of the screen as it stands and hands it to the
-    // visitors; the top screen's texts and buttons are checked.
+    // visitors; the top screen's texts and buttons are checked. Over a
+    // level (a dialog, a tutorial step) the ward behind stays a building.
     void Shoot(const std::string& name, std::vector<MustShow> mustShow = {}, bool keepPointer = false,
                std::optional<Building> building = std::nullopt)
     {
         if (s.IsOver()) return;
+        if (!building) building = WardBuilding();
         if (!keepPointer) s.MoveTo(kRestX, kRestY);
         s.Frames(2);
         DrawnFrame frame = RecordFrame(s);
@@ -82,9 +84,9 @@ public:
         walk.Visit(name, frame, options);
     }
 
-    // A running shift: its rooms and waiting characters must be seen, and
-    // its backdrop not inside the building.
-    void ShootWard(const std::string& name) { Shoot(name, WardMustShow(), false, WardBuilding()); }
+    // A running shift: its rooms and waiting characters must be seen (and,
+    // as behind every screen over it, its backdrop not inside the building).
+    void ShootWard(const std::string& name) { Shoot(name, WardMustShow()); }
 
     void Settle(int frames = kSettleFrames) { s.Frames(frames); }
 
@@ -261,9 +263,10 @@ public:
     }
 
     // The level's building as its data places it: the rooms' and the
-    // elevator shafts' pictures span it, and it reaches down to the lowest
-    // waiting place of a reception on the screen, the floor the characters
-    // walk on; the backdrop is the root's "Background".
+    // elevator shafts' pictures span it, and it stands on its foundation
+    // down to the screen's bottom edge (below the floor the characters walk
+    // on, under the HUD's strip, no sky shows either); the backdrop is the
+    // root's "Background". None without a level.
     std::optional<Building> WardBuilding()
     {
         std::shared_ptr<TMedvale> level = s.Level();
@@ -280,10 +283,7 @@ public:
             for (const Lark::ClipPtr& room : clip->GetChildren())
                 if (room && IsRoomName(room->GetName())) building.parts.push_back(room->GetFullName());
         }
-        for (int desk = 0; desk < 4; ++desk)
-            for (int slot = 0; slot < 20; ++slot)
-                if (std::shared_ptr<Lark::TGraphNode> node = level->FindGraphNodeById(Numbered("Reception%02dSlot%02d", desk, slot)))
-                    if (node->y < kScreenHeight) building.floor = std::max(building.floor, node->y);
+        building.floor = kScreenHeight;
         return building;
     }
 
