@@ -332,8 +332,10 @@ bool SplitT(const S& text, std::vector<S>& out, const S& delimiter, bool trim, c
     if (!delimiter.empty()) {
         size_t delimiters = 0;
         for (size_t at = text.find(delimiter, begin); at != S::npos && at < end;
-             at = text.find(delimiter, at + delimiter.size()))
+             at = text.find(delimiter, at + delimiter.size())) {
             ++delimiters;
+            if (giveUp && (delimiters & 4095u) == 0 && (*giveUp)()) return false;
+        }
         out.reserve(delimiters + 1);
     }
     // An empty delimiter never splits.

@@ -29,12 +29,12 @@ public:
 
     // A copy with its own field list.
     std::shared_ptr<sVar> Clone() const;
+    // The field's text itself, not copied (a list of megabytes is read in
+    // place); null when there is no such field or no field list.
+    const std::string* FindField(const char* field) const;
 
     std::string value;
     std::shared_ptr<ParameterList> fields;
-
-private:
-    const std::string* FindField(const char* field) const;
 };
 
 // Removes a leading "L#" from a text key when something follows it.

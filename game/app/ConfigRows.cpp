@@ -38,16 +38,19 @@ void GiveUpListAt(size_t entry)
     if ((entry & 4095u) == 4095u && ProgramIsToEnd()) throw TConfigReadAbandoned();
 }
 
-// A configuration list: pieces split at "," and trimmed.
-void SplitList(const std::string& text, std::vector<std::string>& pieces)
+// A configuration list: the field's pieces split at "," and trimmed (the
+// field is read in place, not copied).
+void SplitList(const std::shared_ptr<Lark::sVar>& variable, const char* field, std::vector<std::string>& pieces)
 {
-    if (!SplitString(text, pieces, ",", true, ProgramIsToEnd)) throw TConfigReadAbandoned();
+    pieces.clear();
+    const std::string* text = variable->FindField(field);
+    if (text && !SplitString(*text, pieces, ",", true, ProgramIsToEnd)) throw TConfigReadAbandoned();
 }
 
 // The same; false when there is no piece or an odd number of them.
-bool SplitPairs(const std::string& text, std::vector<std::string>& pieces)
+bool SplitPairs(const std::shared_ptr<Lark::sVar>& variable, const char* field, std::vector<std::string>& pieces)
 {
-    SplitList(text, pieces);
+    SplitList(variable, field, pieces);
     return !pieces.empty() && pieces.size() % 2 == 0;
 }
 
@@ -78,10 +81,8 @@ bool TLevelConfig::Read(const std::shared_ptr<Lark::sVar>& variable)
     variable->GetString("LoseText", loseText, "");
     variable->GetString("Cutscene", cutscene, "");
 
-    std::string text;
-    variable->GetString("Customers", text, "");
     std::vector<std::string> pieces;
-    if (text.empty() || !SplitPairs(text, pieces)) {
+    if (!SplitPairs(variable, "Customers", pieces)) {
         ReportDroppedConfigRow(VariableName(variable), "\"Customers\" needs pairs of a time and a customer");
         return false;
     }
@@ -207,10 +208,8 @@ bool TMedvaleDepartmentConfig::Read(const std::shared_ptr<Lark::sVar>& variable)
 {
     if (!TBaseConfig::Read(variable)) return false;
     variable->GetInt("Points", points, 0);
-    std::string text;
-    variable->GetString("Rooms", text, "");
     std::vector<std::string> pieces;
-    SplitList(text, pieces);
+    SplitList(variable, "Rooms", pieces);
     rooms.clear();
     if (pieces.empty()) {
         ReportDroppedConfigRow(VariableName(variable), "a department needs \"Rooms\"");
@@ -264,10 +263,8 @@ bool TCustomerConfig::Read(const std::shared_ptr<Lark::sVar>& variable)
     variable->GetFloat("PatiencePenalty", patiencePenalty, 30.0f);
     variable->GetInt("Color", color, 0);
 
-    std::string text;
-    variable->GetString("Requests", text, "");
     std::vector<std::string> pieces;
-    if (text.empty() || !SplitPairs(text, pieces)) {
+    if (!SplitPairs(variable, "Requests", pieces)) {
         ReportDroppedConfigRow(VariableName(variable), "\"Requests\" needs pairs of a start delay and an item");
         return false;
     }
