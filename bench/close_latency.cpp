@@ -1,33 +1,44 @@
-// How soon the program ends on SIGTERM, state by state, and how long the
-// frames of a briefing with an 8 MB text take.
+// How soon the program ends on SIGTERM or on its window's close, state by
+// state, and how long the frames of a briefing with an 8 MB text take.
 //
-//   bin/bench_close_latency [--window] [rounds] [state ...]
+//   bin/bench_close_latency [--window] [--close] [rounds] [state ...]
 //
 // Each round of each state runs the whole program in a child process of its
 // own, from the program's folder (this timing program is built into bin/,
 // beside the archives), with a fresh user folder holding one player and the
 // program's handlers of termination signals. In front of the archives stands
-// a folder with the first level's file whose first stage's BriefingText is a
-// key no text table has: "L#" and 8 MB of letters in words, shown as it
-// stands. A driver in the child walks the program to the state (showing the
-// menus as their buttons would) and then tells the parent through a pipe; the
-// parent sends SIGTERM at once and times until the child has ended, with its
-// exit code. Headless on the real clock by default; with --window the
-// program opens its window (a display is needed, Xvfb will do).
+// a folder of the state's files: the first level's file whose first stage's
+// BriefingText is a key no text table has, "L#" and 8 MB of letters in words,
+// shown as it stands (the list, missing and cursors states have files of
+// their own, below). A driver in the child walks the program to the state
+// (showing the menus as their buttons would) and then tells the parent
+// through a pipe; the parent sends SIGTERM at once, or with --close asks the
+// program's window to close as a window manager's close button does (an X
+// client of its own sends WM_DELETE_WINDOW; --close implies --window), and
+// times until the child has ended, with its exit code. Headless on the real
+// clock by default; with --window the program opens its window (a display is
+// needed, Xvfb will do).
 //
 // States: loading (the first frame, while the common resources load on the
 // loader thread), menu (the main menu), selection (the level selection),
 // cutscene (the first level's opening cutscene), build (the level's build:
 // the signal is sent as its resources are loaded and its file is about to be
-// read), wrap (the briefing dialog on top, its 8 MB text set and being
-// wrapped for its first drawing), briefing (the briefing panel with the
-// text; the child first times 60 of its frames, update and drawing, and
-// prints them), shift (the first shift running: the briefing's start button
+// read), wrap (the briefing dialog on top, its 8 MB text set in the update
+// that added it, and the frame's drawing, which wraps it, to come),
+// briefing (the briefing panel with the text; the child first times 60 of
+// its frames, update and drawing, and prints them), shift (the first shift running: the briefing's start button
 // clicked, the tutorial's question answered no, 30 frames of play), pause
-// (the pause menu shown over the running shift as the Escape key shows it).
+// (the pause menu shown over the running shift as the Escape key shows it),
+// list (the level's stage build after its scene loaded, with a first stage
+// whose "Customers" list is 64 MB: the signal is sent as the configuration's
+// rows are read, before the stage row's), missing and missingshown (as
+// wrap and briefing, for a briefing whose text, from the text table, is
+// 8 MB of CJK characters the fonts lack), cursors (the settings dialog opening, its SETTINGS_CURSORS
+// text 1 MB of backslashes: the signal is sent as the button made before
+// the text's label reports its unknown picture).
 //
-// Printed per state: the median and the highest time from SIGTERM to the
-// child's end, and the exit codes seen.
+// Printed per state: the median and the highest time from SIGTERM (or the
+// close) to the child's end, and the exit codes seen.
 
 #include <signal.h>
 #include <poll.h>
@@ -40,6 +51,7 @@
 #include <cmath>
 #include <cctype>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -53,6 +65,7 @@
 #include "framework/app/WindowMessages.h"
 #include "framework/app/ZoomManager.h"
 #include "framework/app/System.h"
+#include "framework/data/DataProblems.h"
 #include "framework/data/FileSystem.h"
 #include "framework/data/PlayerProfile.h"
 #include "framework/data/ProfileManager.h"
@@ -67,6 +80,7 @@
 #include "game/menus/MenuManager.h"
 #include "platform/Platform.h"
 #include "ProgramBench.h"
+#include "game/PrivateXDisplay.h"
 
 namespace {
 
@@ -77,25 +91,48 @@ using programbench::WritePlayer;
 
 using Clock = std::chrono::steady_clock;
 
-const char* const kStates[] = {"loading", "menu", "selection", "cutscene", "build",
-                               "wrap",    "briefing", "shift",   "pause"};
+const char* const kStates[] = {"loading", "menu",  "selection", "cutscene", "build",  "wrap",
+                               "briefing", "shift", "pause",     "list",     "missing", "missingshown",
+                               "cursors"};
+
+// A file of an archive beside the program; empty when it cannot be read.
+std::string ReadFromArchive(const char* archive, const char* path)
+{
+    const std::filesystem::path bin = BinFolder();
+    if (!PHYSFS_init((bin / "medvale").c_str())) return {};
+    PHYSFS_mount((bin / archive).c_str(), nullptr, 1);
+    std::string bytes;
+    if (PHYSFS_File* file = PHYSFS_openRead(path)) {
+        bytes.resize(static_cast<size_t>(PHYSFS_fileLength(file)));
+        PHYSFS_readBytes(file, bytes.data(), bytes.size());
+        PHYSFS_close(file);
+    }
+    PHYSFS_deinit();
+    return bytes;
+}
+
+// Replaces the first `from` in text by `to`; false when there is none.
+bool ReplaceOnce(std::string& text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    if (at == std::string::npos) return false;
+    text.replace(at, from.size(), to);
+    return true;
+}
+
+bool WriteFrontFile(const std::filesystem::path& front, const std::string& path, const std::string& bytes)
+{
+    const std::filesystem::path file = front / path;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out << bytes;
+    return static_cast<bool>(out);
+}
 
 // The first level's file with the 8 MB briefing, from the archive.
 bool WriteLongBriefingLevel(const std::filesystem::path& front)
 {
-    const std::filesystem::path bin = BinFolder();
-    if (!PHYSFS_init((bin / "medvale").c_str())) return false;
-    PHYSFS_mount((bin / "Game.pak").c_str(), nullptr, 1);
-    std::string level;
-    if (PHYSFS_File* file = PHYSFS_openRead("properties/level/Level_00.xml")) {
-        level.resize(static_cast<size_t>(PHYSFS_fileLength(file)));
-        PHYSFS_readBytes(file, level.data(), level.size());
-        PHYSFS_close(file);
-    }
-    PHYSFS_deinit();
-    const std::string key = "BriefingText=\"L#LEVEL_00_STAGE_00_BRIEFING\"";
-    const size_t at = level.find(key);
-    if (at == std::string::npos) return false;
+    std::string level = ReadFromArchive("Game.pak", "properties/level/Level_00.xml");
     std::string text = "BriefingText=\"L#";
     size_t word = 0;
     while (text.size() < (8u << 20)) {
@@ -105,10 +142,101 @@ bool WriteLongBriefingLevel(const std::filesystem::path& front)
         ++word;
     }
     text.push_back('"');
-    level.replace(at, key.size(), text);
-    std::filesystem::create_directories(front / "properties" / "level");
-    std::ofstream(front / "properties" / "level" / "level_00.xml", std::ios::binary) << level;
-    return true;
+    return ReplaceOnce(level, "BriefingText=\"L#LEVEL_00_STAGE_00_BRIEFING\"", text) &&
+           WriteFrontFile(front, "properties/level/level_00.xml", level);
+}
+
+// The variable whose row is read just before the stage rows: its report
+// tells the driver that the rows are being read.
+const char kListMarkerRow[] = "ElevatorXXCfg";
+
+// The first level's file whose first stage brings a 64 MB list of patients,
+// of the kinds the stage brings.
+bool WriteLongListLevel(const std::filesystem::path& front)
+{
+    std::string level = ReadFromArchive("Game.pak", "properties/level/Level_00.xml");
+    const size_t row = level.find("name=\"Level00Cfg\"");
+    const size_t list = row == std::string::npos ? row : level.find("Customers=\"", row);
+    const size_t end = list == std::string::npos ? list : level.find('"', list + 11);
+    if (end == std::string::npos) return false;
+    const std::string stage = level.substr(list + 11, end - list - 11);
+    std::string customers;
+    customers.reserve((64u << 20) + stage.size());
+    while (customers.size() < (64u << 20)) customers += (customers.empty() ? "" : ", ") + stage;
+    level.replace(list + 11, end - list - 11, customers);
+    return ReplaceOnce(level, "<variables>",
+                       std::string("<variables>\n<struct name=\"") + kListMarkerRow + "\"/>") &&
+           WriteFrontFile(front, "properties/level/level_00.xml", level);
+}
+
+// The English text table with one text replaced; false without it.
+bool WriteTextTableWith(const std::filesystem::path& front, const std::string& key, const std::string& text)
+{
+    std::string table = ReadFromArchive("Game_en.pak", "properties/localized/Text.xml");
+    const std::string cell = "<Data ss:Type=\"String\">" + key + "</Data></Cell>";
+    const size_t at = table.find(cell);
+    const size_t data = at == std::string::npos ? at : table.find("<Data ss:Type=\"String\">", at + cell.size());
+    const size_t end = data == std::string::npos ? data : table.find("</Data>", data);
+    if (end == std::string::npos) return false;
+    const size_t from = data + std::strlen("<Data ss:Type=\"String\">");
+    table.replace(from, end - from, text);
+    return WriteFrontFile(front, "properties/localized/text.xml", table);
+}
+
+// 8 MB of CJK characters (UTF-8) as the first stage's briefing.
+bool WriteMissingGlyphBriefing(const std::filesystem::path& front)
+{
+    std::string text;
+    for (uint32_t c = 0; text.size() < (8u << 20); ++c) {
+        const uint32_t ideograph = 0x4E00 + c % 0x5000;
+        text.push_back(static_cast<char>(0xE0 | (ideograph >> 12)));
+        text.push_back(static_cast<char>(0x80 | ((ideograph >> 6) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | (ideograph & 0x3F)));
+    }
+    return WriteTextTableWith(front, "LEVEL_00_STAGE_00_BRIEFING", text);
+}
+
+// The button made just before the cursor text's label (buttons are made in
+// the order of their names): its unknown picture's report tells the driver
+// that the label comes next.
+const char kCursorsMarkerButton[] = "UseGameCursorsKButton";
+
+// 1 MB of backslashes as the settings dialog's cursor text, and the marker
+// button in the dialog's layout.
+bool WriteBackslashCursorsText(const std::filesystem::path& front)
+{
+    std::string layout = ReadFromArchive("Game.pak", "properties/menu/MenuSettingsDialog.xml");
+    return WriteTextTableWith(front, "SETTINGS_CURSORS", std::string(1u << 20, '\\')) &&
+           ReplaceOnce(layout, "</variables>",
+                       std::string("<struct name=\"") + kCursorsMarkerButton +
+                           "\" normal=\"NO_SUCH_PICTURE\"/></variables>") &&
+           WriteFrontFile(front, "properties/menu/menusettingsdialog.xml", layout);
+}
+
+// The folder in front of the archives for the state, written once.
+std::filesystem::path FrontFor(const std::string& state, const std::filesystem::path& root)
+{
+    const std::string name = state == "missingshown"                                     ? "missing"
+                             : state == "list" || state == "missing" || state == "cursors" ? state
+                                                                                             : "words";
+    const std::filesystem::path front = root / ("front_" + name);
+    if (std::filesystem::exists(front)) return front;
+    bool written = false;
+    if (name == "list")
+        written = WriteLongListLevel(front);
+    else if (name == "missing")
+        written = WriteMissingGlyphBriefing(front);
+    else if (name == "cursors")
+        written = WriteBackslashCursorsText(front);
+    else
+        written = WriteLongBriefingLevel(front);
+    if (!written) {
+        std::fprintf(stderr, "close_latency: the files of state %s could not be made\n", state.c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(front, ec);
+        return {};
+    }
+    return front;
 }
 
 // ---------------------------------------------------------- the child
@@ -125,14 +253,10 @@ public:
         ++frames;
         if (state == "loading") return Tell();
         const int top = menus->TopEntry() ? menus->TopEntry()->id : -1;
-        if (state == "wrap" && top == ID_BREIFING && !wrapTold) {
-            // The briefing's text is set: its first drawing wraps it.
-            wrapTold = true;
-            return Tell();
-        }
         if (!Ready(app, -1)) return;
-        if (state == "menu") {
-            if (top == ID_MAIN) return Tell();
+        if (state == "menu" || state == "cursors") {
+            if (top == ID_MAIN && state == "menu") return Tell();
+            if (top == ID_MAIN) openSettings = true;  // at the start of the next update
             if (!asked) menus->ShowMenu(ID_MAIN);
             asked = true;
             return;
@@ -148,12 +272,19 @@ public:
             return;
         }
         if (state == "cutscene" && top == ID_CUTSCENE) return Tell();
-        if (top == ID_BREIFING && state == "briefing") TimeFramesThenTell(app);
+        if (top == ID_BREIFING && (state == "briefing" || state == "missingshown")) TimeFramesThenTell(app);
         if (state == "shift" || state == "pause") IntoTheShift(app, top);
     }
 
     void BeforeUpdate(TApplication& app)
     {
+        if (openSettings && !settingsAsked) {
+            // The dialog is made in this update, as its button makes it;
+            // the marker button's report tells.
+            app.GetMenuManager()->ShowDialog(ID_SETTINGS_DIALOG);
+            settingsAsked = true;
+            return;
+        }
         if (!play) return;
         play = false;
         playing = true;
@@ -166,6 +297,17 @@ public:
         menus->ShowMenu(ID_NEXT);
     }
 
+    // After an update, before the frame's drawing: the briefing's text is
+    // set in the update that adds the dialog, and its first drawing lays it
+    // out.
+    void AfterUpdate(TApplication& app)
+    {
+        if (told || (state != "wrap" && state != "missing")) return;
+        std::shared_ptr<TMenuBase> top = app.GetMenuManager() ? app.GetMenuManager()->GetTopMenu() : nullptr;
+        const MenuStackEntry* entry = app.GetMenuManager() ? app.GetMenuManager()->TopEntry() : nullptr;
+        if (entry && entry->id == ID_BREIFING && top && top->IsLoaded() && app.GetTopScreen() == top) Tell();
+    }
+
     // Where a background load has ended, before the screen it held is added
     // (and a level screen built) in the same update.
     void LoadEnded(TApplication& app)
@@ -176,6 +318,15 @@ public:
     void NoteFrame(double ms)
     {
         if (timing) frameMs.push_back(ms);
+    }
+
+    // A data problem: the list state's marker row, read just before the
+    // stage rows, or the cursors state's marker button, made just before the
+    // cursor text's label.
+    void NoteProblem(const std::string& message)
+    {
+        const char* marker = state == "list" ? kListMarkerRow : state == "cursors" ? kCursorsMarkerButton : nullptr;
+        if (marker && !told && message.find(marker) != std::string::npos) Tell();
     }
 
 private:
@@ -239,8 +390,9 @@ private:
         if (frameMs.size() < 60) return;
         std::vector<double> sorted = frameMs;
         std::sort(sorted.begin(), sorted.end());
-        std::printf("  briefing with the 8 MB text: %zu frames, median %.2f ms, highest %.2f ms\n", sorted.size(),
-                    sorted[sorted.size() / 2], sorted.back());
+        std::printf("  briefing with the 8 MB text%s: %zu frames, median %.2f ms, highest %.2f ms\n",
+                    state == "missingshown" ? " of missing characters" : "", sorted.size(), sorted[sorted.size() / 2],
+                    sorted.back());
         std::fflush(stdout);
         timing = false;
         Tell();
@@ -261,7 +413,8 @@ private:
     bool play = false;
     bool playing = false;
     bool timing = false;
-    bool wrapTold = false;
+    bool openSettings = false;
+    bool settingsAsked = false;
     std::vector<double> frameMs;
     struct Pending {
         uint32_t message;
@@ -279,16 +432,20 @@ std::string g_front;
 
 class DrivenApp : public TApplication {
 public:
-    void PrepareData() override
+    // The state's folder stands in front of the archives before the text
+    // tables are read.
+    bool MountDataPaks() override
     {
-        TApplication::PrepareData();
+        const bool mounted = TApplication::MountDataPaks();
         Lark::MountArchive(g_front.c_str(), nullptr, false);
+        return mounted;
     }
     void Update(float seconds) override
     {
         frameStart = Clock::now();
         if (g_driver) g_driver->BeforeUpdate(*this);
         TApplication::Update(seconds);
+        if (g_driver) g_driver->AfterUpdate(*this);
     }
     void OnLoadingDone() override
     {
@@ -325,6 +482,10 @@ std::shared_ptr<Lark::IApplication> MakeDrivenApp()
     Platform::InstallCloseSignalHandlers();
     Driver driver(state, pipe);
     g_driver = &driver;
+    Lark::SetDataProblemHook([&driver](const std::string& message) {
+        driver.NoteProblem(message);
+        std::fprintf(stderr, "Data problem: %s\n", message.c_str());
+    });
     SetApplicationFactory(&MakeDrivenApp);
     const int code = RunProgram(window);
     std::fflush(stdout);
@@ -338,8 +499,10 @@ struct Round {
     int code = -1;
 };
 
-Round RunRound(const std::string& state, bool window, const std::filesystem::path& root)
+Round RunRound(const std::string& state, bool window, bool byClose, const std::filesystem::path& root)
 {
+    g_front = FrontFor(state, root).string();
+    if (g_front.empty()) return {};
     const std::filesystem::path xdg = root / ("xdg_" + state);
     std::filesystem::remove_all(xdg);
     if (!WritePlayer(xdg / "Ossimbra" / "Medvale Brisko")) return {};
@@ -359,8 +522,16 @@ Round RunRound(const std::string& state, bool window, const std::filesystem::pat
     const bool reached = poll(&wait, 1, 120000) == 1 && read(fds[0], &byte, 1) == 1;
     close(fds[0]);
     if (!reached) std::fprintf(stderr, "close_latency: %s was not reached\n", state.c_str());
+    // The window's close comes from another program, as a window manager's
+    // close button sends it; found before the time starts.
+    testsupport::OtherXWindow manager;
+    const bool closable = byClose && reached && manager.Open() && manager.FindGame("Medvale");
+    if (byClose && reached && !closable) std::fprintf(stderr, "close_latency: no window of the program\n");
     const Clock::time_point sent = Clock::now();
-    kill(child, SIGTERM);
+    if (closable)
+        manager.CloseGame();
+    else
+        kill(child, SIGTERM);
     int status = 0;
     waitpid(child, &status, 0);
     if (reached) round.ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
@@ -375,12 +546,15 @@ Round RunRound(const std::string& state, bool window, const std::filesystem::pat
 int main(int argc, char** argv)
 {
     bool window = false;
+    bool byClose = false;
     int rounds = 3;
     std::vector<std::string> states;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--window")
             window = true;
+        else if (arg == "--close")
+            byClose = window = true;
         else if (!arg.empty() && std::isdigit(static_cast<unsigned char>(arg[0])))
             rounds = std::max(1, std::atoi(arg.c_str()));
         else
@@ -391,19 +565,14 @@ int main(int argc, char** argv)
     char pattern[] = "/tmp/lark_close_latency_XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     const std::filesystem::path root(pattern);
-    g_front = (root / "front").string();
-    if (!WriteLongBriefingLevel(root / "front")) {
-        std::fprintf(stderr, "close_latency: the first level's file could not be made\n");
-        return 1;
-    }
-    std::printf("close_latency: %s, SIGTERM to the program's end, %d rounds a state\n",
-                window ? "in a window" : "headless", rounds);
+    std::printf("close_latency: %s, %s to the program's end, %d rounds a state\n",
+                window ? "in a window" : "headless", byClose ? "the window's close" : "SIGTERM", rounds);
     bool allZero = true;
     for (const std::string& state : states) {
         std::vector<double> times;
         std::string codes;
         for (int r = 0; r < rounds; ++r) {
-            const Round round = RunRound(state, window, root);
+            const Round round = RunRound(state, window, byClose, root);
             if (round.ms >= 0) times.push_back(round.ms);
             if (!codes.empty()) codes += ' ';
             codes += std::to_string(round.code);
