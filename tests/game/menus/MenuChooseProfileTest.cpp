@@ -171,6 +171,40 @@ TEST_F(ChooseProfileTest, RowsFollowTheManagersListUpToTheLayoutsRows)
     EXPECT_FALSE(Enabled(screen, "CreateButton"));
 }
 
+// A row's points are the career's five levels, never the endless ones,
+// whichever mode the game is in when the summary is taken: for a profile that
+// stops being current and for the current one, read as the list shows.
+TEST_F(ChooseProfileTest, PointsAreTheCareersFiveLevelsInEitherMode)
+{
+    W names;
+    for (const bool endless : {false, true}) {
+        SCOPED_TRACE(endless ? "endless mode" : "career mode");
+        app->SetEndlessMode(endless);
+        for (const std::wstring& name : endless ? W{L"Cy", L"Di"} : W{L"Ann", L"Bo"}) {
+            Store(name);
+            names.push_back(name);
+            std::shared_ptr<TProfile> profile = Profiles()->GetCurrentProfile();
+            int points = 1;
+            for (int level = 0; level < 5; ++level, points *= 10) {
+                const std::string prefix = "Level_0" + std::to_string(level);
+                profile->SetInt(prefix + ".PointCount", points);
+                profile->SetInt(prefix + ".Endless.PointCount", 200000);
+            }
+            profile->SetInt("Endless.SpecialPointCount", 40);
+        }
+        std::shared_ptr<TMenuChooseProfile> screen = Open();
+        ASSERT_TRUE(screen);
+        for (size_t row = 0; row < names.size(); ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(Text(screen->GetSlots()[row], "ProfileName"), names[row]);
+            EXPECT_EQ(Text(screen->GetSlots()[row], "Points"), L"Points: 11111");
+        }
+        Click(screen, "BackButton");
+        EXPECT_TRUE(FramesUntilTop(kCredits));
+    }
+    app->SetEndlessMode(false);
+}
+
 TEST_F(ChooseProfileTest, NoProfileOpensTheCreationDialogAndLeavesWithIt)
 {
     Menus()->ShowDialog(ID_CHOOSE_PROFILE);
