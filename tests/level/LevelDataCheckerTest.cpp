@@ -173,6 +173,11 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
         const char* from2 = nullptr;
         const char* to2 = nullptr;
     };
+    // A HUD strip 800 x 40 from (100, 680), and the time bar's picture.
+    const char* const kHudStrip =
+        R"(<clip name="HUD"><FilledRect name="Back" transx="500" transy="700" width="800" height="40"/>)";
+    const char* const kOffHudStrip = "HUD: \"HUD.TimeProgressBar\" lies outside the HUD's strip \"HUD.Back\"";
+    const char* const kHudBar = R"(Path="IMAGE_TEST_GOAL_BAR" visible="0")";
     const Case cases[] = {
         {"no graph", R"(<graph name="Walk">)", R"(<clip name="NoGraph">)", "graph: the scene has no walking graph", 1,
          "</graph>", "</clip>"},
@@ -313,6 +318,16 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
         {"HUD bar off the HUD's strip", R"(<clip name="HUD">)",
          R"(<clip name="HUD"><FilledRect name="Back" transy="720" width="1024" height="48" align="left" valign="top"/>)",
          "HUD: \"HUD.TimeProgressBar\" lies outside the HUD's strip \"HUD.Back\""},
+        // The bar, 100 x 10 around its place, crossing one side of the strip
+        // only.
+        {"HUD bar past the strip's left side", R"(<clip name="HUD">)", kHudStrip, kOffHudStrip, 1, kHudBar,
+         R"(Path="IMAGE_TEST_GOAL_BAR" visible="0" transx="140" transy="700")"},
+        {"HUD bar past the strip's right side", R"(<clip name="HUD">)", kHudStrip, kOffHudStrip, 1, kHudBar,
+         R"(Path="IMAGE_TEST_GOAL_BAR" visible="0" transx="860" transy="700")"},
+        {"HUD bar past the strip's top side", R"(<clip name="HUD">)", kHudStrip, kOffHudStrip, 1, kHudBar,
+         R"(Path="IMAGE_TEST_GOAL_BAR" visible="0" transx="500" transy="684")"},
+        {"HUD bar past the strip's bottom side", R"(<clip name="HUD">)", kHudStrip, kOffHudStrip, 1, kHudBar,
+         R"(Path="IMAGE_TEST_GOAL_BAR" visible="0" transx="500" transy="716")"},
         {"tutorial target that is a filled rectangle", R"(<clip name="Cabinet"/>)",
          R"(<clip name="Cabinet"/><clip name="Tutorial"><clip name="Points">)"
          R"(<Frame name="Target1" width="100" height="40" borderIm="IMAGE_TEST_GOAL_BAR"/>)"
@@ -341,6 +356,8 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
          "changes nothing"},
         {"cart whose places differ from its step", "-1,(value=2)", "-1,(value=3)",
          "cart Cart01: 2 places, but step 1 of the \"Cart\" row says 3"},
+        {"cart with more places than its step says", "-1,(value=2)", "-1,(value=1)",
+         "cart Cart01: 2 places, but step 1 of the \"Cart\" row says 1"},
         {"department clip without row", R"(<struct name="Department01Cfg" Rooms="1,5" Points="100"/>)", "",
          "department Department01: no row \"Department01Cfg\""},
         {"department without its active background", R"(<clip name="Active"/>)", "",
@@ -465,8 +482,10 @@ TEST_F(LevelDataCheckerTest, StageTextsSayNothingTheirStageOrTheResultsContradic
     };
     const Case cases[] = {
         {"texts that hold", "W1", L"Goal reached!", ""},
-        {"a count the schedule contradicts", "B0", L"Shift 71: 4 patients are expected.",
+        {"a count above the schedule's", "B0", L"Shift 71: 4 patients are expected.",
          "stage Level00Cfg: its briefing expects 4 patients, but its schedule brings 3"},
+        {"a count below the schedule's", "B0", L"Shift 71: 2 patients are expected.",
+         "stage Level00Cfg: its briefing expects 2 patients, but its schedule brings 3"},
         {"a count in an endless briefing", "B10", L"Endless play: 6 patients, again and again.",
          "stage Level10Cfg: its briefing counts 6 patients, but an endless schedule repeats without end"},
         {"a shift numbered within its level", "B1", L"Shift 2 of the level: 2 patients today.",
