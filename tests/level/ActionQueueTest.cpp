@@ -131,7 +131,11 @@ protected:
     // The ward in play.
     void StartWard(bool markerTemplate = true, bool requestQueue = true, bool withTutorial = false,
                    bool sourceRow = false, const std::string& tutorialAction = "Room02Def") {
-        LoadScene(screen, WardScene(markerTemplate, requestQueue, withTutorial, sourceRow, tutorialAction));
+        StartScene(WardScene(markerTemplate, requestQueue, withTutorial, sourceRow, tutorialAction));
+    }
+    // That scene in play.
+    void StartScene(const std::string& scene) {
+        LoadScene(screen, scene);
         screen->CreateButtonsFromScene();
         ward = std::dynamic_pointer_cast<QueueLevel>(TMedvaleImpl::Start(std::make_shared<QueueLevel>(), screen));
         ASSERT_NE(ward, nullptr);
@@ -316,6 +320,25 @@ TEST_F(ActionQueueTest, AMarkerStandsClearOfTheNeighbouringSourcesWhoseClicksRea
     ASSERT_EQ(ward->playerActions.size(), 2u);
     EXPECT_EQ(ward->playerActions[1].targetName, "MopDef");
     EXPECT_FALSE(ward->playerActions[0].cancelled);
+}
+
+// The row of sources at the screen's left edge: beside the trash's top right
+// corner its marker would lie over the kits, and beside its top left corner
+// off the screen; it stands 5 px from the left edge instead.
+TEST_F(ActionQueueTest, AMarkerBesideTheLeftEdgeOfTheScreenStaysOnIt) {
+    std::string scene = WardScene(true, true, false, true);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"'Bin' transx='460'", "'Bin' transx='20'"},
+                                   {"'Kits' transx='500'", "'Kits' transx='60'"},
+                                   {"'Bucket' transx='540'", "'Bucket' transx='100'"}}) {
+        ASSERT_NE(scene.find(from), std::string::npos) << from;
+        scene.replace(scene.find(from), from.size(), to);
+    }
+    StartScene(scene);
+    Click("TrashDef");
+    ASSERT_EQ(ward->playerActions.size(), 1u);
+    const Lark::LarkVector2 at = ward->playerActions.front().marker->GetWorldPosition();
+    EXPECT_FLOAT_EQ(at.x, 5.0f);
+    EXPECT_FLOAT_EQ(at.y, 190.0f);
 }
 
 TEST_F(ActionQueueTest, AMarkerTogglesItsActionAndACancelledActionGoesWithoutArriving) {

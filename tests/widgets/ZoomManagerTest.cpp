@@ -67,6 +67,12 @@ TEST_P(ZoomWindows, FitPlaceAndConvert)
     zoom.GetLastWindowPoint(x, y);
     EXPECT_EQ(x, c.pointerX);
     EXPECT_EQ(y, c.pointerY);
+    // And back: the view position lands on the window point, bars beside or
+    // above the picture included.
+    double windowX = 0.0, windowY = 0.0;
+    zoom.ViewToWindow(c.viewX, c.viewY, windowX, windowY);
+    EXPECT_NEAR(windowX, c.pointerX, kTol);
+    EXPECT_NEAR(windowY, c.pointerY, kTol);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -84,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Fill mode on a tall window: the view grows in height and is clipped.
         WindowCase{"Tall1024x1024Fill", 1024, 1024, true, {0, 0, 1024, 768}, {0, 128, 1024, 768}, true, 512, 128, 512, 0},
         // Within the 0.01 fitting tolerance: kept as 4:3, bars of under a pixel.
-        WindowCase{"NearlySame1030x768", 1030, 768, false, {0, 0, 1024, 768}, {3, 0, 1024, 768}, false, 515, 384, 512, 384}),
+        WindowCase{"NearlySame1030x768", 1030, 768, false, {0, 0, 1024, 768}, {3, 0, 1024, 768}, false, 515, 384, 512, 384},
+        WindowCase{"NearlySame1024x772", 1024, 772, false, {0, 0, 1024, 768}, {0, 2, 1024, 768}, false, 512, 388, 512, 386}),
     [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 
 TEST(ZoomManager, ZoomIsClampedAndInterpolates)
