@@ -52,8 +52,9 @@ cat "$logs"/*.log | awk '
     for (i = 1; i <= n; ++i) printf " --- |"
     printf "\n"
     for (l = 0; l <= 4; ++l) {
-      # The rule: each stage its own value, then no goal above a later
-      # stage'"'"'s, so that the goals never fall from one stage to the next.
+      # The rule: each stage its own value, then no goal or expert score
+      # above a later stage'"'"'s, so that neither falls from one stage to the
+      # next.
       for (s = 0; s <= 9; ++s) {
         H = lowest(l, s, who[1]); I = lowest(l, s, who[2]); Ih = lowest(l, s, who[3])
         goal[s] = H < 0 ? -1 : floor50((0.40 + 0.02 * l) * H)
@@ -62,6 +63,7 @@ cat "$logs"/*.log | awk '
       }
       for (s = 8; s >= 0; --s) {
         if (goal[s + 1] >= 0 && goal[s] > goal[s + 1]) goal[s] = goal[s + 1]
+        if (expert[s + 1] >= 0 && expert[s] > expert[s + 1]) expert[s] = expert[s + 1]
         if (hardCap[s + 1] >= 0 && hardCap[s] > hardCap[s + 1]) hardCap[s] = hardCap[s + 1]
       }
       for (s = 0; s <= 9; ++s) {

@@ -475,22 +475,34 @@ void CheckSchedules(LevelDataCheck& check) {
     }
 }
 
-// A level's goals never fall from one career stage to the next, in normal
-// and in hard play: a player meets its stages in order, the first the
-// gentlest. The endless stage stands apart.
+// A level's goals and expert scores never fall from one career stage to
+// the next, in normal and in hard play: a player meets its stages in order,
+// the first the gentlest. The endless stage stands apart.
 void CheckGoalsRise(LevelDataCheck& check) {
+    struct Key {
+        const char* name;
+        bool expert;
+        bool hard;
+    };
+    const Key keys[] = {{"GoalPoints", false, false},
+                        {"HardGoalPoints", false, true},
+                        {"ExpertPoints", true, false},
+                        {"HardExpertPoints", true, true}};
+    auto value = [](const TLevelConfig& row, const Key& key) {
+        return key.expert ? row.GetExpertPoints(key.hard) : row.GetGoalPoints(key.hard);
+    };
     std::shared_ptr<TLevelConfig> before;
     int beforeStage = -1;
     for (int stage = 0; stage <= 9; ++stage) {
         const std::shared_ptr<TLevelConfig> row = check.config->GetLevelConfig(stage);
         if (!row) continue;
         if (before && (check.mask & (1 << stage)) != 0)
-            for (const bool hard : {false, true})
-                if (row->GetGoalPoints(hard) < before->GetGoalPoints(hard))
+            for (const Key& key : keys)
+                if (value(*row, key) < value(*before, key))
                     check.Add(FormatToString("stage Level%02dCfg", stage),
-                              "its %s %g is below the %g of stage Level%02dCfg before it; a level's goals never fall",
-                              hard ? "\"HardGoalPoints\"" : "\"GoalPoints\"", row->GetGoalPoints(hard),
-                              before->GetGoalPoints(hard), beforeStage);
+                              "its \"%s\" %g is below the %g of stage Level%02dCfg before it; a level's goals and "
+                              "expert scores never fall",
+                              key.name, value(*row, key), value(*before, key), beforeStage);
         before = row;
         beforeStage = stage;
     }

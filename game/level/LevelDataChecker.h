@@ -24,7 +24,8 @@
 //   from each reception place the stage's rooms and an "Entrance";
 // - rows: a character's "Speed", a patient's "Template", "ID" and request
 //   names; a row for every patient of the stage's schedule; a career
-//   stage's goals (normal and hard) no lower than the stage's before it;
+//   stage's goals and expert scores (normal and hard) no lower than the
+//   stage's before it;
 // - the player's side: every click target's node (the "Def" variables and
 //   the rooms) reachable from "ChartDef", where the nurse starts, and a
 //   variable's "clip" present; a "RequestPoints" entry, a whole number, for

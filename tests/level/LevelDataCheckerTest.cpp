@@ -303,6 +303,16 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
          R"x(<struct name="Level02Cfg" GoalPoints="1050" HardGoalPoints="1200" Customers="5,PatientSimple"/>)x"
          R"x(<struct name="PatientSimpleCfg")x",
          "stage Level01Cfg: its \"HardGoalPoints\" 1150 is below the 1400 of stage Level00Cfg before it"},
+        {"an expert score below the stage's before it", R"(<struct name="PatientSimpleCfg")",
+         R"x(<struct name="Level00Cfg" ExpertPoints="2350" HardExpertPoints="2550" Customers="5,PatientSimple"/>)x"
+         R"x(<struct name="Level01Cfg" ExpertPoints="2250" HardExpertPoints="2600" Customers="5,PatientSimple"/>)x"
+         R"x(<struct name="PatientSimpleCfg")x",
+         "stage Level01Cfg: its \"ExpertPoints\" 2250 is below the 2350 of stage Level00Cfg before it"},
+        {"a hard expert score below the stage's before it", R"(<struct name="PatientSimpleCfg")",
+         R"x(<struct name="Level00Cfg" ExpertPoints="2250" HardExpertPoints="2550" Customers="5,PatientSimple"/>)x"
+         R"x(<struct name="Level02Cfg" ExpertPoints="2300" HardExpertPoints="2500" Customers="5,PatientSimple"/>)x"
+         R"x(<struct name="PatientSimpleCfg")x",
+         "stage Level02Cfg: its \"HardExpertPoints\" 2500 is below the 2550 of stage Level00Cfg before it"},
         {"HUD without a text container", R"(<clip name="ExpertTextContainer" visible="0">)",
          R"(<clip name="ExpertBox" visible="0">)",
          "HUD: no \"HUD.ExpertTextContainer\""},

@@ -429,8 +429,8 @@ TEST_F(StagesWonByPlayTest, HumanPacedLevel03) { PlayStages(3, {1}, false, Pacin
 TEST_F(StagesWonByPlayTest, HumanPacedLevel04) { PlayStages(4, {7}, false, Pacing::HumanPaced); }
 // A new player's first three shifts, the first with its tutorial.
 TEST_F(StagesWonByPlayTest, NoviceLevel00) { PlayStages(0, {0, 1, 2}, false, Pacing::Novice); }
-TEST_F(StagesWonByPlayTest, Level01) { PlayStages(1, {8}, false, Pacing::Instant); }
-TEST_F(StagesWonByPlayTest, Level03) { PlayStages(3, {1, 8}, false, Pacing::Instant); }
+TEST_F(StagesWonByPlayTest, Level00) { PlayStages(0, {1}, false, Pacing::Instant); }
+TEST_F(StagesWonByPlayTest, Level03) { PlayStages(3, {8, 9}, false, Pacing::Instant); }
 TEST_F(StagesWonByPlayTest, HardLevel03) { PlayStages(3, {5}, true, Pacing::Instant); }
 TEST_F(StagesWonByPlayTest, HardLevel04) { PlayStages(4, {8}, true, Pacing::Instant); }
 
