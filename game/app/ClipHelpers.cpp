@@ -457,25 +457,25 @@ void SetChildTextWithShadowsNarrow(const std::shared_ptr<Lark::Scene>& scene, co
 
 void UnescapeTextBlock(std::wstring& text)
 {
-    // prev is read after an erase, so the character that completed a pair
-    // never starts the next one: a run of n blanks or backslashes becomes
-    // ceil(n / 2) of them.
-    bool havePrev = false;
-    wchar_t prev = 0;
-    size_t i = 0;
-    while (i < text.size()) {
-        if (havePrev && prev == L'\\' && text[i] == L'\\') {
-            text.erase(i - 1, 1);
-        } else if (havePrev && prev == L'\\' && text[i] == L'n') {
-            text.erase(i - 1, 1);
-            text[i - 1] = L'\n';
-        } else if (havePrev && prev == L' ' && text[i] == L' ') {
-            text.erase(i - 1, 1);
+    // One pass in place: the pairs are taken from the left and never
+    // overlap, so the character after a pair is copied as it stands and only
+    // the one after it may start the next pair. A run of n blanks or
+    // backslashes becomes ceil(n / 2) of them, and "\\n" a backslash and "n".
+    const size_t length = text.size();
+    size_t read = 0;
+    size_t write = 0;
+    while (read < length) {
+        const wchar_t c = text[read];
+        const wchar_t next = read + 1 < length ? text[read + 1] : L'\0';
+        if (read + 1 < length && ((c == L'\\' && (next == L'\\' || next == L'n')) || (c == L' ' && next == L' '))) {
+            text[write++] = next == L'n' ? L'\n' : next;
+            read += 2;
+            continue;
         }
-        prev = i < text.size() ? text[i] : L'\0';
-        havePrev = true;
-        ++i;
+        text[write++] = c;
+        ++read;
     }
+    text.resize(write);
 }
 
 TextBlockSize MeasureTextBlock(Lark::Font* font, const std::wstring& text)

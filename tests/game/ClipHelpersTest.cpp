@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -337,6 +338,12 @@ TEST(ClipHelpers, UnescapeAndMeasureTextBlocks)
         {L"a\\nb", L"a\nb"},       {L"  ", L" "},          {L"   ", L"  "},  {L"    ", L"  "},
         {L"\\\\", L"\\"},          {L"\\\\\\", L"\\\\"},  {L"\\\\n", L"\\n"}, {L"a \\n  b", L"a \n b"},
         {L"plain", L"plain"},      {L"", L""},             {L"\\", L"\\"},   {L"n\\", L"n\\"},
+        // Runs of five and six, a pair's second half never starting the next
+        // pair, only the small n breaking the line.
+        {L"     x", L"   x"},      {L"x      ", L"x   "},  {L"\\\\\\\\\\", L"\\\\\\"},
+        {L"\\\\\\n", L"\\\n"},  {L"\\\\\\\\n", L"\\\\n"}, {L"\\n\\n", L"\n\n"},
+        {L"\\N", L"\\N"},        {L"\\ \\", L"\\ \\"},      {L" \\n ", L" \n "},
+        {L"a\\", L"a\\"},        {L"\n\\n", L"\n\n"},
     };
     for (const Case& c : cases) {
         std::wstring text = c.text;
@@ -363,6 +370,63 @@ TEST(ClipHelpers, UnescapeAndMeasureTextBlocks)
     const TextBlockSize none = MeasureTextBlock(nullptr, L"abc");
     EXPECT_EQ(none.width, 0.0f);
     EXPECT_EQ(none.height, 0.0f);
+}
+
+// The unescape as it was first written: an erase per pair, the character
+// after an erase read as the previous one. It took time in the square of the
+// text's length; the one-pass walk must give the same text for every input.
+std::wstring UnescapeByErasing(std::wstring text)
+{
+    bool havePrev = false;
+    wchar_t prev = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (havePrev && prev == L'\\' && text[i] == L'\\') {
+            text.erase(i - 1, 1);
+        } else if (havePrev && prev == L'\\' && text[i] == L'n') {
+            text.erase(i - 1, 1);
+            text[i - 1] = L'\n';
+        } else if (havePrev && prev == L' ' && text[i] == L' ') {
+            text.erase(i - 1, 1);
+        }
+        prev = i < text.size() ? text[i] : L'\0';
+        havePrev = true;
+        ++i;
+    }
+    return text;
+}
+
+TEST(ClipHelpers, UnescapeTextBlockAgreesWithTheEraseWalkOnEveryShortText)
+{
+    // Every text of up to seven characters over backslash, n, N, blank, line
+    // feed and a letter.
+    const std::wstring alphabet = L"\\nN \na";
+    std::wstring text;
+    size_t compared = 0;
+    const std::function<void()> walk = [&] {
+        std::wstring unescaped = text;
+        UnescapeTextBlock(unescaped);
+        ASSERT_EQ(unescaped, UnescapeByErasing(text)) << std::string(text.begin(), text.end());
+        ++compared;
+        if (text.size() == 7) return;
+        for (wchar_t c : alphabet) {
+            text.push_back(c);
+            walk();
+            text.pop_back();
+            if (HasFatalFailure()) return;
+        }
+    };
+    walk();
+    EXPECT_EQ(compared, 335923u);  // 1 + 6 + 6^2 + ... + 6^7
+
+    // Long runs, mixed, with what follows them.
+    const std::wstring runs[] = {std::wstring(1001, L'\\') + L"n", std::wstring(1000, L' ') + L"\\n",
+                                 L"x" + std::wstring(999, L'\\') + L"nn  \\\\n"};
+    for (const std::wstring& run : runs) {
+        std::wstring unescaped = run;
+        UnescapeTextBlock(unescaped);
+        EXPECT_EQ(unescaped, UnescapeByErasing(run)) << run.size();
+    }
 }
 
 TEST_F(AnimatedImages, PlayOnceCallsBackAtTheFirstEndOnly)
