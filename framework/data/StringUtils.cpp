@@ -739,34 +739,26 @@ std::string ExpandPropertyVariables(const std::string& text)
     return result;
 }
 
-void UnescapeText(std::wstring& text)
+void UnescapeText(std::wstring& text) { UnescapePairs(text, true); }
+
+void UnescapePairs(std::wstring& text, bool capitalN)
 {
-    std::wstring out;
-    out.reserve(text.size());
-    size_t i = 0;
-    const size_t n = text.size();
-    while (i < n) {
-        const wchar_t c = text[i];
-        if (i + 1 < n) {
-            const wchar_t d = text[i + 1];
-            if (c == L'\\' && d == L'\\') {
-                out.push_back(L'\\');
-                i += 2;
-                continue;
-            }
-            if (c == L'\\' && (d == L'n' || d == L'N')) {
-                out.push_back(L'\n');
-                i += 2;
-                continue;
-            }
-            if (c == L' ' && d == L' ') {
-                out.push_back(L' ');
-                i += 2;
+    const size_t length = text.size();
+    size_t read = 0;
+    size_t write = 0;
+    while (read < length) {
+        const wchar_t c = text[read];
+        if (read + 1 < length) {
+            const wchar_t d = text[read + 1];
+            const bool lineFeed = c == L'\\' && (d == L'n' || (capitalN && d == L'N'));
+            if (lineFeed || (c == L'\\' && d == L'\\') || (c == L' ' && d == L' ')) {
+                text[write++] = lineFeed ? L'\n' : d;
+                read += 2;
                 continue;
             }
         }
-        out.push_back(c);
-        ++i;
+        text[write++] = c;
+        ++read;
     }
-    text = out;
+    text.resize(write);
 }

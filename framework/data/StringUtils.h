@@ -144,3 +144,8 @@ std::string ExpandPropertyVariables(const std::string& text);
 
 // "\\" -> "\", "\n" or "\N" -> line feed, two spaces -> one (three give two).
 void UnescapeText(std::wstring& text);
+// The same walk, in place and in one pass, with or without "\N": the pairs
+// are taken from the left and never overlap, so the character after a pair
+// never starts the next one. A run of n spaces or backslashes becomes
+// ceil(n / 2) of them, and "\\n" a backslash and "n".
+void UnescapePairs(std::wstring& text, bool capitalN);

@@ -32,8 +32,34 @@ float SimpleFont::GetLineSpacing() { return GetHeight() + GetLineSpacingOffset()
 
 const FontGlyph* SimpleFont::FindGlyph(wchar_t c) const
 {
-    auto it = glyphMap.find(Fold(c));
+    c = Fold(c);
+    const auto code = static_cast<uint32_t>(c);
+    if (code < 0x10000u) {
+        const std::unique_ptr<const FontGlyph*[]>& page = quickPages[code >> 8];
+        return page ? page[code & 0xFFu] : nullptr;
+    }
+    auto it = glyphMap.find(c);
     return it == glyphMap.end() ? nullptr : it->second.get();
+}
+
+void SimpleFont::SetGlyphEntry(wchar_t c, const std::shared_ptr<FontGlyph>& glyph, bool keep)
+{
+    auto [entry, added] = glyphMap.emplace(c, glyph);
+    if (!added) {
+        if (keep) return;
+        entry->second = glyph;
+    }
+    const auto code = static_cast<uint32_t>(c);
+    if (code >= 0x10000u) return;
+    std::unique_ptr<const FontGlyph*[]>& page = quickPages[code >> 8];
+    if (!page) page = std::make_unique<const FontGlyph*[]>(256);  // all null
+    page[code & 0xFFu] = glyph.get();
+}
+
+void SimpleFont::ClearGlyphEntries()
+{
+    glyphMap.clear();
+    for (std::unique_ptr<const FontGlyph*[]>& page : quickPages) page.reset();
 }
 
 float SimpleFont::StringWidth(const std::wstring& text)
@@ -52,6 +78,13 @@ float SimpleFont::CharWidth(wchar_t c) { return CharWidthKern(c, 0); }
 float SimpleFont::CharWidthKern(wchar_t c, wchar_t /*previous*/)
 {
     const FontGlyph* glyph = FindGlyph(c);
+    // A character without a glyph measures as the glyph drawing will give
+    // it, so that a text is wrapped and placed as it is drawn. A line feed
+    // ends a line and character 0 is never drawn: they keep no width.
+    if (!glyph && c != 0 && c != L'\n') {
+        bool underscores = false;
+        glyph = BindFallback(Fold(c), underscores);
+    }
     return glyph ? static_cast<float>(glyph->advance) * correctionX : 0.0f;
 }
 
@@ -78,37 +111,50 @@ const FontGlyph* SimpleFont::BindFallback(wchar_t c, bool& useUnderscores)
     useUnderscores = false;
     auto underscore = glyphMap.find(L'_');
     if (underscore != glyphMap.end() && underscore->second) {
-        glyphMap[c] = underscore->second;
+        SetGlyphEntry(c, underscore->second);
         useUnderscores = true;
         return underscore->second.get();
     }
     for (auto& entry : glyphMap) {
         if (entry.second) {
             std::shared_ptr<FontGlyph> lowest = entry.second;
-            glyphMap[c] = lowest;
+            SetGlyphEntry(c, lowest);
             return lowest.get();
         }
     }
     return nullptr;
 }
 
-const FontGlyph* SimpleFont::NextDrawnGlyph(std::wstring& text, size_t& i, wchar_t& c)
+template <class Emit>
+void SimpleFont::ForEachDrawnGlyph(std::wstring& text, Emit emit)
 {
-    while (i < text.size()) {
-        c = Fold(text[i]);
-        if (c == 0) {
-            ++i;
-            continue;
+    // The text is rewritten only when a character meets its fallback of
+    // underscores here: then it is copied once, as it is walked.
+    std::wstring rewritten;
+    bool rewriting = false;
+    const size_t length = text.size();
+    for (size_t i = 0; i < length; ++i) {
+        const wchar_t c = Fold(text[i]);
+        const FontGlyph* glyph = c == 0 ? nullptr : FindGlyph(c);
+        if (!glyph && c != 0) {
+            bool underscores = false;
+            const FontGlyph* fallback = BindFallback(c, underscores);
+            if (fallback && underscores) {
+                if (!rewriting) {
+                    rewritten.reserve(length + kMissingGlyphMark.size());
+                    rewritten.assign(text, 0, i);
+                    rewriting = true;
+                }
+                rewritten.append(kMissingGlyphMark);
+                for (size_t k = 0; k < kMissingGlyphMark.size(); ++k) emit(*fallback);
+                continue;
+            }
+            // Drawn with its fallback from the next call on.
         }
-        if (const FontGlyph* glyph = FindGlyph(c)) return glyph;
-        bool underscores = false;
-        if (BindFallback(c, underscores) && underscores) {
-            text.replace(i, 1, kMissingGlyphMark);
-            continue;
-        }
-        ++i;
+        if (rewriting) rewritten.push_back(text[i]);
+        if (glyph) emit(*glyph);
     }
-    return nullptr;
+    if (rewriting) text.swap(rewritten);
 }
 
 void SimpleFont::DrawGlyphs(Graphics& g, float x, float y, const LarkMatrix3& transform,
@@ -141,26 +187,23 @@ void SimpleFont::DrawGlyphs(Graphics& g, float x, float y, const LarkMatrix3& tr
     float penX = x;
     std::vector<ImageBatchItem> items;
     items.reserve(text.size());
-    size_t i = 0;
-    wchar_t c = 0;
-    while (const FontGlyph* glyph = NextDrawnGlyph(text, i, c)) {
-        const float w = static_cast<float>(glyph->rectWidth) * correctionX;
-        const float h = static_cast<float>(glyph->rectHeight) * correctionY;
-        const float centreY = GetGlyphOffsetY(c) + top + h * 0.5f;
-        const float centreX = GetGlyphOffsetX(c) + penX + w * 0.5f;
+    ForEachDrawnGlyph(text, [&](const FontGlyph& glyph) {
+        const float w = static_cast<float>(glyph.rectWidth) * correctionX;
+        const float h = static_cast<float>(glyph.rectHeight) * correctionY;
+        const float centreY = static_cast<float>(glyph.offsetY) * correctionY + top + h * 0.5f;
+        const float centreX = static_cast<float>(glyph.offsetX) * correctionX + penX + w * 0.5f;
         ImageBatchItem item;
         MakeTranslationMatrix3(centreX, centreY).Multiply(matrix, item.matrix);
         item.width = w;
         item.height = h;
-        item.srcX = static_cast<float>(glyph->rectX) * iw;
-        item.srcY = static_cast<float>(glyph->rectY) * ih;
-        item.srcW = static_cast<float>(glyph->rectWidth) * iw;
-        item.srcH = static_cast<float>(glyph->rectHeight) * ih;
+        item.srcX = static_cast<float>(glyph.rectX) * iw;
+        item.srcY = static_cast<float>(glyph.rectY) * ih;
+        item.srcW = static_cast<float>(glyph.rectWidth) * iw;
+        item.srcH = static_cast<float>(glyph.rectHeight) * ih;
         item.colour = packed;
         items.push_back(item);
-        penX += static_cast<float>(glyph->advance) * correctionX;
-        ++i;
-    }
+        penX += static_cast<float>(glyph.advance) * correctionX;
+    });
     if (!items.empty()) g.DrawImageBatch(image.get(), items.data(), static_cast<int>(items.size()));
 }
 
@@ -198,23 +241,20 @@ void SimpleFont::DrawGlyphsPixelAligned(Graphics& g, float x, float y, std::wstr
     const uint32_t packed = colour.ToARGB();
     std::vector<ImageQuadItem> items;
     items.reserve(text.size());
-    size_t i = 0;
-    wchar_t c = 0;
-    while (const FontGlyph* glyph = NextDrawnGlyph(text, i, c)) {
+    ForEachDrawnGlyph(text, [&](const FontGlyph& glyph) {
         ImageQuadItem item;
-        item.x = static_cast<float>(glyph->offsetX + penX);
-        item.y = static_cast<float>(static_cast<long long>(glyph->offsetY) - ascent + penY);
-        item.width = static_cast<float>(glyph->rectWidth);
-        item.height = static_cast<float>(glyph->rectHeight);
-        item.srcX = static_cast<float>(glyph->rectX) * iw;
-        item.srcY = static_cast<float>(glyph->rectY) * ih;
-        item.srcW = static_cast<float>(glyph->rectWidth) * iw;
-        item.srcH = static_cast<float>(glyph->rectHeight) * ih;
+        item.x = static_cast<float>(glyph.offsetX + penX);
+        item.y = static_cast<float>(static_cast<long long>(glyph.offsetY) - ascent + penY);
+        item.width = static_cast<float>(glyph.rectWidth);
+        item.height = static_cast<float>(glyph.rectHeight);
+        item.srcX = static_cast<float>(glyph.rectX) * iw;
+        item.srcY = static_cast<float>(glyph.rectY) * ih;
+        item.srcW = static_cast<float>(glyph.rectWidth) * iw;
+        item.srcH = static_cast<float>(glyph.rectHeight) * ih;
         item.colour = packed;
         items.push_back(item);
-        penX += glyph->advance;
-        ++i;
-    }
+        penX += glyph.advance;
+    });
     if (!items.empty()) g.DrawImageQuads(image.get(), items.data(), static_cast<int>(items.size()));
 
     if (renderer) {

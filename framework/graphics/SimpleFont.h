@@ -2,6 +2,7 @@
 // An image font: every glyph is a rectangle of one image, described by a
 // descriptor script (see SimpleFontScript.cpp for the reader).
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,7 +41,15 @@ public:
     float GetLineSpacing() override;
     float StringWidth(const std::wstring& text) override;
     float CharWidth(wchar_t c) override;
+    // The advance of the character's glyph. A character without one (other
+    // than 0 and the line feed) is bound to its fallback first, as drawing
+    // would bind it, and measures as that glyph: its width is known before
+    // a text is wrapped, and drawing then uses the same glyph.
     float CharWidthKern(wchar_t c, wchar_t previous) override;
+    // A character without a glyph met here for the first time is bound to
+    // its fallback: with "_" in the font it is drawn as 18 underscores this
+    // once and the text is rewritten to hold them; otherwise it is skipped
+    // this once. Measured texts have their characters bound already.
     void DrawGlyphs(Graphics& g, float x, float y, const LarkMatrix3& transform, std::wstring& text,
                     const Color& colour) override;
     bool HasChar(wchar_t c) override;
@@ -93,20 +102,30 @@ private:
     wchar_t Fold(wchar_t c) const { return (upperCase && c >= L'a' && c <= L'z') ? c - 32 : c; }
     // Finishes a parsed script: glyph widths, the map and the height.
     void BuildGlyphMap();
+    // Sets c's entry in the glyph map (and its quick page); keeps an entry
+    // there already when keep is set.
+    void SetGlyphEntry(wchar_t c, const std::shared_ptr<FontGlyph>& glyph, bool keep = false);
+    void ClearGlyphEntries();
     // The glyph for a character without one, bound in the map for later
     // calls; null when the font has no glyph at all.
     const FontGlyph* BindFallback(wchar_t c, bool& useUnderscores);
     // A list of (a, b, ...) tuples; store fills the n-th glyph from the
     // n-th tuple.
     bool ParseTupleList(void (*store)(FontGlyph& glyph, const int values[4]));
-    // From position i on, the next character to draw (upper-cased into c)
-    // and its glyph, skipping character 0 and applying the missing-glyph
-    // fallback on the way; null at the end of the text.
-    const FontGlyph* NextDrawnGlyph(std::wstring& text, size_t& i, wchar_t& c);
+    // Calls emit with each glyph drawn for the text, in order: character 0
+    // is skipped, a character without a glyph gets its fallback. Where that
+    // is 18 underscores the text is rewritten to hold them (in one copy of
+    // the text, however many characters are replaced).
+    template <class Emit>
+    void ForEachDrawnGlyph(std::wstring& text, Emit emit);
 
     std::string scriptPath;
     std::string layerName;
     std::map<wchar_t, std::shared_ptr<FontGlyph>> glyphMap;
+    // The glyph map's entries below U+10000 again, in pages of 256 made as
+    // entries come: a look-up reads two places, however large the map has
+    // grown (a fallback is bound for every character met without a glyph).
+    std::array<std::unique_ptr<const FontGlyph*[]>, 256> quickPages;
     std::vector<std::shared_ptr<FontGlyph>> glyphList;
     int32_t pointSize = 0;
     std::shared_ptr<Image> image;

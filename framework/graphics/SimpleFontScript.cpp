@@ -43,7 +43,7 @@ bool SimpleFont::Load(const std::string& /*resourceId*/, const std::string& path
     FsHandle file = FsOpen(path.c_str(), "rb");
     if (!file) return false;
     scriptPath = path;
-    glyphMap.clear();
+    ClearGlyphEntries();
     glyphList.clear();
     reader = std::make_shared<UTFReader>(file, kScriptEncoding);
     reader->LoadIntoMemory();
@@ -70,7 +70,7 @@ bool SimpleFont::ParseScriptMemory(const void* data, size_t size)
     lineSpacingOffset = 0;
     pointSize = 0;
     height = 0;
-    glyphMap.clear();
+    ClearGlyphEntries();
     glyphList.clear();
     reader = std::make_shared<UTFReader>();
     reader->AttachMemory(data, size, kScriptEncoding);
@@ -94,7 +94,7 @@ void SimpleFont::BuildGlyphMap()
         const long long fitted = static_cast<long long>(glyph->rectWidth) + glyph->offsetX + 1;
         if (correctCharWidths && glyph->offsetX <= 10 && glyph->advance < fitted)
             glyph->advance = clampInt(fitted);
-        glyphMap.emplace(glyph->character, glyph);  // the first glyph of a character wins
+        SetGlyphEntry(glyph->character, glyph, true);  // the first glyph of a character wins
         const long long bottom = static_cast<long long>(glyph->offsetY) + glyph->rectHeight;
         if (bottom > height) height = clampInt(bottom);
     }

@@ -15,6 +15,10 @@ namespace Lark {
 
 namespace {
 
+// How many characters are laid out between two looks for a request to end
+// the program.
+constexpr size_t kLayoutQuitCheckCharacters = 4096;
+
 // The application's text for the key, or the key itself.
 std::wstring LookUp(const std::string& key)
 {
@@ -78,13 +82,15 @@ void TRenderableString2::Layout()
     if (!dirty) return;
     dirty = false;
     lines.clear();
+    marks.clear();
     widestLine = 0.0f;
     totalHeight = 0.0f;
     if (!font || text.empty()) return;
+    // Megabytes of text take a while to wrap and measure: the work gives up
+    // when the program is to end meanwhile, and the text stays to be laid
+    // out.
     std::vector<std::wstring> pieces;
     if (wrapWidth > 0.0f) {
-        // Megabytes of text take a while to wrap: the wrap gives up when
-        // the program is to end meanwhile, and the text stays to be laid out.
         if (!WrapTextLines(pieces, font, text, wrapWidth, [] { return IsQuitPending(); })) {
             dirty = true;
             return;
@@ -92,13 +98,45 @@ void TRenderableString2::Layout()
     } else {
         SplitWideString(text, pieces, L"\n", false);
     }
-    totalHeight = font->GetLineSpacing() * static_cast<float>(pieces.size());
-    lines.reserve(pieces.size());
-    for (std::wstring& piece : pieces) {
-        const float width = font->StringWidth(piece);
-        lines.push_back(Line{std::move(piece), width});
-        widestLine = std::max(widestLine, width);
+    lines.resize(pieces.size());
+    size_t measured = 0;
+    size_t nextCheck = kLayoutQuitCheckCharacters;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (!MeasureLine(pieces[i], lines[i], measured, nextCheck)) {
+            lines.clear();
+            marks.clear();
+            widestLine = 0.0f;
+            dirty = true;
+            return;
+        }
+        widestLine = std::max(widestLine, lines[i].width);
     }
+    totalHeight = font->GetLineSpacing() * static_cast<float>(lines.size());
+}
+
+bool TRenderableString2::MeasureLine(std::wstring& piece, Line& line, size_t& measured, size_t& nextCheck)
+{
+    const auto goOn = [&measured, &nextCheck](size_t characters) {
+        measured += characters + 1;
+        if (measured < nextCheck) return true;
+        nextCheck = measured + kLayoutQuitCheckCharacters;
+        return !IsQuitPending();
+    };
+    if (piece.size() <= kMarkStep) {
+        line.width = font->StringWidth(piece);
+        line.text = std::move(piece);
+        return goOn(line.text.size());
+    }
+    double width = 0.0;
+    line.firstMark = static_cast<uint32_t>(marks.size());
+    for (size_t at = 0; at < piece.size(); at += kMarkStep) {
+        marks.push_back(width);
+        width += font->StringWidth(piece.substr(at, kMarkStep));
+        if (!goOn(kMarkStep)) return false;
+    }
+    line.width = static_cast<float>(width);
+    line.text = std::move(piece);
+    return true;
 }
 
 bool TRenderableString2::VisibleBand(const Graphics& g, const LarkMatrix3& world, float& top, float& bottom,
@@ -158,7 +196,8 @@ void TRenderableString2::Draw(Graphics* g, const LarkMatrix3& world)
     // are drawn: a text of many lines costs what its visible lines cost. A
     // line counts as inside when any of it is; on the screen, a font's
     // height more on every side leaves room for glyphs that reach beyond
-    // their line.
+    // their line. Of a long line, only the glyphs inside the box (when it
+    // has a width) and on the screen are drawn, by the same rules.
     float screenTop = 0.0f, screenBottom = 0.0f, screenLeft = 0.0f, screenRight = 0.0f;
     if (VisibleBand(*g, world, screenTop, screenBottom, screenLeft, screenRight)) {
         const float margin = std::max(font->GetHeight(), spacing);
@@ -192,10 +231,46 @@ void TRenderableString2::Draw(Graphics* g, const LarkMatrix3& world)
             default: break;
             }
             if (x >= screenRight + margin || x + line.width <= screenLeft - margin) continue;
-            font->DrawGlyphs(*g, x, baseline, world, line.text, effectiveColor);
+            if (line.firstMark == kNoMarks) {
+                font->DrawGlyphs(*g, x, baseline, world, line.text, effectiveColor);
+                continue;
+            }
+            // A long line: only its glyphs inside the box and on the screen.
+            double from = static_cast<double>(screenLeft) - margin - x;
+            double to = static_cast<double>(screenRight) + margin - x;
+            if (w > 0.0f) {
+                from = std::max(from, -static_cast<double>(w) / 2.0 - x);
+                to = std::min(to, static_cast<double>(w) / 2.0 - x);
+            }
+            if (from < to) DrawLinePart(*g, world, line, x, baseline, from, to);
         }
     }
     if (watcher) watcher->TextEnds(*this);
+}
+
+void TRenderableString2::DrawLinePart(Graphics& g, const LarkMatrix3& world, const Line& line, float x,
+                                      float baseline, double from, double to)
+{
+    // From the last mark at or before from, glyph by glyph to the first
+    // whose pen cell reaches past from; then on while the pen is before to.
+    const size_t length = line.text.size();
+    const auto lineMarks = marks.begin() + line.firstMark;
+    const auto after = std::upper_bound(lineMarks, lineMarks + (length + kMarkStep - 1) / kMarkStep, from);
+    const size_t mark = after > lineMarks ? static_cast<size_t>(after - lineMarks) - 1 : 0;
+    size_t first = mark * kMarkStep;
+    double pen = lineMarks[mark];
+    while (first < length) {
+        const double advance = font->CharWidth(line.text[first]);
+        if (pen + advance > from) break;
+        pen += advance;
+        ++first;
+    }
+    size_t last = first;
+    double end = pen;
+    while (last < length && end < to) end += font->CharWidth(line.text[last++]);
+    if (last == first) return;
+    std::wstring part = line.text.substr(first, last - first);
+    font->DrawGlyphs(g, static_cast<float>(x + pen), baseline, world, part, effectiveColor);
 }
 
 }  // namespace Lark

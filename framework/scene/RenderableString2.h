@@ -5,6 +5,7 @@
 // a box centred on the clip origin. The lines are laid out again lazily, at
 // the first draw after the text or the wrap width changed.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,9 +25,18 @@ public:
     // Vertical alignments.
     enum : int { kAlignMiddle = 0, kAlignTop = 1, kAlignBottom = 2 };
 
+    // Lines longer than this many characters keep marks and are drawn only
+    // in part: the glyphs inside the box and on the screen.
+    static constexpr size_t kMarkStep = 256;
+
+    static constexpr uint32_t kNoMarks = UINT32_MAX;
+
     struct Line {
         std::wstring text;
         float width = 0.0f;
+        // For a line longer than kMarkStep characters: where its marks start
+        // in the text's marks; kNoMarks for a shorter line.
+        uint32_t firstMark = kNoMarks;
     };
 
     // font is not owned: its resource keeps it alive.
@@ -65,8 +75,8 @@ public:
     }
 
     // Rebuilds the lines when the text or the wrap width changed. A wrap
-    // given up because the program is to end leaves no lines and the
-    // layout to be done.
+    // or a measuring given up because the program is to end leaves no lines
+    // and the layout to be done.
     void Layout();
     const std::vector<Line>& GetLines() const { return lines; }
     float GetWidestLine() const { return widestLine; }
@@ -80,6 +90,14 @@ private:
     bool VisibleBand(const Graphics& g, const LarkMatrix3& world, float& top, float& bottom, float& left,
                      float& right) const;
     void TakeText(std::wstring value);
+    // Measures a piece into a line, with marks when it is long; counts the
+    // characters measured into measured and answers false when the program
+    // is to end meanwhile.
+    bool MeasureLine(std::wstring& piece, Line& line, size_t& measured, size_t& nextCheck);
+    // Draws the glyphs of a marked line whose pen cells reach into
+    // [from, to) (distances from the line's start), the line starting at x.
+    void DrawLinePart(Graphics& g, const LarkMatrix3& world, const Line& line, float x, float baseline, double from,
+                      double to);
     void UpdateEffectiveColor() { effectiveColor = MultiplyColors(ownColor, inheritedColor); }
 
     std::string key;
@@ -95,6 +113,10 @@ private:
     float boxHeight = 0.0f;
     bool dirty = true;
     std::vector<Line> lines;
+    // Line after line, for each line longer than kMarkStep characters: the
+    // pen's distance from the line's start at its characters 0, kMarkStep,
+    // 2 x kMarkStep and so on.
+    std::vector<double> marks;
     float widestLine = 0.0f;
     float totalHeight = 0.0f;
 };

@@ -455,28 +455,7 @@ void SetChildTextWithShadowsNarrow(const std::shared_ptr<Lark::Scene>& scene, co
     SetChildTextWithShadows(scene, path, ToWideString(text));
 }
 
-void UnescapeTextBlock(std::wstring& text)
-{
-    // One pass in place: the pairs are taken from the left and never
-    // overlap, so the character after a pair is copied as it stands and only
-    // the one after it may start the next pair. A run of n blanks or
-    // backslashes becomes ceil(n / 2) of them, and "\\n" a backslash and "n".
-    const size_t length = text.size();
-    size_t read = 0;
-    size_t write = 0;
-    while (read < length) {
-        const wchar_t c = text[read];
-        const wchar_t next = read + 1 < length ? text[read + 1] : L'\0';
-        if (read + 1 < length && ((c == L'\\' && (next == L'\\' || next == L'n')) || (c == L' ' && next == L' '))) {
-            text[write++] = next == L'n' ? L'\n' : next;
-            read += 2;
-            continue;
-        }
-        text[write++] = c;
-        ++read;
-    }
-    text.resize(write);
-}
+void UnescapeTextBlock(std::wstring& text) { UnescapePairs(text, false); }
 
 TextBlockSize MeasureTextBlock(Lark::Font* font, const std::wstring& text)
 {

@@ -140,9 +140,9 @@ void SetChildTextKeyWithShadows(const std::shared_ptr<Lark::Scene>& scene, const
 void SetChildTextWithShadowsNarrow(const std::shared_ptr<Lark::Scene>& scene, const std::string& path,
                                    const std::string& text);
 
-// In place: "\\" becomes "\", "\n" a line feed, and a pair of blanks one
-// blank. Each pair is taken once, so a run of n blanks (or backslashes)
-// becomes ceil(n / 2) of them.
+// In place, in one pass (UnescapePairs without "\N"): "\\" becomes "\", "\n"
+// a line feed, and a pair of blanks one blank. Each pair is taken once, so a
+// run of n blanks (or backslashes) becomes ceil(n / 2) of them.
 void UnescapeTextBlock(std::wstring& text);
 
 struct TextBlockSize {

@@ -321,7 +321,7 @@ TEST(Text, UnescapeText)
     const Case cases[] = {
         {L"a\\nb", L"a\nb"}, {L"a\\Nb", L"a\nb"}, {L"a\\\\b", L"a\\b"}, {L"a   b", L"a  b"},
         {L"a    b", L"a  b"}, {L"a  b", L"a b"},   {L"\\\\n", L"\\n"},   {L"x\\", L"x\\"},
-        {L"", L""},           {L"\\q", L"\\q"},
+        {L"", L""},           {L"\\q", L"\\q"},        {L"\\\\\\N", L"\\\n"}, {L"\\N\\n", L"\n\n"},
     };
     for (const Case& c : cases) {
         std::wstring s = c.in;

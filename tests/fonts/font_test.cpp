@@ -14,6 +14,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/GraphicsHost.h"
 #include "framework/graphics/RecordingRenderer.h"
+#include "framework/scene/RenderableString2.h"
 
 using Lark::SimpleFont;
 
@@ -171,6 +172,117 @@ TEST_F(GeneratedFont, MissingGlyphsBecomeUnderscores)
     EXPECT_EQ(quads[0]->quadItems.size(), 20u);
     // The character now measures as "_".
     EXPECT_EQ(font.CharWidth(L'\u4e00'), font.CharWidth(L'_'));
+}
+
+// A character the font lacks has its width before any text holding it is
+// wrapped or drawn: it is bound to its fallback ("_") when first measured, so
+// a wrap breaks a text of such characters into lines and drawing then gives
+// each of them that glyph, the text left as it was.
+TEST_F(GeneratedFont, MissingGlyphsMeasureAsTheirFallbackBeforeTheyAreDrawn)
+{
+    const wchar_t missing = L'\u4e01';
+    ASSERT_FALSE(font.HasChar(missing));
+    const float underscore = font.CharWidth(L'_');
+    ASSERT_GT(underscore, 0.0f);
+    EXPECT_EQ(font.CharWidth(missing), underscore);
+    EXPECT_EQ(font.StringWidth(L"a\u4e02b"), font.CharWidth(L'a') + underscore + font.CharWidth(L'b'));
+    // The line feed and character 0 stay without width and glyph.
+    EXPECT_EQ(font.StringWidth(std::wstring(L"\n\0", 2)), 0.0f);
+    EXPECT_FALSE(font.HasChar(L'\n'));
+
+    // Ideographs without a space: lines within the width, every character kept.
+    std::wstring text;
+    for (int i = 0; i < 300; ++i) text.push_back(static_cast<wchar_t>(0x5000 + i));
+    std::vector<std::wstring> lines;
+    Lark::WrapTextLines(lines, &font, text, 100.0f);
+    ASSERT_GT(lines.size(), 20u);
+    std::wstring joined;
+    for (const std::wstring& line : lines) {
+        EXPECT_LT(font.StringWidth(line), 100.0f);
+        joined += line;
+    }
+    EXPECT_EQ(joined, text);
+
+    // Drawn as measured: one underscore each, the text not rewritten.
+    Lark::RecordingRenderer renderer;
+    Lark::ScopedGraphicsHost host(&renderer);
+    Lark::Graphics g;
+    std::wstring line = lines.front();
+    const std::wstring before = line;
+    font.DrawGlyphs(g, 0.0f, 20.0f, Lark::LarkMatrix3(), line, Lark::Color(0, 0, 0));
+    EXPECT_EQ(line, before);
+    auto quads = renderer.CallsNamed("DrawImageQuads");
+    ASSERT_EQ(quads.size(), 1u);
+    ASSERT_EQ(quads[0]->quadItems.size(), line.size());
+    const Lark::FontGlyph* glyph = font.FindGlyph(L'_');
+    EXPECT_EQ(quads[0]->quadItems.back().x,
+              float(glyph->offsetX + glyph->advance * static_cast<int>(line.size() - 1)));
+}
+
+// A briefing of ideographs the font lacks, in a text clip wrapped at 240 in a
+// box of 240 x 200: it is laid out into lines within the width, and a frame
+// draws only the lines in the box, each glyph where the layout measured it.
+TEST_F(GeneratedFont, ATextClipOfMissingGlyphsWrapsAndDrawsOnlyItsBox)
+{
+    std::wstring text;
+    for (int i = 0; i < 20000; ++i) text.push_back(static_cast<wchar_t>(0x6000 + i % 3000));
+    Lark::TRenderableString2 clip("", &font);
+    clip.SetWrapWidth(240.0f);
+    clip.SetBoxSize(Lark::LarkVector2(240.0f, 200.0f));
+    clip.SetVAlign(Lark::TRenderableString2::kAlignMiddle);
+    clip.SetWideText(text);
+
+    Lark::RecordingRenderer renderer;
+    Lark::ScopedGraphicsHost host(&renderer);
+    Lark::Graphics g;
+    clip.Draw(&g, Lark::MakeTranslationLarkMatrix3(512.0f, 384.0f));
+    const auto& lines = clip.GetLines();
+    ASSERT_GT(lines.size(), 500u);
+    for (const auto& line : lines) EXPECT_LE(line.width, 240.0f);
+    EXPECT_EQ(clip.GetWidestLine(), lines.front().width);
+
+    // The box holds 200 / spacing lines, and a line is within 240 wide.
+    const auto quads = renderer.CallsNamed("DrawImageQuads");
+    const size_t boxLines = static_cast<size_t>(200.0f / font.GetLineSpacing()) + 2;
+    ASSERT_GE(quads.size(), boxLines - 2);
+    EXPECT_LE(quads.size(), boxLines);
+    const size_t perLine = lines.front().text.size();
+    for (const auto* call : quads) {
+        EXPECT_LE(call->quadItems.size(), perLine);
+        for (const Lark::ImageQuadItem& item : call->quadItems) {
+            EXPECT_GE(item.x, 512.0f - 120.0f - 1.0f);
+            EXPECT_LE(item.x + item.width, 512.0f + 120.0f + 2.0f);
+        }
+    }
+}
+
+// A text drawn before it was measured: the first sight of each missing
+// character draws 18 underscores and puts them in the caller's text; a later
+// sight of the same character, in the same text or another, draws its bound
+// glyph once.
+TEST_F(GeneratedFont, UnmeasuredMissingGlyphsBecomeUnderscoresAtTheirFirstSight)
+{
+    Lark::RecordingRenderer renderer;
+    Lark::ScopedGraphicsHost host(&renderer);
+    Lark::Graphics g;
+    const std::wstring marks(18, L'_');
+    std::wstring text = std::wstring(L"a\u4e10b\u4e11\0c\u4e10", 7);
+    font.DrawGlyphs(g, 0.0f, 20.0f, Lark::LarkMatrix3(), text, Lark::Color(0, 0, 0));
+    EXPECT_EQ(text, L"a" + marks + L"b" + marks + std::wstring(1, L'\0') + L"c\u4e10");
+    auto quads = renderer.CallsNamed("DrawImageQuads");
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_EQ(quads[0]->quadItems.size(), 1u + 18u + 1u + 18u + 1u + 1u);  // character 0 skipped
+    // The pen moved over every underscore.
+    const Lark::FontGlyph* underscore = font.FindGlyph(L'_');
+    const Lark::FontGlyph* c = font.FindGlyph(L'c');
+    const int penAtC = font.FindGlyph(L'a')->advance + 36 * underscore->advance + font.FindGlyph(L'b')->advance;
+    EXPECT_EQ(quads[0]->quadItems[38].x, float(c->offsetX + penAtC));
+
+    // Drawn again, the text holds no character without a glyph.
+    renderer.ClearRecords();
+    const std::wstring kept = text;
+    font.DrawGlyphs(g, 0.0f, 20.0f, Lark::LarkMatrix3(), text, Lark::Color(0, 0, 0));
+    EXPECT_EQ(text, kept);
 }
 
 TEST(FontLoad, FailsWithoutScriptOrImage)

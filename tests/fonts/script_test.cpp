@@ -65,7 +65,8 @@ TEST(FontScript, ReadsGlyphsAndMetrics)
     EXPECT_EQ(b->offsetY, 1);
     EXPECT_EQ(b->advance, 9);
     EXPECT_EQ(font.StringWidth(L"ABBA"), 32.0f);
-    EXPECT_EQ(font.StringWidth(L"AxB"), 16.0f);  // no glyph, no width
+    // No glyph and no "_": x measures as the lowest-coded glyph, A.
+    EXPECT_EQ(font.StringWidth(L"AxB"), 23.0f);
     EXPECT_TRUE(font.HasChar(L'A'));
     EXPECT_FALSE(font.HasChar(L'a'));
 }
@@ -254,7 +255,9 @@ TEST(FontScript, UpperCaseFontMeasuresLettersAsCapitals)
     EXPECT_EQ(font.StringWidth(L"abc"), font.StringWidth(L"ABC"));
     EXPECT_EQ(font.StringWidth(L"abc"), 15.0f);
     EXPECT_EQ(font.CharWidth(L'1'), 11.0f);
-    EXPECT_EQ(font.CharWidth(L'\u00E9'), 0.0f);
+    // Only a to z are folded: without a glyph of its own the accented letter
+    // measures as its fallback, the lowest-coded glyph ("1").
+    EXPECT_EQ(font.CharWidth(L'\u00E9'), 11.0f);
 }
 
 TEST(FontScript, ImageIdIsTheScriptsFolderAndLayerName)

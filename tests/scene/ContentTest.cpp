@@ -477,6 +477,16 @@ TEST(TextContent, DrawsOnlyTheLinesInItsBoxAndOnTheScreen)
          FloatRect(0.0f, 300.0f, 1024.0f, 100.0f), 0.0f, 14, 20},
         {"a translated context", 0.0f, TRenderableString2::kAlignTop, MakeTranslationLarkMatrix3(100.0f, 0.0f),
          screen, 500.0f, 0, 14},
+        // The box's left edge, where the lines start, 15 left of the
+        // screen's right edge: their first glyphs show. 5 right of it, a
+        // glyph reaching back over its pen may show. A font's height (20)
+        // right of the edge, nothing of them would.
+        {"starting just inside the right edge", 0.0f, TRenderableString2::kAlignTop,
+         MakeTranslationLarkMatrix3(1024.0f - 15.0f + 100.0f, 700.0f), screen, 0.0f, 0, 4},
+        {"starting just right of the right edge", 0.0f, TRenderableString2::kAlignTop,
+         MakeTranslationLarkMatrix3(1024.0f + 5.0f + 100.0f, 700.0f), screen, 0.0f, 0, 4},
+        {"starting a font height right of the edge", 0.0f, TRenderableString2::kAlignTop,
+         MakeTranslationLarkMatrix3(1024.0f + 20.0f + 100.0f, 700.0f), screen, 0.0f, -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -503,26 +513,92 @@ TEST(TextContent, DrawsOnlyTheLinesInItsBoxAndOnTheScreen)
     EXPECT_EQ(text.GetLines().size(), 1000u);
 }
 
-// Wrapping megabytes of text takes a while: the layout gives up when a
-// request to end the program waits (one the application quits on), leaving
-// no lines and the layout to be done; without the request it is laid out.
+// A line longer than the marks' step draws only its glyphs inside the box
+// (when it has a width) and on the screen with a font's height to spare:
+// the first glyph drawn, where, and how many.
+TEST(TextContent, ALongLineDrawsOnlyItsGlyphsInItsBoxAndOnTheScreen)
+{
+    FixedFont font;  // 10 wide a character, spacing 20: 20 to spare
+    std::wstring line;
+    for (int i = 0; i < 100000; ++i) line.push_back(static_cast<wchar_t>(0x1000 + i));
+    TRenderableString2 text("", &font);
+    text.SetWideText(line);
+    text.Layout();
+    ASSERT_EQ(text.GetLines().size(), 1u);
+    EXPECT_EQ(text.GetLines()[0].width, 1000000.0f);
+    struct Case {
+        const char* what;
+        float boxW;
+        int hAlign;
+        float worldX;
+        int first;  // -1 for none drawn
+        float x;    // where it is drawn, in the text's own space
+        size_t count;
+    };
+    const Case cases[] = {
+        {"from the screen's left", 0.0f, TRenderableString2::kAlignLeft, 100.0f, 0, 0.0f, 95},
+        {"scrolled far left", 0.0f, TRenderableString2::kAlignLeft, -500000.0f, 49998, 499980.0f, 107},
+        {"centred on the screen", 0.0f, TRenderableString2::kAlignCenter, 512.0f, 49946, -540.0f, 108},
+        {"in a box 240 wide", 240.0f, TRenderableString2::kAlignLeft, 637.0f, 0, -120.0f, 24},
+        {"in a box, right-aligned", 240.0f, TRenderableString2::kAlignRight, 637.0f, 99976, -120.0f, 24},
+        {"starting just inside the right edge", 0.0f, TRenderableString2::kAlignLeft, 1009.0f, 0, 0.0f, 4},
+        {"starting just right of the right edge", 0.0f, TRenderableString2::kAlignLeft, 1029.0f, 0, 0.0f, 2},
+        {"starting a font height right of the edge", 0.0f, TRenderableString2::kAlignLeft, 1044.0f, -1, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drawing d;
+        text.SetHAlign(c.hAlign);
+        text.SetBoxSize(LarkVector2(c.boxW, 0.0f));
+        font.drawn.clear();
+        text.Draw(&d.g, MakeTranslationLarkMatrix3(c.worldX, 300.0f));
+        if (c.first < 0) {
+            EXPECT_TRUE(font.drawn.empty());
+            continue;
+        }
+        ASSERT_EQ(font.drawn.size(), 1u);
+        ASSERT_FALSE(font.drawn[0].text.empty());
+        EXPECT_EQ(static_cast<int>(font.drawn[0].text[0]) - 0x1000, c.first);
+        EXPECT_EQ(font.drawn[0].x, c.x);
+        EXPECT_EQ(font.drawn[0].text.size(), c.count);
+        EXPECT_EQ(font.drawn[0].text, line.substr(static_cast<size_t>(c.first), c.count));
+    }
+}
+
+// Wrapping megabytes of text takes a while, and so does measuring a line of
+// megabytes: the layout gives up when a request to end the program waits (one
+// the application quits on), leaving no lines and the layout to be done;
+// without the request it is laid out.
 TEST(TextContent, ALongWrapGivesUpWhenTheProgramIsToEnd)
 {
     FixedFont font;
     scenetest::TableApp app;
     app.quitsOnClose = true;
-    TRenderableString2 text("", &font);
-    text.SetWrapWidth(100.0f);
     std::wstring words;
     for (int i = 0; i < 2000; ++i) words += L"word ";
-    for (bool request : {true, false}) {
-        SCOPED_TRACE(request ? "a close request waits" : "no request");
-        text.SetWideText(words);
-        if (request) Platform::RequestCloseFromOutside();
-        text.Layout();
-        // No request is left to the tests after.
-        Platform::TakeCloseRequest();
-        EXPECT_EQ(text.IsDirty(), request);
-        EXPECT_EQ(text.GetLines().size(), request ? 0u : 1000u);
+    // The wrap's part of the work, and the measuring of one long line.
+    struct Case {
+        const char* what;
+        float wrapWidth;
+        std::wstring text;
+        size_t lines;
+    };
+    const Case cases[] = {
+        {"wrapped", 100.0f, words, 1000u},
+        {"one long line", 0.0f, words, 1u},
+    };
+    for (const Case& c : cases) {
+        TRenderableString2 text("", &font);
+        text.SetWrapWidth(c.wrapWidth);
+        for (bool request : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (request ? ", a close request waits" : ", no request"));
+            text.SetWideText(c.text);
+            if (request) Platform::RequestCloseFromOutside();
+            text.Layout();
+            // No request is left to the tests after.
+            Platform::TakeCloseRequest();
+            EXPECT_EQ(text.IsDirty(), request);
+            EXPECT_EQ(text.GetLines().size(), request ? 0u : c.lines);
+        }
     }
 }
