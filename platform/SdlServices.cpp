@@ -40,9 +40,9 @@ bool StartVideo()
 bool StartAudio(const std::string& driver)
 {
     std::lock_guard<std::mutex> guard(g_startLock);
-    if (!driver.empty()) {
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, driver.c_str());
-    }
+    // Above SDL_AUDIODRIVER, which would otherwise win: the drivers it
+    // names are tried one at a time.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 

@@ -28,8 +28,8 @@ bool StartVideo();
 // Whether a video driver of that name shows nothing.
 bool IsInvisibleVideoDriver(const char* name);
 
-// Starts SDL's audio subsystem with the named driver (empty: SDL's own
-// choice, or the one SDL_AUDIODRIVER names); false when it does not start.
+// Starts SDL's audio subsystem with the named driver, whatever
+// SDL_AUDIODRIVER says; false when it does not start.
 bool StartAudio(const std::string& driver);
 // Stops the audio subsystem that StartAudio started.
 void StopAudio();

@@ -41,20 +41,17 @@ bool DSoundManager::Init() {
         slot.basePan = 0;
     }
     for (auto& channel : channels) channel.reset();
-    // No output (no device opens, or none was asked for): the game runs
-    // silent. The output opens meanwhile; the first use waits for it.
-    deviceAsked = false;
+    // The output the music started opening at start-up (the window was made
+    // meanwhile), waited for here, on the program's thread: only this thread
+    // may try the next sound driver when the first one's device does not
+    // open, and the loads that use the output come later. No output (no
+    // device opens, or none was asked for): the game runs silent.
     Platform::Audio::StartOpeningDevice();
+    device = Platform::Audio::OpenDevice();
     return true;
 }
 
-const std::shared_ptr<Platform::Audio::Device>& DSoundManager::Output() {
-    if (!deviceAsked) {
-        device = Platform::Audio::OpenDevice();
-        deviceAsked = true;
-    }
-    return device;
-}
+const std::shared_ptr<Platform::Audio::Device>& DSoundManager::Output() { return device; }
 
 std::shared_ptr<Platform::Audio::Device> DSoundManager::GetDevice() {
     std::lock_guard<std::recursive_mutex> guard(lock);

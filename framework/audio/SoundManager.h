@@ -226,11 +226,9 @@ private:
     float sfxVolume = 1.0f;
     float muteFactor = 1.0f;
     uint32_t lastSweep = 0;
-    // The output, asked for at the first use after Init (its opening runs on
-    // a thread of its own meanwhile); under the lock.
+    // The output, opened by Init; under the lock.
     const std::shared_ptr<Platform::Audio::Device>& Output();
     std::shared_ptr<Platform::Audio::Device> device;
-    bool deviceAsked = true;
     std::function<uint32_t()> clock;
 };
 

@@ -98,11 +98,14 @@ struct DeviceState {
     // The mixer whose SDL output was started (opened or not), until
     // CloseDevice stops it.
     std::shared_ptr<Mixer> sdlMixer;
-    // The thread that opens the output (StartOpeningDevice) and the mixer it
-    // opens, until the thread is joined; under their own lock.
+    // The thread that opens the output (StartOpeningDevice), the mixer it
+    // opens, until its result is taken (FinishOpening), and the thread that
+    // started it, the program's; under their own lock.
     std::mutex openerLock;
     std::thread opener;
     std::shared_ptr<Mixer> opening;
+    std::thread::id programThread;
+    OpeningHooks hooks;
 };
 
 DeviceState& State()
@@ -554,16 +557,34 @@ DeviceKind KindToOpen(const DeviceState& state)
 }
 
 // Waits for the opening thread, if one was started, and makes the process's
-// device of the output it opened.
-void FinishOpening(DeviceState& state)
+// device of the output it opened. When the started driver's output did not
+// open, the program's thread tries the next drivers here (SDL's subsystems
+// change on that thread only), unless the program is closing
+// (tryNextDrivers false). Another thread cannot: for it the opening ends
+// without a device, which in the program does not happen, since the sound
+// manager's start asks for the device on the program's thread first.
+void FinishOpening(DeviceState& state, bool tryNextDrivers)
 {
     std::lock_guard<std::mutex> openerGuard(state.openerLock);
     if (state.opener.joinable()) {
+        if (state.hooks.waiting) {
+            state.hooks.waiting();
+        }
         state.opener.join();
     }
     std::shared_ptr<Mixer> opened = std::move(state.opening);
     state.opening.reset();
-    if (opened && opened->sdlDevice != 0) {
+    if (!opened) {
+        return;
+    }
+    if (opened->sdlDevice == 0 && tryNextDrivers) {
+        if (std::this_thread::get_id() == state.programThread) {
+            OpenSdlOutputOfNextDrivers(*opened);
+        } else {
+            NoSound();
+        }
+    }
+    if (opened->sdlDevice != 0) {
         std::lock_guard<std::mutex> guard(state.lock);
         if (!state.device) {
             state.device = DeviceAccess::Make(std::move(opened));
@@ -589,7 +610,7 @@ std::shared_ptr<Device> OpenNowLocked(DeviceState& state)
             return nullptr;
         }
         state.sdlMixer = mixer;
-        if (!OpenSdlOutput(*mixer)) {
+        if (!OpenSdlOutput(*mixer) && !OpenSdlOutputOfNextDrivers(*mixer)) {
             return nullptr;
         }
     }
@@ -616,7 +637,13 @@ void StartOpeningDevice()
     }
     state.sdlMixer = mixer;
     state.opening = mixer;
-    state.opener = std::thread([mixer] { OpenSdlOutput(*mixer); });
+    state.programThread = std::this_thread::get_id();
+    state.opener = std::thread([mixer, before = state.hooks.beforeOpening] {
+        if (before) {
+            before();
+        }
+        OpenSdlOutput(*mixer);
+    });
 }
 
 std::shared_ptr<Device> OpenDevice()
@@ -624,7 +651,7 @@ std::shared_ptr<Device> OpenDevice()
     // An opening that has started on its own thread is waited for: its
     // result is the process's.
     DeviceState& state = State();
-    FinishOpening(state);
+    FinishOpening(state, true);
     std::lock_guard<std::mutex> guard(state.lock);
     return OpenNowLocked(state);
 }
@@ -644,10 +671,17 @@ void ClearForcedDeviceKind()
     state.forced = false;
 }
 
+void SetOpeningHooks(const OpeningHooks& hooks)
+{
+    DeviceState& state = State();
+    std::lock_guard<std::mutex> openerGuard(state.openerLock);
+    state.hooks = hooks;
+}
+
 void CloseDevice()
 {
     DeviceState& state = State();
-    FinishOpening(state);
+    FinishOpening(state, false);
     std::shared_ptr<Device> old;
     std::shared_ptr<Mixer> sdlMixer;
     {

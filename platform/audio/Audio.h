@@ -224,22 +224,26 @@ private:
 // The process's device, opened on first call by the platform backend (SDL2
 // or headless) unless a kind was forced; null when there is no output.
 std::shared_ptr<Device> OpenDevice();
-// Starts opening the SDL2 output: SDL's audio subsystem starts on the
-// calling thread, which must be the one that runs the program (SDL changes
-// its hints and subsystems there only), and the device opens on a thread of
-// its own (that takes a while), so that the program goes on meanwhile;
-// OpenDevice then waits for that thread and gives its result. Nothing for
-// the other kinds, which open at once.
+// Starts opening the SDL2 output: SDL's audio subsystem starts with the
+// first driver that starts on the calling thread, which must be the one that
+// runs the program (SDL changes its hints and subsystems there only), and
+// the device opens on a thread of its own (that takes a while), so that the
+// program goes on meanwhile. OpenDevice then waits for that thread and gives
+// its result; when the driver's device did not open and OpenDevice runs on
+// the program's thread, it tries the next drivers there, each started and
+// opened in turn (on another thread the output stays closed, so the program
+// asks on its own thread first: the sound manager's start). Nothing for the
+// other kinds, which open at once.
 void StartOpeningDevice();
 
 // Tests and tools: the kind the next OpenDevice makes (SDL2, Headless or
 // None).
 void ForceDeviceKind(DeviceKind kind);
 void ClearForcedDeviceKind();
-// Closes what the output opened: waits for the opening thread, closes SDL's
-// output and stops its audio subsystem (on the calling thread, the one that
-// started it), and drops the process's device, so that the next call opens
-// a new one. Objects made on the old device keep it alive, silent, until
+// Closes what the output opened: waits for the opening thread (trying no
+// further driver), closes SDL's output and stops its audio subsystem (on the
+// calling thread, the one that started it), and drops the process's device,
+// so that the next call opens a new one. Objects made on the old device keep it alive, silent, until
 // they go. The program's shutdown calls it.
 void CloseDevice();
 

@@ -73,18 +73,32 @@ SDL_AudioDeviceID OpenWithCurrentDriver(Mixer& mixer)
     return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
 }
 
-// Says so in one line of the game's own; false.
+}  // namespace
+
 bool NoSound()
 {
     std::fprintf(stderr, "No sound output could be opened: the game runs without sound.\n");
     return false;
 }
 
-}  // namespace
-
-std::vector<std::string> AudioDriversToTry(const std::vector<std::string>& available, bool kernelSoundDevice)
+std::vector<std::string> AudioDriversToTry(const std::vector<std::string>& available, bool kernelSoundDevice,
+                                           const std::string& named)
 {
     std::vector<std::string> drivers;
+    if (!named.empty()) {
+        size_t start = 0;
+        while (start <= named.size()) {
+            size_t end = named.find(',', start);
+            if (end == std::string::npos) {
+                end = named.size();
+            }
+            if (end > start) {
+                drivers.push_back(named.substr(start, end - start));
+            }
+            start = end + 1;
+        }
+        return drivers;
+    }
     for (const std::string& name : available) {
         if (name == "disk" || name == "dummy") {
             continue;
@@ -97,6 +111,29 @@ std::vector<std::string> AudioDriversToTry(const std::vector<std::string>& avail
     return drivers;
 }
 
+namespace {
+
+// Stops the driver that was started, if one was, and starts the next of
+// those left that starts; false when none does.
+bool StartNextDriver(Mixer& mixer)
+{
+    if (mixer.sdlAudioStarted) {
+        mixer.sdlAudioStarted = false;
+        Sdl::StopAudio();
+    }
+    while (!mixer.sdlDriversLeft.empty()) {
+        const std::string driver = mixer.sdlDriversLeft.front();
+        mixer.sdlDriversLeft.erase(mixer.sdlDriversLeft.begin());
+        if (Sdl::StartAudio(driver)) {
+            mixer.sdlAudioStarted = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 bool StartSdlAudio(Mixer& mixer)
 {
     OutsideSignalsBlocked blocked;
@@ -106,20 +143,14 @@ bool StartSdlAudio(Mixer& mixer)
     if (!IsHeadless()) {
         Sdl::StartVideo();
     }
-    // A driver the user names (SDL_AUDIODRIVER) is the only one tried.
-    std::vector<std::string> drivers{std::string()};
-    if (!SDL_getenv("SDL_AUDIODRIVER")) {
-        std::vector<std::string> available;
-        for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
-            available.emplace_back(SDL_GetAudioDriver(i));
-        }
-        drivers = AudioDriversToTry(available, HasKernelSoundDevice());
+    std::vector<std::string> available;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        available.emplace_back(SDL_GetAudioDriver(i));
     }
-    for (const std::string& driver : drivers) {
-        if (Sdl::StartAudio(driver)) {
-            mixer.sdlAudioStarted = true;
-            return true;
-        }
+    const char* named = SDL_getenv("SDL_AUDIODRIVER");
+    mixer.sdlDriversLeft = AudioDriversToTry(available, HasKernelSoundDevice(), named ? named : "");
+    if (StartNextDriver(mixer)) {
+        return true;
     }
     return NoSound();
 }
@@ -137,11 +168,22 @@ bool OpenSdlOutput(Mixer& mixer)
         id = OpenWithCurrentDriver(mixer);
     }
     if (id == 0) {
-        return NoSound();
+        return false;
     }
     mixer.sdlDevice = id;
     SDL_PauseAudioDevice(id, 0);
     return true;
+}
+
+bool OpenSdlOutputOfNextDrivers(Mixer& mixer)
+{
+    OutsideSignalsBlocked blocked;
+    while (StartNextDriver(mixer)) {
+        if (OpenSdlOutput(mixer)) {
+            return true;
+        }
+    }
+    return NoSound();
 }
 
 void StopSdlOutput(Mixer& mixer)

@@ -1,10 +1,11 @@
 #pragma once
 // A folder mounted into the file layer for sound files, and a sound manager
-// on the headless output.
+// on the headless output; environment variables set for a test.
 
 #include <gtest/gtest.h>
 #include <physfs.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,31 @@
 #include "tools/common/SoundWriters.h"
 
 namespace audiotest {
+
+// An environment variable set (or unset, value null) while it lives.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        const char* before = std::getenv(name);
+        had_ = before != nullptr;
+        if (had_) before_ = before;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            setenv(name_.c_str(), before_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_;
+    std::string before_;
+    bool had_ = false;
+};
 
 class SoundFolderTest : public ::testing::Test {
 protected:

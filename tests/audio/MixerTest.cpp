@@ -1,22 +1,26 @@
 // The sound output's mixer on the headless device: voices end and say so,
 // volume, pan and frequency reach the output samples, streams loop without a
 // gap and a device that is asked for none gives no output; which SDL drivers
-// the output tries, and its opening on a thread of its own, which leaves
-// SDL's hints and subsystems to the program's thread.
+// the output tries, a driver whose output does not open giving way to the
+// next, and its opening on a thread of its own, which leaves SDL's hints and
+// subsystems to the program's thread and which the shutdown waits for.
 
 #include <SDL.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "audio/AudioTestSupport.h"
 #include "platform/Platform.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/Mixer.h"
@@ -49,6 +53,13 @@ SDL_bool SDL_SetHint(const char* name, const char* value) {
     return real(name, value);
 }
 
+SDL_bool SDL_SetHintWithPriority(const char* name, const char* value, SDL_HintPriority priority) {
+    sdlcalls::Note("SDL_SetHintWithPriority");
+    static const auto real =
+        sdlcalls::Real<SDL_bool (*)(const char*, const char*, SDL_HintPriority)>("SDL_SetHintWithPriority");
+    return real(name, value, priority);
+}
+
 int SDL_InitSubSystem(Uint32 flags) {
     sdlcalls::Note("SDL_InitSubSystem");
     static const auto real = sdlcalls::Real<int (*)(Uint32)>("SDL_InitSubSystem");
@@ -66,6 +77,26 @@ void SDL_QuitSubSystem(Uint32 flags) {
 namespace {
 
 using namespace Platform::Audio;
+using audiotest::ScopedEnv;
+
+// The calls that change SDL's unlocked state made while it lives, with their
+// threads.
+class SdlCallRecording {
+public:
+    SdlCallRecording() {
+        std::lock_guard<std::mutex> guard(sdlcalls::lock);
+        sdlcalls::calls.clear();
+        sdlcalls::recording = true;
+    }
+    ~SdlCallRecording() { Take(); }
+    std::vector<std::pair<std::string, std::thread::id>> Take() {
+        std::vector<std::pair<std::string, std::thread::id>> calls;
+        std::lock_guard<std::mutex> guard(sdlcalls::lock);
+        sdlcalls::recording = false;
+        calls.swap(sdlcalls::calls);
+        return calls;
+    }
+};
 
 class MixerTest : public ::testing::Test {
 protected:
@@ -300,17 +331,23 @@ TEST(AudioFormats, InvalidBuffersAreRefused) {
 
 // ALSA's library writes its own errors before it fails: its drivers are
 // tried only where the kernel has a playback device; the drivers that write
-// to a file or drop the sound never.
+// to a file or drop the sound never, unless the user names them: the drivers
+// SDL_AUDIODRIVER names are tried in its order.
 TEST(AudioDrivers, TheServersAlwaysTheKernelsDriversOnlyWithADevice) {
     const std::vector<std::string> sdl = {"pulseaudio", "alsa", "sndio", "pipewire", "dsp", "disk", "dummy"};
     struct Case {
         bool kernelDevice;
+        std::string named;
         std::vector<std::string> tried;
     } cases[] = {
-        {false, {"pulseaudio", "pipewire", "dsp"}},
-        {true, {"pulseaudio", "alsa", "sndio", "pipewire", "dsp"}},
+        {false, "", {"pulseaudio", "pipewire", "dsp"}},
+        {true, "", {"pulseaudio", "alsa", "sndio", "pipewire", "dsp"}},
+        {false, "alsa", {"alsa"}},
+        {true, "disk,,dummy,", {"disk", "dummy"}},
+        {true, ",", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(AudioDriversToTry(sdl, c.kernelDevice), c.tried) << c.kernelDevice;
+    for (const Case& c : cases)
+        EXPECT_EQ(AudioDriversToTry(sdl, c.kernelDevice, c.named), c.tried) << c.kernelDevice << " " << c.named;
 }
 
 // The output opens on a thread of its own; asking for the device waits for
@@ -319,9 +356,7 @@ TEST(AudioDevice, AnOpeningStartedEarlierIsWaitedForAndItsDeviceKept) {
     ForceDeviceKind(DeviceKind::SDL2);
     CloseDevice();
     // SDL's driver that drops the sound: a real output on every machine.
-    const char* before = std::getenv("SDL_AUDIODRIVER");
-    const std::string kept = before ? before : "";
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
     StartOpeningDevice();
     std::shared_ptr<Device> device = OpenDevice();
     ASSERT_NE(device, nullptr);
@@ -331,10 +366,6 @@ TEST(AudioDevice, AnOpeningStartedEarlierIsWaitedForAndItsDeviceKept) {
     device.reset();
     CloseDevice();
     ClearForcedDeviceKind();
-    if (before)
-        setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
-    else
-        unsetenv("SDL_AUDIODRIVER");
 }
 
 // SDL changes its hints and its subsystems' counts without a lock: the
@@ -342,23 +373,14 @@ TEST(AudioDevice, AnOpeningStartedEarlierIsWaitedForAndItsDeviceKept) {
 // named by SDL_AUDIODRIVER or chosen among the drivers; the opening thread
 // only opens the device. Closing stops what was started.
 TEST(AudioDevice, SdlIsStartedAndStoppedOnTheProgramsThreadOnly) {
-    const char* before = std::getenv("SDL_AUDIODRIVER");
-    const std::string kept = before ? before : "";
     for (const bool named : {true, false}) {
         SCOPED_TRACE(named ? "driver named" : "drivers tried in turn");
         ForceDeviceKind(DeviceKind::SDL2);
         CloseDevice();
         // SDL's driver that drops the sound opens on every machine; without
         // a name the drivers are tried in turn, each one's hint set first.
-        if (named)
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-        else
-            unsetenv("SDL_AUDIODRIVER");
-        {
-            std::lock_guard<std::mutex> guard(sdlcalls::lock);
-            sdlcalls::calls.clear();
-            sdlcalls::recording = true;
-        }
+        ScopedEnv driver("SDL_AUDIODRIVER", named ? "dummy" : nullptr);
+        SdlCallRecording recording;
         testing::internal::CaptureStderr();
         StartOpeningDevice();
         std::shared_ptr<Device> device = OpenDevice();
@@ -370,21 +392,113 @@ TEST(AudioDevice, SdlIsStartedAndStoppedOnTheProgramsThreadOnly) {
         device.reset();
         CloseDevice();
         testing::internal::GetCapturedStderr();
-        std::vector<std::pair<std::string, std::thread::id>> calls;
-        {
-            std::lock_guard<std::mutex> guard(sdlcalls::lock);
-            sdlcalls::recording = false;
-            calls.swap(sdlcalls::calls);
-        }
+        const auto calls = recording.Take();
         EXPECT_FALSE(calls.empty());
         for (const auto& [name, thread] : calls) EXPECT_EQ(thread, std::this_thread::get_id()) << name;
         EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
         ClearForcedDeviceKind();
     }
-    if (before)
-        setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
-    else
-        unsetenv("SDL_AUDIODRIVER");
+}
+
+// A driver that starts but whose output does not open (a busy or missing
+// device) gives way to the next one, started and opened on the program's
+// thread, whether the output was opening on a thread of its own or opens
+// when asked for. SDL's driver that writes the sound to a file starts on
+// every machine, and its output does not open when the file cannot be
+// made; the one that drops the sound opens everywhere.
+TEST(AudioDevice, ADriverWhoseOutputDoesNotOpenGivesWayToTheNext) {
+    std::string folder = (std::filesystem::temp_directory_path() / "lark_audio_XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    ScopedEnv file("SDL_DISKAUDIOFILE", (folder + "/missing/out.raw").c_str());
+    struct Case {
+        const char* drivers;
+        bool onItsOwnThread;
+        const char* opened;  // null: no output
+    } cases[] = {
+        {"disk,dummy", true, "dummy"},
+        {"disk,dummy", false, "dummy"},
+        {"disk", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.drivers) + (c.onItsOwnThread ? ", opening on its own thread" : ", opened at once"));
+        ForceDeviceKind(DeviceKind::SDL2);
+        CloseDevice();
+        ScopedEnv drivers("SDL_AUDIODRIVER", c.drivers);
+        SdlCallRecording recording;
+        testing::internal::CaptureStderr();
+        if (c.onItsOwnThread) StartOpeningDevice();
+        std::shared_ptr<Device> device = OpenDevice();
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.opened) {
+            ASSERT_NE(device, nullptr);
+            EXPECT_EQ(device->GetKind(), DeviceKind::SDL2);
+            EXPECT_STREQ(SDL_GetCurrentAudioDriver(), c.opened);
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_EQ(device, nullptr);
+            EXPECT_EQ(said, "No sound output could be opened: the game runs without sound.\n");
+        }
+        device.reset();
+        CloseDevice();
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        const auto calls = recording.Take();
+        EXPECT_FALSE(calls.empty());
+        for (const auto& [name, thread] : calls) EXPECT_EQ(thread, std::this_thread::get_id()) << name;
+        ClearForcedDeviceKind();
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// The shutdown waits for an opening that is still going on before it closes
+// the output and stops SDL's subsystem under it. The opening here goes on
+// until a thread waits for it, or until the shutdown's close has returned
+// without waiting.
+namespace slowopening {
+
+std::mutex lock;
+std::condition_variable changed;
+bool waitedFor = false;
+bool closeReturned = false;
+bool opened = false;
+bool closedFirst = false;
+
+void BeforeOpening() {
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait(guard, [] { return waitedFor || closeReturned; });
+    closedFirst = closeReturned;
+    opened = true;
+}
+
+void Waiting() {
+    std::lock_guard<std::mutex> guard(lock);
+    waitedFor = true;
+    changed.notify_all();
+}
+
+}  // namespace slowopening
+
+TEST(AudioDevice, TheShutdownWaitsForAnOpeningStillGoingOn) {
+    ForceDeviceKind(DeviceKind::SDL2);
+    CloseDevice();
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    slowopening::waitedFor = slowopening::closeReturned = slowopening::opened = slowopening::closedFirst = false;
+    SetOpeningHooks({&slowopening::BeforeOpening, &slowopening::Waiting});
+    StartOpeningDevice();
+    CloseDevice();
+    {
+        std::lock_guard<std::mutex> guard(slowopening::lock);
+        slowopening::closeReturned = true;
+        slowopening::changed.notify_all();
+    }
+    SetOpeningHooks({});
+    // Whatever happened, the opening thread is waited for before the next
+    // test.
+    OpenDevice();
+    CloseDevice();
+    ClearForcedDeviceKind();
+    std::lock_guard<std::mutex> guard(slowopening::lock);
+    EXPECT_TRUE(slowopening::opened);
+    EXPECT_FALSE(slowopening::closedFirst) << "the output was closed while it was still opening";
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The sound manager and its instances: volume and pan conversions, pitch,
-// channels that free themselves, the sweep, stopping, fading and silence.
+// channels that free themselves, the sweep, stopping, fading and silence;
+// its start, which waits for the sound output.
 
 #include <cstring>
+#include <thread>
 
 #include "audio/AudioTestSupport.h"
 
@@ -230,6 +232,36 @@ TEST_F(SoundManagerTest, WithoutOutputTheManagerRunsSilent) {
     i->SetVolume(0.5f);
     EXPECT_FLOAT_EQ(i->GetVolume(), 0.5f);
     EXPECT_TRUE(i->IsReleased());
+}
+
+// In the program the output starts opening as the music is made, the sound
+// manager starts on the program's thread once the window is made, and the
+// sounds load on the loader thread. When the first driver's output does not
+// open (SDL's driver that writes to a file, whose file cannot be made), the
+// manager's start tries the next driver, so that the loads find an output.
+class AudioDeviceTest : public SoundFolderTest {};
+
+TEST_F(AudioDeviceTest, TheSoundManagersStartOpensTheNextDriverForTheLoads) {
+    Write("tone.wav", soundfiles::PcmWave(1, 22050, std::vector<int16_t>(2205, 8000)));
+    manager.reset();
+    Platform::Audio::ForceDeviceKind(Platform::Audio::DeviceKind::SDL2);
+    Platform::Audio::CloseDevice();
+    audiotest::ScopedEnv file("SDL_DISKAUDIOFILE", (folder / "missing" / "out.raw").c_str());
+    audiotest::ScopedEnv drivers("SDL_AUDIODRIVER", "disk,dummy");
+    Platform::Audio::StartOpeningDevice();
+    {
+        Lark::DSoundManager sounds;
+        ASSERT_TRUE(sounds.Init());
+        bool loaded = false;
+        std::thread loader([&] { loaded = sounds.LoadSound(0, "tone") && sounds.GetSoundBuffer(0) != nullptr; });
+        loader.join();
+        EXPECT_TRUE(loaded);
+        std::shared_ptr<Lark::SoundInstance> instance = sounds.GetSoundInstance(0);
+        ASSERT_NE(instance, nullptr);
+        EXPECT_TRUE(instance->Play(false, true));
+        EXPECT_TRUE(instance->IsPlaying());
+    }
+    Platform::Audio::CloseDevice();
 }
 
 }  // namespace
