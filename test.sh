@@ -147,8 +147,11 @@ step_done "fuzz runs"
 # programs whose tests run threads: resource groups on the loader thread,
 # the screen stack's loads, the sound output's opening, the program's runs
 # and the playthroughs. A race or a lock-order inversion in our code fails
-# the command; the suppressions name only libraries we do not build
-# (tools/tsan-suppressions.txt). The packed sample data is the Debug build's.
+# the command: ThreadSanitizer writes its reports to logs (the tests go on
+# past them) and tools/tsan-reports.sh fails on every report but those the
+# software OpenGL driver makes about itself; the suppressions name only
+# libraries we do not build (tools/tsan-suppressions.txt). The packed sample
+# data is the Debug build's.
 # Optimised a little (-O1) so that the playthroughs run at a fair pace.
 tsan_areas="resources;app;audio;window;game"
 tsan_tests="${TSAN_TESTS:-^(Group|AppBase|ScreenManager|SystemRun|Mixer|AudioDevice|SecondInstanceRun|Playthrough|GameRun|Program)Test\.|^AudioDevice\.}"
@@ -159,7 +162,10 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only"
 cmake --build build-tsan -j "$jobs"
 step_done "race check build"
-export TSAN_OPTIONS="suppressions=$PWD/tools/tsan-suppressions.txt halt_on_error=1 second_deadlock_stack=1"
+tsan_logs=$(mktemp -d)
+trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$display_file" "$cpu_file" "$fuzz_logs" "$tsan_logs"' EXIT
+export TSAN_OPTIONS="suppressions=$PWD/tools/tsan-suppressions.txt halt_on_error=0 exitcode=0 second_deadlock_stack=1 log_path=$tsan_logs/report"
 (cd build-tsan && ctest --output-on-failure -j "$jobs" -R "$tsan_tests") || status=1
+bash tools/tsan-reports.sh "$tsan_logs"/report.* || status=1
 step_done "race check"
 exit $status

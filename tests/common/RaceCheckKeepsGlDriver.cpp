@@ -1,10 +1,11 @@
 // Built into the test programs of the race check (the ThreadSanitizer build)
-// only. The software OpenGL driver is not instrumented, so the race check
-// ignores what it calls (tools/tsan-suppressions.txt); but ThreadSanitizer
-// stops the program when a library it ignores is unloaded, and SDL unloads
-// OpenGL, and with it the driver, each time its video stops (as a test on an
-// X server of its own does when that server goes). Opened here once more and
-// never let go, the driver stays loaded until the process ends.
+// only. The software OpenGL driver compiles with the LLVM library, which is
+// not instrumented, so the race check ignores what it calls
+// (tools/tsan-suppressions.txt); but ThreadSanitizer stops the program when
+// a library it ignores is unloaded, and SDL unloads OpenGL, and with it the
+// driver and LLVM, each time its video stops (as a test on an X server of
+// its own does when that server goes). Opened here once more and never let
+// go, the driver stays loaded until the process ends.
 #include <dlfcn.h>
 
 #include <cstdlib>
