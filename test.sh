@@ -96,10 +96,25 @@ run_fuzz() {
   work="$fuzz_logs/$name.corpus"
   mkdir -p "$work"
   [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name"/. "$work"/ 2>/dev/null || true
-  local pattern file
+  local pattern file section
   for pattern in $(awk -v n="$name" '$1 == n { for (i = 2; i <= NF; i++) print $i }' fuzz/data-seeds.txt); do
+    # SECTION:PATTERN: only what lies between the files' <SECTION> and
+    # </SECTION> tags.
+    section=""
+    if [[ $pattern == *:* ]]; then
+      section=${pattern%%:*}
+      pattern=${pattern#*:}
+    fi
     for file in $pattern; do
-      if [ -f "$file" ]; then cp "$file" "$work/data-$(basename "$file")"; fi
+      [ -f "$file" ] || continue
+      if [ -z "$section" ]; then
+        cp "$file" "$work/data-$(basename "$file")"
+      else
+        awk -v o="<$section>" -v c="</$section>" '
+          !inside { i = index($0, o); if (i == 0) next; $0 = substr($0, i + length(o)); inside = 1 }
+          { j = index($0, c); if (j > 0) { print substr($0, 1, j - 1); exit } print }
+        ' "$file" >"$work/data-$section-$(basename "$file")"
+      fi
     done
   done
   local options
