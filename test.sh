@@ -67,8 +67,9 @@ step_done "data with Unix Makefiles"
 
 # Fuzz targets: short runs over their seed corpora, as many at once as there
 # are cores, all within one budget of FUZZ_BUDGET seconds of wall time (each
-# target gets its share, at most FUZZ_SECONDS), with the options
-# fuzz/target-options.txt gives them.
+# target gets its share, at most FUZZ_SECONDS, and less when the targets
+# before it ran over theirs), with the options fuzz/target-options.txt gives
+# them.
 # Optimised as libFuzzer advises (-O1), with line tables for the reports.
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARK_FUZZ=ON \
   -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 \
@@ -89,6 +90,7 @@ per_target=$(( budget / (waves > 0 ? waves : 1) ))
 [ "$per_target" -le "${FUZZ_SECONDS:-10}" ] || per_target=${FUZZ_SECONDS:-10}
 [ "$per_target" -ge 1 ] || per_target=1
 echo "fuzz: ${#targets[@]} targets, $per_target s each, $jobs at a time"
+fuzz_end=$((SECONDS + budget))
 
 run_fuzz() {
   local target=$1 name work
@@ -119,7 +121,13 @@ run_fuzz() {
   done
   local options
   mapfile -t options < <(awk -v n="$name" '$1 == n { for (i = 2; i <= NF; i++) print $i }' fuzz/target-options.txt)
-  if "$target" "${options[@]}" -max_total_time="$per_target" -timeout=20 -rss_limit_mb=2048 \
+  # libFuzzer's start (the seeds' first run) and the input running when its
+  # time is up come on top of -max_total_time: a run's time ends 3 s before
+  # the budget's end at the latest.
+  local seconds=$((fuzz_end - SECONDS - 3))
+  [ "$seconds" -le "$per_target" ] || seconds=$per_target
+  [ "$seconds" -ge 1 ] || seconds=1
+  if "$target" "${options[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
        -artifact_prefix=build-fuzz/artifacts/"$name"- -print_final_stats=0 "$work" \
        >"$fuzz_logs/$name.log" 2>&1; then
     touch "$fuzz_logs/$name.ok"
