@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/app/System.h"
+#include "framework/data/DataProblems.h"
 #include "framework/data/Maths.h"
 #include "framework/data/StringUtils.h"
 #include "framework/graphics/Graphics.h"
@@ -84,6 +85,19 @@ bool TMenuIntro::Load() {
             } else if (!silent) {
                 continue;
             }
+            std::string timeline;
+            if (var->GetString("timeline", timeline, std::string()) && !timeline.empty()) {
+                Lark::ClipPtr clip = root ? root->FindChild(timeline) : nullptr;
+                slide->timeline = Lark::ClipContentAs<Lark::TTimeAnimation>(clip);
+                if (slide->timeline) {
+                    // Held at its first frame until its slide begins.
+                    slide->timeline->Stop();
+                    slide->timeline->GotoFrame(0);
+                } else {
+                    Lark::ReportDataProblem("intro \"%s\": %s names no timeline \"%s\"; the slide plays without it",
+                                            GetPropertiesPath().c_str(), name.c_str(), timeline.c_str());
+                }
+            }
             slide->clip->SetVisible(slides.empty());
             if (slidesClip) slidesClip->AddChild(slide->clip);
             slides.push_back(slide);
@@ -93,6 +107,7 @@ bool TMenuIntro::Load() {
     backgroundClip = root ? root->FindChild("Background") : nullptr;
     currentSlide = 0;
     timeInSlide = 0.0f;
+    BeginSlide(GetCurrentSlide());
 
     // The scene, and with it the timeline holding this callback, lives no
     // longer than the screen.
@@ -156,8 +171,14 @@ void TMenuIntro::NextSlide() {
     if (slide->clip) slide->clip->SetVisible(false);
     ++currentSlide;
     timeInSlide = 0.0f;
-    if (std::shared_ptr<TSlide> next = GetCurrentSlide())
+    if (std::shared_ptr<TSlide> next = GetCurrentSlide()) {
         if (next->clip) next->clip->SetVisible(true);
+        BeginSlide(next);
+    }
+}
+
+void TMenuIntro::BeginSlide(const std::shared_ptr<TSlide>& slide) {
+    if (slide && slide->timeline) slide->timeline->Restart();
 }
 
 void TMenuIntro::SetBackgroundColor(const Lark::Color& colour) {

@@ -6,14 +6,18 @@
 // image id or a file path), its times ("in", "hold", "out", in seconds), the
 // colour behind it ("background": black or white), whether the player may
 // cut it short ("skippable") and whether it stays without a picture
-// ("silent"). The layout's clips "Slides" (the slides' clips go there),
+// ("silent") and the timeline that plays with it ("timeline": an "Animation"
+// clip below the root, held at its first frame until the slide begins and
+// started from there as it does, however the slides before it were left).
+// The layout's clips "Slides" (the slides' clips go there),
 // "Background" (coloured with the slide's background), "Fader" (black, its
 // alpha fading the slide) and the "SkipButton" are all optional.
 //
 // The intro also holds the game's common resource group, which loads in the
 // background under the loading screen as the program starts. Its emblem
-// flies in on the "Intro" timeline; as the emblem sets off (the "Launch"
-// frame) a burst goes off at the "LaunchPoint" clip.
+// flies in on the "Intro" timeline, which the title slide starts; as the
+// emblem sets off (the "Launch" frame) a burst goes off at the
+// "LaunchPoint" clip.
 
 #include <memory>
 #include <string>
@@ -24,6 +28,7 @@
 
 namespace Lark {
 class Image;
+class TTimeAnimation;
 }  // namespace Lark
 
 class TMenuIntro : public TMenuBase {
@@ -42,6 +47,8 @@ public:
         bool skippable = true;
         std::shared_ptr<Lark::Image> image;
         Lark::Color background = Lark::Color(0, 0, 0, 255);
+        // Started from its first frame as the slide begins; may be empty.
+        std::shared_ptr<Lark::TTimeAnimation> timeline;
     };
 
     void UpdateElapsed(float seconds) override;
@@ -67,6 +74,8 @@ public:
 
 private:
     void SpawnBurst();
+    // The slide's timeline, if any, from its first frame.
+    static void BeginSlide(const std::shared_ptr<TSlide>& slide);
     bool IsOnMenuStack() const;
 
     ButtonPtr skipButton;

@@ -176,10 +176,14 @@ void TMenuMain::UpdateWelcomeText()
     if (!welcome) return;
     const std::shared_ptr<TApplication> app = GetApplication();
     std::wstring text;
-    if (!app || !app->GetString("COMMON_WELCOME", text)) text.clear();
+    // No greeting until there is a name to greet (the first start's name
+    // dialog stands over the menu before one exists).
+    const std::wstring name = PlayerName();
+    if (name.find_first_not_of(L" \t") == std::wstring::npos || !app || !app->GetString("COMMON_WELCOME", text))
+        text.clear();
     // Only the first marker takes the name.
     const size_t marker = text.find(L"%1");
-    if (marker != std::wstring::npos) text.replace(marker, 2, PlayerName());
+    if (marker != std::wstring::npos) text.replace(marker, 2, name);
     SetClipTextWithShadows(welcome, text);
 }
 

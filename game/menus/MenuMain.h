@@ -1,6 +1,6 @@
 #pragma once
 // The main menu, the title screen the player always comes back to. It greets
-// the current player by name, starts a career or an endless game (through
+// the current player by name (no one while no player has a name), starts a career or an endless game (through
 // the profile choice when no player is current), and carries the outward
 // links. Its first show reports unreadable profile files (kept on disk) and
 // then asks a new player for a name and a difficulty. Whenever it comes back

@@ -27,6 +27,7 @@
 #include "framework/particles/ParticleManager.h"
 #include "framework/particles/ParticleSystem.h"
 #include "framework/scene/Clip.h"
+#include "framework/scene/ImageExRenderable.h"
 #include "framework/scene/RenderableString2.h"
 #include "framework/scene/ParticleControler.h"
 #include "framework/scene/Scene.h"
@@ -164,9 +165,17 @@ protected:
         SkipIntro();
         return StepUntilTop(ID_MAIN) ? app->GetMenuManager()->GetTopMenuAs<TMenuMain>() : nullptr;
     }
-    std::wstring WelcomeText() {
-        auto text = Lark::ClipContentAs<Lark::TRenderableString2>(Top()->GetScene()->GetRoot()->FindChild("WelcomeText"));
+    static std::wstring WelcomeOf(const std::shared_ptr<TMenuBase>& menu) {
+        auto text = Lark::ClipContentAs<Lark::TRenderableString2>(
+            menu && menu->GetScene() ? menu->GetScene()->GetRoot()->FindChild("WelcomeText") : nullptr);
         return text ? text->GetWideText() : L"?";
+    }
+    std::wstring WelcomeText() { return WelcomeOf(Top()); }
+    // The greeting of the main menu at the bottom of the stack, drawn behind
+    // any dialog over it.
+    std::wstring MainMenuWelcome() {
+        const auto& stack = app->GetMenuManager()->GetStack();
+        return stack.empty() ? L"?" : WelcomeOf(stack.front().screen);
     }
     std::string TopPath() { return Top() ? Top()->GetPropertiesPath() : std::string(); }
 
@@ -269,27 +278,88 @@ TEST_F(MenuRunTest, IntroShowsItsSlidesTheEmblemChimeAndLaunchBurst) {
     ASSERT_TRUE(chime);
     EXPECT_EQ(chime->GetSoundIndex(), Lark::GetResourceManager()->GetSoundId("SOUND_CHIME"));
 
-    // Passing the "Launch" frame sets off a burst at the launch point.
+    // The emblem's timeline waits at its first frame through the first two
+    // slides; as the title slide begins, it passes its "Launch" frame and
+    // sets off a burst at the launch point.
     const std::shared_ptr<PFX::pfxParticleManager>& particles = intro->GetParticleManager();
     ASSERT_TRUE(particles);
     auto emblem = scene->GetClipContentCast<Lark::TTimeAnimation>("_root.Intro");
     ASSERT_TRUE(emblem);
-    const int launch = emblem->GetNamedFrameTime("Launch", 0);
-    ASSERT_GE(launch, 0);
-    emblem->GotoFrame(launch + 30);
-    for (int i = 0; i < 200 && particles->GetCount() > 0; ++i) Frame();
-    ASSERT_EQ(particles->GetCount(), 0);
-    emblem->GotoFrame(launch);
+    EXPECT_EQ(emblem->GetNamedFrameTime("Launch", 0), 0);
+    for (int slide = 0; slide < 2; ++slide) {
+        Frames(30);
+        EXPECT_FALSE(emblem->IsPlaying());
+        EXPECT_EQ(particles->GetCount(), 0);
+        input->KeyDown(32);
+        input->KeyUp(32);
+    }
     Frame();
+    ASSERT_EQ(intro->GetCurrentSlideIndex(), 2);
+    EXPECT_TRUE(emblem->IsPlaying());
     ASSERT_EQ(particles->GetCount(), 1);
     const std::shared_ptr<PFX::pfxParticleSystem>& burst = particles->GetSystem(0);
     ASSERT_TRUE(burst);
     EXPECT_EQ(burst->GetTransform().GetTranslation(), scene->FindClip("_root.LaunchPoint")->GetWorldPosition());
 }
 
+// The emblem flies in with the title slide however the slides before it
+// were left: cut short by the space bar or the Skip button, or played out.
+// Some 1.5 s after the title slide has faded in, the emblem is drawn at
+// full strength on the screen.
+struct IntroWay {
+    const char* name;
+    // How each of the two first slides is left: played out, or cut short by
+    // the space bar or by the Skip button.
+    enum { Played, Space, SkipButton } way;
+};
+
+class IntroEmblemTest : public MenuRunTest, public ::testing::WithParamInterface<IntroWay> {};
+
+TEST_P(IntroEmblemTest, TheEmblemComesWithTheTitleSlide) {
+    auto intro = std::dynamic_pointer_cast<TMenuIntro>(Top());
+    ASSERT_TRUE(intro);
+    ASSERT_EQ(intro->GetSlides().size(), 3u);
+    auto emblem = Lark::ClipContentAs<Lark::TImageExRenderable>(
+        intro->GetScene()->FindClip("_root.Intro.PIVOT_Emblem.Emblem"));
+    ASSERT_TRUE(emblem && emblem->GetImage());
+    for (int slide = 0; slide < 2; ++slide) {
+        Frames(5);
+        if (GetParam().way == IntroWay::Space) {
+            input->KeyDown(32);
+            input->KeyUp(32);
+            Frame();
+        } else if (GetParam().way == IntroWay::SkipButton) {
+            ClickAt(850.0f, 680.0f);
+        }
+    }
+    // The title slide begins (at most the two first slides' 5 s of play).
+    for (int i = 0; i < 400 && intro->GetCurrentSlideIndex() < 2; ++i) Frame();
+    ASSERT_EQ(intro->GetCurrentSlideIndex(), 2);
+    const float shownAt = intro->GetSlides()[2]->in + 1.5f;
+    while (intro->GetCurrentSlideIndex() == 2 && intro->GetTimeInSlide() < shownAt) Frame();
+    ASSERT_EQ(intro->GetCurrentSlideIndex(), 2);
+
+    recorder->ClearRecords();
+    Frame();
+    int drawn = 0;
+    for (const Lark::RecordedCall& call : recorder->calls) {
+        if (call.image != emblem->GetImage() || !call.hasMatrix) continue;
+        const Lark::LarkVector2 at = call.matrix.GetTranslation();
+        const uint32_t alpha = (call.hasParams ? call.params.colour : call.colour) >> 24;
+        if (alpha >= 250 && at.x >= 0.0f && at.x < 1024.0f && at.y >= 0.0f && at.y < 768.0f) ++drawn;
+    }
+    EXPECT_EQ(drawn, 1) << "the emblem is not drawn in full on the title slide";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, IntroEmblemTest,
+                         ::testing::Values(IntroWay{"Played", IntroWay::Played},
+                                           IntroWay{"Space", IntroWay::Space},
+                                           IntroWay{"SkipButton", IntroWay::SkipButton}),
+                         [](const ::testing::TestParamInfo<IntroWay>& info) { return std::string(info.param.name); });
+
 // The first start on an empty user folder: the intro, then the name dialog,
-// which cannot be cancelled, then the difficulty question, then the main
-// menu greeting the new player.
+// which cannot be cancelled, over a main menu that greets no one yet, then
+// the difficulty question, then the main menu greeting the new player.
 TEST_F(MenuRunTest, FirstStartAsksForANameThenTheDifficulty) {
     SkipIntro();
     ASSERT_TRUE(StepUntilTop(ID_CREATE_PROFILE));
@@ -298,7 +368,11 @@ TEST_F(MenuRunTest, FirstStartAsksForANameThenTheDifficulty) {
     EXPECT_TRUE(create->IsFirstProfile());
     EXPECT_FALSE(create->GetButton("CancelButton")->IsEnabled());
     EXPECT_EQ(app->GetMenuManager()->GetStack().front().id, ID_MAIN);
+    // The menu behind the dialog greets no one while no name exists, not
+    // even as the name is typed.
+    EXPECT_EQ(MainMenuWelcome(), L"");
     Type(L"Ann");
+    EXPECT_EQ(MainMenuWelcome(), L"");
     ClickButton("CreateButton");
     ASSERT_TRUE(StepUntilTop(ID_CHOOSE_DIFFICULTY_DIALOG));
     ClickButton("ExpertButton");
@@ -445,9 +519,9 @@ TEST_F(MenuRunTest, TheLevelSelectionsGroupLoadsOnceUnderTheLoadingScreen) {
     EXPECT_LE(std::count(events.begin(), events.end(), "id=ID_LOADING;action=enter;kind=dialog"), 3);
 }
 
-// The greeting: the first "%1" takes the player's name, an empty name or no
-// player a single space; the profile buttons hide while touch input is
-// active.
+// The greeting: the first "%1" takes the player's name; with an empty (or
+// blank) name or no player there is no greeting at all; the profile buttons
+// hide while touch input is active.
 TEST_F(MenuRunTest, WelcomeTextAndProfileButtons) {
     std::shared_ptr<TProfileManager> profiles = app->GetProfileManager();
     auto ann = AddPlayer(L"Ann");
@@ -462,7 +536,9 @@ TEST_F(MenuRunTest, WelcomeTextAndProfileButtons) {
     const Case cases[] = {
         {L"Hello %1, %1!", L"Ann", L"Hello Ann, %1!"},
         {L"Hello!", L"Ann", L"Hello!"},
-        {L"[%1]", L"", L"[ ]"},
+        {L"[%1]", L"", L""},
+        {L"[%1]", L"  ", L""},
+        {L"Hello!", L"", L""},
     };
     for (const Case& c : cases) {
         app->SetString("COMMON_WELCOME", c.text);
@@ -470,9 +546,13 @@ TEST_F(MenuRunTest, WelcomeTextAndProfileButtons) {
         mainMenu->UpdateWelcomeText();
         EXPECT_EQ(WelcomeText(), c.shown) << c.text;
     }
+    app->SetString("COMMON_WELCOME", L"[%1]");
+    ann->SetName(L"Ann");
+    mainMenu->UpdateWelcomeText();
+    EXPECT_EQ(WelcomeText(), L"[Ann]");
     profiles->DeleteCurrentProfile();
     mainMenu->UpdateWelcomeText();
-    EXPECT_EQ(WelcomeText(), L"[ ]");
+    EXPECT_EQ(WelcomeText(), L"");
 
     EXPECT_TRUE(mainMenu->GetButton("ProfileButton")->IsVisible());
     input->Init(input, true, true);
