@@ -212,7 +212,7 @@ endforeach()
 foreach(badge badge badge_over badge_off)
   lark_draw_picture(clinic_${badge}.svg ${game_images}/clinic/${badge}.png 48 48)
 endforeach()
-lark_draw_picture(clinic_hint_panel.svg ${game_images}/clinic/hint_panel.png 280 96)
+lark_draw_picture(clinic_hint_panel.svg ${game_images}/clinic/hint_panel.png 280 136)
 # ===== End of the clinic's pictures. =====
 # ===== Shop: the upgrade shop's buttons and tooltips, and the pictures the
 # level's upgrades show. =====

@@ -5,6 +5,8 @@
 
 #include "game/level/Clinic.h"
 
+#include <algorithm>
+
 #include "framework/app/System.h"
 #include "framework/audio/MusicInterface.h"
 #include "framework/data/DataProblems.h"
@@ -123,7 +125,9 @@ bool TClinicGame::Load() {
 
 void TClinicGame::ShowItemVariant(const std::string& itemClip, int level) {
     if (Lark::ClipPtr item = FindClip(itemClip)) item->SetVisible(true);
-    if (Lark::ClipPtr variant = FindClip(VariantPath(itemClip, level))) SetClipVisible(variant, true);
+    // A stored level below the first (none, or a damaged profile) shows the
+    // first.
+    if (Lark::ClipPtr variant = FindClip(VariantPath(itemClip, std::max(1, level)))) SetClipVisible(variant, true);
 }
 
 // ------------------------------------------------------------ buttons and keys

@@ -10,9 +10,12 @@
 //
 // One button per item that can still be improved; a click opens the buy
 // dialog (ID_BUY_DIALOG), which calls back into BuyVariant or
-// CancelPurchase. The level bought for an item is kept in the profile under
-// "Clinic." + item clip path, the hearts as the profile's special points.
-// Main thread only.
+// CancelPurchase. An item's badge and the hint panel beside it under the
+// pointer say what its next level costs and whether the hearts held pay for
+// it (the badge's "check" picture and the "UpgradeDisabled" panel when they
+// do not); no hint shows while a dialog stands over the clinic. The level
+// bought for an item is kept in the profile under "Clinic." + item clip
+// path, the hearts as the profile's special points. Main thread only.
 
 #include <climits>
 #include <memory>
@@ -42,6 +45,24 @@ public:
     // What the item list stores as the cheapest next cost when nothing is
     // left to buy.
     static constexpr int kNoMinimum = INT_MAX;
+    // The hint panel's lines under the row's title and hint: the next
+    // level's price ("%1" the level, "%2" the hearts), and whether it can be
+    // bought ("%1" the hearts held), or that the item is at its top level.
+    static constexpr const char* kPriceText = "CLINIC_HINT_PRICE";
+    static constexpr const char* kCanBuyText = "CLINIC_HINT_CAN_BUY";
+    static constexpr const char* kCannotBuyText = "CLINIC_HINT_CANNOT_BUY";
+    static constexpr const char* kTopLevelText = "CLINIC_HINT_TOP_LEVEL";
+
+    // What buying an item's next level takes: the level the buy dialog
+    // offers next after the levels owned (the stored level, 1 for a bought
+    // item without one), its price, and whether the hearts held cover it.
+    // top: a bought item at its highest level, with nothing left to buy.
+    struct TNextStep {
+        int level = 1;
+        int price = 0;
+        bool affordable = false;
+        bool top = false;
+    };
 
     TClinicGame();
     // Logs the exit, makes the level screen the current game id again and
@@ -90,6 +111,7 @@ public:
 
     // True when the variant path names an upgrade row of the clinic.
     bool OffersVariant(const std::string& variantPath);
+    TNextStep GetNextStep(const std::shared_ptr<TUpgradeConfig>& row);
     // Refuses negative counts. Stores the count in the profile and shows it.
     void SetHeartCount(int count);
     int GetHeartCount() const { return heartCount; }
@@ -123,15 +145,22 @@ private:
     void Reset();
     void OnItemClick(const ButtonPtr& button);
     void UpdatePreviews();
-    void ShowHintPanel(const Lark::ClipPtr& panel, const std::shared_ptr<TUpgradeConfig>& row,
-                       const ButtonPtr& button);
+    // The panel for the row's next step ("UpgradeEnabled", or
+    // "UpgradeDisabled" when the hearts do not cover it) beside the button.
+    void ShowHintPanel(const std::shared_ptr<TUpgradeConfig>& row, const ButtonPtr& button);
+    // A screen (the buy dialog) stands over the clinic.
+    bool IsCovered() const;
+    void HideHintPanels();
+    // The text of the key with its first "%1" and "%2" filled in.
+    std::wstring FilledText(const char* key, const std::wstring& first, const std::wstring& second = {}) const;
     std::shared_ptr<TUpgradeConfig> FindRow(const std::string& name);
     std::shared_ptr<TGameProfile> Profile() const;
     Lark::ClipPtr Root();
     // The clip at that path below the root; a missing one is reported once
     // per screen.
     Lark::ClipPtr FindClip(const std::string& path);
-    // Shows the item clip and its variant of that level.
+    // Shows the item clip and its variant of that level (the first for a
+    // level below it).
     void ShowItemVariant(const std::string& itemClip, int level);
 
     std::shared_ptr<TMedvaleConfig> config;

@@ -104,45 +104,27 @@ void TClinicGame::BuildItemList() {
         const std::string text = button->GetText();
         if (!text.empty()) button->SetText(text + suffix);
 
-        int level = 1;
-        int highest = -1;
-        int price = 0;
-        std::shared_ptr<TUpgrade> next = row->GetNextUpgrade();
-        if (next) minimum = std::min(minimum, next->cost);
-        std::shared_ptr<TUpgrade> current = row->GetCurrentUpgrade();
-        if (current && profile) {
-            for (const std::string& item : ItemClips(current)) {
-                level = profile->GetInt("Clinic." + item, 1);
-                Lark::ClipPtr itemClip = FindClip(item);
-                if (!itemClip) continue;
-                highest = itemClip->GetChildCount();
-                price = GetVariantPrice(VariantPath(item, std::min(level + 1, highest)));
-            }
-        }
+        const TNextStep step = GetNextStep(row);
         const std::shared_ptr<TButtonEx>& widget = button->GetWidget();
-        if (level < highest && price > heartCount) {
-            if (widget) widget->overImage.clear();
-            button->SetChecked();
-        }
-        const bool unaffordable = next && next->cost > heartCount;
-        if (level == highest) {
+        if (step.top) {
             if (!button->IsCheckBox()) {
                 DropButton(*this, button);
                 continue;
             }
             button->SetEnabled(false);
-        } else if (button->IsCheckBox()) {
-            if (unaffordable) {
+        } else {
+            // The cheapest next level of all tells whether the hearts of a
+            // later shift open the clinic again.
+            minimum = std::min(minimum, step.price);
+            if (!step.affordable) {
+                // The badge shows that the hearts held do not pay for the
+                // next level ("check"; a plain button its disabled picture).
+                if (!button->IsCheckBox()) button->checkImage = button->disabledImage;
                 if (widget) widget->overImage.clear();
                 button->SetChecked();
-            } else {
+            } else if (button->IsCheckBox()) {
                 button->SetUnchecked();
             }
-        } else if (unaffordable) {
-            // The plain button shows its disabled image.
-            button->checkImage = button->disabledImage;
-            if (widget) widget->overImage.clear();
-            button->SetChecked();
         }
         itemButtons.push_back(button);
     }
@@ -151,6 +133,32 @@ void TClinicGame::BuildItemList() {
         profile->SetSpecialStageMinimumPoints(minimum);
         profile->SetSpecialStageVisited(true);
     }
+}
+
+TClinicGame::TNextStep TClinicGame::GetNextStep(const std::shared_ptr<TUpgradeConfig>& row) {
+    TNextStep step;
+    if (!row) return step;
+    std::string item;
+    for (const std::string& path : ItemClips(StandInUpgrade(*row))) item = path;  // the last one decides
+    if (item.empty()) return step;
+    const bool bought = row->GetCurrentUpgrade() != nullptr;
+    // The levels owned, as the buy dialog counts them: a bought item owns
+    // at least its first.
+    int owned = bought ? 1 : 0;
+    if (std::shared_ptr<TGameProfile> profile = Profile())
+        owned = std::max(owned, profile->GetInt("Clinic." + item, owned));
+    const Lark::ClipPtr itemClip = FindClip(item);
+    const int highest = itemClip ? itemClip->GetChildCount() : -1;
+    step.level = owned + 1;
+    if (highest > 0 && step.level > highest) {
+        // Bought to the top; an item taken back by Reset is offered at its
+        // top level again.
+        step.top = bought;
+        step.level = highest;
+    }
+    step.price = GetVariantPrice(VariantPath(item, step.level));
+    step.affordable = !step.top && heartCount >= step.price;
+    return step;
 }
 
 void TClinicGame::ClearItemList() {
@@ -169,18 +177,18 @@ void TClinicGame::RebuildItemList() {
 void TClinicGame::UpdatePreviews() {
     Lark::ClipPtr root = Root();
     if (!root) return;
-    Lark::ClipPtr enabledPanel = root->FindChild("UpgradeEnabled");
-    if (enabledPanel) enabledPanel->SetVisible(false);
-    if (Lark::ClipPtr disabledPanel = root->FindChild("UpgradeDisabled")) disabledPanel->SetVisible(false);
+    HideHintPanels();
 
     std::shared_ptr<IGame> game = LockSelfAsGame();
     std::shared_ptr<TGameProfile> profile = Profile();
-    const bool tutorialShown = tutorial && tutorial->HasCurrentStep();
+    // Nothing is under the pointer while a step of the tutorial or a dialog
+    // stands over the items.
+    const bool pointerOnItems = !(tutorial && tutorial->HasCurrentStep()) && !IsCovered();
     const std::vector<ButtonPtr> listed = itemButtons;
     for (const ButtonPtr& button : listed) {
         std::shared_ptr<TUpgradeConfig> row = FindRow(button->GetName());
         if (!row) continue;
-        const bool hovered = !tutorialShown && button->GetWidget() && button->GetWidget()->IsOver();
+        const bool hovered = pointerOnItems && button->GetWidget() && button->GetWidget()->IsOver();
         std::shared_ptr<TUpgrade> current = row->GetCurrentUpgrade();
         std::shared_ptr<TUpgrade> next = row->GetNextUpgrade();
         if (!current && next) {
@@ -199,17 +207,40 @@ void TClinicGame::UpdatePreviews() {
                 next->Revert(game);
             }
         }
-        if (hovered) {
-            if (enabledPanel)
-                ShowHintPanel(enabledPanel, row, button);
-            else
-                FindClip("UpgradeEnabled");
-        }
+        if (hovered) ShowHintPanel(row, button);
     }
 }
 
-void TClinicGame::ShowHintPanel(const Lark::ClipPtr& panel, const std::shared_ptr<TUpgradeConfig>& row,
-                                const ButtonPtr& button) {
+void TClinicGame::HideHintPanels() {
+    Lark::ClipPtr root = Root();
+    for (const char* name : {"UpgradeEnabled", "UpgradeDisabled"})
+        if (Lark::ClipPtr panel = root ? root->FindChild(name) : nullptr) panel->SetVisible(false);
+}
+
+bool TClinicGame::IsCovered() const {
+    if (IsDisabled()) return true;
+    std::shared_ptr<TApplication> app = GetApplication();
+    std::shared_ptr<TMenuManager> menus = app ? app->GetMenuManager() : nullptr;
+    std::shared_ptr<TMenuBase> top = menus ? menus->GetTopMenu() : nullptr;
+    return top && top.get() != this;
+}
+
+std::wstring TClinicGame::FilledText(const char* key, const std::wstring& first, const std::wstring& second) const {
+    std::wstring text;
+    std::shared_ptr<TApplication> app = GetApplication();
+    if (!app || !app->GetString(key, text)) return {};
+    const size_t at1 = text.find(L"%1");
+    if (at1 != std::wstring::npos) text.replace(at1, 2, first);
+    const size_t at2 = text.find(L"%2");
+    if (at2 != std::wstring::npos) text.replace(at2, 2, second);
+    return text;
+}
+
+void TClinicGame::ShowHintPanel(const std::shared_ptr<TUpgradeConfig>& row, const ButtonPtr& button) {
+    const TNextStep step = GetNextStep(row);
+    const char* panelName = step.top || step.affordable ? "UpgradeEnabled" : "UpgradeDisabled";
+    Lark::ClipPtr panel = FindClip(panelName);
+    if (!panel) return;
     std::string title = kNoTitle;
     std::string hint = kNoHint;
     if (row->sourceVariable) {
@@ -218,13 +249,24 @@ void TClinicGame::ShowHintPanel(const Lark::ClipPtr& panel, const std::shared_pt
     }
     SetClipTextKeyWithShadows(panel->FindChild("Title"), title);
     SetClipTextKeyWithShadows(panel->FindChild("Hint"), hint);
+    std::wstring price;
+    std::wstring status;
+    if (step.top) {
+        price = FilledText(kTopLevelText, std::to_wstring(step.level));
+    } else {
+        price = FilledText(kPriceText, std::to_wstring(step.level), std::to_wstring(step.price));
+        status = step.affordable ? FilledText(kCanBuyText, std::to_wstring(heartCount))
+                                 : FilledText(kCannotBuyText, std::to_wstring(heartCount));
+    }
+    if (Lark::ClipPtr line = panel->FindChild("Price")) SetClipTextWithShadows(line, price);
+    if (Lark::ClipPtr line = panel->FindChild("Status")) SetClipTextWithShadows(line, status);
 
     Lark::ClipPtr picture = panel->GetChild(0);
     auto image = Lark::ClipContentAs<Lark::TImageExRenderable>(picture);
     if (!image) {
-        if (reportedClips.insert("UpgradeEnabled#image").second)
-            Lark::ReportDataProblem("clinic: the hint panel \"UpgradeEnabled\" has no image as its first child; "
-                                    "it stays hidden");
+        if (reportedClips.insert(std::string(panelName) + "#image").second)
+            Lark::ReportDataProblem("clinic: the hint panel \"%s\" has no image as its first child; it stays hidden",
+                                    panelName);
         return;
     }
     const Lark::LarkVector2 scale = picture->GetScale();
@@ -272,6 +314,8 @@ void TClinicGame::OnItemClick(const ButtonPtr& button) {
         for (const std::string& item : ItemClips(standIn)) selectedItemLevel = profile->GetInt("Clinic." + item, -1);
     for (const std::string& item : ItemClips(standIn)) selectedItemClip = item;
     button->SetVisible(false);
+    // The clinic is not updated under the dialog: its hint goes now.
+    HideHintPanels();
     std::shared_ptr<TApplication> app = GetApplication();
     if (std::shared_ptr<TMenuManager> menus = app ? app->GetMenuManager() : nullptr)
         menus->ShowDialog(TApplication::kBuyDialogId);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -838,6 +839,103 @@ TEST_F(PlaythroughTest, AResetDuringAnEndlessRunLeavesEveryItemOnTheCart)
         EXPECT_EQ(seen[i].sign, sign);
         EXPECT_EQ(seen[i].trash, trash);
     }
+}
+
+// The clinic as a player with 40 hearts meets it, the bed bought at its first
+// level: each badge and the hint under the pointer tell the price of the
+// item's next level and whether the hearts pay for it (the bed's second
+// level, 50 hearts, they do not: its badge is off); a click on the couch's
+// badge opens the buy dialog with no hint behind it; the couch's first
+// level bought, its badge goes off too (its second level, 40 hearts, over
+// the 20 left). (The clinic is opened from the main menu as a won shift
+// opens it.)
+TEST_F(PlaythroughTest, TheClinicsBadgesAndHintsTellWhatTheNextLevelCostsAndWhetherItCanBeBought)
+{
+    WriteProfiles({
+        {L"Ann",
+         [](TGameProfile& p) {
+             p.SetDifficultySelected(true);
+             p.SetSpecialPointCount(40);
+             p.SetInt("Common.Bed", 0);
+             p.SetInt("Clinic.Ward.Bed", 1);
+             p.SetInt("Clinic.TutorialDone", 1);
+         }},
+    });
+    struct Seen {
+        std::string item;
+        std::string badge;  // the badge picture drawn
+        std::string panel;  // the hint panel shown
+        std::wstring price;
+        std::wstring status;
+    };
+    std::vector<Seen> seen;
+    bool hintBehindTheDialog = true;
+    const int code = Run([&](Script& s) {
+        if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN)) return;
+        s.Menus()->ShowMenu(TApplication::kClinicGameId);
+        if (!s.WaitForScreen(TApplication::kClinicGameId, 1200)) return;
+        auto clinic = std::dynamic_pointer_cast<TClinicGame>(s.Top());
+        std::shared_ptr<Lark::ResourceManager> resources = Lark::GetResourceManager();
+        // Hovers the item's badge and reads the frame drawn.
+        auto look = [&](const std::string& item) {
+            float x = 0.0f, y = 0.0f;
+            if (!s.ButtonCentre(item, x, y)) return;
+            s.MoveTo(x, y);
+            s.Frames(3);
+            Seen now{item, "", "", L"", L""};
+            g_renderer->keepRecords = true;
+            g_renderer->ClearRecords();
+            s.Frame();
+            g_renderer->keepRecords = false;
+            for (const Lark::RecordedCall& call : g_renderer->calls) {
+                if (!call.hasMatrix) continue;
+                const Lark::LarkVector2 at = call.matrix.GetTranslation();
+                if (std::fabs(at.x - x) > 8.0f || std::fabs(at.y - y) > 8.0f) continue;
+                for (const char* badge : {"IMAGE_CLINIC_BADGE", "IMAGE_CLINIC_BADGE_OVER", "IMAGE_CLINIC_BADGE_OFF"})
+                    if (call.image && call.image == resources->GetImagePtr(badge)) now.badge = badge;
+            }
+            g_renderer->ClearRecords();
+            Lark::ClipPtr root = clinic->GetScene()->GetRoot();
+            for (const char* panel : {"UpgradeEnabled", "UpgradeDisabled"}) {
+                if (!root->FindChild(panel)->IsVisible()) continue;
+                now.panel = panel;
+                now.price = s.TextOf(std::string(panel) + ".Price");
+                now.status = s.TextOf(std::string(panel) + ".Status");
+            }
+            seen.push_back(now);
+        };
+        look("Bed");
+        look("Couch");
+        if (!s.ClickButton("Couch") || !s.WaitForScreen(TApplication::kBuyDialogId)) return;
+        s.Frames(3);
+        Lark::ClipPtr root = clinic->GetScene()->GetRoot();
+        hintBehindTheDialog =
+            root->FindChild("UpgradeEnabled")->IsVisible() || root->FindChild("UpgradeDisabled")->IsVisible();
+        if (!s.ClickButton("Upgrade1Button") || !s.WaitForScreen(TApplication::kClinicGameId)) return;
+        look("Couch");
+        clinic.reset();
+        if (!s.ClickButton("BackButton") || !s.WaitForScreen(ID_MAIN)) return;
+        s.QuitWithYes();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
+    const std::vector<std::tuple<std::string, std::string, std::string, std::wstring, std::wstring>> expected = {
+        {"Bed", "IMAGE_CLINIC_BADGE_OFF", "UpgradeDisabled", L"Level 2: 50 hearts", L"You have only 40 hearts."},
+        {"Couch", "IMAGE_CLINIC_BADGE_OVER", "UpgradeEnabled", L"Level 1: 20 hearts", L"Click the badge to buy it."},
+        {"Couch", "IMAGE_CLINIC_BADGE_OFF", "UpgradeDisabled", L"Level 2: 40 hearts", L"You have only 20 hearts."},
+    };
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(seen[i].item + " " + std::to_string(i));
+        EXPECT_EQ(std::tie(seen[i].item, seen[i].badge, seen[i].panel, seen[i].price, seen[i].status),
+                  std::tie(std::get<0>(expected[i]), std::get<1>(expected[i]), std::get<2>(expected[i]),
+                           std::get<3>(expected[i]), std::get<4>(expected[i])));
+    }
+    EXPECT_FALSE(hintBehindTheDialog);
+    std::shared_ptr<TGameProfile> profile = ReadProfileFromDisk();
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->GetSpecialPointCount(), 20);
+    EXPECT_EQ(profile->GetInt("Clinic.Lounge.Couch", -1), 1);
 }
 
 // A request to end the program while a level is being built ends it

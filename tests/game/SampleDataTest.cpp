@@ -1785,9 +1785,13 @@ TEST(SampleDataTest, ClinicAndBuyDialogCarryWhatTheirScreensUse) {
             EXPECT_NE(picture->GetImage(), nullptr) << panel;
             // The clinic shows and hides the panel's clip, never its picture.
             EXPECT_TRUE(picture->IsVisible()) << panel << ": its picture is hidden";
-            EXPECT_NE(clip->FindChild("Title"), nullptr) << panel;
-            EXPECT_NE(clip->FindChild("Hint"), nullptr) << panel;
+            for (const char* line : {"Title", "Hint", "Price", "Status"})
+                EXPECT_NE(clip->FindChild(line), nullptr) << panel << " " << line;
         }
+        // The panel's lines under the item's own title and hint.
+        for (const char* key : {TClinicGame::kPriceText, TClinicGame::kCanBuyText, TClinicGame::kCannotBuyText,
+                                TClinicGame::kTopLevelText})
+            EXPECT_EQ(data.table.texts.count(key), 1u) << key;
         for (const char* name : {"BackButton", "ResetButton"}) {
             const TMenuBase::ButtonPtr button = clinic->GetButton(name);
             ASSERT_NE(button, nullptr) << name;

@@ -69,8 +69,13 @@ std::string ClinicScene(const std::string& extraRoot = "", const std::string& ex
            "<clip name='UpgradeEnabled' visible='0'>"
            "<Image name='Picture' Path='IMAGE_TEST_TIME_BAR' ScaleX='1.5' ScaleY='4'/>"
            "<text name='Title' sText='' sFont='FONT_TEST'/><text name='Hint' sText='' sFont='FONT_TEST'/>"
+           "<text name='Price' sText='' sFont='FONT_TEST'/><text name='Status' sText='' sFont='FONT_TEST'/>"
            "</clip><clip name='Other'/>"
-           "<clip name='UpgradeDisabled'/>"
+           "<clip name='UpgradeDisabled' visible='0'>"
+           "<Image name='Picture' Path='IMAGE_TEST_TIME_BAR' ScaleX='1.5' ScaleY='4'/>"
+           "<text name='Title' sText='' sFont='FONT_TEST'/><text name='Hint' sText='' sFont='FONT_TEST'/>"
+           "<text name='Price' sText='' sFont='FONT_TEST'/><text name='Status' sText='' sFont='FONT_TEST'/>"
+           "</clip>"
            "<clip name='Back'/><clip name='Reset'/>" +
            extraRoot +
            "</root><variables>"
@@ -284,12 +289,22 @@ TEST_F(ClinicTest, PricesAndTheCheapestNextCost) {
     screen.reset();
     CloseClinic();
 
-    // Nothing left to buy: both rows bought.
+    // Both rows bought at their first level: the cheapest next level is
+    // the bed's second, so that hearts to pay for it open the clinic again.
     profile->SetInt("Common.Bed", 0);
     profile->SetInt("Common.Couch", 0);
     OpenClinic();
+    EXPECT_EQ(profile->GetSpecialStageMinimumPoints(), 50);
+    CloseClinic();
+
+    // Nothing left to buy: both rows bought to their top level.
+    profile->SetInt("Clinic.Ward.Bed", 3);
+    profile->SetInt("Clinic.Lounge.Couch", 3);
+    OpenClinic();
     EXPECT_EQ(profile->GetSpecialStageMinimumPoints(), INT_MAX);
     CloseClinic();
+    profile->SetInt("Clinic.Ward.Bed", -1);
+    profile->SetInt("Clinic.Lounge.Couch", -1);
 
     // A negative cheapest cost.
     profile->SetInt("Common.Bed", -1);
@@ -299,6 +314,7 @@ TEST_F(ClinicTest, PricesAndTheCheapestNextCost) {
 }
 
 TEST_F(ClinicTest, HoveringShowsTheItemAndTheHintPanelBesideTheButton) {
+    profile->SetSpecialPointCount(100);
     auto screen = OpenClinic();
     auto bed = screen->GetButton("Bed");
     auto couch = screen->GetButton("Couch");
@@ -336,10 +352,89 @@ TEST_F(ClinicTest, HoveringShowsTheItemAndTheHintPanelBesideTheButton) {
     EXPECT_TRUE(problems.empty()) << problems.front();
 }
 
+// The bed's badge and hint panel tell its next level's price and whether the
+// hearts held pay for it, bought or not (levels 30, 50 and 80 hearts); no
+// hint stands behind the buy dialog.
+TEST_F(ClinicTest, TheBadgeAndTheHintTellTheNextLevelsPriceAndWhetherItCanBeBought) {
+    app->SetString(TClinicGame::kPriceText, L"level %1 for %2");
+    app->SetString(TClinicGame::kCanBuyText, L"yes");
+    app->SetString(TClinicGame::kCannotBuyText, L"only %1");
+    app->SetString(TClinicGame::kTopLevelText, L"level %1, the top");
+    struct Case {
+        bool bought;
+        int stored;  // the level kept in the profile (-1: none)
+        int hearts;
+        bool badgeOn;  // the badge's own ("normal") picture
+        const char* panel;
+        std::wstring price;
+        std::wstring status;
+        int minimum;  // the cheapest next level stored for later shifts
+    };
+    const Case cases[] = {
+        {false, -1, 30, true, "UpgradeEnabled", L"level 1 for 30", L"yes", 30},
+        {false, -1, 29, false, "UpgradeDisabled", L"level 1 for 30", L"only 29", 30},
+        {true, 1, 49, false, "UpgradeDisabled", L"level 2 for 50", L"only 49", 50},
+        {true, 1, 50, true, "UpgradeEnabled", L"level 2 for 50", L"yes", 50},
+        {true, -1, 60, true, "UpgradeEnabled", L"level 2 for 50", L"yes", 50},
+        {true, 2, 79, false, "UpgradeDisabled", L"level 3 for 80", L"only 79", 80},
+        // Taken back by Reset at level 2: the dialog offers level 3 next.
+        {false, 2, 80, true, "UpgradeEnabled", L"level 3 for 80", L"yes", 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stored) + (c.bought ? " bought, " : " not bought, ") + std::to_string(c.hearts));
+        profile->SetSpecialPointCount(c.hearts);
+        profile->SetInt("Common.Bed", c.bought ? 0 : -1);
+        profile->SetInt("Clinic.Ward.Bed", c.stored);
+        profile->SetInt("Common.Couch", 0);
+        profile->SetInt("Clinic.Lounge.Couch", 3);
+        auto screen = OpenClinic();
+        auto bed = screen->GetButton("Bed");
+        ASSERT_NE(bed, nullptr);
+        EXPECT_TRUE(bed->IsEnabled());
+        EXPECT_EQ(bed->GetWidget()->normalImage, c.badgeOn ? "IMAGE_TEST_GOAL_BAR" : "IMAGE_TEST_EXPERT_BAR");
+        EXPECT_EQ(profile->GetSpecialStageMinimumPoints(), c.minimum);
+        Hover(bed, 100, 100);
+        screen->UpdateElapsed(0.1f);
+        const std::string other = c.panel == std::string("UpgradeEnabled") ? "UpgradeDisabled" : "UpgradeEnabled";
+        EXPECT_TRUE(Shown(c.panel));
+        EXPECT_FALSE(Shown(other));
+        EXPECT_EQ(TextKey(std::string(c.panel) + ".Title"), "T_BED");
+        EXPECT_EQ(Text(std::string(c.panel) + ".Price"), c.price);
+        EXPECT_EQ(Text(std::string(c.panel) + ".Status"), c.status);
+
+        // The click opens the buy dialog: nothing is hovered behind it.
+        screen->OnCheckButtonClick(bed);
+        ASSERT_EQ(StackIds(), std::vector<int>{TApplication::kBuyDialogId});
+        bed->GetWidget()->isOver = true;
+        screen->UpdateElapsed(0.1f);
+        EXPECT_FALSE(Shown("UpgradeEnabled"));
+        EXPECT_FALSE(Shown("UpgradeDisabled"));
+        menus->ShowDialog(ID_BACK);
+        screen.reset();
+        CloseClinic();
+        RestartMenus();
+    }
+
+    // At the top level the badge is off and the hint says so.
+    profile->SetSpecialPointCount(500);
+    profile->SetInt("Common.Bed", 0);
+    profile->SetInt("Clinic.Ward.Bed", 3);
+    auto screen = OpenClinic();
+    ASSERT_NE(screen->GetButton("Bed"), nullptr);
+    EXPECT_FALSE(screen->GetButton("Bed")->IsEnabled());
+    Hover(screen->GetButton("Bed"), 100, 100);
+    screen->UpdateElapsed(0.1f);
+    EXPECT_TRUE(Shown("UpgradeEnabled"));
+    EXPECT_EQ(Text("UpgradeEnabled.Price"), L"level 3, the top");
+    EXPECT_EQ(Text("UpgradeEnabled.Status"), L"");
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
 TEST_F(ClinicTest, HintPanelWithoutAnImageStaysHiddenWithOneReport) {
     std::string scene = ClinicScene();
     const std::string picture = "<Image name='Picture' Path='IMAGE_TEST_TIME_BAR' ScaleX='1.5' ScaleY='4'/>";
     scene.replace(scene.find(picture), picture.size(), "<clip name='Picture'/>");
+    profile->SetSpecialPointCount(100);
     auto screen = OpenClinic(scene);
     Hover(screen->GetButton("Bed"), 100, 100);
     screen->UpdateElapsed(0.1f);

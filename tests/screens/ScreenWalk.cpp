@@ -450,7 +450,9 @@ public:
     }
 
     // The clinic: its tutorial, the clinic itself, an item hovered with its
-    // hint panel, the item's buy dialog (cancelled), then Back.
+    // hint panel, the item's buy dialog (cancelled, then its first level
+    // bought), the item hovered again with the hint of a next level the
+    // hearts left do not pay for, then Back.
     void Clinic()
     {
         if (!Ready(TApplication::kClinicGameId, 1200)) return;
@@ -464,19 +466,31 @@ public:
                 item = button->GetName();
                 break;
             }
-        float x = 0.0f, y = 0.0f;
-        if (!item.empty() && s.ButtonCentre(item, x, y)) {
+        // The item hovered: its hint panel ("UpgradeEnabled" while the
+        // hearts pay for its next level, else "UpgradeDisabled").
+        auto hover = [&](const char* panel, const std::string& name) {
+            float x = 0.0f, y = 0.0f;
+            if (!s.ButtonCentre(item, x, y)) return;
             s.MoveTo(x, y);
             Settle(30);
             Lark::ClipPtr root = clinic->GetScene() ? clinic->GetScene()->GetRoot() : nullptr;
-            Lark::ClipPtr hint = root ? root->FindChild("UpgradeEnabled") : nullptr;
-            if (!(hint && hint->IsVisible())) ADD_FAILURE() << "no hint panel over " << item;
-            Shoot("clinic-item-hint", {}, true);
-        }
-        clinic.reset();
-        if (item.empty() || !Click(item) || !Ready(TApplication::kBuyDialogId)) return;
+            Lark::ClipPtr hint = root ? root->FindChild(panel) : nullptr;
+            if (!(hint && hint->IsVisible())) ADD_FAILURE() << "no hint panel " << panel << " over " << item;
+            Shoot(name, {}, true);
+        };
+        if (item.empty()) return;
+        hover("UpgradeEnabled", "clinic-item-hint");
+        if (!Click(item) || !Ready(TApplication::kBuyDialogId)) return;
         Shoot("clinic-buy-dialog");
         if (!Click("CancelButton") || !s.WaitForScreen(TApplication::kClinicGameId)) return;
+        // Its first level bought: the hearts left do not pay for the next.
+        if (!Click(item) || !Ready(TApplication::kBuyDialogId)) return;
+        if (!Click("Upgrade1Button") || !Ready(TApplication::kClinicGameId)) return;
+        if (clinic->GetNextStep(clinic->GetConfig()->GetUpgradeConfigs().at(item)).affordable)
+            ADD_FAILURE() << "the hearts left still pay for the next level of " << item;
+        else
+            hover("UpgradeDisabled", "clinic-item-hint-too-dear");
+        clinic.reset();
         Click("BackButton");
     }
 

@@ -76,9 +76,9 @@ std::vector<std::string> ExpectedScreens()
         "cutscene-00-00-slide-1", "tutorial-question", "pause-menu", "results-lost", "damaged-profile-report",
         "level-select-career-all-open", "level-select-endless-all-open", "briefing-endless-L1", "shift-endless-L1",
         "results-endless", "upgrade-shop", "upgrade-shop-tooltip", "results-expert", "expert-offer",
-        "postcutscene-00-00-slide-1", "clinic", "clinic-item-hint", "clinic-buy-dialog", "results-won",
-        "credits-after-the-last-stage", "intro-slide-1", "tutorial-level-step-1", "tutorial-upgrade-shop-step-1",
-        "tutorial-upgrade-shop-step-2"};
+        "postcutscene-00-00-slide-1", "clinic", "clinic-item-hint", "clinic-buy-dialog", "clinic-item-hint-too-dear",
+        "results-won", "credits-after-the-last-stage", "intro-slide-1", "tutorial-level-step-1",
+        "tutorial-upgrade-shop-step-1", "tutorial-upgrade-shop-step-2"};
     char name[64];
     for (int level = 0; level < 5; ++level) {
         std::snprintf(name, sizeof name, "cutscene-%02d-00-slide-1", level);
