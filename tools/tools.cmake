@@ -119,7 +119,7 @@ lark_draw_picture(request_bubble.svg ${game_images}/items/request_bubble.png 72 
 lark_draw_picture(air_conditioner.svg ${game_images}/building/air_conditioner.png 96 64)
 lark_draw_picture(air_conditioner_fan.svg ${game_images}/building/air_conditioner_fan.png 44 44)
 lark_draw_picture(air_conditioner_lightning.svg ${game_images}/building/air_conditioner_lightning.png 24 36)
-foreach(picture room_walls:240:192 surgery_room:224:192 room_door:56:8 elevator_shaft:96:496
+foreach(picture room_walls:240:192 room_bed:116:62 surgery_room:224:192 room_door:56:8 elevator_shaft:96:496
                 elevator_cabin:96:96 elevator_door:46:96 reception_desk:160:56 room_mask_dark:240:192
                 room_mask_bright:240:192 room_closed:240:192 surgery_curtain:100:120 surgery_sign:80:20 progress_bar:80:8
                 progress_icon:12:12)
@@ -171,13 +171,21 @@ lark_draw_picture(wheelchair_right.svg ${game_images}/staff/wheelchair_right.png
 # ===== End of the staff's pictures. =====
 # ===== Patients: the patient templates' pictures (strips of 4 cells are
 # 64 x 112 each), the mood faces, the half heart and the combo badges. =====
-foreach(picture patient_man patient_woman patient_joy)
-  lark_draw_picture(${picture}.svg ${game_images}/patients/${picture}.png 256 112)
+# Each look (the man, the woman) has its own pictures at the reception, in
+# the wheelchair, in bed and cured, so that a patient is drawn everywhere as
+# it waited at the reception.
+foreach(look man woman)
+  foreach(picture patient_${look} patient_${look}_joy)
+    lark_draw_picture(${picture}.svg ${game_images}/patients/${picture}.png 256 112)
+  endforeach()
+  foreach(side left right)
+    lark_draw_picture(patient_${look}_wheelchair_${side}.svg
+      ${game_images}/patients/patient_${look}_wheelchair_${side}.png 48 72)
+  endforeach()
+  lark_draw_picture(patient_${look}_in_bed.svg ${game_images}/patients/patient_${look}_in_bed.png 112 48)
 endforeach()
-lark_draw_picture(patient_wheelchair.svg ${game_images}/patients/patient_wheelchair.png 80 112)
-lark_draw_picture(patient_in_bed.svg ${game_images}/patients/patient_in_bed.png 96 64)
 foreach(picture face_normal face_irritated face_angry)
-  lark_draw_picture(${picture}.svg ${game_images}/patients/${picture}.png 32 32)
+  lark_draw_picture(${picture}.svg ${game_images}/patients/${picture}.png 24 24)
 endforeach()
 lark_draw_picture(heart_half.svg ${game_images}/patients/heart_half.png 24 24)
 foreach(picture combo_man combo_woman)

@@ -18,6 +18,7 @@
 
 #include "framework/data/FileSystem.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/HeadlessImage.h"
 #include "framework/scene/Graph.h"
 #include "framework/scene/RenderableString2.h"
 #include "game/app/ClipHelpers.h"
@@ -273,6 +274,109 @@ TEST_F(SampleWardNurseTest, TheStagesManAndWomanInThePairedRoomsBecomeACouple) {
     for (int i = 0; i < 30; ++i) level->Update(playingtest::kFrame);
     EXPECT_EQ(man->GetPartner(), woman);
     EXPECT_EQ(woman->GetPartner(), man);
+}
+
+// Each patient is drawn as it waited at the reception, in the paramedic's
+// wheelchair and in its room, and lies in the room's own bed: the stage's
+// man and woman carried into rooms 1 and 2. A look is told by the colours
+// its reception picture holds and the other's lacks (the gown's, the
+// hair's); what is drawn of the patient in the wheelchair and in bed holds
+// some of its own look's and none of the other's, and in bed its mood shows
+// over its head. In the room the patient is drawn within the room's bed
+// (the head on its pillow), no bed of its own above or beside it.
+TEST_F(SampleWardNurseTest, EachPatientIsDrawnAsItWaitedAtTheReceptionInTheWheelchairAndInTheRoomsBed) {
+    ASSERT_TRUE(StartPlaying());
+    std::shared_ptr<TMedvalePatient> man = WaitingPatient(0, 10.0f);
+    ASSERT_NE(man, nullptr);
+    std::shared_ptr<TMedvalePatient> woman = WaitingPatient(1, 30.0f);
+    ASSERT_NE(woman, nullptr);
+    ASSERT_EQ(man->GetPatientConfig()->gender, TMedvalePatientConfig::kGenderMale);
+    ASSERT_EQ(woman->GetPatientConfig()->gender, TMedvalePatientConfig::kGenderFemale);
+
+    // The opaque colours of the pictures drawn of the patient, with their
+    // pixel counts.
+    using Colours = std::map<uint32_t, int>;
+    auto drawnColours = [&](const std::shared_ptr<TMedvalePatient>& patient) {
+        Colours colours;
+        screenplayer::ForEachDrawn(patient->GetClip(), [&](const Lark::ClipPtr& part) {
+            const std::string id = screenplayer::PictureOf(part);
+            auto image = id.empty() ? nullptr : std::dynamic_pointer_cast<Lark::HeadlessImage>(rm->GetImage(id));
+            if (!image) return;
+            for (int y = 0; y < image->GetHeightInt(); ++y)
+                for (int x = 0; x < image->GetWidthInt(); ++x) {
+                    const uint32_t pixel = image->PixelAt(x, y);
+                    if ((pixel >> 24) == 0xFF) ++colours[pixel & 0xFFFFFFu];
+                }
+        });
+        return colours;
+    };
+    const Colours manAtReception = drawnColours(man);
+    const Colours womanAtReception = drawnColours(woman);
+    // The colours of one look: plenty in its own picture, none in the other's.
+    auto lookOf = [](const Colours& own, const Colours& other) {
+        std::set<uint32_t> look;
+        for (const auto& [colour, count] : own)
+            if (count >= 20 && other.count(colour) == 0) look.insert(colour);
+        return look;
+    };
+    const std::set<uint32_t> manLook = lookOf(manAtReception, womanAtReception);
+    const std::set<uint32_t> womanLook = lookOf(womanAtReception, manAtReception);
+    ASSERT_GE(manLook.size(), 2u);
+    ASSERT_GE(womanLook.size(), 2u);
+    auto countOf = [](const Colours& colours, const std::set<uint32_t>& look) {
+        int count = 0;
+        for (uint32_t colour : look)
+            if (auto found = colours.find(colour); found != colours.end()) count += found->second;
+        return count;
+    };
+
+    struct Patient {
+        const char* who;
+        std::shared_ptr<TMedvalePatient> patient;
+        int room;
+        const std::set<uint32_t>* own;
+        const std::set<uint32_t>* other;
+        Colours inWheelchair;
+    } patients[] = {{"the man", man, 1, &manLook, &womanLook, {}}, {"the woman", woman, 2, &womanLook, &manLook, {}}};
+    for (Patient& p : patients) ASSERT_NO_FATAL_FAILURE(SendToRoom(p.patient, p.room));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (Patient& p : patients)
+                if (p.inWheelchair.empty() && p.patient->GetAnimationState() == kAnimWheelchair &&
+                    screenplayer::Drawn(p.patient->GetClip()))
+                    p.inWheelchair = drawnColours(p.patient);
+            return man->GetState() == kPatientInRoom && woman->GetState() == kPatientInRoom;
+        },
+        120.0f, "both carried into their rooms"));
+    for (Patient& p : patients) {
+        SCOPED_TRACE(p.who);
+        ASSERT_FALSE(p.inWheelchair.empty()) << "never seen in the wheelchair";
+        EXPECT_GE(countOf(p.inWheelchair, *p.own), 20) << "the wheelchair's patient is not drawn in its own look";
+        EXPECT_EQ(countOf(p.inWheelchair, *p.other), 0) << "the wheelchair's patient is drawn in the other look";
+        const Colours inBed = drawnColours(p.patient);
+        EXPECT_GE(countOf(inBed, *p.own), 20) << "the patient in bed is not drawn in its own look";
+        EXPECT_EQ(countOf(inBed, *p.other), 0) << "the patient in bed is drawn in the other look";
+        // Its mood shows over its head.
+        int faces = 0;
+        screenplayer::ForEachDrawn(p.patient->GetClip(), [&](const Lark::ClipPtr& part) {
+            if (screenplayer::PictureOf(part).rfind("IMAGE_PATIENT_FACE_", 0) == 0) ++faces;
+        });
+        EXPECT_EQ(faces, 1) << "the patient in bed shows no mood";
+    }
+    for (Patient& p : patients) {
+        SCOPED_TRACE(p.who);
+        // Within the room's bed: 10 above it for the head on the pillow.
+        const Lark::ClipPtr roomBed = level->FindRoom(p.room)->GetClip()->FindChild("Bed");
+        ASSERT_NE(roomBed, nullptr);
+        const Box bed = FigureBox(roomBed);
+        const Box figure = FigureBox(p.patient->GetClip());
+        ASSERT_FALSE(bed.Empty());
+        ASSERT_FALSE(figure.Empty());
+        EXPECT_TRUE(figure.x >= bed.x && figure.x + figure.w <= bed.x + bed.w && figure.y >= bed.y - 10.0f &&
+                    figure.y + figure.h <= bed.y + bed.h)
+            << "the patient (" << figure.x << "," << figure.y << " " << figure.w << "x" << figure.h
+            << ") lies outside the room's bed (" << bed.x << "," << bed.y << " " << bed.w << "x" << bed.h << ")";
+    }
 }
 
 // The fourth level's later stages open the rooftop reception: a patient

@@ -314,6 +314,41 @@ public:
         return true;
     }
 
+    // The waiting patients dragged into free rooms: the ward while a
+    // paramedic wheels one of them in, and once they lie in their rooms'
+    // beds (each drawn as it waited at the reception).
+    void PatientsWheeledToBed(const std::string& prefix)
+    {
+        if (s.PlaceWaitingPatients() == 0) {
+            ADD_FAILURE() << "no patient went into a room: " << s.State();
+            return;
+        }
+        auto placed = [this] {
+            std::vector<std::shared_ptr<TMedvalePatient>> patients;
+            for (const auto& room : s.Rooms())
+                if (std::shared_ptr<TCharacter> occupant = room->GetOccupant())
+                    if (std::shared_ptr<TMedvalePatient> patient = occupant->GetSelfAsPatient())
+                        patients.push_back(patient);
+            return patients;
+        };
+        // Wheeled away from the reception, clear of the patients who wait
+        // there.
+        if (s.WaitFor("a patient in the wheelchair", [&] {
+                for (const auto& patient : placed())
+                    if (patient->GetAnimationState() == kAnimWheelchair && patient->GetClip()->IsVisible() &&
+                        patient->GetClip()->GetWorldPosition().x > 440.0f)
+                        return true;
+                return false;
+            }, 1800))
+            ShootWard(prefix + "-wheelchair");
+        if (s.WaitFor("the patients in their beds", [&] {
+                for (const auto& patient : placed())
+                    if (patient->GetState() != kPatientInRoom) return false;
+                return true;
+            }, 3600))
+            ShootWard(prefix + "-in-bed");
+    }
+
     // The ward's two signs, reached by play: a room that still holds the
     // laundry of a patient who gave up refuses the next patient dropped on
     // it, and says so beside its bubble; the nurse refuses the pills with a
@@ -730,6 +765,7 @@ void ScreenWalk::EverythingOpen()
             if (!w.ToMainMenu() || !w.StartStage(level, kStages - 1)) return;
             if (!s.WaitForScreen(ID_BREIFING, 1200) || !w.Click("StartButton") || !w.RunningShift(2)) return;
             w.ShootWard(Numbered("shift-L%d-S10", level + 1));
+            w.PatientsWheeledToBed(Numbered("shift-L%d-S10", level + 1));
             std::shared_ptr<TMedvale> medvale = s.Level();
             if (!medvale || !w.EndShiftWith(medvale->GetGoalPoints())) return;
             medvale.reset();

@@ -7,9 +7,11 @@
 // the level selection (new player and everything open,
 // career and endless), every slide of every cutscene, every stage's
 // briefing, a running shift in each level's first and last stage and in
-// endless play, the pause menu, the results panel (won, lost, expert,
+// endless play (in the last stage also with a patient in the wheelchair
+// and with the patients in their beds), the pause menu, the results panel (won, lost, expert,
 // endless), the expert offer, the upgrade shop with a tooltip, the clinic
-// with an item's hint panel and its buy dialog, the credits, the sequel
+// with an item's hint panel, its buy dialog and the hint of a level the
+// hearts do not pay for, the credits, the sequel
 // offer, the report of a damaged player file and every tutorial step.
 //
 // At each of them the walk lets the game settle for a fixed stretch of game

@@ -89,6 +89,10 @@ std::vector<std::string> ExpectedScreens()
             std::snprintf(name, sizeof name, "shift-L%d-S%02d", level + 1, stage);
             names.push_back(name);
         }
+        for (const char* state : {"wheelchair", "in-bed"}) {
+            std::snprintf(name, sizeof name, "shift-L%d-S10-%s", level + 1, state);
+            names.push_back(name);
+        }
         for (int stage = 1; stage <= 10; ++stage) {
             std::snprintf(name, sizeof name, "briefing-L%d-S%02d", level + 1, stage);
             names.push_back(name);
