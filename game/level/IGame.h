@@ -143,6 +143,8 @@ public:
     virtual void OnMouseUp(int /*x*/, int /*y*/, int /*button*/) {}
     virtual void OnKeyDown(int /*key*/) {}
     virtual void OnKeyUp(int /*key*/) {}
+    // The right button was pressed, wherever the pointer is.
+    virtual void OnRightButtonDown() {}
     // Opens the briefing dialog; the end-of-shift panel and its Continue.
     virtual void ShowBriefingPanel() {}
     virtual void ShowShiftEndPanel() {}

@@ -232,6 +232,10 @@ void TMedvaleGame::OnKeyUp(int key) {
     if (std::shared_ptr<TMedvale> medvale = GetMedvale()) medvale->OnKeyUp(key);
 }
 
+void TMedvaleGame::OnRightButtonDown() {
+    if (std::shared_ptr<TMedvale> medvale = GetMedvale()) medvale->OnRightButtonDown();
+}
+
 std::shared_ptr<TMenuBase> CreateMedvaleGame(const std::shared_ptr<TApplication>& application,
                                              const std::string& path) {
     auto screen = std::make_shared<TMedvaleGame>();

@@ -43,6 +43,7 @@ public:
     void OnButtonClick(const ButtonPtr& button) override;
     void OnKeyDown(int key) override;
     void OnKeyUp(int key) override;
+    void OnRightButtonDown() override;
 
     // The particle manager, the stage's group mask, the level file, the
     // scene's buttons and the level object.

@@ -205,6 +205,9 @@ public:
     // Queues the held character's action, drops the dragged patient into a
     // room or puts it back.
     void OnMouseUp(int x, int y, int button) override;
+    // Noted for the next playing frame, which clears the queue: a click of
+    // the right button counts even when its release comes in the same frame.
+    void OnRightButtonDown() override;
     // Queues prefix + "At" + node name + suffix with its marker over the
     // character standing on the node.
     void QueueCharacterAction(const std::string& prefix, const std::string& suffix,
@@ -238,6 +241,8 @@ protected:
     unsigned long nextActionId = 1;
     int markerSerial = 0;
     bool markerProblemReported = false;
+    // A press of the right button since the last playing frame.
+    bool rightButtonPressed = false;
     std::set<std::string> unreachableTargets;
     // The node the dragged patient stood on when it was picked up.
     std::shared_ptr<Lark::TGraphNode> dragNode;

@@ -160,6 +160,13 @@ void TMedvaleImpl::OnMouseMove(int x, int y) {
     if (!draggedPatient) RefreshPickablePatient(x, y);
 }
 
+// ------------------------------------------------------------ right button
+
+void TMedvaleImpl::OnRightButtonDown() {
+    // A press over a dialog that covers the ward is the dialog's.
+    rightButtonPressed = state == EMedvaleState::Playing && IsScreenEnabled();
+}
+
 // ------------------------------------------------------------ release
 
 void TMedvaleImpl::OnMouseUp(int x, int y, int button) {

@@ -84,15 +84,19 @@ void TMedvaleImpl::EnterPlaying(EMedvaleState::TYPE /*entered*/) {
 void TMedvaleImpl::UpdatePlaying(float dt) {
     // 1. A covered level screen pauses the level.
     if (!IsScreenEnabled()) {
+        rightButtonPressed = false;
         SetState(EMedvaleState::Paused);
         Lark::TrackEvent("PAUSE", "enable=1");
         return;
     }
-    // 2. The right button clears the player's queue.
+    // 2. The right button (held, or pressed since the last frame) clears
+    // the player's queue, and ends a tutorial step that teaches it.
     std::shared_ptr<TApplication> app = Application();
     std::shared_ptr<Lark::WidgetManager> widgets = app ? app->GetWidgetManager() : nullptr;
-    if (widgets && widgets->IsRightButtonDown() && !playerActions.empty()) {
-        ClearActions();
+    const bool rightButton = rightButtonPressed || (widgets && widgets->IsRightButtonDown());
+    rightButtonPressed = false;
+    if (rightButton) {
+        if (!playerActions.empty()) ClearActions();
         EndTutorialCancelStep();
     }
     // 3. The nurse.

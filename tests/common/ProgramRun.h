@@ -377,6 +377,16 @@ public:
         Release(x, y);
         Frames(2);
     }
+    // A click of the right button, its press and release in one frame's
+    // input when asked for (a quick click).
+    void RightClickAt(float x, float y, bool quick = false)
+    {
+        MoveTo(x, y);
+        Post(Platform::WM_RBUTTONDOWN, Platform::MK_RBUTTON, PointerAt(x, y));
+        if (!quick) Frame();
+        Post(Platform::WM_RBUTTONUP, 0, PointerAt(x, y));
+        Frames(2);
+    }
     // Presses at one point, moves in steps to the other and releases there.
     void Drag(float fromX, float fromY, float toX, float toY)
     {

@@ -341,6 +341,69 @@ TEST_F(PlaythroughTest, FirstStageTutorialIsPlayedStepByStep)
     EXPECT_GT(served, 0);
 }
 
+// The tutorial's Cancel step teaches both ways of cancelling ("... the
+// task's numbered marker to cancel it. The right button cancels every
+// task."), and takes each: the right button ends it with no task queued,
+// and a quick right click (its press and release in one frame's input)
+// with the syringes' task queued drops the task and its marker, the nurse
+// staying where she stood. The steps before it are passed by the tutorial
+// itself.
+TEST_F(PlaythroughTest, TheCancelStepTakesTheRightButtonItTeaches)
+{
+    for (bool withTask : {false, true}) {
+        SCOPED_TRACE(withTask ? "the syringes' task queued, a quick right click" : "no task, a right click");
+        // A new player each time.
+        TearDown();
+        SetUp();
+        std::string before;
+        std::string after;
+        size_t markersBefore = 0;
+        size_t markersAfter = 1;
+        bool nurseStayed = false;
+        const int code = Run([&](Script& s) {
+            if (!s.SkipIntro() || !s.CreateProfile(L"Ann") || !s.ReachBriefing("NewGameButton") ||
+                !s.ClickButton("StartButton") || !s.WaitForScreen(ID_SKIP_TUTORIAL_DIALOG) ||
+                !s.ClickButton("YesButton"))
+                return;
+            auto tutorial = [&s]() { return s.Level() ? s.Level()->GetTutorial() : nullptr; };
+            // The step on screen ("" when none is).
+            auto shown = [&]() -> std::string {
+                std::shared_ptr<TTutorial> t = tutorial();
+                if (!t || !t->HasCurrentStep() || t->IsCurrentStepHidden()) return "";
+                return t->GetSteps()[static_cast<size_t>(t->GetCurrentIndex())]->clip->GetName();
+            };
+            if (!s.WaitFor("the first step", [&] { return !shown().empty(); }, 3600)) return;
+            for (int step = 0; step < 20 && shown() != "Cancel"; ++step) {
+                tutorial()->HideAndAdvance();
+                if (!s.WaitFor("the next step", [&] { return !shown().empty(); }, 3600)) return;
+            }
+            before = shown();
+            const Lark::ClipPtr markers = s.Top()->GetScene()->GetRoot()->FindChild("RequestQueue");
+            auto nurse = std::dynamic_pointer_cast<TMedvaleNurse>(s.Level()->GetPlayer());
+            if (!markers || !nurse) {
+                ADD_FAILURE() << "no markers or nurse";
+                return;
+            }
+            if (withTask && !s.ClickButton("SyringeDef")) return;
+            s.Frames(30);
+            markersBefore = markers->GetChildCount();
+            const Lark::LarkVector2 nurseAt = nurse->GetClip()->GetWorldPosition();
+            s.RightClickAt(500.0f, 200.0f, withTask);
+            s.Frames(30);
+            after = shown();
+            markersAfter = markers->GetChildCount();
+            nurseStayed = (nurse->GetClip()->GetWorldPosition() - nurseAt).Length() < 1.0f &&
+                          !nurse->HasItem(ItemId::Syringe);
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(before, "Cancel");
+        EXPECT_NE(after, "Cancel");
+        EXPECT_EQ(markersBefore, withTask ? 1u : 0u);
+        EXPECT_EQ(markersAfter, 0u);
+        EXPECT_TRUE(nurseStayed);
+    }
+}
+
 // Endless play on the first level: waiting patients go into free rooms and
 // are never served, so they leave unhealed and the health hearts run out;
 // the results lead back to the level selection and the career is as it
@@ -1130,3 +1193,4 @@ TEST_F(PlaythroughTest, LeavingTheWindowDuringAShiftPausesIt)
 }
 
 }  // namespace
+
