@@ -41,6 +41,9 @@ constexpr size_t kMostTutorialActions = 1;
 // number of the group's last action.
 constexpr int kShownMarkers = 4;
 constexpr float kRightMargin = 5.0f;
+// A marker stands at least this far from every click target but its own,
+// so that it reads as its own target's task.
+constexpr float kMarkerClearance = 8.0f;
 
 // "RoomNNDef": the room number NN, or -1 when the name has another form
 // (digits that are not digits give -2: the room form naming no room).
@@ -84,10 +87,53 @@ struct MarkerBox {
         return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
     }
     bool Holds(float x, float y) const { return x >= left && x < right && y >= top && y < bottom; }
+    MarkerBox United(const MarkerBox& other) const {
+        return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
+                std::max(bottom, other.bottom)};
+    }
+    MarkerBox Moved(float x, float y) const { return {left + x, top + y, right + x, bottom + y}; }
+    MarkerBox Grown(float by) const { return {left - by, top - by, right + by, bottom + by}; }
 };
 
+// The box a clip's picture is drawn in (the picture centred on the clip's
+// world transform); false without a picture.
+bool DrawnPictureBox(const Lark::ClipPtr& clip, MarkerBox& box) {
+    auto image = std::dynamic_pointer_cast<Lark::TImageExRenderable>(clip ? clip->GetContent() : nullptr);
+    if (!image) return false;
+    const float halfWidth = static_cast<float>(image->GetImageWidth()) * 0.5f;
+    const float halfHeight = static_cast<float>(image->GetImageHeight()) * 0.5f;
+    if (halfWidth <= 0.0f || halfHeight <= 0.0f) return false;
+    const Lark::LarkMatrix3 world = clip->GetWorldTransform();
+    const Lark::LarkVector2 corners[] = {
+        world.TransformPoint(-halfWidth, -halfHeight), world.TransformPoint(halfWidth, -halfHeight),
+        world.TransformPoint(-halfWidth, halfHeight), world.TransformPoint(halfWidth, halfHeight)};
+    box = {corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+    for (const Lark::LarkVector2& corner : corners) box = box.United({corner.x, corner.y, corner.x, corner.y});
+    return true;
+}
+
+// Where a marker shows, from its origin: the click rectangle (the
+// "Background" picture's size from the origin) and every picture it may
+// draw (the tick, the cross), wherever the template puts them.
+MarkerBox MarkerDrawnBox(const Lark::ClipPtr& marker, float width, float height) {
+    MarkerBox box{0.0f, 0.0f, width, height};
+    if (!marker) return box;
+    const Lark::LarkVector2 origin = marker->GetWorldPosition();
+    std::vector<Lark::ClipPtr> stack(marker->GetChildren().begin(), marker->GetChildren().end());
+    while (!stack.empty()) {
+        const Lark::ClipPtr clip = stack.back();
+        stack.pop_back();
+        if (!clip) continue;
+        MarkerBox picture;
+        if (DrawnPictureBox(clip, picture)) box = box.United(picture.Moved(-origin.x, -origin.y));
+        stack.insert(stack.end(), clip->GetChildren().begin(), clip->GetChildren().end());
+    }
+    return box;
+}
+
 // The areas of the level screen's shown buttons: every room and item
-// source the player clicks, and the level's own buttons.
+// source the player clicks, and the level's own buttons; an item source's
+// picture counts where it reaches beyond its button.
 std::vector<MarkerBox> ClickTargetBoxes(const std::shared_ptr<TGameBase>& screen) {
     std::vector<MarkerBox> boxes;
     if (!screen) return boxes;
@@ -98,7 +144,10 @@ std::vector<MarkerBox> ClickTargetBoxes(const std::shared_ptr<TGameBase>& screen
         const Lark::LarkVector2 centre = clip->GetWorldPosition() + button->alignOffset;
         const float halfWidth = static_cast<float>(widget->width) * 0.5f;
         const float halfHeight = static_cast<float>(widget->height) * 0.5f;
-        boxes.push_back({centre.x - halfWidth, centre.y - halfHeight, centre.x + halfWidth, centre.y + halfHeight});
+        MarkerBox box{centre.x - halfWidth, centre.y - halfHeight, centre.x + halfWidth, centre.y + halfHeight};
+        MarkerBox picture;
+        if (DrawnPictureBox(clip->FindChild("Picture"), picture)) box = box.United(picture);
+        boxes.push_back(box);
     }
     return boxes;
 }
@@ -320,6 +369,7 @@ bool TMedvaleImpl::ToggleActionMarkerAt() {
 void TMedvaleImpl::LayoutActionMarkers() {
     std::shared_ptr<TApplication> app = Application();
     const float screenWidth = static_cast<float>(app ? app->GetLogicalWidth() : 1024);
+    const float screenHeight = static_cast<float>(app ? app->GetLogicalHeight() : 768);
     // The groups by anchor button, in queue order; actions without a live
     // anchor form one group.
     std::map<const TButton*, std::vector<size_t>> groups;
@@ -329,80 +379,101 @@ void TMedvaleImpl::LayoutActionMarkers() {
 
     for (const auto& [anchorKey, members] : groups) {
         const int lastNumber = static_cast<int>(members.back()) + 1;
-        size_t side = 0;
+        const Lark::ClipPtr& first = playerActions[members.front()].marker;
+        if (!first) continue;
+        float bw = 0.0f;
+        float bh = 0.0f;
+        MarkerSize(first, bw, bh);
+        const MarkerBox drawn = MarkerDrawnBox(first, bw, bh);
+
+        const PlayerAction& front = playerActions[members.front()];
+        std::shared_ptr<TButton> button = front.anchor.lock();
+        Lark::ClipPtr buttonClip = button ? button->GetClip() : nullptr;
+        Lark::LarkVector2 base = front.markerOffset;
+        if (buttonClip) base = buttonClip->GetWorldPosition() + button->alignOffset;
+        float aw = 0.0f;
+        float ah = 0.0f;
+        if (button && button->GetWidget()) {
+            aw = static_cast<float>(button->GetWidget()->width);
+            ah = static_cast<float>(button->GetWidget()->height);
+        }
+        // Beside the anchor's top right corner, stacking upward (or
+        // downward near the top of the screen). When a marker of the group
+        // there would be drawn over another click target, or so close to
+        // it that it reads as that target's task (and take the clicks meant
+        // for it), the group's markers go beside the top left corner, or
+        // else above the anchor's middle, or else inside its top right
+        // corner; and when none of those is clear stacking that way, the
+        // same places stacking the other way. Else the place over the
+        // fewest other targets.
+        float right = base.x + aw * 0.5f;
+        float left = base.x - aw * 0.5f - bw;
+        if (aw > 3.0f * bw) {
+            right -= bw * 0.5f;
+            left += bw * 0.5f;
+        }
+        float top = base.y - ah * 0.5f;
+        if (ah > 3.0f * bh) top -= bh * 0.5f;
+        const auto onScreen = [&](float at) {
+            if (at + bw > screenWidth) return screenWidth - bw - kRightMargin;
+            return at < 0.0f ? kRightMargin : at;
+        };
+        const Lark::LarkVector2 sides[] = {
+            {onScreen(right), top},
+            {onScreen(left), top},
+            {onScreen(base.x - bw * 0.5f), top - bh},
+            {onScreen(base.x + aw * 0.5f - bw), top},
+        };
+        const size_t shown = std::min(members.size(), static_cast<size_t>(kShownMarkers));
+        // The i-th marker's place from a side, stacking up (-1) or down (1).
+        const auto place = [&](const Lark::LarkVector2& side, float direction, size_t i) {
+            return Lark::LarkVector2{side.x, side.y + direction * bh * static_cast<float>(i)};
+        };
+        // How many other targets the shown markers would stand on or beside
+        // (a marker off the screen's top or bottom counts as one).
+        const auto crowding = [&](const Lark::LarkVector2& side, float direction) {
+            int count = 0;
+            for (size_t i = 0; i < shown; ++i) {
+                const Lark::LarkVector2 at = place(side, direction, i);
+                if (at.y + drawn.top < 0.0f || at.y + drawn.bottom > screenHeight) ++count;
+                const MarkerBox box = drawn.Moved(at.x, at.y).Grown(kMarkerClearance);
+                for (const MarkerBox& target : targets) {
+                    // The anchor's own area (and a room behind it) is no
+                    // other target.
+                    if (button && target.Holds(base.x, base.y)) continue;
+                    if (box.Overlaps(target)) ++count;
+                }
+            }
+            return count;
+        };
+        Lark::LarkVector2 chosen = sides[0];
+        float stacking = sides[0].y - 3.0f * bh < 0.0f ? 1.0f : -1.0f;
+        int fewest = -1;
+        for (float direction : {stacking, -stacking}) {
+            for (const Lark::LarkVector2& side : sides) {
+                const int count = crowding(side, direction);
+                if (fewest >= 0 && count >= fewest) continue;
+                fewest = count;
+                chosen = side;
+                stacking = direction;
+            }
+            if (fewest == 0) break;
+        }
+
         for (size_t i = 0; i < members.size(); ++i) {
             PlayerAction& action = playerActions[members[i]];
             const Lark::ClipPtr& marker = action.marker;
             if (!marker) continue;
             const int inGroup = static_cast<int>(i);
-            float bw = 0.0f;
-            float bh = 0.0f;
-            MarkerSize(marker, bw, bh);
             marker->SetVisible(inGroup < kShownMarkers);
-
-            std::shared_ptr<TButton> button = action.anchor.lock();
-            Lark::ClipPtr buttonClip = button ? button->GetClip() : nullptr;
-            Lark::LarkVector2 base = action.markerOffset;
-            if (buttonClip) base = buttonClip->GetWorldPosition() + button->alignOffset;
-            float aw = 0.0f;
-            float ah = 0.0f;
-            if (button && button->GetWidget()) {
-                aw = static_cast<float>(button->GetWidget()->width);
-                ah = static_cast<float>(button->GetWidget()->height);
-            }
-            // Beside the anchor's top right corner, stacking upward (or
-            // downward near the top of the screen). When the group's first
-            // marker there would lie over another click target, and take the
-            // clicks meant for it, the group's markers go beside the top left
-            // corner, or else above the anchor's middle, or else inside its
-            // top right corner, whichever is clear first.
-            float right = base.x + aw * 0.5f;
-            float left = base.x - aw * 0.5f - bw;
-            if (aw > 3.0f * bw) {
-                right -= bw * 0.5f;
-                left += bw * 0.5f;
-            }
-            float top = base.y - ah * 0.5f;
-            if (ah > 3.0f * bh) top -= bh * 0.5f;
-            const auto onScreen = [&](float at) {
-                if (at + bw > screenWidth) return screenWidth - bw - kRightMargin;
-                return at < 0.0f ? kRightMargin : at;
-            };
-            const Lark::LarkVector2 sides[] = {
-                {onScreen(right), top},
-                {onScreen(left), top},
-                {onScreen(base.x - bw * 0.5f), top - bh},
-                {onScreen(base.x + aw * 0.5f - bw), top},
-            };
-            if (i == 0) {
-                side = 0;
-                for (size_t candidate = 0; candidate < std::size(sides); ++candidate) {
-                    const MarkerBox box{sides[candidate].x, sides[candidate].y, sides[candidate].x + bw,
-                                        sides[candidate].y + bh};
-                    const bool clear = std::none_of(targets.begin(), targets.end(), [&](const MarkerBox& target) {
-                        // The anchor's own area (and a room behind it) is
-                        // no other target.
-                        return !(button && target.Holds(base.x, base.y)) && box.Overlaps(target);
-                    });
-                    if (clear) {
-                        side = candidate;
-                        break;
-                    }
-                }
-            }
-            const float x = sides[side].x;
-            float y = sides[side].y;
-            if (y - 3.0f * bh < 0.0f)
-                y += bh * static_cast<float>(inGroup);
-            else
-                y -= bh * static_cast<float>(inGroup);
-            marker->SetWorldPosition(x, y);
+            const Lark::LarkVector2 at = place(chosen, stacking, i);
+            marker->SetWorldPosition(at.x, at.y);
 
             if (auto checked = MarkerImage(marker, "Checked")) checked->SetVisible(!action.cancelled);
             if (auto canceled = MarkerImage(marker, "Canceled")) canceled->SetVisible(action.cancelled);
             if (Lark::ClipPtr number = marker->FindChild("Number")) {
-                const int shown = inGroup >= kShownMarkers - 1 ? lastNumber : static_cast<int>(members[i]) + 1;
-                SetClipTextWithShadowsNarrow(number, std::to_string(shown));
+                const int shownNumber = inGroup >= kShownMarkers - 1 ? lastNumber : static_cast<int>(members[i]) + 1;
+                SetClipTextWithShadowsNarrow(number, std::to_string(shownNumber));
             }
         }
     }

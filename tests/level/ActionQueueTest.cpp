@@ -47,8 +47,9 @@ std::string Node(const std::string& id, int x, int y, const std::string& neighbo
 }
 
 const std::string kMarkerTemplate =
-    "<clip name='RequestQueueTemplate'><Image name='Background' Path='IMAGE_TEST_MARKER'/>"
-    "<Image name='Checked' Path='IMAGE_TEST_MARKER'/><Image name='Canceled' Path='IMAGE_TEST_MARKER'/>"
+    "<clip name='RequestQueueTemplate'><Image name='Background' Path='IMAGE_TEST_MARKER' align='left' valign='top'/>"
+    "<Image name='Checked' Path='IMAGE_TEST_MARKER' align='left' valign='top'/>"
+    "<Image name='Canceled' Path='IMAGE_TEST_MARKER' align='left' valign='top'/>"
     "<text name='Number' sText='' sFont='FONT_TEST'/></clip>";
 
 // A tutorial whose only step has that action.

@@ -459,18 +459,22 @@ TEST_F(SampleWardNurseTest, AHelicopterPatientWaitsOnTheRoofAndIsServedInARoom) 
 }
 
 // Every click target of the sample levels' first and last stages gets its
-// task marker clear of the other click targets (a marker over a
-// neighbouring item source would take the clicks meant for it).
+// task markers, as drawn, clear of the other click targets as drawn (an
+// item source's picture, a room): a marker over or against a neighbouring
+// source reads as that source's task and would take the clicks meant for
+// it. Four tasks on one target show four markers, each of them clear.
 TEST_F(SampleWardNurseTest, EveryTaskMarkerStandsClearOfTheOtherClickTargets) {
-    struct Box {
-        float left, top, right, bottom;
-        bool Overlaps(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
-    };
-    const auto boxOf = [](const std::shared_ptr<TButton>& button) {
+    // The least gap between a marker and another target: a quarter of the
+    // marker.
+    constexpr float kGap = 8.0f;
+    const auto areaOf = [](const std::shared_ptr<TButton>& button) {
         const Lark::LarkVector2 centre = button->GetClip()->GetWorldPosition() + button->alignOffset;
-        const float w = static_cast<float>(button->GetWidget()->width) * 0.5f;
-        const float h = static_cast<float>(button->GetWidget()->height) * 0.5f;
-        return Box{centre.x - w, centre.y - h, centre.x + w, centre.y + h};
+        const float w = static_cast<float>(button->GetWidget()->width);
+        const float h = static_cast<float>(button->GetWidget()->height);
+        Box area{centre.x - w / 2.0f, centre.y - h / 2.0f, w, h};
+        if (Lark::ClipPtr picture = button->GetClip()->FindChild("Picture"))
+            area.Add(screenplayer::PictureBox(picture));
+        return area;
     };
     for (int levelNumber = 0; levelNumber < 5; ++levelNumber)
         for (int stage : {0, 9}) {
@@ -484,23 +488,30 @@ TEST_F(SampleWardNurseTest, EveryTaskMarkerStandsClearOfTheOtherClickTargets) {
                     targets.push_back(button);
             int marked = 0;
             for (const auto& button : targets) {
-                const std::size_t before = level->playerActions.size();
-                button->GetWidget()->MouseDown(1, 1, 0, 1);
-                button->GetWidget()->MouseUp(1, 1, 0, 1);
-                if (level->playerActions.size() == before) continue;
+                for (int task = 0; task < 4; ++task) {
+                    button->GetWidget()->MouseDown(1, 1, 0, 1);
+                    button->GetWidget()->MouseUp(1, 1, 0, 1);
+                }
+                if (level->playerActions.empty()) continue;
                 ++marked;
-                const Lark::ClipPtr marker = level->playerActions.back().marker;
-                ASSERT_NE(marker, nullptr);
-                const Lark::LarkVector2 at = marker->GetWorldPosition();
-                const Box box{at.x, at.y, at.x + 32.0f, at.y + 32.0f};
-                const Box own = boxOf(button);
-                const float cx = (own.left + own.right) * 0.5f;
-                const float cy = (own.top + own.bottom) * 0.5f;
-                for (const auto& other : targets) {
-                    const Box area = boxOf(other);
-                    if (other == button || (cx >= area.left && cx < area.right && cy >= area.top && cy < area.bottom))
-                        continue;
-                    EXPECT_FALSE(box.Overlaps(area)) << button->GetName() << "'s marker lies over " << other->GetName();
+                ASSERT_EQ(level->playerActions.size(), 4u) << button->GetName();
+                const Box own = areaOf(button);
+                for (const PlayerAction& action : level->playerActions) {
+                    ASSERT_NE(action.marker, nullptr);
+                    Box drawn;
+                    screenplayer::ForEachDrawn(action.marker, [&](const Lark::ClipPtr& part) {
+                        drawn.Add(screenplayer::PictureBox(part));
+                    });
+                    ASSERT_FALSE(drawn.Empty()) << button->GetName();
+                    const Box near{drawn.x - kGap, drawn.y - kGap, drawn.w + 2.0f * kGap, drawn.h + 2.0f * kGap};
+                    for (const auto& other : targets) {
+                        // A room behind its own target is no other target.
+                        const Box area = areaOf(other);
+                        if (other == button || area.Contains(own.x + own.w / 2.0f, own.y + own.h / 2.0f)) continue;
+                        EXPECT_FALSE(Overlap(near, area))
+                            << button->GetName() << "'s marker at " << drawn.x << "," << drawn.y << " lies within "
+                            << kGap << " px of " << other->GetName();
+                    }
                 }
                 level->ClearActions();
             }
@@ -761,3 +772,4 @@ TEST_F(SampleWardNurseTest, TheWashingMachinesScoreLinesRiseClearOfTheNurse) {
 }
 
 }  // namespace
+

@@ -399,6 +399,24 @@ public:
         ASSERT_TRUE(s.WaitFor("the washing frees a place", [&] { return !cartSign->IsVisible(); }, 3600));
     }
 
+    // A task on every click target of the ward, by a click on each: every
+    // marker beside its own target. The right button clears them.
+    void TaskMarkers(const std::string& name)
+    {
+        std::shared_ptr<TMenuBase> top = s.Top();
+        if (!top) return;
+        std::vector<std::string> targets;
+        for (const TMenuBase::ButtonPtr& button : top->GetButtons())
+            if (button && button->GetWidget() && button->GetWidget()->IsVisible() && button->GetName().ends_with("Def"))
+                targets.push_back(button->GetName());
+        for (const std::string& target : targets) s.ClickButton(target);
+        const Lark::ClipPtr markers = top->GetScene()->GetRoot()->FindChild("RequestQueue");
+        ASSERT_TRUE(markers && markers->GetChildCount() > 10) << s.State();
+        ShootWard(name);
+        s.RightClickAt(kRestX, kRestY);
+        ASSERT_TRUE(s.WaitFor("the markers gone", [&] { return markers->GetChildCount() == 0; }, 60));
+    }
+
     // The shift ends with these points: the results panel.
     bool EndShiftWith(float points)
     {
@@ -766,6 +784,7 @@ void ScreenWalk::EverythingOpen()
             if (!s.WaitForScreen(ID_BREIFING, 1200) || !w.Click("StartButton") || !w.RunningShift(2)) return;
             w.ShootWard(Numbered("shift-L%d-S10", level + 1));
             w.PatientsWheeledToBed(Numbered("shift-L%d-S10", level + 1));
+            if (level == 0) w.TaskMarkers("shift-L1-S10-task-markers");
             std::shared_ptr<TMedvale> medvale = s.Level();
             if (!medvale || !w.EndShiftWith(medvale->GetGoalPoints())) return;
             medvale.reset();
