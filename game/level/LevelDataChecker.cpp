@@ -8,6 +8,7 @@
 
 #include "framework/data/DataProblems.h"
 #include "framework/data/StringUtils.h"
+#include "framework/graphics/Image.h"
 #include "framework/scene/Clip.h"
 #include "framework/scene/ClipContent.h"
 #include "framework/scene/ImageExRenderable.h"
@@ -673,6 +674,7 @@ struct ClickTargetArea {
     std::string missingClip;  // the "clip" it names when no clip has that path
     bool hasArea = false;
     ScreenBox area;
+    ClipPtr clip;  // the clip an item source's pictures hang under
 };
 
 // The click targets the loader makes: the "Def" variables with fields in
@@ -697,6 +699,7 @@ std::vector<ClickTargetArea> StageClickTargets(const LevelDataCheck& check) {
             if (!clip) clip = check.scene->FindClip(text);
             if (!clip) target.missingClip = text;
         }
+        target.clip = clip;
         float width = -1.0f;
         float height = -1.0f;
         variable->GetFloat("width", width, -1.0f);
@@ -962,22 +965,106 @@ void CheckHud(LevelDataCheck& check) {
     }
 }
 
+bool PicturesBox(const ClipPtr& clip, const Lark::LarkVector2& origin, ScreenBox& box);
+
+// The least room between what a tutorial frame rims and the inner edge of
+// the frame's bar.
+constexpr float kFrameRoom = 4.0f;
+
+// The click target a tutorial step's action names: the action itself
+// ("SyringeDef", "Room03Def"), or what follows "Cancel" (its task
+// cancelled) or "PatientTo" (a patient dropped on it); empty for the other
+// actions.
+std::string StepClickTarget(const ClipPtr& step) {
+    const ClipPtr action = Child(step, "Action");
+    const ClipPtr name = action && !action->GetChildren().empty() ? action->GetChildren().front() : nullptr;
+    if (!name) return {};
+    std::string target = name->GetName();
+    for (const std::string prefix : {"Cancel", "PatientTo"})
+        if (target.starts_with(prefix)) target.erase(0, prefix.size());
+    return target;
+}
+
+// The box a click target is drawn in: its area, and an item source's
+// pictures where they reach beyond it.
+bool DrawnTargetBox(const ClickTargetArea& target, ScreenBox& box) {
+    ScreenBox pictures;
+    const bool drawn = target.clip && PicturesBox(target.clip, {0.0f, 0.0f}, pictures);
+    if (target.hasArea) box = drawn ? target.area.United(pictures) : target.area;
+    else if (drawn) box = pictures;
+    return target.hasArea || drawn;
+}
+
+// A frame's rectangle (its clip stands at its centre).
+ScreenBox FrameBox(const ClipPtr& clip, const Lark::TFrameRenderable& frame) {
+    const Lark::LarkVector2 at = clip->GetWorldPosition();
+    const float halfWidth = frame.GetWidth() / 2.0f;
+    const float halfHeight = frame.GetHeight() / 2.0f;
+    return {at.x - halfWidth, at.y - halfHeight, at.x + halfWidth, at.y + halfHeight};
+}
+
 // A tutorial step marks what it is about with its "Target..." clips: each is
 // a frame, a rim around the thing named, so that it stays readable; a filled
-// rectangle would lay a flat tint over it instead.
+// rectangle would lay a flat tint over it instead. A frame around the click
+// target the step's action names leaves room between its bar (and its
+// corner studs) and the target as drawn, so that the bar crosses no part
+// of it; a step that names a click target has a frame around it.
 void CheckTutorialTargets(LevelDataCheck& check) {
     const ClipPtr tutorial = Child(check.root, "Tutorial");
-    if (!tutorial) return;
+    // A tutorial (or a step) of other stages is not shown in this one.
+    if (!tutorial || (tutorial->GetGroup() & check.mask) == 0) return;
+    const std::vector<ClickTargetArea> targets = StageClickTargets(check);
     for (const ClipPtr& step : tutorial->GetChildren()) {
-        if (!step) continue;
+        if (!step || (step->GetGroup() & check.mask) == 0) continue;
+        const std::string part = "tutorial step " + step->GetName();
+        const std::string named = StepClickTarget(step);
+        ScreenBox drawn;
+        bool known = false;
+        for (const ClickTargetArea& target : targets)
+            if (!named.empty() && target.node == named && DrawnTargetBox(target, drawn)) {
+                known = true;
+                break;
+            }
+        bool framed = false;
+        bool anyFrame = false;
         for (const ClipPtr& target : step->GetChildren()) {
             if (!target || !StartsWith(target->GetName(), "Target")) continue;
-            if (std::dynamic_pointer_cast<Lark::TFrameRenderable>(target->GetContent())) continue;
-            if (std::dynamic_pointer_cast<Lark::TRectRenderable>(target->GetContent()))
-                check.Add("tutorial step " + step->GetName(),
-                          "\"%s\" is a filled rectangle; a frame rims what the step names and leaves it readable",
-                          target->GetName().c_str());
+            auto frame = std::dynamic_pointer_cast<Lark::TFrameRenderable>(target->GetContent());
+            if (!frame) {
+                if (std::dynamic_pointer_cast<Lark::TRectRenderable>(target->GetContent()))
+                    check.Add(part, "\"%s\" is a filled rectangle; a frame rims what the step names and leaves it "
+                              "readable", target->GetName().c_str());
+                continue;
+            }
+            anyFrame = true;
+            const ScreenBox box = FrameBox(target, *frame);
+            if (!known || !box.Overlaps(drawn)) continue;
+            const Lark::Image* border = frame->GetBorderImage();
+            const Lark::Image* corner = frame->GetCornerImage();
+            const float bar = border ? border->GetHeight() / 2.0f : 0.0f;
+            const float inset = bar + kFrameRoom;
+            bool clear = drawn.left >= box.left + inset && drawn.top >= box.top + inset &&
+                         drawn.right <= box.right - inset && drawn.bottom <= box.bottom - inset;
+            if (corner) {
+                const float halfWidth = corner->GetWidth() / 2.0f;
+                const float halfHeight = corner->GetHeight() / 2.0f;
+                for (float x : {box.left, box.right})
+                    for (float y : {box.top, box.bottom})
+                        if (drawn.Overlaps({x - halfWidth, y - halfHeight, x + halfWidth, y + halfHeight}))
+                            clear = false;
+            }
+            if (clear) {
+                framed = true;
+                continue;
+            }
+            check.Add(part, "\"%s\" (%g, %g, %g x %g) lies on %s as drawn (%g, %g, %g x %g); a frame leaves %g px "
+                      "between its bar and its corners and what it rims", target->GetName().c_str(), box.left,
+                      box.top, box.right - box.left, box.bottom - box.top, named.c_str(), drawn.left, drawn.top,
+                      drawn.right - drawn.left, drawn.bottom - drawn.top, kFrameRoom);
+            framed = true;  // reported
         }
+        if (known && anyFrame && !framed)
+            check.Add(part, "no frame rims %s, which the step names", named.c_str());
     }
 }
 

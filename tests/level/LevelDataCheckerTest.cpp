@@ -78,7 +78,13 @@ const char* kLevel = R"x(<scene>
       <clip name="Trash"><text name="Text" sText="" sFont="FONT_TEST"/></clip>
       <clip name="Laundry"><text name="Text" sText="" sFont="FONT_TEST"/></clip>
     </clip>
-    <clip name="Cabinet"/>
+    <clip name="Cabinet"><Image name="Picture" Path="IMAGE_TEST_GOAL_BAR"/></clip>
+    <clip name="Tutorial">
+      <clip name="Pills">
+        <Frame name="Target1" width="120" height="60" borderIm="IMAGE_TEST_GOAL_BAR"/>
+        <clip name="Action"><clip name="PillsDef"/></clip>
+      </clip>
+    </clip>
     <clip name="HUD">
       <text name="PointCount" sText="0" sFont="FONT_TEST"/>
       <Image name="TimeProgressBar" Path="IMAGE_TEST_GOAL_BAR" visible="0"/>
@@ -124,6 +130,15 @@ std::string Replace(std::string text, const std::string& from, const std::string
 // The level's pictures come from the fixture's resources.
 class LevelDataCheckerTest : public leveltest::LevelFixture {
 protected:
+    // And a frame's corner stud of 30 x 30.
+    void SetUp() override {
+        leveltest::LevelFixture::SetUp();
+        Write("studs/stud.tga", restest::Tga(30, 30, 0xFFFFD060u));
+        ASSERT_TRUE(Load("studs.xml", "<ResourceManifest><Resources id='Studs'>"
+                                      "<Image id='IMAGE_TEST_STUD' path='studs/stud.tga'/></Resources></ResourceManifest>"))
+            << rm->GetLastError();
+        ASSERT_TRUE(rm->LoadGroup("Studs"));
+    }
     // The level's problems; with texts, the stages' texts are checked too
     // (each stage's group in turn).
     std::vector<std::string> Check(const std::string& text,
@@ -172,6 +187,8 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
         // A second edit, when the first alone would not be well-formed.
         const char* from2 = nullptr;
         const char* to2 = nullptr;
+        // A third, when the item source moves: its tutorial frame with it.
+        bool frameFollows = false;
     };
     // A HUD strip 800 x 40 from (100, 680), and the time bar's picture.
     const char* const kHudStrip =
@@ -252,9 +269,10 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
          "click target PillsDef: no \"PillsDef\" node for the nurse to walk to"},
         {"click target's clip missing", R"(clip="Cabinet")", R"(clip="Cupboard")",
          "click target PillsDef: its clip \"Cupboard\" is missing"},
-        {"paramedics waiting in front of an item source", R"(<clip name="Cabinet"/>)",
-         R"(<clip name="Cabinet" transx="30" transy="660"/>)",
-         "nodes: a paramedic waiting on \"Floor00Paramedic\" (50, 700) stands over click target PillsDef"},
+        {"paramedics waiting in front of an item source", R"(<clip name="Cabinet">)",
+         R"(<clip name="Cabinet" transx="30" transy="660">)",
+         "nodes: a paramedic waiting on \"Floor00Paramedic\" (50, 700) stands over click target PillsDef", 1,
+         nullptr, nullptr, true},
         {"paramedic back from the surgery waiting in front of an item source",
          R"(<neighbour name="Floor01Paramedic" weight="1"/></node>
       <node name="Floor01Paramedic" id="Paramedic" transx="200" transy="400"><neighbour name="ElevatorShaft00Floor01" weight="1"/>)",
@@ -263,7 +281,7 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
       <node name="Floor01Paramedic" id="Paramedic" transx="200" transy="400"><neighbour name="Floor01Wait" weight="1"/>)",
          "nodes: a paramedic waiting with a patient back from the surgery on \"Floor01Wait\" (300, 400) stands over "
          "click target PillsDef",
-         1, R"(<clip name="Cabinet"/>)", R"(<clip name="Cabinet" transx="300" transy="360"/>)"},
+         1, R"(<clip name="Cabinet">)", R"(<clip name="Cabinet" transx="300" transy="360">)", true},
         {"click target out of the nurse's reach", R"(<neighbour name="Floor00PillsDef" weight="1"/>)", "",
          "click target PillsDef: the nurse cannot walk from \"Floor00ChartDef\" to \"Floor00PillsDef\""},
         {"room out of the nurse's reach",
@@ -338,11 +356,23 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
          R"(Path="IMAGE_TEST_GOAL_BAR" visible="0" transx="500" transy="684")"},
         {"HUD bar past the strip's bottom side", R"(<clip name="HUD">)", kHudStrip, kOffHudStrip, 1, kHudBar,
          R"(Path="IMAGE_TEST_GOAL_BAR" visible="0" transx="500" transy="716")"},
-        {"tutorial target that is a filled rectangle", R"(<clip name="Cabinet"/>)",
-         R"(<clip name="Cabinet"/><clip name="Tutorial"><clip name="Points">)"
+        {"tutorial target that is a filled rectangle", R"(<clip name="Tutorial">)",
+         R"(<clip name="Tutorial"><clip name="Points">)"
          R"(<Frame name="Target1" width="100" height="40" borderIm="IMAGE_TEST_GOAL_BAR"/>)"
-         R"(<FilledRect name="Target2" width="100" height="40" color="0x38FFE060"/></clip></clip>)",
+         R"(<FilledRect name="Target2" width="100" height="40" color="0x38FFE060"/></clip>)",
          "tutorial step Points: \"Target2\" is a filled rectangle"},
+        // The pills' click area is 40 x 40, their picture 100 x 10 over it;
+        // the frame's bar reaches 5 px into the frame.
+        {"tutorial frame around the click area but across the picture", R"(width="120" height="60")",
+         R"(width="60" height="60")", "tutorial step Pills: \"Target1\" (-30, -30, 60 x 60) lies on PillsDef as drawn "
+         "(-50, -20, 100 x 40); a frame leaves 4 px"},
+        {"tutorial frame whose bar touches the picture", R"(width="120" height="60")", R"(width="110" height="60")",
+         "tutorial step Pills: \"Target1\" (-55, -30, 110 x 60) lies on PillsDef"},
+        {"tutorial frame whose corner studs lie on the picture",
+         R"(borderIm="IMAGE_TEST_GOAL_BAR"/>)", R"(borderIm="IMAGE_TEST_GOAL_BAR" cornerIm="IMAGE_TEST_STUD"/>)",
+         "tutorial step Pills: \"Target1\" (-60, -30, 120 x 60) lies on PillsDef"},
+        {"tutorial step whose frames rim nothing of its target", R"(width="120" height="60")",
+         R"(transx="400" width="120" height="60")", "tutorial step Pills: no frame rims PillsDef, which the step names"},
         {"HUD score container shown from the start", R"(<clip name="ExpertTextContainer" visible="0">)",
          R"(<clip name="ExpertTextContainer">)",
          "HUD: \"HUD.ExpertTextContainer\" is shown from the start; the level screen shows it"},
@@ -455,6 +485,12 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
         SCOPED_TRACE(c.what);
         std::string text = Replace(kLevel, c.from, c.to);
         if (c.from2) text = Replace(text, c.from2, c.to2);
+        const size_t moved = text.find(R"(<clip name="Cabinet" transx=")");
+        if (c.frameFollows && moved != std::string::npos) {
+            const size_t end = text.find('>', moved);
+            const std::string at = text.substr(moved + 20, end - moved - 20);  // transx="..." transy="..."
+            text = Replace(text, R"(<Frame name="Target1" )", "<Frame name=\"Target1\" " + at + " ");
+        }
         const std::vector<std::string> problems = Check(text);
         ASSERT_EQ(problems.size(), c.count) << Lines(problems);
         for (const std::string& problem : problems) {
