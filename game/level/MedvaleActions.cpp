@@ -203,6 +203,8 @@ void TMedvaleImpl::QueueAction(const std::string& name, std::weak_ptr<TButton> a
             auto occupant = std::dynamic_pointer_cast<TMedvalePatient>(room->GetOccupant());
             std::shared_ptr<TMedvaleRoom> paired = room->GetPairedRoom();
             if (occupant && occupant->GetState() == kPatientPartner && paired) {
+                // The heart asks for nothing: the nurse serves the partner.
+                ShowHeartSign(room);
                 room = paired;
                 target = paired->GetDefNode();
                 targetName = target ? target->id : std::string();

@@ -386,12 +386,22 @@ protected:
     void RefuseForFullCart();
     bool LaundryWaitsInRoom() const;
     void UpdateCartFullSign();
+    // A sign set beside a room's request bubble (its origin on the
+    // bubble's corner) for a few seconds of play.
+    struct RoomSign {
+        std::shared_ptr<Lark::ClipBase> clip;
+        float timeLeft = 0.0f;
+    };
+    void ShowRoomSign(RoomSign& sign, const std::shared_ptr<TMedvaleRoom>& room);
+    void UpdateRoomSigns(float dt);
     // A room whose laundry is still there refuses a dropped patient: the
-    // room's laundry bubble sparkles and "_root.LaundryFirstSign" says so
-    // beside it for a few seconds of play.
+    // room's laundry bubble sparkles and "_root.LaundryFirstSign" says so.
     static bool HoldsLaundry(const std::shared_ptr<TMedvaleRoom>& room);
     void ShowLaundryFirstSign(const std::shared_ptr<TMedvaleRoom>& room);
-    void UpdateLaundryFirstSign(float dt);
+    // The heart in a room's bubble (a patient waiting as a partner) asks
+    // for no item: a click on the room sends the nurse to the partner next
+    // door, and "_root.HeartSign" says so.
+    void ShowHeartSign(const std::shared_ptr<TMedvaleRoom>& room);
     void CheckShiftEnd();
     void SortCharactersByDepth();
     // 3 the nurse, 2 a paramedic, 0 the intruder or a pet, 1 anyone else.
@@ -505,8 +515,8 @@ protected:
     std::shared_ptr<Lark::ClipBase> overtimeIndicator;
     std::shared_ptr<Lark::ClipBase> cartFullSign;
     bool cartFullRefused = false;
-    std::shared_ptr<Lark::ClipBase> laundryFirstSign;
-    float laundryFirstTimeLeft = 0.0f;
+    RoomSign laundryFirstSign;
+    RoomSign heartSign;
     std::deque<ParamedicJob> paramedicJobs;
     std::deque<DoctorJob> doctorJobs;
     std::shared_ptr<TPatience> health;

@@ -50,7 +50,7 @@ constexpr float kMessageX = 500.0f;
 constexpr float kMessageY = 350.0f;
 
 // How long a room says it holds laundry, in seconds of play.
-constexpr float kLaundryFirstSeconds = 3.0f;
+constexpr float kRoomSignSeconds = 3.0f;
 
 }  // namespace
 
@@ -126,7 +126,7 @@ void TMedvaleImpl::UpdatePlaying(float dt) {
     // 14. - 17.
     StartNextPlayerAction();
     UpdateCartFullSign();
-    UpdateLaundryFirstSign(dt);
+    UpdateRoomSigns(dt);
     CheckShiftEnd();
     SortCharactersByDepth();
     UpdatePointEffects(dt);
@@ -319,17 +319,28 @@ void TMedvaleImpl::ShowLaundryFirstSign(const std::shared_ptr<TMedvaleRoom>& roo
         if (parent) owner->StartParticles(parent->GetFullName() + ".RequestParticle.NewLaundryParticle");
         owner->PlaySound("SOUND_M_CLEAR_ACTIONS");
     }
-    if (!laundryFirstSign) return;
-    const Lark::LarkVector2 at = place->GetWorldPosition();
-    laundryFirstSign->SetWorldPosition(at.x, at.y);
-    laundryFirstSign->SetVisible(true);
-    laundryFirstTimeLeft = kLaundryFirstSeconds;
+    ShowRoomSign(laundryFirstSign, room);
 }
 
-void TMedvaleImpl::UpdateLaundryFirstSign(float dt) {
-    if (laundryFirstTimeLeft <= 0.0f) return;
-    laundryFirstTimeLeft -= dt;
-    if (laundryFirstTimeLeft <= 0.0f && laundryFirstSign) laundryFirstSign->SetVisible(false);
+void TMedvaleImpl::ShowHeartSign(const std::shared_ptr<TMedvaleRoom>& room) {
+    ShowRoomSign(heartSign, room);
+}
+
+void TMedvaleImpl::ShowRoomSign(RoomSign& sign, const std::shared_ptr<TMedvaleRoom>& room) {
+    const Lark::ClipPtr place = room ? room->GetRequestPlace() : nullptr;
+    if (!place || !sign.clip) return;
+    const Lark::LarkVector2 at = place->GetWorldPosition();
+    sign.clip->SetWorldPosition(at.x, at.y);
+    sign.clip->SetVisible(true);
+    sign.timeLeft = kRoomSignSeconds;
+}
+
+void TMedvaleImpl::UpdateRoomSigns(float dt) {
+    for (RoomSign* sign : {&laundryFirstSign, &heartSign}) {
+        if (sign->timeLeft <= 0.0f) continue;
+        sign->timeLeft -= dt;
+        if (sign->timeLeft <= 0.0f && sign->clip) sign->clip->SetVisible(false);
+    }
 }
 
 // The front action starts once the nurse stands idle and no action is

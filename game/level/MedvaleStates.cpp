@@ -503,8 +503,10 @@ bool TMedvaleImpl::Load() {
     if (overtimeIndicator) overtimeIndicator->SetVisible(false);
     cartFullSign = levelScene->FindClip("_root.CartFullSign");
     if (cartFullSign) cartFullSign->SetVisible(false);
-    laundryFirstSign = levelScene->FindClip("_root.LaundryFirstSign");
-    if (laundryFirstSign) laundryFirstSign->SetVisible(false);
+    for (auto [sign, path] : {std::pair{&laundryFirstSign, "_root.LaundryFirstSign"}, {&heartSign, "_root.HeartSign"}}) {
+        sign->clip = levelScene->FindClip(path);
+        if (sign->clip) sign->clip->SetVisible(false);
+    }
     airConditioner = CreateMedvaleAirConditioner(self);
     TellStaffAirConditionerMode();
     MakeNurse();

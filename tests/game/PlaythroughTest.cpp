@@ -404,6 +404,77 @@ TEST_F(PlaythroughTest, TheCancelStepTakesTheRightButtonItTeaches)
     }
 }
 
+// A couple's heart: the first stage's man and woman dropped into the two
+// rooms of a pair become a couple, and one room's bubble shows the heart.
+// The heart asks for no item: a click on its room sends the nurse to the
+// partner next door (her marker stands beside the clicked room) and the
+// sign beside the bubble says so, for a few seconds.
+TEST_F(PlaythroughTest, AClickOnTheHeartsRoomSaysNoItemServesIt)
+{
+    bool signBefore = true;
+    bool signAfter = false;
+    std::wstring text;
+    bool signAtBubble = false;
+    int markers = -1;
+    bool signGone = false;
+    const int code = Run([&](Script& s) {
+        if (!s.SkipIntro() || !s.CreateProfile(L"Ann") || !s.StartShift("NewGameButton")) return;
+        const std::shared_ptr<TMedvaleRoom> pair[] = {s.Level()->FindRoom(1), s.Level()->FindRoom(2)};
+        if (!pair[0] || !pair[1]) {
+            ADD_FAILURE() << "no rooms 1 and 2";
+            return;
+        }
+        for (const std::shared_ptr<TMedvaleRoom>& room : pair)
+            if (!s.WaitFor("a patient for " + s.RoomTarget(room), [&] {
+                    for (const Lark::ClipPtr& clip : s.PatientClips())
+                        if (!s.IsInARoom(clip) && s.DragIntoRoom(clip, room)) return true;
+                    return false;
+                }, 60 * 60))
+                return;
+        // The heart as the screen shows it: the bubble's picture.
+        const auto showsHeart = [](const std::shared_ptr<TMedvaleRoom>& room) {
+            bool heart = false;
+            std::function<void(const Lark::ClipPtr&)> look = [&](const Lark::ClipPtr& clip) {
+                if (!clip || !clip->IsVisible()) return;
+                auto image = Lark::ClipContentAs<Lark::TImageExRenderable>(clip);
+                if (image && image->IsVisible() && image->GetImageId() == "IMAGE_ITEM_HEART") heart = true;
+                for (const Lark::ClipPtr& child : clip->GetChildren()) look(child);
+            };
+            look(room->GetRequestPlace());
+            return heart;
+        };
+        std::shared_ptr<TMedvaleRoom> heartRoom;
+        if (!s.WaitFor("the heart in a bubble", [&] {
+                for (const std::shared_ptr<TMedvaleRoom>& room : pair)
+                    if (showsHeart(room)) heartRoom = room;
+                return heartRoom != nullptr;
+            }, 90 * 60))
+            return;
+        const Lark::ClipPtr root = s.Top()->GetScene()->GetRoot();
+        const Lark::ClipPtr sign = root->FindChild("HeartSign");
+        const Lark::ClipPtr queue = root->FindChild("RequestQueue");
+        if (!sign || !queue) {
+            ADD_FAILURE() << "no heart sign or task markers";
+            return;
+        }
+        signBefore = sign->IsVisible();
+        if (!s.ClickButton(s.RoomTarget(heartRoom))) return;
+        signAfter = sign->IsVisible();
+        text = s.TextOf("HeartSign.Text");
+        const Lark::LarkVector2 bubble = heartRoom->GetRequestPlace()->GetWorldPosition();
+        signAtBubble = (sign->GetWorldPosition() - bubble).Length() < 1.0f;
+        markers = queue->GetChildCount();
+        signGone = s.WaitFor("the sign goes", [&] { return !sign->IsVisible(); }, 4 * 60);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(signBefore);
+    EXPECT_TRUE(signAfter);
+    EXPECT_EQ(text, L"No item serves the heart: serve the partner");
+    EXPECT_TRUE(signAtBubble);
+    EXPECT_EQ(markers, 1);
+    EXPECT_TRUE(signGone);
+}
+
 // Endless play on the first level: waiting patients go into free rooms and
 // are never served, so they leave unhealed and the health hearts run out;
 // the results lead back to the level selection and the career is as it
@@ -1193,4 +1264,5 @@ TEST_F(PlaythroughTest, LeavingTheWindowDuringAShiftPausesIt)
 }
 
 }  // namespace
+
 

@@ -417,6 +417,36 @@ public:
         ASSERT_TRUE(s.WaitFor("the markers gone", [&] { return markers->GetChildCount() == 0; }, 60));
     }
 
+    // A couple's heart: the stage's first man and woman, in the rooms of a
+    // pair (dropped there now when a room is still free), become a couple;
+    // a click on the room whose bubble shows the heart, and the sign above
+    // it says that no item serves it.
+    void HeartSign(const std::string& name)
+    {
+        std::shared_ptr<TMedvale> level = s.Level();
+        ASSERT_NE(level, nullptr);
+        const std::shared_ptr<TMedvaleRoom> pair[] = {level->FindRoom(1), level->FindRoom(2)};
+        ASSERT_TRUE(pair[0] && pair[1]) << s.State();
+        for (const std::shared_ptr<TMedvaleRoom>& room : pair)
+            if (s.IsFree(room))
+                ASSERT_TRUE(s.WaitFor("a patient for " + s.RoomTarget(room), [&] {
+                    for (const Lark::ClipPtr& clip : s.PatientClips())
+                        if (!s.IsInARoom(clip) && s.DragIntoRoom(clip, room)) return true;
+                    return false;
+                }, 3600));
+        std::shared_ptr<TMedvaleRoom> heart;
+        ASSERT_TRUE(s.WaitFor("the heart in a bubble", [&] {
+            for (const std::shared_ptr<TMedvaleRoom>& room : pair) {
+                auto patient = room->GetOccupant() ? room->GetOccupant()->GetSelfAsPatient() : nullptr;
+                if (patient && patient->GetState() == kPatientPartner) heart = room;
+            }
+            return heart != nullptr;
+        }, 90 * 60));
+        s.Frames(60);
+        ASSERT_TRUE(s.ClickButton(s.RoomTarget(heart)));
+        ShootWard(name);
+    }
+
     // The shift ends with these points: the results panel.
     bool EndShiftWith(float points)
     {
@@ -784,7 +814,10 @@ void ScreenWalk::EverythingOpen()
             if (!s.WaitForScreen(ID_BREIFING, 1200) || !w.Click("StartButton") || !w.RunningShift(2)) return;
             w.ShootWard(Numbered("shift-L%d-S10", level + 1));
             w.PatientsWheeledToBed(Numbered("shift-L%d-S10", level + 1));
-            if (level == 0) w.TaskMarkers("shift-L1-S10-task-markers");
+            if (level == 0) {
+                w.TaskMarkers("shift-L1-S10-task-markers");
+                w.HeartSign("shift-L1-S10-heart-sign");
+            }
             std::shared_ptr<TMedvale> medvale = s.Level();
             if (!medvale || !w.EndShiftWith(medvale->GetGoalPoints())) return;
             medvale.reset();
