@@ -862,8 +862,9 @@ void CheckCart(LevelDataCheck& check) {
     }
 }
 
-// The full cart's sign: a full cart that refuses the room's laundry would
-// keep the shift from ending with nothing on the screen to say why.
+// The full cart's sign and the shift's end sign: a full cart that refuses
+// the room's laundry, or laundry left on the cart, would keep the shift
+// from ending with nothing on the screen to say why.
 void CheckCartFullSign(LevelDataCheck& check) {
     const ClipPtr sign = Child(check.root, "CartFullSign");
     if (!sign) {
@@ -873,6 +874,10 @@ void CheckCartFullSign(LevelDataCheck& check) {
     for (const char* where : {"Trash", "Laundry"})
         if (!Lark::ClipContentAs<Lark::TRenderableString2>(Child(sign, std::string(where) + ".Text")))
             check.Add("cart", "\"CartFullSign.%s\" has no text \"Text\"", where);
+    // The laundry still on the cart once the ward is empty: the shift waits
+    // for it, and the screen says so.
+    if (!Lark::ClipContentAs<Lark::TRenderableString2>(Child(check.root, "ShiftEndSign.Text")))
+        check.Add("cart", "no text \"ShiftEndSign.Text\": a shift waiting for the laundry on the cart says nothing");
 }
 
 // A department clip under the root for each department row, and a row for

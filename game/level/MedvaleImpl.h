@@ -402,7 +402,23 @@ protected:
     // for no item: a click on the room sends the nurse to the partner next
     // door, and "_root.HeartSign" says so.
     void ShowHeartSign(const std::shared_ptr<TMedvaleRoom>& room);
+    // What a career shift's end still waits for: the ward (patients in it
+    // or still to come), then the laundry on the nurse's cart; nothing once
+    // the shift may end.
+    enum class ShiftEndWait { Nothing, Ward, Laundry };
+    ShiftEndWait ShiftEndWaitsFor() const;
+    // "_root.ShiftEndSign": while only the laundry on the cart keeps a
+    // career shift going, the washing machine is lit and says that washing
+    // it ends the shift (the full cart's washing-machine sign gives way).
+    void UpdateShiftEndSign();
+    // The end comes 2.5 s after its rule holds, and once no dialog covers
+    // the level: the results never open over another dialog.
     void CheckShiftEnd();
+    void EndShiftWhenUncovered();
+    // Once the end has come: no shop opens, and the HUD's Shop button is
+    // disabled in the same frame.
+    bool EndHasCome() const;
+    void UpdateShopButton();
     void SortCharactersByDepth();
     // 3 the nurse, 2 a paramedic, 0 the intruder or a pet, 1 anyone else.
     int DepthRank(const Lark::ClipBase* clip) const;
@@ -517,6 +533,7 @@ protected:
     bool cartFullRefused = false;
     RoomSign laundryFirstSign;
     RoomSign heartSign;
+    std::shared_ptr<Lark::ClipBase> shiftEndSign;
     std::deque<ParamedicJob> paramedicJobs;
     std::deque<DoctorJob> doctorJobs;
     std::shared_ptr<TPatience> health;

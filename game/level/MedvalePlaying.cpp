@@ -52,6 +52,12 @@ constexpr float kMessageY = 350.0f;
 // How long a room says it holds laundry, in seconds of play.
 constexpr float kRoomSignSeconds = 3.0f;
 
+// The shift ends this long after its rule holds.
+constexpr float kShiftEndDelay = 2.5f;
+// Patients still on the schedule keep the shift going until the clock
+// reads this far into overtime.
+constexpr float kLastArrivalsWait = -3.0f;
+
 }  // namespace
 
 // ------------------------------------------------------------ entering
@@ -126,6 +132,7 @@ void TMedvaleImpl::UpdatePlaying(float dt) {
     // 14. - 17.
     StartNextPlayerAction();
     UpdateCartFullSign();
+    UpdateShiftEndSign();
     UpdateRoomSigns(dt);
     CheckShiftEnd();
     SortCharactersByDepth();
@@ -204,20 +211,42 @@ void TMedvaleImpl::UpdateScores() {
             effect->AddKind(kind, PointEffectColor());
 }
 
+TMedvaleImpl::ShiftEndWait TMedvaleImpl::ShiftEndWaitsFor() const {
+    // The schedule's patients still to come count until 3 s into overtime.
+    if (!patients.empty() || (!patientSchedule.empty() && timeLeft >= kLastArrivalsWait)) return ShiftEndWait::Ward;
+    if (NurseCarriesLaundry()) return ShiftEndWait::Laundry;
+    return ShiftEndWait::Nothing;
+}
+
+bool TMedvaleImpl::EndHasCome() const { return shiftEnding || state == EMedvaleState::ShiftEnd; }
+
 void TMedvaleImpl::CheckShiftEnd() {
-    bool over = false;
-    if (!IsEndless())
-        over = !NurseCarriesLaundry() && patients.empty() && (patientSchedule.empty() || timeLeft < -3.0f);
-    else
-        over = health && health->GetHearts() <= 0;
+    const bool over = IsEndless() ? health && health->GetHearts() <= 0 : ShiftEndWaitsFor() == ShiftEndWait::Nothing;
     if (!over || shiftEnding || !commands) return;
     shiftEnding = true;
+    // The HUD was refreshed earlier in this frame: its Shop button goes now.
+    UpdateShopButton();
     std::weak_ptr<TMedvale> weak = GetSelf();
     commands->AddCommand(
         [weak] {
-            if (std::shared_ptr<TMedvale> level = weak.lock()) level->SetState(EMedvaleState::ShiftEnd);
+            if (auto level = std::dynamic_pointer_cast<TMedvaleImpl>(weak.lock())) level->EndShiftWhenUncovered();
         },
-        0.0f, 2.5f);
+        0.0f, kShiftEndDelay);
+}
+
+void TMedvaleImpl::EndShiftWhenUncovered() {
+    // A dialog over the level (the pause menu) is answered first: the
+    // results follow in the first frame after it has closed.
+    if (!IsScreenEnabled() && commands) {
+        std::weak_ptr<TMedvale> weak = GetSelf();
+        commands->AddCommand(
+            [weak] {
+                if (auto level = std::dynamic_pointer_cast<TMedvaleImpl>(weak.lock())) level->EndShiftWhenUncovered();
+            },
+            0.0f, 0.0f);
+        return;
+    }
+    SetState(EMedvaleState::ShiftEnd);
 }
 
 int TMedvaleImpl::DepthRank(const Lark::ClipBase* clip) const {
@@ -309,6 +338,16 @@ void TMedvaleImpl::UpdateCartFullSign() {
     const bool trash = shown && nurse->HasCarriedItem();
     if (Lark::ClipPtr clip = cartFullSign->FindChild("Trash")) clip->SetVisible(trash);
     if (Lark::ClipPtr clip = cartFullSign->FindChild("Laundry")) clip->SetVisible(shown && !trash);
+}
+
+void TMedvaleImpl::UpdateShiftEndSign() {
+    const bool shown = !IsEndless() && ShiftEndWaitsFor() == ShiftEndWait::Laundry;
+    if (!shiftEndSign) return;
+    shiftEndSign->SetVisible(shown);
+    // One sign at the washing machine: the shift's end says more than the
+    // full cart.
+    if (!shown || !cartFullSign) return;
+    if (Lark::ClipPtr clip = cartFullSign->FindChild("Laundry")) clip->SetVisible(false);
 }
 
 void TMedvaleImpl::ShowLaundryFirstSign(const std::shared_ptr<TMedvaleRoom>& room) {

@@ -102,6 +102,8 @@ bool TMedvaleImpl::WaitIsOver() {
 // ------------------------------------------------------------ states
 
 void TMedvaleImpl::SetState(EMedvaleState::TYPE newState) {
+    // Once the shift's end has come no shop opens: the results follow.
+    if (newState == EMedvaleState::UpgradeDialog && EndHasCome()) return;
     if (state == EMedvaleState::UpgradeDialog) LeaveUpgradeDialog();
     state = newState;
     switch (newState) {
@@ -277,6 +279,10 @@ void TMedvaleImpl::UpdateHud() {
         if (Lark::ClipPtr text = root->FindChild("HUD.HeartCount"))
             SetClipTextWithShadowsNarrow(text, std::to_string(heartsEarned + profileHearts));
     }
+    UpdateShopButton();
+}
+
+void TMedvaleImpl::UpdateShopButton() {
     std::shared_ptr<TGameBase> owner = screen.lock();
     std::shared_ptr<TButton> shop = owner ? owner->GetButton("ShopButton") : nullptr;
     if (!shop) return;
@@ -288,7 +294,7 @@ void TMedvaleImpl::UpdateHud() {
     if (state == EMedvaleState::UpgradeDialog) return;
     if (!shop->IsVisible()) shop->SetVisible(true);
     // A run whose end has come opens no shop: its results follow.
-    const bool affordable = !shiftEnding && CanBuyUpgrade();
+    const bool affordable = !EndHasCome() && CanBuyUpgrade();
     if (shop->IsEnabled() != affordable) shop->SetEnabled(affordable);
 }
 
@@ -507,6 +513,8 @@ bool TMedvaleImpl::Load() {
         sign->clip = levelScene->FindClip(path);
         if (sign->clip) sign->clip->SetVisible(false);
     }
+    shiftEndSign = levelScene->FindClip("_root.ShiftEndSign");
+    if (shiftEndSign) shiftEndSign->SetVisible(false);
     airConditioner = CreateMedvaleAirConditioner(self);
     TellStaffAirConditionerMode();
     MakeNurse();

@@ -78,6 +78,7 @@ const char* kLevel = R"x(<scene>
       <clip name="Trash"><text name="Text" sText="" sFont="FONT_TEST"/></clip>
       <clip name="Laundry"><text name="Text" sText="" sFont="FONT_TEST"/></clip>
     </clip>
+    <clip name="ShiftEndSign" visible="0"><text name="Text" sText="" sFont="FONT_TEST"/></clip>
     <clip name="Cabinet"><Image name="Picture" Path="IMAGE_TEST_GOAL_BAR"/></clip>
     <clip name="Tutorial">
       <clip name="Pills">
@@ -391,6 +392,9 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
          "cart: no \"CartFullSign\" clip under the root"},
         {"full cart's sign without its laundry text", R"(<clip name="Laundry"><text name="Text")",
          R"(<clip name="Laundry"><text name="Words")", "cart: \"CartFullSign.Laundry\" has no text \"Text\""},
+        {"no sign for the laundry the shift's end waits for",
+         R"(<clip name="ShiftEndSign" visible="0"><text name="Text")", R"(<clip name="ShiftEndSign" visible="0"><text name="Words")",
+         "cart: no text \"ShiftEndSign.Text\""},
         {"cart step without its cart", "-1,(value=2)", "-1,(value=2),300,(value=3)",
          "cart: the \"Cart\" row has 2 steps, \"Characters.Nurse.Cart\" only 1 cart: a step without its cart "
          "changes nothing"},

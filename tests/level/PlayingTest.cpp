@@ -195,7 +195,13 @@ TEST_F(PlayingTest, PointsPastBothScoresReachTheGoalThenTheExpertScoreOnce) {
     EXPECT_FALSE(level->expertReached);
 }
 
-TEST_F(PlayingTest, TheShiftEndsTwoAndAHalfSecondsAfterItsRuleHoldsOnce) {
+// The end-of-shift rule and the sign that tells what it waits for: once
+// the ward is empty and no patient is still to come (or the clock reads 3 s
+// into overtime), laundry on the nurse's cart keeps the shift going and the
+// washing machine says so (in place of the full cart's sign at the same
+// spot); washed, the shift ends 2.5 s later. Patients still in the ward
+// keep it going without that sign.
+TEST_F(PlayingTest, TheShiftEndsTwoAndAHalfSecondsAfterItsRuleHoldsAndSaysWhatItWaitsFor) {
     struct Case {
         const char* what;
         bool emptySchedule;
@@ -203,23 +209,34 @@ TEST_F(PlayingTest, TheShiftEndsTwoAndAHalfSecondsAfterItsRuleHoldsOnce) {
         float endsAfter;  // seconds, or -1 for "not within 10 s"
         bool laundryOnTheCart = false;
         bool patientInTheWard = false;
+        bool fullCartRefused = false;
     };
     const Case cases[] = {
         {"schedule empty while time is left", true, 50.0f, 2.5f},
         {"patients to come, time left", false, 50.0f, -1.0f},
         {"patients to come, 3 s into overtime", false, -2.9f, 2.6f},
         {"schedule empty in overtime, laundry on the cart", true, -10.0f, -1.0f, true},
+        {"schedule empty while time is left, laundry on the cart", true, 50.0f, -1.0f, true},
+        {"patients to come, 3 s into overtime, laundry on the cart", false, -2.9f, -1.0f, true},
+        {"a full cart of laundry refused, the ward empty", true, -10.0f, -1.0f, true, false, true},
         {"schedule empty in overtime, a patient in the ward", true, -10.0f, -1.0f, false, true},
+        {"a patient in the ward, laundry on the cart", true, -10.0f, -1.0f, true, true},
     };
+    const std::string signs =
+        "<clip name='ShiftEndSign'/><clip name='CartFullSign'><clip name='Trash'/><clip name='Laundry'/></clip>";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(Start());
+        ASSERT_TRUE(Start(signs));
         Play();
         // The schedule's patient is not due within the test's 10 s.
         for (const auto& entry : level->patientSchedule) entry->interval = 500.0f;
         if (c.emptySchedule) level->patientSchedule.clear();
         if (c.laundryOnTheCart) {
             ASSERT_TRUE(level->nurse && level->nurse->PickUpItem(ItemId::Laundry));
+        }
+        if (c.fullCartRefused) {
+            while (level->nurse->HasFreeSlot()) ASSERT_TRUE(level->nurse->PickUpItem(ItemId::LaundryOut));
+            level->RefuseForFullCart();
         }
         if (c.patientInTheWard) {
             // A patient of the stage's row, waiting where it stands.
@@ -233,17 +250,41 @@ TEST_F(PlayingTest, TheShiftEndsTwoAndAHalfSecondsAfterItsRuleHoldsOnce) {
             level->patients.push_back(patient);
         }
         level->timeLeft = c.timeLeft;
-        int frames = 0;
-        while (level->GetState() == EMedvaleState::Playing && frames < 600) {
-            level->Update(kFrame);
-            ++frames;
-        }
-        if (c.endsAfter < 0.0f) {
-            EXPECT_EQ(level->GetState(), EMedvaleState::Playing);
-            EXPECT_FALSE(level->shiftEnding);
-        } else {
+        const Lark::ClipPtr sign = screen->GetScene()->FindClip("_root.ShiftEndSign");
+        const Lark::ClipPtr fullCartLaundry = screen->GetScene()->FindClip("_root.CartFullSign.Laundry");
+        const auto run = [&](int most) {
+            int frames = 0;
+            while (level->GetState() == EMedvaleState::Playing && frames < most) {
+                level->Update(kFrame);
+                ++frames;
+            }
+            return frames;
+        };
+        const int frames = run(600);
+        if (c.endsAfter >= 0.0f) {
             EXPECT_EQ(level->GetState(), EMedvaleState::ShiftEnd);
             EXPECT_NEAR(frames * kFrame, c.endsAfter, 3 * kFrame);
+            EXPECT_FALSE(sign->IsVisible());
+        } else {
+            EXPECT_EQ(level->GetState(), EMedvaleState::Playing);
+            EXPECT_FALSE(level->shiftEnding);
+            // Only the laundry on the cart keeps the shift: the sign says so.
+            const bool waitsForLaundry = c.laundryOnTheCart && !c.patientInTheWard;
+            EXPECT_EQ(sign->IsVisible(), waitsForLaundry);
+            // The full cart's refusal shows the trash's side of its sign
+            // only: the washing machine speaks once.
+            if (c.fullCartRefused) {
+                EXPECT_TRUE(screen->GetScene()->FindClip("_root.CartFullSign")->IsVisible());
+                EXPECT_FALSE(fullCartLaundry->IsVisible());
+            }
+            if (waitsForLaundry) {
+                // Washed: the sign goes and the shift ends 2.5 s later.
+                level->nurse->DropItems(ItemId::Laundry);
+                level->nurse->DropItems(ItemId::LaundryOut);
+                EXPECT_NEAR(run(600) * kFrame, 2.5f, 3 * kFrame);
+                EXPECT_EQ(level->GetState(), EMedvaleState::ShiftEnd);
+                EXPECT_FALSE(sign->IsVisible());
+            }
         }
         level.reset();
         ResetLevelStateCountdown();

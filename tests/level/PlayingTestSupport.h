@@ -93,6 +93,7 @@ public:
     using TMedvaleImpl::timeLeft;
     using TMedvaleImpl::tutorial;
     using TMedvaleImpl::SortCharactersByDepth;
+    using TMedvaleImpl::RefuseForFullCart;
     void RunPatientPairs() { UpdatePatientPairs(); }
 };
 

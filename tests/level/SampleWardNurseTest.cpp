@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -125,6 +126,20 @@ protected:
             return false;
         if (level->GetState() == EMedvaleState::UpgradeDialog) level->SetState(EMedvaleState::Playing);
         return level->GetState() == EMedvaleState::Playing;
+    }
+    // The player drags the patient from where it stands onto the room's
+    // middle and lets go.
+    void DragOnto(const std::shared_ptr<TMedvalePatient>& patient, const std::shared_ptr<TMedvaleRoom>& room) {
+        const Lark::LarkVector2 at = patient->GetClip()->GetWorldPosition();
+        const Lark::LarkVector2 corner = room->GetClip()->GetWorldPosition();
+        const int fromX = static_cast<int>(at.x);
+        const int fromY = static_cast<int>(at.y) - 40;
+        const int toX = static_cast<int>(corner.x) + 120;
+        const int toY = static_cast<int>(corner.y) + 96;
+        level->OnMouseMove(fromX, fromY);
+        level->OnMouseDown(fromX, fromY, 0);
+        for (int i = 1; i <= 8; ++i) level->OnMouseMove(fromX + (toX - fromX) * i / 8, fromY + (toY - fromY) * i / 8);
+        level->OnMouseUp(toX, toY, 0);
     }
     // The n-th patient of the stage (from 0), once it waits at the reception.
     std::shared_ptr<TMedvalePatient> WaitingPatient(std::size_t n, float seconds) {
@@ -541,18 +556,7 @@ TEST_F(SampleWardNurseTest, ARoomHoldingItsLaundryRefusesADroppedPatientAndSaysW
     ASSERT_FALSE(sign->IsVisible());
 
     playingtest::ScopedZoom zoom;
-    const auto drop = [&] {
-        const Lark::LarkVector2 at = second->GetClip()->GetWorldPosition();
-        const Lark::LarkVector2 corner = room->GetClip()->GetWorldPosition();
-        const int fromX = static_cast<int>(at.x);
-        const int fromY = static_cast<int>(at.y) - 40;
-        const int toX = static_cast<int>(corner.x) + 120;
-        const int toY = static_cast<int>(corner.y) + 96;
-        level->OnMouseMove(fromX, fromY);
-        level->OnMouseDown(fromX, fromY, 0);
-        for (int i = 1; i <= 8; ++i) level->OnMouseMove(fromX + (toX - fromX) * i / 8, fromY + (toY - fromY) * i / 8);
-        level->OnMouseUp(toX, toY, 0);
-    };
+    const auto drop = [&] { DragOnto(second, room); };
     drop();
     EXPECT_EQ(room->GetOccupant(), first);
     EXPECT_EQ(second->GetState(), kPatientAtReception);
@@ -568,6 +572,58 @@ TEST_F(SampleWardNurseTest, ARoomHoldingItsLaundryRefusesADroppedPatientAndSaysW
     drop();
     EXPECT_EQ(room->GetOccupant(), second);
     EXPECT_FALSE(sign->IsVisible());
+}
+
+// The room's laundry signs speak of laundry only: a patient dropped on an
+// occupied room whose patient asks for something else is refused without
+// "Take the laundry out first", and in overtime a full cart lights the
+// trash only while a room's laundry waits for it.
+TEST_F(SampleWardNurseTest, OnlyARoomsLaundryLightsTheLaundrySigns) {
+    struct Case {
+        const char* what;
+        // The first patient gives up and leaves its laundry (else it stays
+        // and asks for its first item).
+        bool leaves;
+        bool signs;
+    };
+    const Case cases[] = {
+        {"the laundry of a patient who gave up", true, true},
+        {"a patient asking for medicine", false, false},
+    };
+    playingtest::ScopedZoom zoom;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(StartPlaying());
+        std::shared_ptr<TMedvalePatient> first = WaitingPatient(0, 10.0f);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NO_FATAL_FAILURE(SendToRoom(first, 3));
+        ASSERT_TRUE(RunUntil([&] { return first->GetState() == kPatientInRoom; }, 90.0f, "brought to Room03"));
+        std::shared_ptr<TMedvaleRoom> room = level->FindRoom(3);
+        if (c.leaves) first->SetState(kPatientLeaving);
+        const int asked = c.leaves ? ItemId::LaundryOut : ItemId::Medicine;
+        ASSERT_TRUE(RunUntil([&] { return ItemOf(room->GetCurrentRequest()) == asked; }, 30.0f, "the room's request"));
+        std::shared_ptr<TMedvalePatient> second = WaitingPatient(1, 60.0f);
+        ASSERT_NE(second, nullptr);
+        ASSERT_TRUE(RunUntil([&] { return !second->IsWalking(); }, 10.0f, "the patient stands at its place"));
+        ASSERT_EQ(ItemOf(room->GetCurrentRequest()), asked);
+
+        const Lark::ClipPtr laundryFirst = screen->GetScene()->FindClip("_root.LaundryFirstSign");
+        const Lark::ClipPtr cartFull = screen->GetScene()->FindClip("_root.CartFullSign");
+        ASSERT_TRUE(laundryFirst && cartFull);
+        DragOnto(second, room);
+        EXPECT_EQ(second->GetState(), kPatientAtReception);
+        EXPECT_EQ(laundryFirst->IsVisible(), c.signs);
+
+        // Overtime with a cart full of fetched items.
+        auto nurse = std::dynamic_pointer_cast<TMedvaleNurse>(level->GetPlayer());
+        while (nurse->HasFreeSlot()) ASSERT_TRUE(nurse->PickUpItem(ItemId::Syringe));
+        level->timeLeft = -1.0f;
+        level->Update(playingtest::kFrame);
+        EXPECT_EQ(cartFull->IsVisible() && cartFull->FindChild("Trash")->IsVisible(), c.signs);
+        level.reset();
+    }
 }
 
 // A player who never thinks of the trash, leftovers filling the cart, and a
@@ -661,6 +717,75 @@ TEST_F(SampleWardNurseTest, TheEndlessShopLeavesTheWardAsItStood) {
     EXPECT_TRUE(RunUntil([&] { return level->playerActions.empty(); }, 60.0f, "both tasks done"));
     EXPECT_EQ(room->GetItemPlace()->GetChildCount(), 0u);
     EXPECT_EQ(level->nurse->CountItems(ItemId::LaundryOut), 0);
+}
+
+// Endless play: the run's end closes the shop. In the frame in which the
+// last health heart goes, the HUD's Shop button is disabled, and a click on
+// it opens nothing; the results follow 2.5 s later, and a dialog over the
+// level (the pause menu) is closed before they show.
+TEST_F(SampleWardNurseTest, TheEndOfAnEndlessRunOpensNoShopAndItsResultsWaitForTheDialogAbove) {
+    struct Case {
+        const char* what;
+        bool clickShop;
+        bool covered;
+    };
+    const Case cases[] = {
+        {"a click on the Shop button as the run ends", true, false},
+        {"the pause menu over the level as the run ends", false, true},
+    };
+    playingtest::ScopedZoom zoom;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        app->SetEndlessMode(true);
+        ASSERT_TRUE(StartPlaying(0, 10));
+        widgets->AddWidget(screen.get());
+        level->AddPoints(1000);
+        level->Update(playingtest::kFrame);
+        const std::shared_ptr<TButton> shop = screen->GetButton("ShopButton");
+        ASSERT_TRUE(shop && shop->IsVisible() && shop->IsEnabled() && shop->GetWidget());
+        // The last heart goes during this frame.
+        level->health->SetHeartsQuietly(0);
+        level->Update(playingtest::kFrame);
+        EXPECT_FALSE(shop->IsEnabled());
+        if (c.clickShop) {
+            const Lark::TPoint<int> at = shop->GetWidget()->GetAbsPos();
+            screenplayer::Hand hand(widgets);
+            hand.Click(static_cast<float>(at.mX) + shop->GetWidget()->width * 0.5f,
+                       static_cast<float>(at.mY) + shop->GetWidget()->height * 0.5f);
+        }
+        if (c.covered) screen->SetDisabled(true);
+        // The screens opened from here on; the state's frames.
+        const std::size_t shown = StackIds().size();
+        const auto opened = [&] {
+            const std::vector<int> stack = StackIds();
+            return std::vector<int>(stack.begin() + static_cast<std::ptrdiff_t>(std::min(shown, stack.size())),
+                                    stack.end());
+        };
+        bool shopOpened = false;
+        const auto run = [&](float seconds) {
+            for (int i = 0; i < static_cast<int>(seconds * 60.0f) && level->GetState() != EMedvaleState::ShiftEnd;
+                 ++i) {
+                level->Update(playingtest::kFrame);
+                shopOpened |= level->GetState() == EMedvaleState::UpgradeDialog;
+            }
+        };
+        run(3.0f);
+        if (c.covered) {
+            EXPECT_NE(level->GetState(), EMedvaleState::ShiftEnd);
+            EXPECT_EQ(opened(), std::vector<int>{});
+            screen->SetDisabled(false);
+            run(0.1f);
+        }
+        EXPECT_FALSE(shopOpened);
+        EXPECT_EQ(level->GetState(), EMedvaleState::ShiftEnd);
+        // The results open in the next frame, over the level alone.
+        level->Update(playingtest::kFrame);
+        EXPECT_EQ(opened(), std::vector<int>{ID_SUMMARY});
+        widgets->RemoveWidget(screen.get());
+        level.reset();
+    }
 }
 
 // Characters nearer the viewer, their feet lower on the screen, are drawn

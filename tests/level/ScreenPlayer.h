@@ -12,8 +12,9 @@
 // lightning, the nurse's cart with its places and the items drawn on it
 // (remembered while the cart is out of sight; fewer places when the screen
 // says it is full with fewer items), the task markers where they stand, the sign the
-// screen shows when the nurse's cart is full, and a tutorial step's panel,
-// Next button and target frames. Nothing is read from the game's state
+// screen shows when the nurse's cart is full, the sign that the shift's end
+// waits for the laundry on the cart, and a tutorial step's panel, Next
+// button and target frames. Nothing is read from the game's state
 // (no request clock, no queue, no cart contents, no widget hit test).
 //
 // Its hands press, move and release the left button at logical positions
@@ -33,6 +34,10 @@
 //   bubble, a room coming free, the nurse's last marker going), takes 0.4 s
 //   for a drag, serves first the patients with the fewest hearts shown and
 //   empties a cart full of items nobody asks for.
+// - A player who keeps laundry on the cart (at any pace, told so with
+//   KeepLaundry) collects a room's laundry without washing it, and takes it
+//   to the washing machine only when the screen asks (the full cart's sign,
+//   the shift's end sign) or, but for the novice, when the cart is full.
 // - The novice makes one click or drag a second, reacts in 0.8 s, drags in
 //   0.6 s, clicks a wrong item source once in ten, serves the bubbles in the
 //   order it first saw them, fetches without looking whether the cart has
@@ -59,6 +64,7 @@
 #include "framework/scene/ClipContent.h"
 #include "framework/scene/Graph.h"
 #include "framework/scene/ImageExRenderable.h"
+#include "framework/scene/RenderableString2.h"
 #include "framework/scene/Scene.h"
 #include "framework/scene/SceneVar.h"
 #include "framework/widgets/WidgetManager.h"
@@ -147,6 +153,29 @@ inline bool Drawn(const Lark::ClipPtr& clip) {
         top = c;
     }
     return top == scene->GetRoot();
+}
+
+// The words a drawn text clip shows ("" for none).
+inline std::wstring TextOf(const Lark::ClipPtr& clip) {
+    auto text = Lark::ClipContentAs<Lark::TRenderableString2>(clip);
+    return Drawn(clip) && text ? text->GetWideText() : std::wstring();
+}
+
+// The words of the drawn texts of a clip's tree, in the scene's order, one
+// space between two texts.
+inline std::wstring TextsOf(const Lark::ClipPtr& clip) {
+    std::wstring all;
+    std::vector<Lark::ClipPtr> stack;
+    if (Drawn(clip)) stack.push_back(clip);
+    while (!stack.empty()) {
+        const Lark::ClipPtr c = stack.back();
+        stack.pop_back();
+        if (const std::wstring words = TextOf(c); !words.empty()) all += (all.empty() ? L"" : L" ") + words;
+        const auto& children = c->GetChildren();
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            if (Drawn(*child)) stack.push_back(*child);
+    }
+    return all;
 }
 
 // The picture a clip draws itself ("" for none or a hidden one).
@@ -343,6 +372,10 @@ struct WardView {
     int cartPlaces = 0;
     bool airConditionerBroken = false;
     CartSign cartFullSign = CartSign::None;
+    // The sign that the shift's end waits for the laundry on the cart, and
+    // what it says.
+    bool shiftEndSign = false;
+    std::wstring shiftEndSignText;
     TutorialView tutorial;
     std::vector<Figure> intruders;
     Lark::LarkVector2 nurseFeet;
@@ -372,6 +405,8 @@ public:
         ReadCart(view);
         view.airConditionerBroken = Drawn(root->FindChild("AirConditioner.Lightning"));
         view.cartFullSign = CartFullSign(root);
+        view.shiftEndSign = Drawn(root->FindChild("ShiftEndSign"));
+        if (view.shiftEndSign) view.shiftEndSignText = TextsOf(root->FindChild("ShiftEndSign"));
         ReadTutorial(root, view);
         ReadIntruders(root, view);
         if (nurseClip) {
@@ -653,6 +688,13 @@ public:
     int SourceClicks() const { return sourceClicks; }
     int WrongClicks() const { return wrongClicks; }
     int TrashClicks() const { return trashClicks; }
+    int WashClicks() const { return washClicks; }
+    // What the player last read on the shift's end sign ("" before it
+    // showed).
+    const std::wstring& ShiftEndSignRead() const { return shiftEndSignRead; }
+    // Keeps the laundry on the cart until the cart is full or the screen
+    // asks for the washing machine.
+    void KeepLaundry() { keepsLaundry = true; }
 
 private:
     struct Drag {
@@ -673,6 +715,7 @@ private:
     static constexpr const char* kIdle = "no task marker";
     static constexpr const char* kAirConditioner = "air conditioner";
     static constexpr const char* kCartFull = "cart full";
+    static constexpr const char* kShiftEndSign = "shift end sign";
     static constexpr const char* kNext = "tutorial next";
 
     // One look: what is in sight, and the cart as last seen.
@@ -688,6 +731,10 @@ private:
         if (view.markerCount == 0) sight.See(kIdle);
         if (view.airConditionerBroken) sight.See(kAirConditioner);
         if (view.cartFullSign != CartSign::None) sight.See(kCartFull);
+        if (view.shiftEndSign) {
+            sight.See(kShiftEndSign);
+            shiftEndSignRead = view.shiftEndSignText;
+        }
         if (view.tutorial.next) sight.See(kNext);
         for (const Figure& intruder : view.intruders) sight.See("intruder " + intruder.name);
         sight.EndLook();
@@ -756,6 +803,10 @@ private:
             if (laundry && full) Consider(best, {{"LaundryDef"}}, "", -100.0f, 0.0f);
             if (full && !laundry && !CartAskedFor()) Consider(best, {{"TrashDef"}}, "", -90.0f, 0.0f);
         }
+        // The screen asks for the washing machine.
+        const bool washAsked = sight.Noticed(kShiftEndSign) ||
+                               (sight.Noticed(kCartFull) && view.cartFullSign == CartSign::Laundry);
+        if (laundry && washAsked) Consider(best, {{"LaundryDef"}}, "", -100.0f, 0.0f);
         if (sight.Noticed(kAirConditioner))
             Consider(best, {{"AirConditionerDef"}}, kAirConditioner, pace.firstSeenFirst ? 0.0f : -50.0f,
                      sight.SeenSince(kAirConditioner));
@@ -778,7 +829,8 @@ private:
             const float order = sight.SeenSince(asked);
             const int kind = room.bubble;
             if (kind == ItemId::Laundry || kind == ItemId::LaundryOut) {
-                if (MayFetch()) Consider(best, {roomTarget, {"LaundryDef"}}, asked, pace.firstSeenFirst ? 0.0f : 1.0f + hearts, order);
+                if (MayFetch() && keepsLaundry) Consider(best, {roomTarget}, asked, pace.firstSeenFirst ? 0.0f : 1.0f + hearts, order);
+                else if (MayFetch()) Consider(best, {roomTarget, {"LaundryDef"}}, asked, pace.firstSeenFirst ? 0.0f : 1.0f + hearts, order);
                 else if (laundry) Consider(best, {{"LaundryDef"}}, asked, pace.firstSeenFirst ? 0.0f : 1.0f + hearts, order);
                 continue;
             }
@@ -790,8 +842,9 @@ private:
                 Consider(best, {roomTarget}, asked, pace.firstSeenFirst ? 0.0f : 1.0f + hearts, order);
             }
         }
-        // Nothing else to do: laundry goes to the washing machine.
-        if (best.clicks.empty() && laundry) Consider(best, {{"LaundryDef"}}, "", 100.0f, 0.0f);
+        // Nothing else to do: laundry goes to the washing machine (kept, it
+        // waits for a full cart or the screen's word).
+        if (best.clicks.empty() && laundry && !keepsLaundry) Consider(best, {{"LaundryDef"}}, "", 100.0f, 0.0f);
         return best;
     }
 
@@ -1111,6 +1164,7 @@ private:
                 }
                 if (wrong) ++wrongClicks;
                 if (target.source == "TrashDef") ++trashClicks;
+                if (target.source == "LaundryDef") ++washClicks;
                 hand.Click(x, y);
                 const int after = eyes.MarkerCount();
                 const bool queued = after > before;
@@ -1139,6 +1193,9 @@ private:
     // The number the next click on an item source has when it goes astray.
     int nextWrong = 0;
     int trashClicks = 0;
+    int washClicks = 0;
+    bool keepsLaundry = false;
+    std::wstring shiftEndSignRead;
     Drag drag;
     std::vector<std::pair<Target, std::string>> plan;
     std::vector<int> cart;

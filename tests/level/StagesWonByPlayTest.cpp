@@ -91,6 +91,10 @@ constexpr float kMostOvertime = 150.0f;
 constexpr float kFirstStagesMargin = 1.4f;
 constexpr float kNoviceMargin = 1.2f;
 constexpr int kFirstStages = 3;
+// A stage of the first level played on a shorter clock (seconds), which
+// runs out while the stage's patients still come and stay: overtime.
+constexpr int kKeptLaundryStage = 2;
+constexpr float kKeptLaundryClock = 90.0f;
 
 const char* PacingName(Pacing pacing) { return screenplayer::PaceOf(pacing).name; }
 
@@ -587,6 +591,55 @@ TEST_F(StagesWonByPlayTest, TheNoviceTakesTheTrashWhenTheScreenAsks) {
     ASSERT_GE(signShown, 0.0f);
     ASSERT_GE(trashed, 0.0f);
     EXPECT_GE(trashed, signShown + screenplayer::PaceOf(Pacing::Novice).reaction - kWonFrame);
+}
+
+// A novice who keeps the laundry on the cart for a bigger wash, into
+// overtime: the banner says what ends the shift, and once the ward is empty
+// with laundry still on the cart the washing machine says that washing it
+// ends the shift. The player reads the sign, washes, and the shift ends.
+TEST_F(StagesWonByPlayTest, APlayerKeepingLaundryIsToldWhatEndsTheShiftAndEndsIt) {
+    // The words on the screen: the texts' fonts and the English text table.
+    const std::string texts = std::string(LARK_TEST_BIN_DIR) + "/Game_en.pak";
+    ASSERT_EQ(Lark::MountArchive(texts.c_str(), nullptr, true), 1);
+    ASSERT_TRUE(app->LoadProperties("properties/localized/Text.xml", true));
+    ASSERT_TRUE(rm->LoadResourceManifest("properties/ResourceManifest_fonts.xml")) << rm->GetLastError();
+    // (As in the set-up, the start-up group's atlas pictures are not all
+    // there: its fonts are.)
+    rm->LoadGroup("Init");
+    std::string note;
+    ASSERT_TRUE(OpenStage(0, kKeptLaundryStage, false, 0, note)) << note;
+    // The clock runs out while the stage's patients still come and stay.
+    played->timeLeft = kKeptLaundryClock;
+    SeatedPlayer seated(*this, Pacing::Novice, 1);
+    seated.player.KeepLaundry();
+    const Lark::ClipPtr banner = levelScreen->GetScene()->FindClip("_root.EndOfShift");
+    ASSERT_NE(banner, nullptr);
+    std::wstring bannerRead;
+    float signRead = -1.0f;
+    float washed = -1.0f;
+    int washesBefore = 0;
+    const int cap = static_cast<int>((played->GetShiftTime() + kMostOvertime) * 60.0f);
+    int frame = 0;
+    for (; frame < cap && played->GetState() == EMedvaleState::Playing; ++frame) {
+        seated.player.Frame(frame);
+        const float now = frame * kWonFrame;
+        if (bannerRead.empty()) bannerRead = screenplayer::TextsOf(banner);
+        if (signRead < 0.0f && !seated.player.ShiftEndSignRead().empty()) {
+            signRead = now;
+            washesBefore = seated.player.WashClicks();
+        }
+        if (signRead >= 0.0f && washed < 0.0f && seated.player.WashClicks() > washesBefore) washed = now;
+        Frame();
+    }
+    const float ended = frame * kWonFrame;
+    EXPECT_EQ(played->GetState(), EMedvaleState::ShiftEnd) << "the shift still ran after " << ended << " s";
+    EXPECT_LT(played->GetTimeLeft(), 0.0f) << "the shift ended before overtime";
+    EXPECT_EQ(bannerRead, L"Overtime! The shift ends once the ward is empty and no laundry is on the cart");
+    EXPECT_EQ(seated.player.ShiftEndSignRead(), L"Wash the laundry to end the shift");
+    ASSERT_GE(signRead, 0.0f) << "the ward emptied without laundry on the cart";
+    ASSERT_GE(washed, signRead);
+    // Washed at the reader's pace; the end follows 2.5 s after the wash.
+    EXPECT_LT(ended - washed, 20.0f);
 }
 
 // The whole sweep, on demand (--gtest_also_run_disabled_tests): every stage of

@@ -17,6 +17,7 @@
 #include "game/characters/Patient.h"
 #include "game/level/Clinic.h"
 #include "game/level/MedvaleGame.h"
+#include "game/level/MedvaleImpl.h"
 #include "game/menus/MenuCutscene.h"
 #include "game/menus/MenuIntro.h"
 #include "game/world/BuildingHelpers.h"
@@ -55,6 +56,13 @@ std::string Numbered(const char* format, int a, int b = 0)
     std::snprintf(text, sizeof text, format, a, b);
     return text;
 }
+
+// The level's shift clock and the clock of its arrivals, which the walk
+// moves on to reach overtime without playing the shift through.
+struct ShiftClocks : TMedvaleImpl {
+    static float TMedvaleImpl::*Left() { return &ShiftClocks::timeLeft; }
+    static float TMedvaleImpl::*Elapsed() { return &ShiftClocks::timeElapsed; }
+};
 
 // One run of the program under the walk: the script's steps and the
 // recording of the screens it reaches.
@@ -447,6 +455,26 @@ public:
         ShootWard(name);
     }
 
+    // Overtime at the start of a shift, before anyone has come, with laundry
+    // on the cart: the banner says what ends the shift, and the washing
+    // machine that its laundry is all the shift waits for.
+    void OvertimeWithLaundry()
+    {
+        auto level = std::dynamic_pointer_cast<TMedvaleImpl>(s.Level());
+        auto nurse = level ? std::dynamic_pointer_cast<TMedvaleNurse>(level->GetPlayer()) : nullptr;
+        std::shared_ptr<Lark::Scene> scene = level && level->GetScreen() ? level->GetScreen()->GetScene() : nullptr;
+        ASSERT_TRUE(nurse && scene);
+        const Lark::ClipPtr sign = scene->FindClip("_root.ShiftEndSign");
+        ASSERT_NE(sign, nullptr);
+        ASSERT_TRUE(s.PatientClips().empty()) << s.State();
+        (*level).*ShiftClocks::Elapsed() = level->GetShiftTime();
+        (*level).*ShiftClocks::Left() = 0.01f;
+        ASSERT_TRUE(nurse->PickUpItem(ItemId::LaundryOut));
+        level.reset();
+        ASSERT_TRUE(s.WaitFor("the shift's end sign", [&] { return sign->IsVisible(); }, 600));
+        ShootWard("shift-L1-overtime-laundry");
+    }
+
     // The shift ends with these points: the results panel.
     bool EndShiftWith(float points)
     {
@@ -809,6 +837,7 @@ void ScreenWalk::EverythingOpen()
                 w.Cutscene("postcutscene-00-00");
                 w.Clinic();
                 if (!s.WaitForScreen(ID_BREIFING, 1200) || !w.Click("StartButton") || !w.RunningShift(0)) return;
+                w.OvertimeWithLaundry();
             }
             if (!w.ToMainMenu() || !w.StartStage(level, kStages - 1)) return;
             if (!s.WaitForScreen(ID_BREIFING, 1200) || !w.Click("StartButton") || !w.RunningShift(2)) return;
