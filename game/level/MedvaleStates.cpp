@@ -352,10 +352,10 @@ void TMedvaleImpl::ShowBriefingPanel() {
     const float expert = GetExpertPoints();
     SetChildTextWithShadows(panel, "Panel.LevelStageText", StageTitle());
     if (row) SetChildTextKeyWithShadows(panel, "Panel.BriefingText", row->briefingText);
-    if (!endless) {
-        const std::string picture = Numbered("_root.Panel.BriefingImages.Level%02dStage%02d", level, stage);
-        if (Lark::ClipPtr clip = panel->FindClip(picture)) clip->SetVisible(true);
-    }
+    // The stage's own picture of its level's ward (an endless run's stage
+    // is its level's endless stage, 10).
+    const std::string picture = Numbered("_root.Panel.BriefingImages.Level%02dStage%02d", level, stage);
+    if (Lark::ClipPtr clip = panel->FindClip(picture)) clip->SetVisible(true);
     SetChildTextWithShadowsNarrow(panel, "Panel.GoalPanel.Goal.Value", std::to_string(static_cast<int>(goal)));
     SetChildTextWithShadowsNarrow(panel, "Panel.GoalPanel.ExpertGoal.Value",
                                   std::to_string(static_cast<int>(expert)));

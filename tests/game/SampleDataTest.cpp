@@ -1939,8 +1939,8 @@ TEST(SampleDataTest, UpgradeShopLayoutAndEveryLevelsUpgradeRows) {
 // ===== Level selection and results =====
 // Every stage the level selection layout can open (each level button's
 // level with each stage button's stage, and endless play, stage 10) has its
-// level file and its stage row there, and every career stage (not endless
-// play, whose briefing shows no stage picture) its briefing picture, an
+// level file and its stage row there, and its briefing picture (endless
+// play's too, which shows its level's ward as the career's stages do), an
 // image the briefing's groups load (what each picture shows is the picture
 // rule's of the level-data checker).
 TEST(SampleDataTest, EveryStageTheLevelSelectionCanOpenHasItsRowAndBriefingPicture) {
@@ -1974,7 +1974,6 @@ TEST(SampleDataTest, EveryStageTheLevelSelectionCanOpenHasItsRowAndBriefingPictu
             char row[16];
             std::snprintf(row, sizeof row, "Level%02dCfg", stage);
             EXPECT_EQ(scene->GetVariableMap().count(row), 1u) << file << " has no " << row;
-            if (stage == 10) continue;
             char clip[64];
             std::snprintf(clip, sizeof clip, "_root.Panel.BriefingImages.Level%02dStage%02d", level, stage);
             auto picture = Lark::ClipContentAs<Lark::TImageExRenderable>(

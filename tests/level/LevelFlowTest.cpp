@@ -118,7 +118,7 @@ const std::string kHudRoot =
 const char* kBriefingLayout =
     "<scene><root><clip name='Panel'><text name='LevelStageText' sText='' sFont='FONT_TEST'/><text name='BriefingText' sText='' sFont='FONT_TEST'/>"
     "<clip name='BriefingImages'><clip name='Level00Stage01' visible='0'/><clip name='Level00Stage00'"
-    " visible='0'/></clip><clip name='GoalPanel'><clip name='Goal'><text name='Value' sText='' sFont='FONT_TEST'/></clip>"
+    " visible='0'/><clip name='Level00Stage10' visible='0'/></clip><clip name='GoalPanel'><clip name='Goal'><text name='Value' sText='' sFont='FONT_TEST'/></clip>"
     "<clip name='ExpertGoal'><text name='Value' sText='' sFont='FONT_TEST'/></clip></clip></clip></root></scene>";
 
 TEST_F(LevelFlowTest, TheBriefingWaitsSixUpdatesAndTheEnabledScreen) {
@@ -402,7 +402,10 @@ TEST_F(LevelFlowTest, TheBriefingPanelShowsTheStage) {
         std::wstring title;
         app->FindString(endless ? "COMMON_ENDLESS_LEVEL" : "COMMON_LEVEL", title);
         EXPECT_EQ(ClipText(panel, "_root.Panel.LevelStageText"), title + (endless ? L"1" : L"2"));
+        // The stage's picture of its level's ward; the endless run's is its
+        // level's endless stage's.
         EXPECT_EQ(panel->FindClip("_root.Panel.BriefingImages.Level00Stage01")->IsVisible(), !endless);
+        EXPECT_EQ(panel->FindClip("_root.Panel.BriefingImages.Level00Stage10")->IsVisible(), endless);
         EXPECT_FALSE(panel->FindClip("_root.Panel.BriefingImages.Level00Stage00")->IsVisible());
         EXPECT_EQ(ClipText(panel, "_root.Panel.GoalPanel.Goal.Value"), endless ? L"0" : L"500");
         EXPECT_EQ(ClipText(panel, "_root.Panel.GoalPanel.ExpertGoal.Value"), endless ? L"0" : L"900");

@@ -788,6 +788,74 @@ TEST_F(SampleWardNurseTest, TheEndOfAnEndlessRunOpensNoShopAndItsResultsWaitForT
     }
 }
 
+// The words of the drawn texts under a clip, read from left to right.
+std::vector<std::wstring> ReadLeftToRight(const Lark::ClipPtr& clip) {
+    std::vector<std::pair<float, std::wstring>> seen;
+    screenplayer::ForEachDrawn(clip, [&](const Lark::ClipPtr& part) {
+        if (const std::wstring words = screenplayer::TextOf(part); !words.empty())
+            seen.emplace_back(part->GetWorldPosition().x, words);
+    });
+    std::stable_sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::wstring> words;
+    for (const auto& [x, text] : seen) words.push_back(text);
+    return words;
+}
+
+// Endless play names each of its counters, and each counts what its name
+// says: the HUD's points earned in the run, which the run's shop spends
+// from without taking them back (its points to spend are what is left),
+// the run's health hearts and the hearts won; on the results, the points
+// earned and why the run is over.
+TEST_F(SampleWardNurseTest, EndlessPlayNamesWhatEachCounterCounts) {
+    const std::string texts = std::string(LARK_TEST_BIN_DIR) + "/Game_en.pak";
+    ASSERT_EQ(Lark::MountArchive(texts.c_str(), nullptr, true), 1);
+    ASSERT_TRUE(app->LoadProperties("properties/localized/Text.xml", true));
+    leveltest::PlayerProfiles players;
+    ASSERT_NE(players.Open(app, dir / "profiles"), nullptr);
+    withFonts = true;
+    app->SetEndlessMode(true);
+    ASSERT_TRUE(StartPlaying(0, 10));
+    const Lark::ClipPtr hud = screen->GetScene()->FindClip("_root.HUD");
+    ASSERT_NE(hud, nullptr);
+    level->AddPoints(500);
+    level->Update(playingtest::kFrame);
+    const std::vector<std::wstring> earned = {L"Points earned", L"500", L"Health", L"Hearts won", L"0"};
+    EXPECT_EQ(ReadLeftToRight(hud), earned);
+
+    // The run's shop: its points to spend, and a step bought with them.
+    level->SetState(EMedvaleState::UpgradeDialog);
+    auto shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(menus->GetTopMenu());
+    ASSERT_NE(shop, nullptr);
+    widgets->AddWidget(shop.get());
+    const Lark::ClipPtr toSpend = shop->GetScene()->FindClip("_root.PointCount");
+    EXPECT_EQ(screenplayer::TextOf(toSpend), L"500");
+    for (const auto& button : std::vector<TMenuBase::ButtonPtr>(shop->GetUpgradeButtons())) {
+        shop->OnButtonClick(button);
+        if (screenplayer::TextOf(toSpend) != L"500") break;
+    }
+    const std::wstring left = screenplayer::TextOf(toSpend);
+    EXPECT_LT(std::stoi(left), 500) << "nothing was bought";
+    widgets->RemoveWidget(shop.get());
+    shop.reset();
+    RestartMenus();
+    ASSERT_TRUE(RunUntil([&] { return level->GetState() == EMedvaleState::Playing; }, 1.0f, "the shop closes"));
+    EXPECT_EQ(ReadLeftToRight(hud), earned);
+
+    // The run ends: its results.
+    level->health->SetHeartsQuietly(0);
+    ASSERT_TRUE(RunUntil([&] { return level->GetState() == EMedvaleState::ShiftEnd; }, 3.0f, "the run ends"));
+    level->Update(playingtest::kFrame);
+    std::shared_ptr<TMenuBase> results = menus->GetTopMenu();
+    ASSERT_TRUE(results && results->GetScene());
+    widgets->AddWidget(results.get());
+    const Lark::ClipPtr panel = results->GetScene()->FindClip("_root.Panel");
+    EXPECT_EQ(screenplayer::TextOf(panel->FindChild("GoalReachedText")), L"Every health heart is gone: the run is over.");
+    EXPECT_EQ(ReadLeftToRight(panel->FindChild("Stats.Score")), (std::vector<std::wstring>{L"Points earned", L"500"}));
+    widgets->RemoveWidget(results.get());
+    level.reset();
+    players.Close();
+}
+
 // Characters nearer the viewer, their feet lower on the screen, are drawn
 // in front (later); on one floor, where everyone's feet stand at the same
 // height, the nurse and a paramedic with the wheelchair are drawn in front

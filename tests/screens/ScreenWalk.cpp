@@ -806,6 +806,17 @@ void ScreenWalk::EverythingOpen()
         w.Shoot("results-endless");
         if (!w.Click("ContinueButton") || !s.WaitForScreen(ID_SELECT_LEVEL)) return;
         if (!w.Click("BackButton") || !s.WaitForScreen(ID_MAIN)) return;
+        // The other levels' endless runs: the briefing and the shift.
+        for (int level = 1; level < kLevels; ++level) {
+            if (!w.Click("NewEndlessButton") || !w.Ready(ID_SELECT_LEVEL)) return;
+            if (!w.Click(Numbered("Level%02dButton", level))) return;
+            s.Frames(30);
+            if (!w.Click("PlayButton") || !w.Ready(ID_BREIFING, 1200)) return;
+            w.Shoot(Numbered("briefing-endless-L%d", level + 1));
+            if (!w.Click("StartButton") || !w.RunningShift(1)) return;
+            w.ShootWard(Numbered("shift-endless-L%d", level + 1));
+            if (!w.ToMainMenu()) return;
+        }
 
         // The career, level by level: the opening cutscene, the briefings,
         // the first stage's shift; then the last stage's shift, its results,
