@@ -488,8 +488,13 @@ std::shared_ptr<Lark::IApplication> MakeDrivenApp()
     });
     SetApplicationFactory(&MakeDrivenApp);
     const int code = RunProgram(window);
+    // The child ends as the program does when its main returns: through
+    // exit, whose handlers stop the OpenGL driver's helper threads. (Ended
+    // by _Exit instead, the last thread to go can be the driver's shader
+    // cache thread, which runs at idle priority: on a busy machine the
+    // process then lingers seconds after the program has finished.)
     std::fflush(stdout);
-    std::_Exit(code);
+    std::exit(code);
 }
 
 // ---------------------------------------------------------- the parent
