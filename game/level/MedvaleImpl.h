@@ -414,6 +414,8 @@ protected:
     // The end comes 2.5 s after its rule holds, and once no dialog covers
     // the level: the results never open over another dialog.
     void CheckShiftEnd();
+    // EndShiftWhenUncovered after delay seconds, through the commands.
+    void QueueShiftEnd(float delay);
     void EndShiftWhenUncovered();
     // Once the end has come: no shop opens, and the HUD's Shop button is
     // disabled in the same frame.

@@ -226,24 +226,23 @@ void TMedvaleImpl::CheckShiftEnd() {
     shiftEnding = true;
     // The HUD was refreshed earlier in this frame: its Shop button goes now.
     UpdateShopButton();
+    QueueShiftEnd(kShiftEndDelay);
+}
+
+void TMedvaleImpl::QueueShiftEnd(float delay) {
     std::weak_ptr<TMedvale> weak = GetSelf();
     commands->AddCommand(
         [weak] {
             if (auto level = std::dynamic_pointer_cast<TMedvaleImpl>(weak.lock())) level->EndShiftWhenUncovered();
         },
-        0.0f, kShiftEndDelay);
+        0.0f, delay);
 }
 
 void TMedvaleImpl::EndShiftWhenUncovered() {
     // A dialog over the level (the pause menu) is answered first: the
     // results follow in the first frame after it has closed.
     if (!IsScreenEnabled() && commands) {
-        std::weak_ptr<TMedvale> weak = GetSelf();
-        commands->AddCommand(
-            [weak] {
-                if (auto level = std::dynamic_pointer_cast<TMedvaleImpl>(weak.lock())) level->EndShiftWhenUncovered();
-            },
-            0.0f, 0.0f);
+        QueueShiftEnd(0.0f);
         return;
     }
     SetState(EMedvaleState::ShiftEnd);
