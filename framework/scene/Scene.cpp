@@ -273,11 +273,14 @@ bool Scene::ReadNext(XMLElement& element)
 {
     // A large file takes long to read in one frame: the load gives up when
     // the program is asked to end meanwhile.
-    if ((++elementsRead_ & 63u) == 0 && IsQuitPending()) {
-        abandoned_ = true;
-        ThrowError("abandoned: the program is closing");
-    }
+    if ((++elementsRead_ & 63u) == 0 && IsQuitPending()) Abandon();
     return reader_ && reader_->NextElement(element);
+}
+
+void Scene::Abandon()
+{
+    abandoned_ = true;
+    ThrowError("abandoned: the program is closing");
 }
 
 void Scene::ExpectEndElement()
@@ -812,11 +815,8 @@ std::shared_ptr<Scene> Scene::LoadMergedScene(const std::string& path)
     second->openFiles_ = openFiles_;
     const bool read = second->LoadFromFile(path);
     leftOutClips_.insert(leftOutClips_.end(), second->leftOutClips_.begin(), second->leftOutClips_.end());
-    if (second->WasAbandoned()) {
-        // Given up for the program's end: this load gives up with it.
-        abandoned_ = true;
-        ThrowError("abandoned: the program is closing");
-    }
+    // Given up for the program's end: this load gives up with it.
+    if (second->WasAbandoned()) Abandon();
     return read ? second : nullptr;
 }
 
@@ -931,7 +931,7 @@ bool Scene::LoadLibraryFile(const std::string& path)
     depth_ = keptDepth;
     parentPlaced_ = keptPlaced;
     colorPassers_ = keptPassers;
-    if (abandoned_) ThrowError("abandoned: the program is closing");
+    if (abandoned_) Abandon();
     return result;
 }
 

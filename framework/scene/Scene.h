@@ -117,6 +117,9 @@ private:
     [[noreturn]] static void ThrowError(const char* format, ...) LARK_PRINTF_FORMAT(1, 2);
 
     bool ReadNext(XMLElement& element);
+    // Gives the load up because the program is to end: marks it abandoned
+    // and throws.
+    [[noreturn]] void Abandon();
     void ExpectEndElement();
     void SkipElement();
     void ParseSceneBody();
