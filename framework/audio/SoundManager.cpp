@@ -51,16 +51,14 @@ bool DSoundManager::Init() {
     return true;
 }
 
-const std::shared_ptr<Platform::Audio::Device>& DSoundManager::Output() { return device; }
-
 std::shared_ptr<Platform::Audio::Device> DSoundManager::GetDevice() {
     std::lock_guard<std::recursive_mutex> guard(lock);
-    return Output();
+    return device;
 }
 
 bool DSoundManager::IsInitialized() {
     std::lock_guard<std::recursive_mutex> guard(lock);
-    return Output() != nullptr;
+    return device != nullptr;
 }
 
 int DSoundManager::FindOrLoadSound(const std::string& path) {
@@ -87,7 +85,7 @@ bool DSoundManager::LoadSound(int id, const std::string& path) {
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
         ReleaseSound(id);
-        if (!Output()) return true;
+        if (!device) return true;
         slots[id].name = path;
         slots[id].loading = true;
     }
@@ -102,7 +100,7 @@ bool DSoundManager::MakeSound(int id, const Platform::Audio::PcmFormat& format, 
     std::shared_ptr<Platform::Audio::Device> output;
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
-        output = Output();
+        output = device;
     }
     if (!output || !ValidId(id)) return false;
     std::shared_ptr<Platform::Audio::SoundBuffer> buffer = output->CreateBuffer(format, size);
@@ -149,7 +147,7 @@ std::shared_ptr<SoundInstance> DSoundManager::GetSoundInstance(int id) {
     int channel = FindFreeChannel();
     if (channel < 0) return nullptr;
     std::shared_ptr<DSoundInstance> instance;
-    if (!Output()) {
+    if (!device) {
         instance = std::make_shared<DSoundInstance>(this, nullptr);
     } else {
         if (!slots[id].buffer) return nullptr;

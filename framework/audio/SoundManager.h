@@ -227,7 +227,6 @@ private:
     float muteFactor = 1.0f;
     uint32_t lastSweep = 0;
     // The output, opened by Init; under the lock.
-    const std::shared_ptr<Platform::Audio::Device>& Output();
     std::shared_ptr<Platform::Audio::Device> device;
     std::function<uint32_t()> clock;
 };
