@@ -554,6 +554,41 @@ TEST_F(ClinicTest, ResetRefundsNothing) {
     EXPECT_EQ(Alpha("Ward.Bed.Bed_2"), 80);
 }
 
+// Bought to its top level, the bed is shown as done; taken back by Reset, it
+// is offered at its top level again, and its badge and hint say so.
+TEST_F(ClinicTest, ResetOffersAnItemBoughtToItsTopLevelAgain) {
+    app->SetString(TClinicGame::kPriceText, L"level %1 for %2");
+    app->SetString(TClinicGame::kCanBuyText, L"yes");
+    app->SetString(TClinicGame::kTopLevelText, L"level %1, the top");
+    profile->SetSpecialPointCount(260);
+    auto screen = OpenClinic();
+    screen->BuyVariant("Ward.Bed.Bed_1", {"Ward.Bed.Bed_2", "Ward.Bed.Bed_3"});
+    screen->BuyVariant("Ward.Bed.Bed_2", {"Ward.Bed.Bed_1", "Ward.Bed.Bed_3"});
+    screen->BuyVariant("Ward.Bed.Bed_3", {"Ward.Bed.Bed_1", "Ward.Bed.Bed_2"});
+    ASSERT_EQ(screen->GetHeartCount(), 100);
+    ASSERT_NE(screen->GetButton("Bed"), nullptr);
+    EXPECT_FALSE(screen->GetButton("Bed")->IsEnabled());
+    Hover(screen->GetButton("Bed"), 100, 100);
+    screen->UpdateElapsed(0.1f);
+    EXPECT_EQ(Text("UpgradeEnabled.Price"), L"level 3, the top");
+
+    screen->OnButtonClick(screen->GetButton("ResetButton"));
+    EXPECT_EQ(profile->GetInt("Clinic.Ward.Bed", -1), 3);
+    auto bed = screen->GetButton("Bed");
+    ASSERT_NE(bed, nullptr);
+    EXPECT_TRUE(bed->IsEnabled());
+    EXPECT_EQ(bed->GetWidget()->normalImage, "IMAGE_TEST_GOAL_BAR");
+    Hover(bed, 100, 100);
+    screen->UpdateElapsed(0.1f);
+    EXPECT_TRUE(Shown("UpgradeEnabled"));
+    EXPECT_EQ(Text("UpgradeEnabled.Price"), L"level 3 for 80");
+    EXPECT_EQ(Text("UpgradeEnabled.Status"), L"yes");
+    screen->OnCheckButtonClick(bed);
+    EXPECT_EQ(StackIds(), std::vector<int>{TApplication::kBuyDialogId});
+    EXPECT_EQ(screen->GetSelectedItemLevel(), 3);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
 TEST_F(ClinicTest, BackMarksTheTutorialDoneAndLeadsOnFromTheGameState) {
     for (bool started : {true, false}) {
         SCOPED_TRACE(started);
