@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "framework/data/Threads.h"
 #include "framework/data/Timer.h"
@@ -89,6 +92,51 @@ TEST(Locks, CriticalSectionIsReentrantAndExcludesOthers)
     cs.Leave();
     other.join();
     EXPECT_TRUE(gotIt.load());
+}
+
+// The ranked locks taken, as the lock-order hook heard of them.
+std::vector<std::pair<LockRank, LockRank>> g_inversions;
+void NoteInversion(LockRank held, LockRank taken) { g_inversions.emplace_back(held, taken); }
+
+// A lock that never waits: the hook is told before any wait, and the race
+// check sees no real locks taken against the order.
+struct NeverWaits {
+    void lock() {}
+    void unlock() {}
+};
+
+// Locks taken in the order, or one again, go untold; one taken against the
+// order is told once, naming the later lock held, before the thread waits.
+TEST(Locks, TheHookHearsOfALockTakenAgainstTheOrder)
+{
+    using Image = RankedLock<NeverWaits, LockRank::kImageLoad>;
+    using Manager = RankedLock<NeverWaits, LockRank::kResourceManager>;
+    Image image;
+    Manager manager;
+    g_inversions.clear();
+    struct Hooked {
+        LockOrderHook previous = SetLockOrderHook(&NoteInversion);
+        ~Hooked() { SetLockOrderHook(previous); }
+    } hooked;
+    {
+        std::lock_guard<Image> first(image);
+        std::lock_guard<Manager> second(manager);
+        std::lock_guard<Manager> again(manager);
+    }
+    EXPECT_TRUE(g_inversions.empty());
+    {
+        std::lock_guard<Manager> first(manager);
+        std::lock_guard<Image> second(image);
+    }
+    ASSERT_EQ(g_inversions.size(), 1u);
+    EXPECT_EQ(g_inversions[0].first, LockRank::kResourceManager);
+    EXPECT_EQ(g_inversions[0].second, LockRank::kImageLoad);
+    // Both let go: nothing is held any more.
+    {
+        std::lock_guard<Image> first(image);
+        std::lock_guard<Image> again(image);
+    }
+    EXPECT_EQ(g_inversions.size(), 1u);
 }
 
 TEST(Atomics, ExchangeAndCompareExchangeReturnOldValue)

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ResourceFixture.h"
+#include "framework/app/LarkAppBase.h"
 #include "framework/graphics/Image.h"
 #include "framework/particles/ParticleSystem.h"
 #include "particles/ParticleTestSupport.h"
@@ -290,20 +291,36 @@ void FailOnLockOrderInversion(LockRank held, LockRank taken) {
 }
 
 // A particle system whose texture is not loaded loads it as it is made, while
-// the loader thread loads a group of pictures: the two take the image lock
-// and the manager's lock in one order, so neither waits for the other for
-// ever. Each lock taken against the order ends the test at once, however
-// the threads meet; a wait for ever of another kind ends it through the
-// watchdog. The texture's group is released after each system, so that each
-// one loads it again.
+// the loader thread loads a group of pictures and fonts (a font loads its
+// glyph picture on the way): the two take the image lock and the manager's
+// lock in one order, so neither waits for the other for ever. Each lock
+// taken against the order ends the test at once, however the threads meet;
+// a wait for ever of another kind ends it through the watchdog. The
+// texture's group is released after each system, so that each one loads it
+// again, and the fonts' pictures go with their group.
 TEST_F(GroupTest, ParticleSystemsMadeWhileAGroupLoadsInTheBackgroundNeverWaitForEachOther) {
     struct OrderChecked {
         LockOrderHook previous = SetLockOrderHook(&FailOnLockOrderInversion);
         ~OrderChecked() { SetLockOrderHook(previous); }
     } orderChecked;
     constexpr int kPictures = 40;
+    constexpr int kFonts = 2;
     constexpr int kRounds = 12;
     std::string manifest = "<ResourceManifest><Resources id='Pics'>";
+    // Each font before its glyph picture, which its load reads.
+    for (int i = 0; i < kFonts; ++i) {
+        const std::string name = "font" + std::to_string(i);
+        Write(name + "/" + name + ".txt",
+              "Define CharList\n('A');\nDefine WidthList\n(5);\nDefine RectList\n((0, 0, 4, 4));\n"
+              "CreateLayer               Main;\n'" + name + "' LayerSetAscent Main 4; LayerSetAscentPadding Main 0; "
+              "LineSpacingOffset Main 0; LayerSetPointSize Main 4;\n");
+        Write(name + "/_" + name + ".tga", restest::Tga(4, 4, 0xFFFFFFFFu));
+        manifest += "<Font id='F" + std::to_string(i) + "' path='" + name + "/" + name + ".txt'/>";
+    }
+    for (int i = 0; i < kFonts; ++i) {
+        const std::string picture = "font" + std::to_string(i) + "/_font" + std::to_string(i);
+        manifest += "<Image id='" + picture + "' path='" + picture + "'/>";
+    }
     for (int i = 0; i < kPictures; ++i) {
         const std::string name = "pic" + std::to_string(i);
         Write(name + ".tga", restest::Tga(48, 48, 0xFF000000u | static_cast<uint32_t>(i)));
@@ -317,6 +334,11 @@ TEST_F(GroupTest, ParticleSystemsMadeWhileAGroupLoadsInTheBackgroundNeverWaitFor
     Write("fx/burst.xml", particletest::XmlArchive(info));
     ASSERT_TRUE(Load("m.xml", manifest)) << rm->GetLastError();
     Lark::GetSystem()->resourceManager = rm;
+    // The manager fonts load their pictures from.
+    struct Shared {
+        explicit Shared(const std::shared_ptr<ResourceManager>& manager) { Lark::SharedResourceManager = manager; }
+        ~Shared() { Lark::SharedResourceManager.reset(); }
+    } shared(rm);
 
     std::atomic<long> progress{0};
     DeadlockWatchdog watchdog(progress);
@@ -344,6 +366,7 @@ TEST_F(GroupTest, ParticleSystemsMadeWhileAGroupLoadsInTheBackgroundNeverWaitFor
         systems += madeThisRound;
         EXPECT_TRUE(pictures->IsLoaded());
         for (int i = 0; i < kPictures; ++i) ASSERT_TRUE(rm->FindImageRes("P" + std::to_string(i))->loaded) << i;
+        for (int i = 0; i < kFonts; ++i) ASSERT_NE(rm->FindFont("F" + std::to_string(i)), nullptr) << i;
     }
     EXPECT_GE(systems, kRounds);
 }
