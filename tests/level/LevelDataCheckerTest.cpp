@@ -480,11 +480,16 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
         {"two clips of one name under one parent", R"(<clip name="DraggedPatient"/>)",
          R"(<clip name="DraggedPatient"/><clip name="DraggedPatient" transx="5"/>)",
          "clips: properties/level/level_07.xml: a second clip named \"DraggedPatient\" under \"_root\" is left out"},
+        {"two clips of one name under one parent in a merged scene", R"(<clip name="RequestQueue"/>)",
+         R"(<clip name="RequestQueue"/><merge scene="properties/level/Signs.xml"/>)",
+         "clips: properties/level/signs.xml: a second clip named \"Arrow\" under \"_root\" is left out"},
         {"ambulance without its end mark", R"(<clip name="Close"/><clip name="End"/>)", R"(<clip name="Close"/>)",
          "ambulance: no \"Ambulance.End\""},
         {"helicopter without its open mark", R"(<clip name="Helicopter"><clip name="Image"/><clip name="Open"/>)",
          R"(<clip name="Helicopter"><clip name="Image"/>)", "helicopter: no \"Helicopter.Open\""},
     };
+    Write("properties/level/Signs.xml",
+          R"(<scene><root><clip name="Arrow"/><clip name="Arrow" transx="5"/></root></scene>)");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string text = Replace(kLevel, c.from, c.to);

@@ -262,11 +262,13 @@ TEST_F(SceneLoaderTest, ImportsIncludesAndMerges) {
 // A parent keeps one child of a name: a later clip of a name it already has
 // (a clip, a picture, a text, an import, a modifier, in the scene or in a
 // library it includes) is left out and reported, and the scene lists it for
-// the level-data checker. A merge leaves out what the merging file already
-// has by design, without a report; a clip without a name is never left out.
+// the level-data checker, a merged file's own among them. A merge leaves out
+// what the merging file already has by design, without a report; a clip
+// without a name is never left out.
 TEST_F(SceneLoaderTest, AClipNamedLikeAnEarlierSiblingIsLeftOutAndReported) {
     Write("lib.xml", "<library><clip name='Template'/><clip name='Template' transx='1'/></library>");
-    Write("other.xml", "<scene><root><clip name='Slides'/><clip name='Merged'/></root></scene>");
+    Write("other.xml", "<scene><root><clip name='Slides'/><clip name='Merged'/><clip name='Merged' transx='1'/>"
+                       "</root></scene>");
     auto scene = Load(R"(<scene><library><include name='lib.xml'/></library><root>
         <clip name='Slides'>
           <Image name='Slide1' Path='dot.tga'/><Image name='Slide1' Path='dot.tga' transx='5'/>
@@ -286,14 +288,16 @@ TEST_F(SceneLoaderTest, AClipNamedLikeAnEarlierSiblingIsLeftOutAndReported) {
         "scene.xml: a second clip named \"Slide2\" under \"Slides\" is left out",
         "scene.xml: a second clip named \"Slide2\" under \"Slides\" is left out",
         "scene.xml: a second clip named \"Slides\" under \"_root\" is left out",
+        "other.xml: a second clip named \"Merged\" under \"_root\" is left out",
     };
     EXPECT_EQ(scene->GetLeftOutClips(), leftOut);
     std::vector<std::string> reported;
     for (const std::string& line : leftOut) reported.push_back("Scene " + line);
     EXPECT_EQ(problems, reported);
+    EXPECT_FLOAT_EQ(scene->FindClip("_root.Merged")->GetPosition().x, 0.0f);
     // The next load lists only its own.
     ASSERT_TRUE(scene->LoadFromFile("other.xml"));
-    EXPECT_TRUE(scene->GetLeftOutClips().empty());
+    EXPECT_EQ(scene->GetLeftOutClips(), std::vector<std::string>{leftOut.back()});
 }
 
 TEST_F(SceneLoaderTest, ImportsCopyTemplatesReadBeforeThemAndTheirTimelines) {
