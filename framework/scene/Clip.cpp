@@ -531,7 +531,8 @@ bool Clip::AddChild(const ClipPtr& child)
 bool Clip::AddNewChild(const ClipPtr& parent, const ClipPtr& child, bool place)
 {
     if (!parent || !child) return false;
-    if (typeid(*parent) != typeid(Clip)) return parent->AddChild(child);
+    const ClipBase& parentClip = *parent;
+    if (typeid(parentClip) != typeid(Clip)) return parent->AddChild(child);
     Clip& holder = static_cast<Clip&>(*parent);
     if (holder.NameTaken(child->GetName())) return false;
     // A new clip has no parent to leave and cannot hold this one: it is

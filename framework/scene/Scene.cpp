@@ -489,7 +489,8 @@ void Scene::PassLoadedColor(const ClipPtr& parent, const ClipPtr& child)
 
 void Scene::SetLoadedColor(const ClipPtr& clip, int argb)
 {
-    if (colorPassers_ > 0 && typeid(*clip) == typeid(Clip))
+    const ClipBase& loaded = *clip;
+    if (colorPassers_ > 0 && typeid(loaded) == typeid(Clip))
         static_cast<Clip&>(*clip).KeepColor(argb);
     else
         clip->SetColor(argb);

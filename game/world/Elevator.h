@@ -44,6 +44,8 @@ public:
         Callback callback;
     };
 
+    virtual ~TElevator() = default;
+
     virtual void Init(const std::shared_ptr<TElevator>& self, const std::string& name,
                       const std::shared_ptr<IGame>& owner);
     virtual std::shared_ptr<TDoorBase> CreateLeftDoor(const ClipPtr& floorClip, int floorNumber, TFloor& floor);

@@ -132,7 +132,7 @@ public:
     std::shared_ptr<TRequest> FindRequest(const std::string& key) const;
     size_t GetRequestCount() const { return requests.size(); }
     // The "RequestPoints" price of an item kind (100 by default).
-    int GetRequestPoints(const std::string& itemName) const;
+    int GetRequestPoints(const std::string& itemName) const override;
 
     // What happened, in order: the screen's records and "effect <name>",
     // "effect-to-target <name>", "flowers <points> <x> <y>",
