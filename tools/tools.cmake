@@ -201,9 +201,11 @@ foreach(picture stage_off stage_on stage_locked stage_expert_off stage_expert_on
   lark_draw_picture(${picture}.svg ${game_images}/stage/${picture}.png 52 52)
 endforeach()
 lark_draw_picture(path_dot.svg ${game_images}/stage/path_dot.png 20 20)
-# Each level's briefings show its ward.
-foreach(level 00 01 02 03 04)
-  lark_draw_picture(briefing_level${level}.svg ${game_images}/stage/briefing_level${level}.png 240 200)
+# Each level's briefings show its ward; the last two levels' wards have a
+# picture of their own for the stages that open the rooftop reception.
+foreach(picture briefing_level00 briefing_level01 briefing_level02 briefing_level03 briefing_level03_rooftop
+                briefing_level04 briefing_level04_rooftop)
+  lark_draw_picture(${picture}.svg ${game_images}/stage/${picture}.png 240 200)
 endforeach()
 # ===== End of the stage pictures. =====
 # ===== Clinic: the clinic's rooms, the item variants, the item badges and

@@ -179,6 +179,21 @@ bool IsReceptionPlace(const LevelDataCheck& check, const Lark::TGraphNode& node)
            id.compare(11, 4, "Slot") == 0;
 }
 
+// The receptions the level makes within the mask: 00, 01, ... while each
+// has a waiting place ("ReceptionNNSlotNN").
+int CountReceptions(const Lark::TGraph& graph, int mask) {
+    auto hasPlace = [&](int reception) {
+        const std::string prefix = FormatToString("Reception%02dSlot", reception);
+        for (const auto& node : graph.GetNodes())
+            if ((node->group & mask) != 0 && node->id.size() == 17 && StartsWith(node->id, prefix.c_str()))
+                return true;
+        return false;
+    };
+    int receptions = 0;
+    while (hasPlace(receptions)) ++receptions;
+    return receptions;
+}
+
 void CheckReception(LevelDataCheck& check) {
     if (!check.graph) return;
     bool any = false;
@@ -190,17 +205,8 @@ void CheckReception(LevelDataCheck& check) {
     }
     if (!any) check.Add("reception", "no place node (\"Reception00Slot01\", ...)");
 
-    // The receptions the level makes: 00, 01, ... while each has a place
-    // in this stage. Every patient of the stage's schedule waits at one.
-    auto hasPlace = [&check](int reception) {
-        const std::string prefix = FormatToString("Reception%02dSlot", reception);
-        for (const auto& node : check.graph->GetNodes())
-            if ((node->group & check.mask) != 0 && node->id.size() == 17 && StartsWith(node->id, prefix.c_str()))
-                return true;
-        return false;
-    };
-    int receptions = 0;
-    while (hasPlace(receptions)) ++receptions;
+    // Every patient of the stage's schedule waits at one of its receptions.
+    const int receptions = CountReceptions(*check.graph, check.mask);
     for (int stage = 0; stage <= 10; ++stage) {
         if ((check.mask & (stage == 10 ? 1024 : 1 << stage)) == 0) continue;
         const std::shared_ptr<TLevelConfig> row = check.config->GetLevelConfig(stage);
@@ -1479,16 +1485,28 @@ void ListCutscenePictures(const std::string& file, const Lark::Scene& cutscene, 
     }
 }
 
-void ListBriefingPictures(const Lark::Scene& briefing, std::vector<ShownPicture>& shown) {
+std::string StageWardName(int level, const Lark::Scene& levelScene, int stage) {
+    std::string ward = FormatToString("the ward of level %02d", level);
+    if (levelScene.GetGraphs().empty() || stage < 0 || stage > 10) return ward;
+    const int receptions = CountReceptions(levelScene.GetGraphs().front(), stage == 10 ? 1024 : 1 << stage);
+    if (receptions > 1) ward += FormatToString(" with %d receptions", receptions);
+    return ward;
+}
+
+void ListBriefingPictures(const Lark::Scene& briefing, std::vector<ShownPicture>& shown, const StageWardLookup& wardOf) {
     const ClipPtr stages = Child(briefing.GetRoot(), "Panel.BriefingImages");
     if (!stages) return;
-    for (const ClipPtr& stage : stages->GetChildren()) {
-        const std::string& name = stage->GetName();
+    for (const ClipPtr& clip : stages->GetChildren()) {
+        const std::string& name = clip->GetName();
         int level = 0;
+        int stage = 0;
         if (!StartsWith(name, "Level") || !ParseTwoDigits(name, 5, level)) continue;
-        const std::string picture = PictureOf(Child(stage, "Picture"));
-        if (!picture.empty())
-            shown.push_back({picture, FormatToString("the ward of level %02d", level), "briefing " + name, false});
+        const std::string picture = PictureOf(Child(clip, "Picture"));
+        if (picture.empty()) continue;
+        std::string ward;
+        if (wardOf && name.compare(7, 5, "Stage") == 0 && ParseTwoDigits(name, 12, stage)) ward = wardOf(level, stage);
+        if (ward.empty()) ward = FormatToString("the ward of level %02d", level);
+        shown.push_back({picture, ward, "briefing " + name, false});
     }
 }
 

@@ -63,7 +63,8 @@
 //
 // Beside the levels it checks the pictures shown with words (see
 // CheckShownPictures): each picture of a cutscene's slides and of the
-// stages' briefings shows one scene.
+// stages' briefings shows one scene (a briefing's, the ward its stage is
+// played in: no two wards share a picture).
 
 #include <functional>
 #include <memory>
@@ -131,7 +132,7 @@ std::string FloorPrefixOf(const std::string& nodeName);
 // ===== Pictures shown with words =====
 // A picture shown with a text: a cutscene's slide, whose name names the
 // scene its text tells (slides of one scene may share a picture), or a
-// stage's briefing, whose picture shows the ward of the stage's level.
+// stage's briefing, whose picture shows the ward the stage is played in.
 struct ShownPicture {
     std::string picture;  // the image id
     std::string scene;    // the scene its text names
@@ -143,13 +144,26 @@ struct ShownPicture {
 // the picture each shows ("PIVOT_Picture.Picture"); file names them.
 void ListCutscenePictures(const std::string& file, const Lark::Scene& cutscene, std::vector<ShownPicture>& shown);
 
+// The ward stage SS of level LL is played in, as its briefing's picture
+// shows it; empty: level LL's ward.
+using StageWardLookup = std::function<std::string(int level, int stage)>;
+
+// The ward a stage of a level is played in: the level's building with the
+// receptions the stage opens ("the ward of level 04", "the ward of level 04
+// with 2 receptions" where the stage adds the rooftop reception). An
+// endless run (stage 10) is played in the ward its stage opens, as a career
+// stage is.
+std::string StageWardName(int level, const Lark::Scene& levelScene, int stage);
+
 // The stages' own briefing pictures ("Panel.BriefingImages.LevelLLStageSS"
-// under the briefing panel's root), each showing level LL's ward.
-void ListBriefingPictures(const Lark::Scene& briefing, std::vector<ShownPicture>& shown);
+// under the briefing panel's root), each showing the ward wardOf names for
+// the stage (level LL's ward without it).
+void ListBriefingPictures(const Lark::Scene& briefing, std::vector<ShownPicture>& shown,
+                          const StageWardLookup& wardOf = {});
 
 // Every problem of the pictures shown with words: a picture shown for two
 // different scenes (slides of different names, briefings of different
-// levels, a slide and a briefing), and a picture shown by more than two
+// wards, a slide and a briefing), and a picture shown by more than two
 // slides (a scene told over three slides has more than one picture to show).
 std::vector<std::string> CheckShownPictures(const std::vector<ShownPicture>& shown);
 // ===== End of the pictures shown with words. =====

@@ -171,7 +171,7 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     }
     // Images and fonts, and the three sounds.
     EXPECT_EQ(manager->CountGroupResources("Init"), 11);
-    EXPECT_EQ(manager->CountGroupResources("CommonGame"), 63);
+    EXPECT_EQ(manager->CountGroupResources("CommonGame"), 65);
     EXPECT_EQ(manager->CountGroupResources("TitleScreen"), 1);
     Lark::Font* font = manager->GetDefaultFont();
     ASSERT_NE(font, nullptr);
@@ -1694,7 +1694,10 @@ TEST(SampleDataTest, IntroLoadingBarAndCutscenesHaveWhatTheirScreensUse) {
 }
 
 // Every picture of the cutscenes' slides and of the stages' briefings shows
-// the one scene its words name (the level-data checker's picture rule).
+// the one scene its words name (the level-data checker's picture rule): a
+// briefing's, the ward its stage is played in, read from the level's file
+// (an endless run's ward has no rooftop reception where its career's last
+// stages have one, so it shows a picture of its own ward).
 TEST(SampleDataTest, CutsceneAndBriefingPicturesShowWhatTheirWordsName) {
     SampleMenuResources data;
     ASSERT_TRUE(data.mounted);
@@ -1709,9 +1712,19 @@ TEST(SampleDataTest, CutsceneAndBriefingPicturesShowWhatTheirWordsName) {
         ASSERT_TRUE(scene->LoadFromFile(file)) << file;
         ListCutscenePictures(file.substr(file.rfind('/') + 1), *scene, shown);
     }
+    std::map<int, std::shared_ptr<Lark::Scene>> levels;
+    for (const std::string& file : LevelFiles()) {
+        auto scene = Lark::Scene::Create();
+        ASSERT_TRUE(scene->LoadFromFile(file)) << file;
+        levels[std::atoi(file.substr(file.size() - 6, 2).c_str())] = scene;
+    }
+    ASSERT_FALSE(levels.empty());
     auto briefing = Lark::Scene::Create();
     ASSERT_TRUE(briefing->LoadFromFile("properties/menu/MenuBriefing.xml"));
-    ListBriefingPictures(*briefing, shown);
+    ListBriefingPictures(*briefing, shown, [&levels](int level, int stage) {
+        const auto found = levels.find(level);
+        return found == levels.end() ? std::string() : StageWardName(level, *found->second, stage);
+    });
     EXPECT_GT(shown.size(), files.size());
     const std::vector<std::string> problems = CheckShownPictures(shown);
     std::string lines;

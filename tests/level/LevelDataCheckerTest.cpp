@@ -597,9 +597,11 @@ std::string Briefing(const std::vector<std::string>& stages) {
 }
 
 // Pictures shown with words: slides of one scene may share a picture, two
-// at most; a level's briefings share their ward's picture; anything else
-// shown for two scenes is named. The opening and closing cutscenes of a
-// level and the briefing panel are read from their files.
+// at most; a level's briefings share the picture of the ward their stages
+// are played in (level 07's stages 5 to 9 open a second reception, its
+// endless run does not); anything else shown for two scenes is named. The
+// opening and closing cutscenes of a level, the level and the briefing
+// panel are read from their files.
 TEST_F(LevelDataCheckerTest, APictureShowsTheOneSceneItsWordsName) {
     struct Case {
         const char* what;
@@ -627,12 +629,37 @@ TEST_F(LevelDataCheckerTest, APictureShowsTheOneSceneItsWordsName) {
          {"Level07Stage00:IMAGE_NIGHT"},
          {R"(picture "IMAGE_NIGHT": shown by slide "Night" of Cutscene_07_00.xml (Night) and by briefing )"
           R"(Level07Stage00)"}},
+        {"the endless run and the first stages in the ward without the rooftop", {"Night:IMAGE_NIGHT"},
+         {"Dawn:IMAGE_DAWN"},
+         {"Level07Stage00:IMAGE_WARD_07", "Level07Stage05:IMAGE_ROOFTOP_07", "Level07Stage09:IMAGE_ROOFTOP_07",
+          "Level07Stage10:IMAGE_WARD_07"},
+         {}},
+        {"the endless run shown the rooftop stages' ward", {"Night:IMAGE_NIGHT"}, {"Dawn:IMAGE_DAWN"},
+         {"Level07Stage00:IMAGE_WARD_07", "Level07Stage05:IMAGE_ROOFTOP_07", "Level07Stage10:IMAGE_ROOFTOP_07"},
+         {R"(picture "IMAGE_ROOFTOP_07": shown by briefing Level07Stage05 (the ward of level 07 with 2 receptions) )"
+          R"(and by briefing Level07Stage10 (the ward of level 07))"}},
+        {"a first stage shown the rooftop stages' ward", {"Night:IMAGE_NIGHT"}, {"Dawn:IMAGE_DAWN"},
+         {"Level07Stage04:IMAGE_ROOFTOP_07", "Level07Stage05:IMAGE_ROOFTOP_07", "Level07Stage10:IMAGE_WARD_07"},
+         {R"(picture "IMAGE_ROOFTOP_07": shown by briefing Level07Stage04 (the ward of level 07) and by briefing )"
+          R"(Level07Stage05 (the ward of level 07 with 2 receptions))"}},
     };
     std::string manifest = "<ResourceManifest><Resources id='Pictures'>";
-    for (const char* id : {"NIGHT", "SHIFT", "DAWN", "EVENING", "WARD_07", "WARD_08"})
+    for (const char* id : {"NIGHT", "SHIFT", "DAWN", "EVENING", "WARD_07", "WARD_08", "ROOFTOP_07"})
         manifest += std::string("<Image id='IMAGE_") + id + "' path='bars/time.tga'/>";
     ASSERT_TRUE(Load("pictures.xml", manifest + "</Resources></ResourceManifest>")) << rm->GetLastError();
     ASSERT_TRUE(rm->LoadGroup("Pictures"));
+    // Level 07: its first reception in every stage, a second one on the
+    // roof in stages 5 to 9.
+    Write("properties/level/Level_07.xml",
+          R"(<scene><root><graph name="Walk">)"
+          R"(<node name="Floor00Reception00Slot01" id="Reception00Slot01"></node>)"
+          R"(<node name="Floor02Reception01Slot01" id="Reception01Slot01" group="01111100000"></node>)"
+          R"(</graph></root></scene>)");
+    auto level07 = Lark::Scene::Create();
+    ASSERT_TRUE(level07->LoadFromFile("properties/level/Level_07.xml")) << level07->GetLastError();
+    const StageWardLookup wardOf = [&level07](int level, int stage) {
+        return level == 7 ? StageWardName(level, *level07, stage) : std::string();
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Write("properties/cutscene/Cutscene_07_00.xml", Cutscene(c.opening));
@@ -647,7 +674,7 @@ TEST_F(LevelDataCheckerTest, APictureShowsTheOneSceneItsWordsName) {
         }
         auto briefing = Lark::Scene::Create();
         ASSERT_TRUE(briefing->LoadFromFile("properties/menu/MenuBriefing.xml")) << briefing->GetLastError();
-        ListBriefingPictures(*briefing, shown);
+        ListBriefingPictures(*briefing, shown, wardOf);
         EXPECT_EQ(shown.size(), c.opening.size() + c.closing.size() + c.nextOpening.size() + c.briefings.size());
         const std::vector<std::string> problems = CheckShownPictures(shown);
         ASSERT_EQ(problems.size(), c.problems.size()) << Lines(problems);
