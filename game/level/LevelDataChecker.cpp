@@ -21,7 +21,9 @@
 #include "game/app/Config.h"
 #include "game/app/ConfigRows.h"
 #include "game/app/UpgradeConfig.h"
+#include "game/characters/Character.h"
 #include "game/characters/CharacterNodes.h"
+#include "game/characters/Patient.h"
 #include "game/world/BuildingHelpers.h"
 #include "game/world/ItemKinds.h"
 
@@ -463,6 +465,119 @@ void CheckPatientRows(LevelDataCheck& check) {
             check.Add(part, "no \"AnimReception\"");
         else if (!FindAnimatedClip(reception, false))
             check.Add(part, "no picture in \"AnimReception\"");
+    }
+}
+
+// The opaque pixels of pictures, counted by colour (0xRRGGBB).
+using ColourCounts = std::map<uint32_t, int>;
+
+// Counts the opaque pixels of every picture drawn under the clip, the clip
+// itself taken as shown (a hidden clip or picture below it is not drawn);
+// false when a drawn picture's pixels cannot be read.
+bool CountDrawnColours(const ClipPtr& clip, ColourCounts& colours) {
+    if (!clip) return true;
+    if (auto picture = Lark::ClipContentAs<Lark::TImageExRenderable>(clip); picture && picture->IsVisible()) {
+        Lark::Image* image = picture->GetImage();
+        int width = 0;
+        int height = 0;
+        if (!image || !image->GetLoadedSize(width, height) || width <= 0 || height <= 0 ||
+            static_cast<long long>(width) * height * 4 > INT32_MAX)
+            return false;
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+        if (!image->ReadPixels(pixels.data(), static_cast<int>(pixels.size() * 4))) return false;
+        for (uint32_t pixel : pixels)
+            if ((pixel >> 24) == 0xFF) ++colours[pixel & 0xFFFFFFu];
+    }
+    for (const ClipPtr& child : clip->GetChildren())
+        if (child && child->IsVisible() && !CountDrawnColours(child, colours)) return false;
+    return true;
+}
+
+// The picture ids drawn under the clip, for a problem's words.
+std::string DrawnPictureNames(const ClipPtr& clip) {
+    std::string names;
+    ForEachAnimatedClip(clip, [&names](const ClipPtr& part) {
+        auto picture = Lark::ClipContentAs<Lark::TImageExRenderable>(part);
+        if (!picture || !picture->IsVisible() || picture->GetImageId().empty()) return;
+        names += (names.empty() ? "" : ", ") + picture->GetImageId();
+    });
+    return names;
+}
+
+// Each patient is drawn in its own look wherever the ward shows it lying in
+// its bed or pushed in the wheelchair: for every patient row's template,
+// each of its "AnimRoom" and "AnimWheelchair" clips (with their facings,
+// "AnimWheelchairLeft", ...) in every mood a patient shows there (the
+// "Normal", "Irritated" or "Angry" child the hearts pick, the clip itself
+// without one) draws some of the template's look and none of another
+// template's. A template's look is the colours its "AnimReception"
+// pictures draw (20 pixels or more of each) that no other template's
+// reception draws. Pictures whose pixels cannot be read (not loaded) are
+// not looked at.
+void CheckPatientLooks(LevelDataCheck& check) {
+    constexpr int kLookPixels = 20;
+    std::map<std::string, ColourCounts> receptions;
+    for (const auto& [name, variable] : Rows(check, "Patient")) {
+        std::string clip;
+        variable->GetString("Template", clip, "");
+        if (clip.empty() || receptions.count(clip) || !Child(check.library, clip)) continue;
+        ColourCounts colours;
+        const ClipPtr reception = Child(check.library, clip + ".AnimReception");
+        if (reception && CountDrawnColours(reception, colours) && !colours.empty()) receptions[clip] = colours;
+    }
+    std::map<std::string, std::set<uint32_t>> looks;
+    for (const auto& [name, colours] : receptions) {
+        std::set<uint32_t>& look = looks[name];
+        for (const auto& [colour, count] : colours) {
+            const bool shared = std::any_of(receptions.begin(), receptions.end(), [&](const auto& other) {
+                return other.first != name && other.second.count(colour) != 0;
+            });
+            if (count >= kLookPixels && !shared) look.insert(colour);
+        }
+    }
+    auto pixelsOf = [](const ColourCounts& colours, const std::set<uint32_t>& look) {
+        int pixels = 0;
+        for (uint32_t colour : look)
+            if (const auto found = colours.find(colour); found != colours.end()) pixels += found->second;
+        return pixels;
+    };
+    std::vector<std::string> moods;
+    for (int hearts = 5; hearts >= 0; --hearts)
+        if (std::find(moods.begin(), moods.end(), MoodName(hearts)) == moods.end()) moods.push_back(MoodName(hearts));
+    for (const auto& [name, look] : looks) {
+        if (look.empty()) continue;
+        const std::string part = "template " + name;
+        for (const ClipPtr& state : Child(check.library, name)->GetChildren()) {
+            if (!state) continue;
+            const std::string& stateName = state->GetName();
+            const char* kind = StartsWith(stateName, "AnimRoom") ? "AnimRoom"
+                               : StartsWith(stateName, "AnimWheelchair") ? "AnimWheelchair"
+                                                                         : nullptr;
+            if (!kind) continue;
+            const std::string facing = stateName.substr(std::string(kind).size());
+            bool isFacing = facing.empty();
+            for (int direction = kDirRight; direction <= kDirDownLeft && !isFacing; ++direction)
+                isFacing = DirectionName(direction) == facing;
+            if (!isFacing) continue;
+            std::vector<ClipPtr> shown;
+            for (const std::string& mood : moods) {
+                const ClipPtr variant = Child(state, mood) ? Child(state, mood) : state;
+                if (std::find(shown.begin(), shown.end(), variant) == shown.end()) shown.push_back(variant);
+            }
+            for (const ClipPtr& variant : shown) {
+                const std::string where = variant == state ? stateName : stateName + "." + variant->GetName();
+                ColourCounts drawn;
+                if (!CountDrawnColours(variant, drawn)) continue;
+                if (pixelsOf(drawn, look) < kLookPixels)
+                    check.Add(part, "\"%s\" draws %s, with too little of the template's own look (the colours only "
+                                    "its \"AnimReception\" draws)",
+                              where.c_str(), DrawnPictureNames(variant).c_str());
+                for (const auto& [other, otherLook] : looks)
+                    if (other != name && pixelsOf(drawn, otherLook) > 0)
+                        check.Add(part, "\"%s\" draws %s in the look of template %s", where.c_str(),
+                                  DrawnPictureNames(variant).c_str(), other.c_str());
+            }
+        }
     }
 }
 
@@ -1422,8 +1537,8 @@ void CheckUpgradeClips(LevelDataCheck& check) {
 const LevelDataRule kRules[] = {
     CheckLeftOutClips, CheckGraph, CheckRooms,        CheckReception,      CheckSurgeryRoom,
     CheckStaffNodes,  CheckJourneyReach, CheckReceptionWays,  CheckElevators,      CheckAirConditioner,
-    CheckCharacters,  CheckCharacterRows, CheckItems,         CheckPatientRows,   CheckSchedules,     CheckGoalsRise,
-    CheckStageTexts,
+    CheckCharacters,  CheckCharacterRows, CheckItems,         CheckPatientRows,   CheckPatientLooks,  CheckSchedules,
+    CheckGoalsRise,   CheckStageTexts,
     CheckClickTargets, CheckRequestPoints, CheckTaskMarkers,
     CheckHud,         CheckTutorialTargets, CheckCart,         CheckCartFullSign,         CheckDepartments,    CheckVehicles,
     CheckRoomOutlines, CheckDepartmentsUnderRooms, CheckWholeScreenPicturesFirst, CheckWaitingPlaces, CheckEntrances,
@@ -1493,7 +1608,8 @@ std::string StageWardName(int level, const Lark::Scene& levelScene, int stage) {
     return ward;
 }
 
-void ListBriefingPictures(const Lark::Scene& briefing, std::vector<ShownPicture>& shown, const StageWardLookup& wardOf) {
+void ListBriefingPictures(const Lark::Scene& briefing, std::vector<ShownPicture>& shown,
+                          const StageWardLookup& wardOf) {
     const ClipPtr stages = Child(briefing.GetRoot(), "Panel.BriefingImages");
     if (!stages) return;
     for (const ClipPtr& clip : stages->GetChildren()) {

@@ -15,7 +15,8 @@
 //   characters' layer;
 // - the library: every item kind's clips, the items the patient rows ask
 //   for, and the patient templates (heart places, "ComboIcon", a picture in
-//   "AnimReception");
+//   "AnimReception", and each template drawn in its own look, never in
+//   another's, in bed and in the wheelchair in every mood);
 // - the walking graph: "Paramedic" nodes on every floor a journey starts
 //   from (the rooms', the reception's, the surgery room's and Floor00),
 //   "Entrance", each room's Def and Visitor nodes, the reception places,

@@ -1190,6 +1190,52 @@ TEST(SampleDataTest, EveryLevelFilePassesTheLevelDataChecker) {
     EXPECT_GT(checked, 0);
 }
 
+// The checker's rule of the patients' looks holds every patient template in
+// bed, in every mood, and in the wheelchair facing either way: the first
+// level with one of those pictures of a template pointed at the other
+// template's is reported there, and only there.
+TEST(SampleDataTest, ThePatientsLookRuleFindsAPatientDrawnAsTheOther) {
+    SampleMenuResources resources;
+    ASSERT_TRUE(resources.mounted);
+    ASSERT_TRUE(resources.manager->LoadGroup("Level_00")) << resources.manager->GetLastError();
+    const struct Case {
+        const char* picture;  // under "_library."
+        const char* other;    // the other template's picture
+        const char* where;    // the template and the clip the problem names
+    } cases[] = {
+        {"PatientWomanTemplate.AnimRoom.Normal.Bed", "IMAGE_PATIENT_MAN_IN_BED",
+         R"(template PatientWomanTemplate: "AnimRoom.Normal")"},
+        {"PatientWomanTemplate.AnimRoom.Angry.Bed", "IMAGE_PATIENT_MAN_IN_BED",
+         R"(template PatientWomanTemplate: "AnimRoom.Angry")"},
+        {"PatientTemplate.AnimRoom.Irritated.Bed", "IMAGE_PATIENT_WOMAN_IN_BED",
+         R"(template PatientTemplate: "AnimRoom.Irritated")"},
+        {"PatientWomanTemplate.AnimWheelchair.Picture", "IMAGE_PATIENT_MAN_WHEELCHAIR_RIGHT",
+         R"(template PatientWomanTemplate: "AnimWheelchair")"},
+        {"PatientTemplate.AnimWheelchairLeft.Picture", "IMAGE_PATIENT_WOMAN_WHEELCHAIR_LEFT",
+         R"(template PatientTemplate: "AnimWheelchairLeft")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        auto scene = Lark::Scene::Create();
+        scene->SetGroupMask(1);
+        ASSERT_TRUE(scene->LoadFromFile("properties/level/Level_00.xml"));
+        auto picture =
+            Lark::ClipContentAs<Lark::TImageExRenderable>(scene->FindClip(std::string("_library.") + c.picture));
+        ASSERT_NE(picture, nullptr);
+        picture->SetImageId(c.other);
+        auto config = std::make_shared<TMedvaleConfig>();
+        config->ReadRows(scene->GetVariableMap());
+        const std::vector<std::string> problems = CheckLevelData("Level_00", scene, config);
+        std::string lines;
+        for (const std::string& problem : problems) lines += "  " + problem + "\n";
+        const std::string where = std::string(R"(level "Level_00": )") + c.where + " draws " + c.other;
+        ASSERT_EQ(problems.size(), 2u) << lines;
+        for (const std::string& problem : problems) EXPECT_EQ(problem.rfind(where, 0), 0u) << lines;
+        EXPECT_NE(lines.find("too little of the template's own look"), std::string::npos) << lines;
+        EXPECT_NE(lines.find("in the look of template"), std::string::npos) << lines;
+    }
+}
+
 // The upgrade shop stacks its rows: every upgrade row of every level (the
 // rows the shop makes its buttons from) is the only button of a group of a
 // vertical layout of the shop, so that a row bought out, or not offered in
@@ -1225,8 +1271,8 @@ TEST(SampleDataTest, TheShopStacksEveryUpgradeRowOfEveryLevel) {
 // ===== Patients =====
 // The patient rows and their templates: five heart places with their icon,
 // half icon and particle, the combo badge, an animated strip at the
-// reception and a picture for every animation state a patient shows; the
-// first template's room picture has the three moods. The rows carry their
+// reception and a picture for every animation state a patient shows; each
+// template's room picture has the three moods. The rows carry their
 // patience and request lists, and the stages a patience modifier.
 TEST(SampleDataTest, PatientTemplatesAndRowsCarryWhatPatientsUse) {
     SampleLevelResources resources;
@@ -1251,10 +1297,9 @@ TEST(SampleDataTest, PatientTemplatesAndRowsCarryWhatPatientsUse) {
                                       "AnimSpecial", "AnimSpecialEnd"})
                 EXPECT_NE(FindAnimatedClip(clip->FindChild(state), false), nullptr) << state;
             EXPECT_NE(FindAnimatedClip(clip->FindChild("AnimJoy"), true), nullptr);
+            for (const char* mood : {"Angry", "Irritated", "Normal"})
+                EXPECT_NE(clip->FindChild(std::string("AnimRoom.") + mood), nullptr) << mood;
         }
-        for (const char* mood : {"Angry", "Irritated", "Normal"})
-            EXPECT_NE(level->GetScene()->FindClip(std::string("_library.PatientTemplate.AnimRoom.") + mood), nullptr)
-                << mood;
         auto simple = config->FindCustomerConfig("PatientSimple");
         ASSERT_NE(simple, nullptr);
         EXPECT_EQ(simple->patience, 30.0f);
