@@ -196,8 +196,9 @@ void TRenderableString2::Draw(Graphics* g, const LarkMatrix3& world)
     // are drawn: a text of many lines costs what its visible lines cost. A
     // line counts as inside when any of it is; on the screen, a font's
     // height more on every side leaves room for glyphs that reach beyond
-    // their line. Of a long line, only the glyphs inside the box (when it
-    // has a width) and on the screen are drawn, by the same rules.
+    // their line. A line is drawn whole, its glyphs beyond the box as well;
+    // of a long line only the glyphs on the screen are drawn, with the same
+    // margin, which leaves the picture as the whole line would.
     float screenTop = 0.0f, screenBottom = 0.0f, screenLeft = 0.0f, screenRight = 0.0f;
     if (VisibleBand(*g, world, screenTop, screenBottom, screenLeft, screenRight)) {
         const float margin = std::max(font->GetHeight(), spacing);
@@ -235,13 +236,9 @@ void TRenderableString2::Draw(Graphics* g, const LarkMatrix3& world)
                 font->DrawGlyphs(*g, x, baseline, world, line.text, effectiveColor);
                 continue;
             }
-            // A long line: only its glyphs inside the box and on the screen.
-            double from = static_cast<double>(screenLeft) - margin - x;
-            double to = static_cast<double>(screenRight) + margin - x;
-            if (w > 0.0f) {
-                from = std::max(from, -static_cast<double>(w) / 2.0 - x);
-                to = std::min(to, static_cast<double>(w) / 2.0 - x);
-            }
+            // A long line: only its glyphs on the screen.
+            const double from = static_cast<double>(screenLeft) - margin - x;
+            const double to = static_cast<double>(screenRight) + margin - x;
             if (from < to) DrawLinePart(*g, world, line, x, baseline, from, to);
         }
     }

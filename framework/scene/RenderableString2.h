@@ -26,7 +26,7 @@ public:
     enum : int { kAlignMiddle = 0, kAlignTop = 1, kAlignBottom = 2 };
 
     // Lines longer than this many characters keep marks and are drawn only
-    // in part: the glyphs inside the box and on the screen.
+    // in part: the glyphs on the screen.
     static constexpr size_t kMarkStep = 256;
 
     static constexpr uint32_t kNoMarks = UINT32_MAX;

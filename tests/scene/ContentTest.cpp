@@ -513,10 +513,11 @@ TEST(TextContent, DrawsOnlyTheLinesInItsBoxAndOnTheScreen)
     EXPECT_EQ(text.GetLines().size(), 1000u);
 }
 
-// A line longer than the marks' step draws only its glyphs inside the box
-// (when it has a width) and on the screen with a font's height to spare:
-// the first glyph drawn, where, and how many.
-TEST(TextContent, ALongLineDrawsOnlyItsGlyphsInItsBoxAndOnTheScreen)
+// A line longer than the marks' step draws only its glyphs on the screen,
+// with a font's height to spare, its box playing no part: the first glyph
+// drawn, where, and how many. A line on the screen is drawn whole, glyphs
+// beyond its box included, whatever its length.
+TEST(TextContent, ALongLineDrawsOnlyItsGlyphsOnTheScreen)
 {
     FixedFont font;  // 10 wide a character, spacing 20: 20 to spare
     std::wstring line;
@@ -539,8 +540,9 @@ TEST(TextContent, ALongLineDrawsOnlyItsGlyphsInItsBoxAndOnTheScreen)
         {"from the screen's left", 0.0f, TRenderableString2::kAlignLeft, 100.0f, 0, 0.0f, 95},
         {"scrolled far left", 0.0f, TRenderableString2::kAlignLeft, -500000.0f, 49998, 499980.0f, 107},
         {"centred on the screen", 0.0f, TRenderableString2::kAlignCenter, 512.0f, 49946, -540.0f, 108},
-        {"in a box 240 wide", 240.0f, TRenderableString2::kAlignLeft, 637.0f, 0, -120.0f, 24},
-        {"in a box, right-aligned", 240.0f, TRenderableString2::kAlignRight, 637.0f, 99976, -120.0f, 24},
+        // The box spans -120 to 120: the glyphs go on to the screen's edge.
+        {"in a box 240 wide", 240.0f, TRenderableString2::kAlignLeft, 637.0f, 0, -120.0f, 53},
+        {"in a box, right-aligned", 240.0f, TRenderableString2::kAlignRight, 637.0f, 99922, -660.0f, 78},
         {"starting just inside the right edge", 0.0f, TRenderableString2::kAlignLeft, 1009.0f, 0, 0.0f, 4},
         {"starting just right of the right edge", 0.0f, TRenderableString2::kAlignLeft, 1029.0f, 0, 0.0f, 2},
         {"starting a font height right of the edge", 0.0f, TRenderableString2::kAlignLeft, 1044.0f, -1, 0.0f, 0},
@@ -562,6 +564,26 @@ TEST(TextContent, ALongLineDrawsOnlyItsGlyphsInItsBoxAndOnTheScreen)
         EXPECT_EQ(font.drawn[0].x, c.x);
         EXPECT_EQ(font.drawn[0].text.size(), c.count);
         EXPECT_EQ(font.drawn[0].text, line.substr(static_cast<size_t>(c.first), c.count));
+    }
+
+    // Lines of the marks' step and one character more, centred in a box 240
+    // wide and shown at a quarter of their size: 640 and 642.5 wide on the
+    // screen, both whole, both drawn whole from their own start.
+    for (size_t length : {TRenderableString2::kMarkStep, TRenderableString2::kMarkStep + 1}) {
+        SCOPED_TRACE(length);
+        TRenderableString2 centred("", &font);
+        centred.SetWideText(line.substr(0, length));
+        centred.SetHAlign(TRenderableString2::kAlignCenter);
+        centred.SetBoxSize(LarkVector2(240.0f, 0.0f));
+        Drawing d;
+        font.drawn.clear();
+        LarkMatrix3 world = MakeScaleLarkMatrix3(0.25f, 0.25f);
+        world.m[2][0] = 512.0f;
+        world.m[2][1] = 300.0f;
+        centred.Draw(&d.g, world);
+        ASSERT_EQ(font.drawn.size(), 1u);
+        EXPECT_EQ(font.drawn[0].x, -5.0f * static_cast<float>(length));
+        EXPECT_EQ(font.drawn[0].text, line.substr(0, length));
     }
 }
 
