@@ -1,8 +1,10 @@
 # The race check's judge (tools/tsan-reports.sh) over each log of
 # tests/fixtures/tsan/: a log named left-out-* holds only reports the OpenGL
-# driver makes about itself, which the judge leaves out; one named
-# reported-* holds a report it must print and fail on (a race with our code
-# on one side, one inside another library, a lock cycle through our lock).
+# driver makes about itself, which the judge leaves out, cut off before their
+# SUMMARY line or not; one named reported-* holds a report it must print and
+# fail on (a race with our code on one side, one inside another library, a
+# lock cycle through our lock, a report of ours cut off by the next report or
+# by the log's end, one of the driver cut off before all its stacks came).
 # Run with -DSOURCE_DIR=<the repository's top>.
 file(GLOB logs "${SOURCE_DIR}/tests/fixtures/tsan/*.log")
 if(NOT logs)
