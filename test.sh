@@ -22,9 +22,12 @@ step_done() {
 # files and lines, and the build takes a good part less time than with full
 # debugging information (configure a build folder of your own for that).
 # Unity builds: the sources of each library and test program are compiled
-# 16 at a time, so the shared headers are read once per batch.
+# 16 at a time, so the shared headers are read once per batch. A compiler
+# warning is an error here: the build stays warning-free, and a source that
+# warns fails the command rather than scrolling by once (a later run, with
+# the object already built, would not show it again).
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 \
-  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build-test -j "$jobs"
 step_done "build"
 

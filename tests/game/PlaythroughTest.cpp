@@ -850,8 +850,9 @@ TEST_F(PlaythroughTest, AfterEachPurchaseTheShopsHintNamesTheRowUnderThePointerA
             EXPECT_EQ(cost, std::to_wstring(next->cost));
             // Its step stands in the ward at full strength, not as a ghost.
             const std::function<void(const Lark::ClipPtr&)> fullStrength = [&](const Lark::ClipPtr& clip) {
-                if (auto image = Lark::ClipContentAs<Lark::TImageExRenderable>(clip))
+                if (auto image = Lark::ClipContentAs<Lark::TImageExRenderable>(clip)) {
                     EXPECT_EQ(image->GetColor().GetAlpha(), 255) << clip->GetFullName();
+                }
                 for (const Lark::ClipPtr& child : clip->GetChildren()) fullStrength(child);
             };
             if (std::shared_ptr<TClipSet> clips = next->GetClipSet())

@@ -435,13 +435,15 @@ public:
         ASSERT_NE(level, nullptr);
         const std::shared_ptr<TMedvaleRoom> pair[] = {level->FindRoom(1), level->FindRoom(2)};
         ASSERT_TRUE(pair[0] && pair[1]) << s.State();
-        for (const std::shared_ptr<TMedvaleRoom>& room : pair)
-            if (s.IsFree(room))
+        for (const std::shared_ptr<TMedvaleRoom>& room : pair) {
+            if (s.IsFree(room)) {
                 ASSERT_TRUE(s.WaitFor("a patient for " + s.RoomTarget(room), [&] {
                     for (const Lark::ClipPtr& clip : s.PatientClips())
                         if (!s.IsInARoom(clip) && s.DragIntoRoom(clip, room)) return true;
                     return false;
                 }, 3600));
+            }
+        }
         std::shared_ptr<TMedvaleRoom> heart;
         ASSERT_TRUE(s.WaitFor("the heart in a bubble", [&] {
             for (const std::shared_ptr<TMedvaleRoom>& room : pair) {
