@@ -1,7 +1,7 @@
 // A long text in a text clip: its wrap into lines (once, when the text is
 // set, and linear in the text's length) and the drawing of one frame of it
-// once laid out (only the lines in its box and on the screen are drawn, and
-// of a long line only its glyphs on the screen); and the unescaping of a long
+// once laid out (only the lines on the screen are drawn, and of a long line
+// only its glyphs on the screen); and the unescaping of a long
 // text block.
 //
 //   bench_long_text [Google Benchmark flags]

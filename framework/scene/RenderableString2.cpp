@@ -192,23 +192,18 @@ void TRenderableString2::Draw(Graphics* g, const LarkMatrix3& world)
     ClipDrawWatcher* const watcher = GetClipDrawWatcher();
     if (watcher) watcher->TextBegins(*this);
 
-    // Only the lines inside the box (when it has a height) and on the screen
-    // are drawn: a text of many lines costs what its visible lines cost. A
-    // line counts as inside when any of it is; on the screen, a font's
-    // height more on every side leaves room for glyphs that reach beyond
-    // their line. A line is drawn whole, its glyphs beyond the box as well;
-    // of a long line only the glyphs on the screen are drawn, with the same
-    // margin, which leaves the picture as the whole line would.
+    // Every line is drawn whole, its box playing no part, but only the lines
+    // on the screen are handed to the font: a text of many lines costs what
+    // its visible lines cost. A font's height more on every side of the
+    // screen leaves room for glyphs that reach beyond their line; of a long
+    // line only the glyphs on the screen are drawn, with the same margin,
+    // which leaves the picture as the whole line would.
     float screenTop = 0.0f, screenBottom = 0.0f, screenLeft = 0.0f, screenRight = 0.0f;
     if (VisibleBand(*g, world, screenTop, screenBottom, screenLeft, screenRight)) {
         const float margin = std::max(font->GetHeight(), spacing);
-        float top = screenTop - margin;
-        float bottom = screenBottom + margin;
+        const float top = screenTop - margin;
+        const float bottom = screenBottom + margin;
         const float band = std::max(spacing, font->GetHeight());
-        if (h > 0.0f) {
-            top = std::max(top, -h / 2.0f);
-            bottom = std::min(bottom, h / 2.0f);
-        }
         // Lines [first, end) may show; each is tested again below.
         size_t first = 0;
         size_t end = lines.size();

@@ -221,8 +221,8 @@ TEST_F(GeneratedFont, MissingGlyphsMeasureAsTheirFallbackBeforeTheyAreDrawn)
 
 // A briefing of ideographs the font lacks, in a text clip wrapped at 240 in a
 // box of 240 x 200: it is laid out into lines within the width, and a frame
-// draws only the lines in the box, each glyph where the layout measured it.
-TEST_F(GeneratedFont, ATextClipOfMissingGlyphsWrapsAndDrawsOnlyItsBox)
+// draws only the lines on the screen, each glyph where the layout measured it.
+TEST_F(GeneratedFont, ATextClipOfMissingGlyphsWrapsAndDrawsOnlyTheScreensLines)
 {
     std::wstring text;
     for (int i = 0; i < 20000; ++i) text.push_back(static_cast<wchar_t>(0x6000 + i % 3000));
@@ -241,11 +241,14 @@ TEST_F(GeneratedFont, ATextClipOfMissingGlyphsWrapsAndDrawsOnlyItsBox)
     for (const auto& line : lines) EXPECT_LE(line.width, 240.0f);
     EXPECT_EQ(clip.GetWidestLine(), lines.front().width);
 
-    // The box holds 200 / spacing lines, and a line is within 240 wide.
+    // The screen holds 768 / spacing lines, with a font's height to spare
+    // above and below, and a line is within 240 wide.
     const auto quads = renderer.CallsNamed("DrawImageQuads");
-    const size_t boxLines = static_cast<size_t>(200.0f / font.GetLineSpacing()) + 2;
-    ASSERT_GE(quads.size(), boxLines - 2);
-    EXPECT_LE(quads.size(), boxLines);
+    const float spacing = font.GetLineSpacing();
+    const float margin = std::max(spacing, font.GetHeight());
+    const size_t screenLines = static_cast<size_t>(768.0f / spacing);
+    ASSERT_GE(quads.size(), screenLines);
+    EXPECT_LE(quads.size(), static_cast<size_t>((768.0f + 2.0f * margin) / spacing) + 2);
     const size_t perLine = lines.front().text.size();
     for (const auto* call : quads) {
         EXPECT_LE(call->quadItems.size(), perLine);

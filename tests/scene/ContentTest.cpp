@@ -436,11 +436,10 @@ TEST(TextContent, BoxAlignment)
     EXPECT_EQ(d.g.GetFont(), &font);
 }
 
-// A text of many lines draws only those inside its box (when it has a
-// height) and on the screen (the context's clip), with a font's height to
-// spare: the first and last line drawn and how many, for box, transform,
-// clip and context translation.
-TEST(TextContent, DrawsOnlyTheLinesInItsBoxAndOnTheScreen)
+// A text of many lines draws only those on the screen (the context's clip),
+// with a font's height to spare, its box playing no part: the first and last
+// line drawn and how many, for box, transform, clip and context translation.
+TEST(TextContent, DrawsOnlyTheLinesOnTheScreen)
 {
     FixedFont font;  // ascent 10, spacing 20, 10 wide a character
     std::wstring lines;
@@ -461,10 +460,11 @@ TEST(TextContent, DrawsOnlyTheLinesInItsBoxAndOnTheScreen)
     LarkMatrix3 doubled = MakeScaleLarkMatrix3(2.0f, 2.0f);
     doubled.SetTranslation(300.0f, 0.0f);
     const Case cases[] = {
-        // 20000 high, centred in a box 100 high: tops -10000 + 20 i; the
-        // lines reaching into -50..50.
+        // 20000 high, centred in a box 100 high in the middle of the
+        // screen: tops -10000 + 20 i; the lines beyond the box are drawn as
+        // far as they reach into the screen and its margin, -404..404.
         {"centred in a box", 100.0f, TRenderableString2::kAlignMiddle, MakeTranslationLarkMatrix3(512.0f, 384.0f),
-         screen, 0.0f, 497, 502},
+         screen, 0.0f, 479, 520},
         {"from near the bottom of the screen", 0.0f, TRenderableString2::kAlignTop,
          MakeTranslationLarkMatrix3(100.0f, 700.0f), screen, 0.0f, 0, 4},
         {"moved far up", 0.0f, TRenderableString2::kAlignTop, MakeTranslationLarkMatrix3(100.0f, -10000.0f), screen,
