@@ -1001,6 +1001,18 @@ void CheckCartFullSign(LevelDataCheck& check) {
         check.Add("cart", "no text \"ShiftEndSign.Text\": a shift waiting for the laundry on the cart says nothing");
 }
 
+// A visit whose time has run out keeps the visitor in the room until a
+// click on the room: a level with visitors has the sign that says so.
+void CheckVisitOverSign(LevelDataCheck& check) {
+    const ClipPtr layer = Child(check.root, "Characters");
+    bool visitors = false;
+    for (const ClipPtr& child : layer ? layer->GetChildren() : std::vector<ClipPtr>())
+        visitors = visitors || (child && StartsWith(child->GetName(), "Visitor"));
+    if (visitors && !Lark::ClipContentAs<Lark::TRenderableString2>(Child(check.root, "VisitOverSign.Text")))
+        check.Add("visitors", "no text \"VisitOverSign.Text\": a visit over waits for a click on its room and "
+                              "nothing says so");
+}
+
 // A department clip under the root for each department row, and a row for
 // each "DepartmentNN" clip; the clip shows "Background.Normal" and
 // "Background.Active" and has one slot in "Slots" for each of its row's
@@ -1540,7 +1552,8 @@ const LevelDataRule kRules[] = {
     CheckCharacters,  CheckCharacterRows, CheckItems,         CheckPatientRows,   CheckPatientLooks,  CheckSchedules,
     CheckGoalsRise,   CheckStageTexts,
     CheckClickTargets, CheckRequestPoints, CheckTaskMarkers,
-    CheckHud,         CheckTutorialTargets, CheckCart,         CheckCartFullSign,         CheckDepartments,    CheckVehicles,
+    CheckHud,         CheckTutorialTargets, CheckCart,         CheckCartFullSign,         CheckVisitOverSign,
+    CheckDepartments, CheckVehicles,
     CheckRoomOutlines, CheckDepartmentsUnderRooms, CheckWholeScreenPicturesFirst, CheckWaitingPlaces, CheckEntrances,
     CheckCartOnScreen, CheckIntruderSpots, CheckParamedicPosts, CheckUpgradeClips,
 };

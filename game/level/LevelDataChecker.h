@@ -50,7 +50,8 @@
 //   hearts over the other places; every "Entrance" out of view (who waits
 //   there stands there); the nurse's cart on the screen on every click
 //   target's node, facing either way; the "Intruder" spots clear of the
-//   click targets' areas;
+//   click targets' areas; with visitors in the level, the text of the
+//   sign of a visit over, "VisitOverSign.Text";
 // - their agreement: a room row, its clip and its nodes name one number; the
 //   floor clip a room stands in is its Def node's floor; elevators are
 //   numbered 00, 01, ... each with its row;

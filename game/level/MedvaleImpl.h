@@ -11,6 +11,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/data/Maths.h"
@@ -402,6 +403,14 @@ protected:
     // for no item: a click on the room sends the nurse to the partner next
     // door, and "_root.HeartSign" says so.
     void ShowHeartSign(const std::shared_ptr<TMedvaleRoom>& room);
+    // A visit whose time has run out waits for the nurse to see the
+    // visitor out: a click on the room ends it, no item needed.
+    static bool VisitWaitsForNurse(const std::shared_ptr<TMedvalePatient>& patient);
+    // "_root.VisitOverSign", copied at the load to each room's request
+    // bubble (its origin on the bubble, as the heart sign's): a room's copy
+    // shows while its visit waits for the nurse.
+    void MakeVisitOverSigns();
+    void UpdateVisitOverSigns();
     // What a career shift's end still waits for: the ward (patients in it
     // or still to come), then the laundry on the nurse's cart; nothing once
     // the shift may end.
@@ -535,6 +544,7 @@ protected:
     bool cartFullRefused = false;
     RoomSign laundryFirstSign;
     RoomSign heartSign;
+    std::vector<std::pair<std::shared_ptr<TMedvaleRoom>, std::shared_ptr<Lark::ClipBase>>> visitOverSigns;
     std::shared_ptr<Lark::ClipBase> shiftEndSign;
     std::deque<ParamedicJob> paramedicJobs;
     std::deque<DoctorJob> doctorJobs;

@@ -134,6 +134,7 @@ void TMedvaleImpl::UpdatePlaying(float dt) {
     UpdateCartFullSign();
     UpdateShiftEndSign();
     UpdateRoomSigns(dt);
+    UpdateVisitOverSigns();
     CheckShiftEnd();
     SortCharactersByDepth();
     UpdatePointEffects(dt);
@@ -371,6 +372,21 @@ void TMedvaleImpl::ShowRoomSign(RoomSign& sign, const std::shared_ptr<TMedvaleRo
     sign.clip->SetWorldPosition(at.x, at.y);
     sign.clip->SetVisible(true);
     sign.timeLeft = kRoomSignSeconds;
+}
+
+bool TMedvaleImpl::VisitWaitsForNurse(const std::shared_ptr<TMedvalePatient>& patient) {
+    if (!patient || !patient->IsInExtraTime()) return false;
+    const std::shared_ptr<TRequest>& request = patient->GetCurrentRequest();
+    const std::shared_ptr<TItem> item = request ? request->GetItem() : nullptr;
+    return item && item->GetItemId() == ItemId::Visitor;
+}
+
+void TMedvaleImpl::UpdateVisitOverSigns() {
+    for (const auto& [room, sign] : visitOverSigns) {
+        const std::shared_ptr<TCharacter> occupant = room->GetOccupant();
+        const bool shown = VisitWaitsForNurse(occupant ? occupant->GetSelfAsPatient() : nullptr);
+        if (sign->IsVisible() != shown) sign->SetVisible(shown);
+    }
 }
 
 void TMedvaleImpl::UpdateRoomSigns(float dt) {

@@ -202,8 +202,8 @@ void TMedvaleImpl::ServeRoom(std::shared_ptr<TMedvaleRoom> room) {
         request->Complete();
         return;
     }
-    if (itemId == ItemId::Visitor && patient->IsInExtraTime()) {
-        // The visit's own end completes the request.
+    if (VisitWaitsForNurse(patient)) {
+        // The visitor's way out completes the request.
         PlayNurseAction(kAnimGoOut);
         patient->FinishRequestEffects();
         return;

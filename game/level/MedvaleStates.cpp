@@ -515,6 +515,7 @@ bool TMedvaleImpl::Load() {
     }
     shiftEndSign = levelScene->FindClip("_root.ShiftEndSign");
     if (shiftEndSign) shiftEndSign->SetVisible(false);
+    MakeVisitOverSigns();
     airConditioner = CreateMedvaleAirConditioner(self);
     TellStaffAirConditionerMode();
     MakeNurse();
@@ -559,6 +560,34 @@ bool TMedvaleImpl::Load() {
     if (std::shared_ptr<Lark::MusicInterface> music = Lark::GetMusicInterface())
         music->PlayPlaylist("Level_0" + std::to_string(level));
     return true;
+}
+
+void TMedvaleImpl::MakeVisitOverSigns() {
+    visitOverSigns.clear();
+    const std::shared_ptr<Lark::Scene> scene = LevelScene();
+    const Lark::ClipPtr pattern = scene ? scene->FindClip("_root.VisitOverSign") : nullptr;
+    const Lark::ClipPtr layer = pattern ? pattern->GetParent() : nullptr;
+    if (!layer) return;
+    pattern->SetVisible(false);
+    // Each copy follows the one before, where the pattern stands among the
+    // scene's layers.
+    Lark::ClipPtr after = pattern;
+    for (const auto& [number, room] : rooms) {
+        const Lark::ClipPtr place = room ? room->GetRequestPlace() : nullptr;
+        if (!place) continue;
+        const std::string name = FormatToString("VisitOverSign%02d", number);
+        Lark::ClipPtr sign = layer->FindChild(name);
+        if (!sign) {
+            sign = pattern->CloneTree();
+            sign->SetName(name);
+            if (!layer->InsertChildAfter(after, sign)) continue;
+        }
+        const Lark::LarkVector2 at = place->GetWorldPosition();
+        sign->SetWorldPosition(at.x, at.y);
+        sign->SetVisible(false);
+        visitOverSigns.emplace_back(room, sign);
+        after = sign;
+    }
 }
 
 // The room's click target: a button over the row's area at the room clip,

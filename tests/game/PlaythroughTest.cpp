@@ -24,6 +24,7 @@
 #include "framework/scene/ImageExRenderable.h"
 #include "game/app/Tutorial.h"
 #include "game/PrivateXDisplay.h"
+#include "game/world/Patience.h"
 
 namespace {
 
@@ -60,6 +61,17 @@ std::ostream& operator<<(std::ostream& out, const Career& c)
 }
 
 class PlaythroughTest : public ProgramRunFixture {};
+
+// Whether the clip's tree, as drawn, shows a picture of that image.
+bool ShowsPicture(const Lark::ClipPtr& clip, const std::string& imageId)
+{
+    if (!clip || !clip->IsVisible()) return false;
+    auto image = Lark::ClipContentAs<Lark::TImageExRenderable>(clip);
+    if (image && image->IsVisible() && image->GetImageId() == imageId) return true;
+    for (const Lark::ClipPtr& child : clip->GetChildren())
+        if (ShowsPicture(child, imageId)) return true;
+    return false;
+}
 
 // The career's first shift as a player plays it: from the program's start
 // through the intro, the new player's name and difficulty, the level
@@ -433,15 +445,7 @@ TEST_F(PlaythroughTest, AClickOnTheHeartsRoomSaysNoItemServesIt)
                 return;
         // The heart as the screen shows it: the bubble's picture.
         const auto showsHeart = [](const std::shared_ptr<TMedvaleRoom>& room) {
-            bool heart = false;
-            std::function<void(const Lark::ClipPtr&)> look = [&](const Lark::ClipPtr& clip) {
-                if (!clip || !clip->IsVisible()) return;
-                auto image = Lark::ClipContentAs<Lark::TImageExRenderable>(clip);
-                if (image && image->IsVisible() && image->GetImageId() == "IMAGE_ITEM_HEART") heart = true;
-                for (const Lark::ClipPtr& child : clip->GetChildren()) look(child);
-            };
-            look(room->GetRequestPlace());
-            return heart;
+            return ShowsPicture(room->GetRequestPlace(), "IMAGE_ITEM_HEART");
         };
         std::shared_ptr<TMedvaleRoom> heartRoom;
         if (!s.WaitFor("the heart in a bubble", [&] {
@@ -473,6 +477,121 @@ TEST_F(PlaythroughTest, AClickOnTheHeartsRoomSaysNoItemServesIt)
     EXPECT_TRUE(signAtBubble);
     EXPECT_EQ(markers, 1);
     EXPECT_TRUE(signGone);
+}
+
+// A visit, on the first stage with visits, played through the mouse: the
+// waiting patients are dragged into free rooms, among them the woman who
+// asks for a visitor. The visitor walks into her room and sits with her
+// while the room's bar fills; the room's sign is hidden. Once the visit's
+// time has run out the bubble shows the visitor and the sign above the room
+// says that a click on the room sees the visitor out, and the visit waits
+// for that click (the visitor stays, the sign stays). The click: the sign
+// stays until the nurse sees the visitor out, then goes for good; the
+// visitor leaves the room, and the patient, a heart up, goes on to her next
+// request.
+TEST_F(PlaythroughTest, AVisitOverShowsItsSignUntilAClickOnTheRoomSeesTheVisitorOut)
+{
+    WriteProfiles({
+        {L"Ann",
+         [](TGameProfile& p) {
+             p.SetDifficultySelected(true);
+             p.SetLevelStage(0, 2);
+             for (int stage = 0; stage < 2; ++stage) p.SetStageComplete(0, stage, true);
+             p.SetAllTutorialsFlags(false, true);
+         }},
+    });
+    int stage = -1;
+    bool signDuringTheVisit = true;
+    bool visitorBubble = false;
+    std::wstring text;
+    bool signAtBubble = false;
+    bool waitsUnclicked = false;
+    bool signUntilSeenOut = false;
+    bool seenOut = false;
+    bool signAgain = false;
+    bool visitorLeft = false;
+    int heartsBefore = -1;
+    int heartsAfter = -1;
+    int nextRequest = -1;
+    const int code = Run([&](Script& s) {
+        if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.StartShift("NewGameButton")) return;
+        stage = s.App()->GetCurrentStage();
+        std::shared_ptr<TMedvaleRoom> room;
+        std::shared_ptr<TMedvalePatient> patient;
+        if (!s.WaitFor("the visiting patient in a room", [&] {
+                s.PlaceWaitingPatients();
+                for (const std::shared_ptr<TMedvaleRoom>& candidate : s.Rooms()) {
+                    std::shared_ptr<TCharacter> occupant = candidate->GetOccupant();
+                    patient = occupant ? occupant->GetSelfAsPatient() : nullptr;
+                    if (patient && patient->GetPatientConfig() && patient->GetPatientConfig()->id == "Visit") {
+                        room = candidate;
+                        return true;
+                    }
+                }
+                return false;
+            }, 90 * 60))
+            return;
+        const Lark::ClipPtr root = s.Top()->GetScene()->GetRoot();
+        char name[32];
+        std::snprintf(name, sizeof name, "VisitOverSign%02d", room->GetNumber());
+        const Lark::ClipPtr sign = root->FindChild(name);
+        const Lark::ClipPtr visitorPlace = room->GetVisitorPlace();
+        if (!sign || !visitorPlace) {
+            ADD_FAILURE() << "no sign " << name << " or visitor place";
+            return;
+        }
+        // The visit runs: the visitor in the room, the room's bar filling.
+        if (!s.WaitFor("the visitor in the room", [&] {
+                return visitorPlace->GetChildCount() > 0 && room->IsProgressBarVisible();
+            }, 60 * 60))
+            return;
+        signDuringTheVisit = sign->IsVisible();
+        // The visit's time runs out: the sign, looked at every frame.
+        if (!s.WaitFor("the visit over", [&] {
+                if (room->IsProgressBarVisible()) signDuringTheVisit = signDuringTheVisit || sign->IsVisible();
+                return sign->IsVisible();
+            }, 30 * 60))
+            return;
+        visitorBubble = ShowsPicture(room->GetRequestPlace(), "IMAGE_ITEM_VISITOR");
+        text = s.TextOf(std::string(name) + ".Text");
+        signAtBubble = (sign->GetWorldPosition() - room->GetRequestPlace()->GetWorldPosition()).Length() < 1.0f;
+        // Left alone a while, the visit waits for the nurse.
+        s.Frames(3 * 60);
+        waitsUnclicked = sign->IsVisible() && visitorPlace->GetChildCount() > 0 &&
+                         patient->GetState() == kPatientVisitorCalled;
+        heartsBefore = patient->GetPatience()->GetHearts();
+        if (!s.ClickButton(s.RoomTarget(room))) return;
+        signUntilSeenOut = sign->IsVisible();
+        seenOut = s.WaitFor("the visitor seen out", [&] {
+            signUntilSeenOut = signUntilSeenOut && (sign->IsVisible() || !patient->IsInExtraTime());
+            return !sign->IsVisible();
+        }, 30 * 60);
+        if (!seenOut) return;
+        // The visitor's way out, and the patient's next request.
+        if (!s.WaitFor("the next request", [&] {
+                signAgain = signAgain || sign->IsVisible();
+                std::shared_ptr<TRequest> request = patient->GetCurrentRequest();
+                return patient->GetState() == kPatientInRoom && request && request->GetItem() &&
+                       request->GetItem()->GetItemId() != ItemId::Visitor;
+            }, 60 * 60))
+            return;
+        visitorLeft = visitorPlace->GetChildCount() == 0;
+        heartsAfter = patient->GetPatience()->GetHearts();
+        nextRequest = patient->GetCurrentRequest()->GetItem()->GetItemId();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(stage, 2);
+    EXPECT_FALSE(signDuringTheVisit);
+    EXPECT_TRUE(visitorBubble);
+    EXPECT_EQ(text, L"Visit over: click the room to see the visitor out");
+    EXPECT_TRUE(signAtBubble);
+    EXPECT_TRUE(waitsUnclicked);
+    EXPECT_TRUE(signUntilSeenOut);
+    EXPECT_TRUE(seenOut);
+    EXPECT_FALSE(signAgain);
+    EXPECT_TRUE(visitorLeft);
+    EXPECT_EQ(heartsAfter, heartsBefore + 1);
+    EXPECT_EQ(nextRequest, ItemId::Medicine);
 }
 
 // Endless play on the first level: waiting patients go into free rooms and

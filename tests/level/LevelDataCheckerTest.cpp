@@ -395,6 +395,10 @@ TEST_F(LevelDataCheckerTest, EachBrokenPartGivesTheProblemNamingIt) {
         {"no sign for the laundry the shift's end waits for",
          R"(<clip name="ShiftEndSign" visible="0"><text name="Text")", R"(<clip name="ShiftEndSign" visible="0"><text name="Words")",
          "cart: no text \"ShiftEndSign.Text\""},
+        {"visitor without the sign of a visit over", R"(<clip name="Paramedic01"/>)",
+         R"(<clip name="Paramedic01"/><clip name="Visitor01"/>)", "visitors: no text \"VisitOverSign.Text\"", 1,
+         R"(<struct name="CharacterParamedicCfg" Speed="240"/>)",
+         R"(<struct name="CharacterParamedicCfg" Speed="240"/><struct name="CharacterVisitorCfg" Speed="180"/>)"},
         {"cart step without its cart", "-1,(value=2)", "-1,(value=2),300,(value=3)",
          "cart: the \"Cart\" row has 2 steps, \"Characters.Nurse.Cart\" only 1 cart: a step without its cart "
          "changes nothing"},

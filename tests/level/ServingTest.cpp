@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,52 @@ TEST_F(ServingTest, AVisitorInExtraTimeIsFinishedNotCompletedAndAPetIsSentHome) 
     EXPECT_EQ(ward->nurse->GetPreviousAnimationState(), kAnimGoOut);
     EXPECT_FALSE(std::dynamic_pointer_cast<TVisualRequest>(request)->IsVisible());
     EXPECT_EQ(ward->refusals, 1);
+}
+
+// A visit over waits for the nurse, and its room's own sign says so from
+// the end of the visit's time (its extra time, through the heart it costs)
+// until the nurse sees the visitor out or the patient gives up; the other
+// room's sign goes its own way.
+TEST_F(ServingTest, ARoomsSignShowsWhileItsVisitOverWaitsForTheNurse) {
+    ASSERT_TRUE(StartWard());
+    const std::shared_ptr<TMedvalePatient> patients[] = {InRoom(1), InRoom(2)};
+    std::shared_ptr<TRequest> visits[2];
+    Lark::ClipPtr signs[2];
+    for (int n = 0; n < 2; ++n) {
+        ASSERT_NE(patients[n], nullptr);
+        visits[n] = Ask(patients[n], ItemId::Visitor);
+        ASSERT_NE(visits[n], nullptr);
+        patients[n]->SetState(kPatientVisitorCalled);
+        signs[n] = screen->GetScene()->FindClip(n == 0 ? "_root.VisitOverSign01" : "_root.VisitOverSign02");
+        ASSERT_NE(signs[n], nullptr);
+        // Set at its room's bubble.
+        const Lark::LarkVector2 bubble = Room(n + 1)->GetRequestPlace()->GetWorldPosition();
+        EXPECT_EQ(signs[n]->GetWorldPosition().x, bubble.x);
+        EXPECT_EQ(signs[n]->GetWorldPosition().y, bubble.y);
+    }
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool shown[2];
+    };
+    const Step steps[] = {
+        {"the visits run", [] {}, {false, false}},
+        {"the first visit's time runs out", [&] { visits[0]->Expire(); }, {true, false}},
+        {"its extra time runs out too, a heart lost", [&] { visits[0]->Expire(); }, {true, false}},
+        {"the second visit's time runs out", [&] { visits[1]->Expire(); }, {true, true}},
+        {"the nurse sees the first visitor out", [&] { ward->ServeRoom(Room(1)); }, {false, true}},
+        {"the second patient gives up", [&] { patients[1]->SetState(kPatientLeaving); }, {false, false}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        ward->UpdateVisitOverSigns();
+        for (int n = 0; n < 2; ++n) EXPECT_EQ(signs[n]->IsVisible(), step.shown[n]) << "room " << n + 1;
+    }
+    EXPECT_EQ(patients[0]->GetPatience()->GetHearts(), 2);
+    // The visitor's way out completes the request; the click was no refusal.
+    EXPECT_EQ(visits[0]->GetState(), kRequestRunning);
+    EXPECT_EQ(ward->refusals, 0);
 }
 
 TEST_F(ServingTest, FlowersGoToAnEmptyRoomOrServeThePatientWhoAsksForThem) {

@@ -79,7 +79,8 @@ inline std::string WardScene(const WardParts& parts) {
                        "<clip name='Combo2'/></clip></clip>"
                        "<clip name='AirConditioner'><rotator name='Animation' fRotationSpeed='100'></rotator>"
                        "<clip name='Lightning'/></clip><clip name='HeatOverlay'/>"
-                       "<clip name='CartFullSign'><clip name='Trash'/><clip name='Laundry'/></clip>";
+                       "<clip name='CartFullSign'><clip name='Trash'/><clip name='Laundry'/></clip>"
+                       "<clip name='VisitOverSign'><text name='Text' sText='' sFont='FONT_TEST'/></clip>";
     if (parts.bubbles) root += "<clip name='ParticleBubbles' transx='300' transy='200'/>";
     if (parts.tutorial) {
         root += "<clip name='Tutorial'><clip name='First'><clip name='Action'><clip name='ChartDef'/></clip></clip>"
@@ -138,6 +139,7 @@ public:
     using TMedvaleImpl::paramedics;
     using TMedvaleImpl::playerActions;
     using TMedvaleImpl::UpdateCartFullSign;
+    using TMedvaleImpl::UpdateVisitOverSigns;
     void CancelAllActions() override {
         ++refusals;
         TMedvaleImpl::CancelAllActions();

@@ -64,6 +64,11 @@ struct ShiftClocks : TMedvaleImpl {
     static float TMedvaleImpl::*Elapsed() { return &ShiftClocks::timeElapsed; }
 };
 
+// The level's patients, among whom the walk picks the one of a row.
+struct WardPatients : TMedvaleImpl {
+    static std::vector<std::shared_ptr<TMedvalePatient>> TMedvaleImpl::*List() { return &WardPatients::patients; }
+};
+
 // One run of the program under the walk: the script's steps and the
 // recording of the screens it reaches.
 class Walker {
@@ -455,6 +460,41 @@ public:
         s.Frames(60);
         ASSERT_TRUE(s.ClickButton(s.RoomTarget(heart)));
         ShootWard(name);
+    }
+
+    // A visit: the stage's visiting patient dropped into a free room calls
+    // a visitor; once the visit's time has run out the room's sign says
+    // that a click on the room sees the visitor out, and the click does.
+    void VisitOverSign(const std::string& name)
+    {
+        auto level = std::dynamic_pointer_cast<TMedvaleImpl>(s.Level());
+        std::shared_ptr<Lark::Scene> scene = level && level->GetScreen() ? level->GetScreen()->GetScene() : nullptr;
+        ASSERT_NE(scene, nullptr);
+        std::shared_ptr<TMedvalePatient> patient;
+        ASSERT_TRUE(s.WaitFor("the visiting patient in a room", [&] {
+            for (const Lark::ClipPtr& clip : s.PatientClips()) {
+                if (s.IsInARoom(clip)) continue;
+                std::shared_ptr<TMedvalePatient> waiting;
+                for (const auto& candidate : (*level).*WardPatients::List())
+                    if (candidate && candidate->GetClip() == clip) waiting = candidate;
+                if (!waiting || !waiting->GetPatientConfig() || waiting->GetPatientConfig()->id != "Visit") continue;
+                for (const auto& room : s.Rooms())
+                    if (s.IsFree(room) && s.DragIntoRoom(clip, room)) {
+                        patient = waiting;
+                        return true;
+                    }
+            }
+            return false;
+        }, 90 * 60)) << s.State();
+        const std::shared_ptr<TMedvaleRoom> room = patient->GetRoom();
+        ASSERT_NE(room, nullptr);
+        const Lark::ClipPtr sign = scene->FindClip(Numbered("_root.VisitOverSign%02d", room->GetNumber()));
+        ASSERT_NE(sign, nullptr);
+        ASSERT_TRUE(s.WaitFor("the visit's time runs out", [&] { return sign->IsVisible(); }, 90 * 60)) << s.State();
+        s.Frames(30);
+        ShootWard(name);
+        ASSERT_TRUE(s.ClickButton(s.RoomTarget(room)));
+        ASSERT_TRUE(s.WaitFor("the visitor seen out", [&] { return !sign->IsVisible(); }, 30 * 60)) << s.State();
     }
 
     // Overtime at the start of a shift, before anyone has come, with laundry
@@ -860,6 +900,9 @@ void ScreenWalk::EverythingOpen()
                 w.TaskMarkers("shift-L1-S10-task-markers");
                 w.HeartSign("shift-L1-S10-heart-sign");
             }
+            // The third level's last stage brings its visiting patient
+            // fourth, while rooms are still free.
+            if (level == 2) w.VisitOverSign("shift-L3-S10-visit-over");
             std::shared_ptr<TMedvale> medvale = s.Level();
             if (!medvale || !w.EndShiftWith(medvale->GetGoalPoints())) return;
             medvale.reset();
