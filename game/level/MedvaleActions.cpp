@@ -13,7 +13,10 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "framework/app/System.h"
@@ -351,8 +354,11 @@ bool TMedvaleImpl::ToggleActionMarkerAt() {
     zoom->GetLastLogicalPoint(pointerX, pointerY);
     const int mx = static_cast<int>(pointerX);
     const int my = static_cast<int>(pointerY);
-    for (PlayerAction& action : playerActions) {
-        if (!action.marker) continue;
+    // The marker drawn on top first (the later one); a marker not shown
+    // takes no click.
+    for (auto it = playerActions.rbegin(); it != playerActions.rend(); ++it) {
+        PlayerAction& action = *it;
+        if (!action.marker || !action.marker->IsVisible()) continue;
         float width = 0.0f;
         float height = 0.0f;
         MarkerSize(action.marker, width, height);
@@ -372,12 +378,17 @@ void TMedvaleImpl::LayoutActionMarkers() {
     std::shared_ptr<TApplication> app = Application();
     const float screenWidth = static_cast<float>(app ? app->GetLogicalWidth() : 1024);
     const float screenHeight = static_cast<float>(app ? app->GetLogicalHeight() : 768);
-    // The groups by anchor button, in queue order; actions without a live
-    // anchor form one group.
-    std::map<const TButton*, std::vector<size_t>> groups;
+    // The groups, each in queue order: the actions of one anchor button,
+    // and those without a live anchor (a character's) by the place their
+    // markers stand over, so that each character's markers stand over it.
+    std::map<std::tuple<const TButton*, float, float>, std::vector<size_t>> groups;
     const std::vector<MarkerBox> targets = ClickTargetBoxes(screen.lock());
-    for (size_t index = 0; index < playerActions.size(); ++index)
-        groups[playerActions[index].anchor.lock().get()].push_back(index);
+    for (size_t index = 0; index < playerActions.size(); ++index) {
+        const PlayerAction& action = playerActions[index];
+        const TButton* anchor = action.anchor.lock().get();
+        const Lark::LarkVector2 place = anchor ? Lark::LarkVector2{0.0f, 0.0f} : action.markerOffset;
+        groups[{anchor, place.x, place.y}].push_back(index);
+    }
 
     for (const auto& [anchorKey, members] : groups) {
         const int lastNumber = static_cast<int>(members.back()) + 1;
@@ -406,7 +417,8 @@ void TMedvaleImpl::LayoutActionMarkers() {
         // for it), the group's markers go beside the top left corner, or
         // else above the anchor's middle, or else inside its top right
         // corner; and when none of those is clear stacking that way, the
-        // same places stacking the other way. Else the place over the
+        // same places stacking the other way. Else the place that keeps
+        // the most markers on the screen, and of those the one over the
         // fewest other targets.
         float right = base.x + aw * 0.5f;
         float left = base.x - aw * 0.5f - bw;
@@ -431,35 +443,38 @@ void TMedvaleImpl::LayoutActionMarkers() {
         const auto place = [&](const Lark::LarkVector2& side, float direction, size_t i) {
             return Lark::LarkVector2{side.x, side.y + direction * bh * static_cast<float>(i)};
         };
-        // How many other targets the shown markers would stand on or beside
-        // (a marker off the screen's top or bottom counts as one).
+        // How the shown markers would stand: how many of them would leave
+        // the screen's top or bottom, and how many other targets they would
+        // stand on or beside. A marker off the screen is neither seen nor
+        // clicked, so fewer of those come first.
+        using Crowding = std::pair<int, int>;
         const auto crowding = [&](const Lark::LarkVector2& side, float direction) {
-            int count = 0;
+            Crowding count{0, 0};
             for (size_t i = 0; i < shown; ++i) {
                 const Lark::LarkVector2 at = place(side, direction, i);
-                if (at.y + drawn.top < 0.0f || at.y + drawn.bottom > screenHeight) ++count;
+                if (at.y + drawn.top < 0.0f || at.y + drawn.bottom > screenHeight) ++count.first;
                 const MarkerBox box = drawn.Moved(at.x, at.y).Grown(kMarkerClearance);
                 for (const MarkerBox& target : targets) {
                     // The anchor's own area (and a room behind it) is no
                     // other target.
                     if (button && target.Holds(base.x, base.y)) continue;
-                    if (box.Overlaps(target)) ++count;
+                    if (box.Overlaps(target)) ++count.second;
                 }
             }
             return count;
         };
         Lark::LarkVector2 chosen = sides[0];
         float stacking = sides[0].y - 3.0f * bh < 0.0f ? 1.0f : -1.0f;
-        int fewest = -1;
+        std::optional<Crowding> fewest;
         for (float direction : {stacking, -stacking}) {
             for (const Lark::LarkVector2& side : sides) {
-                const int count = crowding(side, direction);
-                if (fewest >= 0 && count >= fewest) continue;
+                const Crowding count = crowding(side, direction);
+                if (fewest && count >= *fewest) continue;
                 fewest = count;
                 chosen = side;
                 stacking = direction;
             }
-            if (fewest == 0) break;
+            if (fewest == Crowding{0, 0}) break;
         }
 
         for (size_t i = 0; i < members.size(); ++i) {

@@ -269,6 +269,11 @@ TEST_F(ActionQueueTest, MarkersOfOneRoomShowFourNumbersAndStackAwayFromTheScreen
         EXPECT_FLOAT_EQ(at.x, room.x + 50.0f - kMarkerWidth / 2.0f);
         EXPECT_FLOAT_EQ(at.y, room.y - 25.0f - kMarkerHeight / 2.0f - kMarkerHeight * static_cast<float>(i));
     }
+    // The fifth marker is not shown: a press where it lies toggles nothing.
+    const Lark::LarkVector2 hidden = ward->playerActions[4].marker->GetWorldPosition();
+    Point(static_cast<int>(hidden.x) + 3, static_cast<int>(hidden.y) + 3);
+    EXPECT_FALSE(ward->ToggleActionMarkerAt());
+    Point(-100, -100);
     ward->ClearActions();
 
     // By the right edge the marker ends 5 px before it; near the top the
@@ -340,6 +345,68 @@ TEST_F(ActionQueueTest, AMarkerBesideTheLeftEdgeOfTheScreenStaysOnIt) {
     const Lark::LarkVector2 at = ward->playerActions.front().marker->GetWorldPosition();
     EXPECT_FLOAT_EQ(at.x, 5.0f);
     EXPECT_FLOAT_EQ(at.y, 190.0f);
+}
+
+// A row of sources along the screen's top or bottom edge, and another
+// source across from the kits: stacking away from the edge, the kits'
+// markers come near the other sources; stacking towards the edge, they
+// would leave the screen. They stay on it, near other targets.
+TEST_F(ActionQueueTest, MarkersOfATargetCrowdedAtTheScreensEdgeStayOnTheScreen) {
+    struct Case {
+        const char* edge;
+        const char* rowY;
+        const char* acrossY;
+    };
+    for (const Case& c : {Case{"top", "20", "55"}, Case{"bottom", "752", "710"}}) {
+        SCOPED_TRACE(c.edge);
+        std::string scene = WardScene(true, true, false, true);
+        for (const char* clip : {"'Bin' transx='460'", "'Kits' transx='500'", "'Bucket' transx='540'"}) {
+            const std::string from = std::string(clip) + " transy='200'";
+            ASSERT_NE(scene.find(from), std::string::npos) << from;
+            scene.replace(scene.find(from), from.size(), std::string(clip) + " transy='" + c.rowY + "'");
+        }
+        scene.replace(scene.find("<clip name='Bin'"), 0,
+                      std::string("<clip name='Across' transx='500' transy='") + c.acrossY + "'/>");
+        scene.replace(scene.find("</variables>"), 0, "<struct name='SyringeDef' clip='Across' width='40' height='20'/>");
+        StartScene(scene);
+        for (int i = 0; i < 4; ++i) Click("FirstAidKitDef");
+        ASSERT_EQ(ward->playerActions.size(), 4u);
+        for (const PlayerAction& action : ward->playerActions) {
+            const float y = action.marker->GetWorldPosition().y;
+            EXPECT_GE(y, 0.0f);
+            EXPECT_LE(y + kMarkerHeight, 768.0f);
+        }
+        ward.reset();
+    }
+}
+
+// Tasks on characters have no button: the markers of each character's
+// tasks stand over it, wherever another character's stand, and a click on
+// one toggles its own task.
+TEST_F(ActionQueueTest, EachCharactersTaskMarkersStandOverItAndAClickTogglesItsOwnTask) {
+    StartWard();
+    const Lark::LarkVector2 left{150.0f, 560.0f};
+    const Lark::LarkVector2 right{800.0f, 560.0f};
+    ward->QueueAction("IntruderAtChartDef", {}, &left);
+    ward->QueueAction("AdhdAtLaundryDef", {}, &right);
+    ward->QueueAction("IntruderAtChartDef", {}, &left);
+    ASSERT_EQ(ward->playerActions.size(), 3u);
+    const Lark::LarkVector2 expected[] = {left, right, {left.x, left.y - kMarkerHeight}};
+    std::vector<Lark::LarkVector2> at;
+    for (size_t i = 0; i < 3; ++i) {
+        at.push_back(ward->playerActions[i].marker->GetWorldPosition());
+        EXPECT_FLOAT_EQ(at[i].x, expected[i].x) << i;
+        EXPECT_FLOAT_EQ(at[i].y, expected[i].y) << i;
+    }
+    std::vector<bool> cancelled(3, false);
+    for (size_t i : {1u, 2u, 0u}) {
+        SCOPED_TRACE(i);
+        ward->OnMouseMove(static_cast<int>(at[i].x) + 3, static_cast<int>(at[i].y) + 3);
+        Point(static_cast<int>(at[i].x) + 3, static_cast<int>(at[i].y) + 3);
+        ward->OnMouseDown(static_cast<int>(at[i].x) + 3, static_cast<int>(at[i].y) + 3, 0);
+        cancelled[i] = true;
+        for (size_t j = 0; j < 3; ++j) EXPECT_EQ(ward->playerActions[j].cancelled, cancelled[j]) << j;
+    }
 }
 
 TEST_F(ActionQueueTest, AMarkerTogglesItsActionAndACancelledActionGoesWithoutArriving) {

@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -640,6 +641,118 @@ TEST_F(StagesWonByPlayTest, APlayerKeepingLaundryIsToldWhatEndsTheShiftAndEndsIt
     ASSERT_GE(washed, signRead);
     // Washed at the reader's pace; the end follows 2.5 s after the wash.
     EXPECT_LT(ended - washed, 20.0f);
+}
+
+// Two tasks on characters far apart, queued by a player who sees only the
+// screen and uses the mouse: a click on the intruder standing on his spot
+// and a click on a patient waiting at the reception (her first aid), each
+// making a new marker appear. The player sees each marker over the
+// character whose click made it, clicks the marker standing over the
+// patient, and the patient's task is the one cancelled: its marker shows
+// the cross, the intruder's the tick.
+TEST_F(StagesWonByPlayTest, EachCharactersTaskMarkerStandsOverItAndAClickCancelsThatTask) {
+    using screenplayer::Box;
+    std::string note;
+    ASSERT_TRUE(OpenStage(0, 1, false, 0, note)) << note;
+    SeatedPlayer seated(*this, Pacing::Instant, 1);
+    const Lark::ClipPtr queue = levelScreen->GetScene()->GetRoot()->FindChild("RequestQueue");
+    ASSERT_NE(queue, nullptr);
+    // The box of the pictures a figure draws.
+    const auto figureBox = [](const Lark::ClipPtr& clip) {
+        Box all;
+        screenplayer::ForEachDrawn(clip, [&](const Lark::ClipPtr& part) { all.Add(screenplayer::PictureBox(part)); });
+        return all;
+    };
+    // How far a point lies from a box (0 inside it).
+    const auto distance = [](const Box& box, float x, float y) {
+        const float dx = std::max({box.x - x, 0.0f, x - box.x - box.w});
+        const float dy = std::max({box.y - y, 0.0f, y - box.y - box.h});
+        return std::hypot(dx, dy);
+    };
+    // The markers drawn.
+    const auto drawnMarkers = [&] {
+        std::vector<Lark::ClipPtr> shown;
+        for (const Lark::ClipPtr& marker : queue->GetChildren())
+            if (screenplayer::Drawn(marker)) shown.push_back(marker);
+        return shown;
+    };
+    // A click on a figure where it is drawn; the marker that appears with it.
+    const auto clickOn = [&](const Lark::LarkVector2& feet, const std::function<bool(float, float)>& onFigure) {
+        const std::vector<Lark::ClipPtr> before = drawnMarkers();
+        for (float up : {40.0f, 60.0f, 25.0f, 80.0f}) {
+            if (!onFigure(feet.x, feet.y - up)) continue;
+            seated.hand.Click(feet.x, feet.y - up);
+            Frame();
+            for (const Lark::ClipPtr& marker : drawnMarkers())
+                if (std::find(before.begin(), before.end(), marker) == before.end()) return marker;
+            return Lark::ClipPtr();
+        }
+        return Lark::ClipPtr();
+    };
+
+    // The intruder standing still on the ward and a patient waiting, far
+    // apart.
+    screenplayer::Figure intruder;
+    screenplayer::WaitingPatient patient;
+    int frame = 0;
+    for (; frame < 120 * 60 && patient.name.empty(); ++frame) {
+        const screenplayer::WardView view = seated.eyes.Look();
+        for (const screenplayer::Figure& standing : view.intruders)
+            for (const screenplayer::WaitingPatient& waiting : view.waiting)
+                if (standing.feet.x > 0.0f && standing.feet.x < 1024.0f &&
+                    std::abs(standing.feet.x - waiting.feet.x) >= 100.0f) {
+                    intruder = standing;
+                    patient = waiting;
+                }
+        if (patient.name.empty()) Frame();
+    }
+    ASSERT_FALSE(patient.name.empty()) << "no intruder and waiting patient far apart within " << frame / 60 << " s";
+    const Box figures[] = {figureBox(intruder.clip), figureBox(patient.patient->GetClip())};
+    const Lark::ClipPtr markers[] = {
+        clickOn(intruder.feet, [&](float x, float y) { return intruder.clip->FindClipAt(x, y) != nullptr; }),
+        clickOn(patient.feet, [&](float x, float y) {
+            return patient.patient->HitTest(static_cast<int>(x), static_cast<int>(y));
+        }),
+    };
+    ASSERT_TRUE(markers[0] && markers[1]);
+
+    // Each marker stands over its own character, the other far off.
+    for (int own = 0; own < 2; ++own) {
+        SCOPED_TRACE(own == 0 ? "the intruder's task" : "the patient's task");
+        const Box disc = screenplayer::PictureBox(markers[own]->FindChild("Background"));
+        const float x = disc.x + 0.5f * disc.w;
+        const float y = disc.y + 0.5f * disc.h;
+        EXPECT_LE(distance(figures[own], x, y), disc.w) << "the marker at " << x << "," << y;
+        EXPECT_GT(distance(figures[1 - own], x, y), 2.0f * disc.w) << "the marker at " << x << "," << y;
+    }
+
+    // The player clicks the marker standing over the patient, to cancel the
+    // patient's task.
+    Lark::ClipPtr overPatient;
+    float nearest = std::numeric_limits<float>::max();
+    for (const Lark::ClipPtr& marker : drawnMarkers()) {
+        const Box disc = screenplayer::PictureBox(marker->FindChild("Background"));
+        const float away = distance(figures[1], disc.x + 0.5f * disc.w, disc.y + 0.5f * disc.h);
+        if (away < nearest) {
+            nearest = away;
+            overPatient = marker;
+        }
+    }
+    ASSERT_NE(overPatient, nullptr);
+    const Box clicked = screenplayer::PictureBox(overPatient->FindChild("Background"));
+    seated.hand.Click(clicked.x + 0.5f * clicked.w, clicked.y + 0.5f * clicked.h);
+    Frame();
+    const auto showsCross = [](const Lark::ClipPtr& marker) {
+        return !screenplayer::PictureOf(marker->FindChild("Canceled")).empty() &&
+               screenplayer::PictureOf(marker->FindChild("Checked")).empty();
+    };
+    EXPECT_FALSE(showsCross(markers[0]));
+    EXPECT_TRUE(showsCross(markers[1]));
+    ASSERT_EQ(played->playerActions.size(), 2u);
+    EXPECT_EQ(played->playerActions[0].targetName.rfind("IntruderAt", 0), 0u);
+    EXPECT_FALSE(played->playerActions[0].cancelled);
+    EXPECT_EQ(played->playerActions[1].targetName.rfind("PatientAt", 0), 0u);
+    EXPECT_TRUE(played->playerActions[1].cancelled);
 }
 
 // The whole sweep, on demand (--gtest_also_run_disabled_tests): every stage of
