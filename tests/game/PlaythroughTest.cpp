@@ -416,6 +416,64 @@ TEST_F(PlaythroughTest, TheCancelStepTakesTheRightButtonItTeaches)
     }
 }
 
+// A right click over a dialog that covers the ward is the dialog's: the
+// tasks queued before the endless run's shop or the pause menu opened are
+// still marked when it closes, however the right button was pressed over
+// it (a quick click, a press held for a frame); a right click on the ward
+// then clears them.
+TEST_F(PlaythroughTest, ARightClickOverTheShopOrThePauseMenuLeavesTheTasksQueued)
+{
+    WriteProfiles({
+        {L"Ann",
+         [&](TGameProfile& p) {
+             p.SetDifficultySelected(true);
+             p.SetAllTutorialsFlags(false, true);
+         }},
+    });
+    struct Dialog {
+        const char* open;
+        int id;
+        const char* close;
+    };
+    const Dialog dialogs[] = {{"ShopButton", ID_UPGRADE_DIALOG, "BackButton"},
+                              {"PauseButton", ID_IN_GAME, "ResumeButton"}};
+    // The markers shown while each dialog was up and after it closed.
+    std::vector<std::pair<size_t, size_t>> markersShown;
+    size_t markersLeft = 1;
+    const int code = Run([&](Script& s) {
+        if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.StartShift("NewEndlessButton")) return;
+        const Lark::ClipPtr markers = s.Top()->GetScene()->GetRoot()->FindChild("RequestQueue");
+        ASSERT_NE(markers, nullptr);
+        // Points to spend: the shop opens.
+        s.Level()->AddPoints(1000);
+        s.Frames(2);
+        for (const Dialog& dialog : dialogs) {
+            // Errands far apart, each a walk of some seconds.
+            for (const char* source : {"PharmacyDef", "SyringeDef", "PharmacyDef", "SyringeDef", "PharmacyDef"})
+                if (!s.ClickButton(source)) return;
+            if (!s.ClickButton(dialog.open) || !s.WaitForScreen(dialog.id)) return;
+            const size_t during = markers->GetChildCount();
+            s.RightClickAt(900.0f, 120.0f, true);
+            s.RightClickAt(900.0f, 120.0f);
+            if (!s.ClickButton(dialog.close) || !s.WaitForRunningShift()) return;
+            s.Frames(2);
+            markersShown.emplace_back(during, markers->GetChildCount());
+        }
+        s.RightClickAt(900.0f, 120.0f);
+        markersLeft = markers->GetChildCount();
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(markersShown.size(), std::size(dialogs));
+    for (size_t i = 0; i < std::size(dialogs); ++i) {
+        SCOPED_TRACE(dialogs[i].open);
+        const auto [during, after] = markersShown[i];
+        EXPECT_GE(during, 3u);
+        // (The nurse may finish the task she was on meanwhile.)
+        EXPECT_GE(after + 1, during);
+    }
+    EXPECT_EQ(markersLeft, 0u);
+}
+
 // A couple's heart: the first stage's man and woman dropped into the two
 // rooms of a pair become a couple, and one room's bubble shows the heart.
 // The heart asks for no item: a click on its room sends the nurse to the
