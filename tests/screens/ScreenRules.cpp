@@ -20,6 +20,7 @@ constexpr float kHiddenShare = 0.25f;
 constexpr float kContrast = 3.0f;
 constexpr float kBackdropSeen = 0.1f;
 constexpr float kBuildingStep = 4.0f;
+constexpr float kCentreSlack = 2.0f;
 
 bool Overlap(const Rect& a, const Rect& b)
 {
@@ -85,6 +86,7 @@ public:
         MustBeSeen();
         Contrast();
         BackdropInsideBuilding();
+        CentredInBadges();
         return std::move(found);
     }
 
@@ -307,6 +309,29 @@ private:
         std::snprintf(note, sizeof note, "seen at %d of %d points", shown, counted);
         Add("(f) backdrop inside the building", Where(layer, building.backdrop), seen, "the building's outline",
             outline, note);
+    }
+
+    // (g)
+    void CentredInBadges()
+    {
+        for (const CentredIn& c : options.centred) {
+            for (int i : texts) {
+                const DrawnText& t = frame.texts[static_cast<size_t>(i)];
+                if (!StartsWithPath(t.path, c.path) || t.path == c.path) continue;
+                const std::string badgePath = t.path.substr(0, t.path.rfind('.')) + "." + c.badge;
+                Rect badge;
+                for (const Piece& p : frame.pieces)
+                    if (p.layer == t.layer && p.text < 0 && p.path == badgePath) badge = badge.Union(p.ink);
+                if (badge.Empty()) continue;
+                const float dx = t.ink.CentreX() - badge.CentreX();
+                const float dy = t.ink.CentreY() - badge.CentreY();
+                if (std::abs(dx) <= kCentreSlack && std::abs(dy) <= kCentreSlack) continue;
+                char note[80];
+                std::snprintf(note, sizeof note, "%+.1f, %+.1f from its middle ", dx, dy);
+                Add("(g) " + c.what + " off its badge's middle", Where(t.layer, t.path), t.ink,
+                    Where(t.layer, badgePath), badge, std::string(note) + Quoted(t.text));
+            }
+        }
     }
 
     // (e)

@@ -16,6 +16,9 @@
 //       backdrop does not show inside the building: the outline spans the
 //       rooms' and the elevator shaft's pictures and reaches down to the
 //       ground it stands on (the walk: the screen's bottom edge).
+//   (g) a text that stands in a round badge (a task marker's number in
+//       its disc) is centred in it: the middle of its glyphs lies within
+//       2 units of the middle of the badge's picture, each way.
 //
 // How the rules read a frame:
 // - A text is what one text content drew: its rectangle is the union of
@@ -98,12 +101,21 @@ struct Building {
     float floor = 0.0f;              // the outline reaches down to this line
 };
 
+// The texts of rule (g): every checked text below the clip path stands in
+// the picture of its sibling clip of that name.
+struct CentredIn {
+    std::string what;   // "task marker's number"
+    std::string path;   // "_root.RequestQueue"
+    std::string badge;  // "Background"
+};
+
 struct CheckOptions {
     // The layers (indexes into DrawnFrame::layers) whose texts and buttons
     // are checked; empty checks every layer.
     std::vector<int> layers;
     std::vector<MustShow> mustShow;
     std::optional<Building> building;
+    std::vector<CentredIn> centred;
 };
 
 std::vector<Finding> CheckFrame(const std::string& screen, const DrawnFrame& frame, const CheckOptions& options);

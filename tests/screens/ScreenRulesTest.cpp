@@ -28,6 +28,9 @@ struct FixtureCase {
     // For rule (f): the backdrop "_root.Background" must not show inside the
     // outline of "_root.Room" reaching down to y 700.
     bool building = false;
+    // For rule (g): the texts below "_root.Badges" stand in their sibling
+    // "Background".
+    bool badges = false;
 };
 
 const FixtureCase kCases[] = {
@@ -41,6 +44,7 @@ const FixtureCase kCases[] = {
     {"low_contrast.xml", {"(e) text of low contrast"}, nullptr},
     {"backdrop_in_building.xml", {"(f) backdrop inside the building"}, nullptr, "room", true},
     {"building.xml", {}, nullptr, "room", true},
+    {"number_off_centre.xml", {"(g) number off its badge's middle"}, nullptr, "room", false, true},
 };
 
 class ScreenRulesTest : public programrun::ProgramRunFixture {};
@@ -66,6 +70,7 @@ TEST_F(ScreenRulesTest, EachRuleFailsOnItsFixtureAndNoneOnAGoodScreen)
             ASSERT_FALSE(options.layers.empty()) << kCases[i].file;
             if (kCases[i].mustShow) options.mustShow.push_back(MustShow{kCases[i].what, kCases[i].mustShow, {}});
             if (kCases[i].building) options.building = Building{"_root.Background", {"_root.Room"}, 700.0f};
+            if (kCases[i].badges) options.centred.push_back(CentredIn{"number", "_root.Badges", "Background"});
             found[i] = CheckFrame(kCases[i].file, frame, options);
             s.App()->RemoveScreen(screen.get());
             s.Frames(2);

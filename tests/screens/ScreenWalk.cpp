@@ -94,6 +94,8 @@ public:
         if (options.layers.empty()) ADD_FAILURE() << "the top screen drew nothing at " << name << "; " << s.State();
         options.mustShow = std::move(mustShow);
         options.building = std::move(building);
+        // Wherever task markers show, each number in the middle of its disc.
+        options.centred.push_back(CentredIn{"task marker's number", "_root.RequestQueue", "Background"});
         walk.Visit(name, frame, options);
     }
 
