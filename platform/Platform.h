@@ -191,6 +191,20 @@ bool TakeCloseRequest();
 // Whether a close request waits, leaving it for TakeCloseRequest.
 bool IsCloseRequestPending();
 
+// --------------------------------------------------------- lost display
+
+// Exit code of a run that ended because its display was lost: the X server
+// went away, the connection to it was cut, or another program destroyed
+// the game's window.
+constexpr int kExitDisplayLost = 3;
+
+// What a quit saves, saved when the display is lost (nothing by default).
+// The loss is noticed inside a call to the display, which can never be
+// used again: the program ends there, on its own thread, with one line on
+// standard error, long loads asked to give up (as by a close request), this
+// function, and exit with kExitDisplayLost.
+void SetDisplayLostSave(void (*save)());
+
 // ------------------------------------------------------- user interaction
 
 enum class MessageBoxIcon { Information, Error };

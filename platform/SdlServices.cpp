@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/window/XDisplay.h"
+
 namespace Platform::Sdl {
 
 namespace {
@@ -27,6 +29,7 @@ bool StartVideo()
     std::lock_guard<std::mutex> guard(g_startLock);
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    XDisplay::InstallHandlers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return false;
     }
@@ -34,6 +37,9 @@ bool StartVideo()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    // The display's own events reach the window layer too: the
+    // destruction of a window by another program is one of them.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     return true;
 }
 

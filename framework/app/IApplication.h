@@ -20,6 +20,9 @@ public:
     // After the window exists: back render target, start-up, manifests, first screen.
     virtual void Init() = 0;
     virtual void Shutdown() = 0;
+    // What a quit saves (Shutdown saves it): also saved, with nothing taken
+    // down, when the display is lost and the program ends where it is.
+    virtual void SaveAtEnd() {}
     // Time step of the frame in seconds; also runs the update when running.
     virtual float ComputeFrameTime() = 0;
     virtual void DrawFrame() = 0;

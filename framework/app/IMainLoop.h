@@ -34,6 +34,10 @@ public:
     virtual void Run() = 0;
     // Destroys the window and saves the window-mode settings.
     virtual void Shutdown() = 0;
+    // Saves the window-mode settings (Shutdown does): also called, with
+    // nothing taken down, when the display is lost and the program ends
+    // where it is.
+    virtual void SaveAtEnd() {}
     virtual bool IsFullscreen() = 0;
     virtual void SetMonitorPowerOff(bool off) { monitorPowerOff = off; }
     virtual void CaptureBackdrop() {}

@@ -169,7 +169,7 @@ void LarkAppBase::Shutdown() {
     backRenderTarget.reset();
     OnShuttingDown();
     if (std::shared_ptr<MusicInterface> music = GetMusicInterface()) music->StopAllMusic();
-    SaveSettings();
+    SaveAtEnd();
     RunDeferredDeletes();
     SharedResourceManager.reset();
     resourceManager.reset();

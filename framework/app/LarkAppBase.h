@@ -54,6 +54,8 @@ public:
     void PrepareData() override;
     void Init() override;
     void Shutdown() override;
+    // The settings (SaveSettings); a game adds its own.
+    void SaveAtEnd() override { SaveSettings(); }
     float ComputeFrameTime() override;
     bool UpdateWithoutTime() override;
     void DrawFrame() override;

@@ -22,6 +22,7 @@
 #include "Renderer/Renderer/OpenGl/GlRenderer.h"
 #include "platform/d3d/D3D.h"
 #include "platform/Backend.h"
+#include "platform/Platform.h"
 #include "platform/audio/Audio.h"
 #include "framework/resources/ResourceManager.h"
 #include "framework/app/LarkAppBase.h"
@@ -30,16 +31,20 @@ namespace Lark {
 
 namespace {
 
-System* g_system = nullptr;
+// Created by a static initialiser and never destroyed: a call of exit from
+// any point of the run (a library's error handler) leaves the managers that
+// the run is using alone, rather than shutting them down, and saving, under
+// the run's feet while the process's static objects go.
+System* g_system = new WinSystem;
 
-std::shared_ptr<System> MakeSingleton() {
-    auto system = std::make_shared<WinSystem>();
-    g_system = system.get();
-    return system;
+// What a quit saves, when the display is lost and the program ends inside
+// the call that noticed it (Platform::SetDisplayLostSave). Nothing is taken
+// down and the loads are not waited for: the call may hold what a load
+// waits for (the renderer's lock). The saves do not meet the loads; the
+// process's end lets them go (StartResourceLoader).
+void SaveForLostDisplay() {
+    if (g_system) g_system->SaveAtEnd();
 }
-
-// Created by a static initialiser; released at process exit.
-std::shared_ptr<System> g_systemOwner = MakeSingleton();
 
 // The automatic order of renderers, and the one chosen last.
 const char* const kRendererOrder[] = {"d3d9", "d3d8", "gl", "null"};
@@ -83,8 +88,6 @@ void InstallProfileServices() {
 System* GetSystem() { return g_system; }
 
 System::~System() {
-    // A run that ended early (no application) left its managers to the
-    // process exit: they are shut down here, then released.
     if (mainLoop) Shutdown();
     application.reset();
     osServices.reset();
@@ -102,6 +105,7 @@ System::~System() {
 }
 
 int System::Run(int count, char** vector, int keyPrefix) {
+    Platform::SetDisplayLostSave(&SaveForLostDisplay);
     InitFileSystem(count > 0 ? vector[0] : nullptr);
     argc = count;
     argv = vector;
@@ -147,6 +151,11 @@ int System::Run(int count, char** vector, int keyPrefix) {
     argc = 0;
     argv = nullptr;
     return result;
+}
+
+void System::SaveAtEnd() {
+    if (application) application->SaveAtEnd();
+    if (mainLoop) mainLoop->SaveAtEnd();
 }
 
 void System::Shutdown() {

@@ -40,7 +40,12 @@ public:
     virtual int Run(int argc, char** argv, int keyPrefix);
     // Platform start-up: creates the platform managers and the renderer.
     virtual void Init() = 0;
+    // Shuts the managers down; the application and the main loop save what
+    // a quit saves as they go.
     virtual void Shutdown();
+    // What a quit saves, with nothing taken down: the application's and the
+    // main loop's (SaveAtEnd), as when the display is lost.
+    void SaveAtEnd();
 
     std::shared_ptr<IApplication> application;
     std::shared_ptr<OSServices> osServices;

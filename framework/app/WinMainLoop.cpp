@@ -594,6 +594,11 @@ void WinMainLoop::Shutdown()
         window = nullptr;
         StoreWindowInServices(nullptr);
     }
+    SaveAtEnd();
+}
+
+void WinMainLoop::SaveAtEnd()
+{
     // Only a run that read the window settings and used them writes them
     // back: a run that never started its window (refused arguments, no
     // window to be had) or a second instance would overwrite the player's

@@ -55,6 +55,7 @@ public:
     bool Init() override;
     void Run() override;
     void Shutdown() override;
+    void SaveAtEnd() override;
     bool IsFullscreen() override { return !windowed; }
     void CaptureBackdrop() override;
 

@@ -3,7 +3,9 @@
 // application.
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -180,6 +182,31 @@ void WaitWhileHeld() {
     g_holdEnded.wait(guard, [] { return !g_held; });
 }
 
+// A call of exit from any point of the run (a library's error handler) ends
+// the process through its exit handlers, and a thread object still joinable
+// as it goes would end it with std::terminate. So the loader's thread is
+// waited for before the objects it uses go (registered with its first
+// start, after them): its loads are asked to give up and let go, and it
+// ends its run within a resource's load. One that has not ended by then
+// waits for something the exiting thread holds (the renderer's lock, taken
+// where the display was found lost) and never goes on: it is let go, as on
+// its own thread. Without g_threadLock: the exiting thread may hold it.
+void WaitForLoaderAtExit() {
+    if (!g_loaderThread.joinable()) return;
+    if (g_loaderThread.get_id() != std::this_thread::get_id()) {
+        if (AppInstance) AppInstance->LarkAppBase::RequestQuit();
+        HoldResourceLoads(false);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (g_loaderRunning.load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!g_loaderRunning.load()) {
+            g_loaderThread.join();
+            return;
+        }
+    }
+    g_loaderThread.detach();
+}
+
 }  // namespace
 
 void HoldResourceLoads(bool hold) {
@@ -247,6 +274,8 @@ int StartResourceLoader() {
     // The previous run has ended its work; only its thread is left to join.
     if (g_loaderThread.joinable()) g_loaderThread.join();
     if (AppInstance && SharedResourceManager == manager) AppInstance->BeginLoadingProgress(total);
+    static const bool waitedForAtExit = std::atexit(WaitForLoaderAtExit) == 0;
+    (void)waitedForAtExit;
     g_loaderThread = std::thread(ResourceLoaderRun, manager);
     return 1;
 }

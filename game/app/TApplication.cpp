@@ -89,9 +89,13 @@ void TApplication::Shutdown() {
     menuManager.reset();
     commandManager.reset();
     LarkAppBase::Shutdown();
-    if (profileManager) profileManager->Release();
     profileManager.reset();
     trophyManager.reset();
+}
+
+void TApplication::SaveAtEnd() {
+    LarkAppBase::SaveAtEnd();
+    if (profileManager) profileManager->Release();
 }
 
 void TApplication::Update(float seconds) {

@@ -49,6 +49,8 @@ public:
     // Framework overrides.
     void Init() override;
     void Shutdown() override;
+    // The settings, and the player's profile, which stops being current.
+    void SaveAtEnd() override;
     void Update(float seconds) override;
     // Fades the playlist's song out, then asks the main loop to end.
     void RequestQuit() override;

@@ -17,6 +17,7 @@
 #include "platform/Platform.h"
 #include "platform/SdlServices.h"
 #include "platform/window/Icon.h"
+#include "platform/window/XDisplay.h"
 
 namespace Platform {
 
@@ -76,8 +77,10 @@ struct WindowState {
 
 WindowState& S()
 {
-    static WindowState state;
-    return state;
+    // Lives to the end of the process: a call of exit from any point of the
+    // run (a library's error handler) finds it whole.
+    static WindowState* state = new WindowState;
+    return *state;
 }
 
 bool Alive(Window* window)
@@ -434,6 +437,9 @@ void TranslateSdlEvent(const SDL_Event& e)
             return;
         }
         case SDL_DISPLAYEVENT: CheckDisplayChange(); return;
+        case SDL_SYSWMEVENT:
+            if (XDisplay::TellsOfDestroyedWindow(e)) XDisplay::EndForLostDisplay(XDisplay::kWindowDestroyed);
+            return;
         case SDL_QUIT:
             // A termination request from outside (a signal): ask to close.
             for (Window* w : s.windows) PostMessage(w, WM_CLOSE, 0, 0);
@@ -550,6 +556,10 @@ bool IsCloseWaiting(bool fetch)
     for (int i = 0; i < n; ++i)
         if (events[i].window.event == SDL_WINDOWEVENT_CLOSE && FromSdlId(events[i].window.windowID) != nullptr)
             return true;
+    // A window destroyed by another program ends the program at once.
+    const int messages = SDL_PeepEvents(events, 256, SDL_PEEKEVENT, SDL_SYSWMEVENT, SDL_SYSWMEVENT);
+    for (int i = 0; i < messages; ++i)
+        if (XDisplay::TellsOfDestroyedWindow(events[i])) XDisplay::EndForLostDisplay(XDisplay::kWindowDestroyed);
     return false;
 }
 
@@ -649,6 +659,7 @@ Window* CreateMainWindow(const std::string& titleUtf8, WindowStyle style, int x,
         }
         if (window->sdl == nullptr) return nullptr;
         window->sdlId = SDL_GetWindowID(window->sdl);
+        XDisplay::Watch(window->sdl);
         if (S().desktopW == 0) CheckDisplayChange();
     }
     Window* result = window.release();
@@ -669,7 +680,10 @@ void DestroyWindow(Window* window)
                    s.timers.end());
     if (s.active == window) s.active = nullptr;
     if (s.capture == window) ReleaseCapture();
-    if (window->sdl != nullptr) SDL_DestroyWindow(window->sdl);
+    if (window->sdl != nullptr) {
+        XDisplay::Forget(window->sdl);
+        SDL_DestroyWindow(window->sdl);
+    }
     delete window;
 }
 

@@ -158,6 +158,9 @@ inline std::atomic<bool> g_minimised{false};
 // busy the machine, and the script has its turn.
 // A folder whose files stand in front of the archives' (empty: none).
 inline std::string g_frontData;
+// Work done on the program's thread after each frame is drawn, before the
+// frame's background loads are let finish (empty: none).
+inline std::function<void()> g_afterDrawing;
 
 class PlaythroughApp : public TApplication {
 public:
@@ -169,6 +172,7 @@ public:
     void DrawFrame() override
     {
         TApplication::DrawFrame();
+        if (g_afterDrawing) g_afterDrawing();
         ++g_frame;
         Platform::Headless::AdvanceClock(static_cast<uint32_t>(g_frame * 1000 / 60 - (g_frame - 1) * 1000 / 60));
         testsupport::LetBackgroundLoadsFinish();
@@ -770,12 +774,14 @@ public:
         g_closeSent = false;
         g_minimised = false;
         g_frontData.clear();
+        g_afterDrawing = nullptr;
     }
     void TearDown() override
     {
         SetApplicationFactory(&CreateApplication);
         Lark::SetGlRendererFactory(nullptr);
         g_renderer.reset();
+        g_afterDrawing = nullptr;
         Platform::Headless::HoldFakeClock(false);
         // A run on a real window turned the real clock on: the next test
         // starts on the fake one.

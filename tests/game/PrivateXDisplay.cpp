@@ -29,12 +29,7 @@ void StopSdlVideo()
 
 PrivateXServer::~PrivateXServer()
 {
-    StopSdlVideo();
-    if (server > 0) {
-        kill(server, SIGTERM);
-        int status = 0;
-        waitpid(server, &status, 0);
-    }
+    Stop();
     if (hadDisplay)
         setenv("DISPLAY", previousDisplay.c_str(), 1);
     else
@@ -45,15 +40,15 @@ namespace {
 
 // Starts Xvfb on the display; its pid once it takes clients, else -1 (the
 // display is taken, Xvfb is missing, or it gave no word within the time).
-pid_t StartXvfb(int display, std::chrono::steady_clock::time_point deadline)
+pid_t StartXvfb(int display, const std::string& screen, std::chrono::steady_clock::time_point deadline)
 {
     int pipe[2];
     if (::pipe(pipe) != 0) return -1;
     // Everything the child needs is made before the fork.
     const std::string name = ":" + std::to_string(display);
     const std::string writeEnd = std::to_string(pipe[1]);
-    const char* arguments[] = {"Xvfb",  name.c_str(), "-displayfd", writeEnd.c_str(), "-screen", "0", "1280x1024x24",
-                               "-nolisten", "tcp",  nullptr};
+    const char* arguments[] = {"Xvfb",    name.c_str(), "-displayfd", writeEnd.c_str(), "-screen", "0", screen.c_str(),
+                               "-nolisten", "tcp",       nullptr};
     const pid_t server = fork();
     if (server == 0) {
         close(pipe[0]);
@@ -92,7 +87,17 @@ pid_t StartXvfb(int display, std::chrono::steady_clock::time_point deadline)
 
 }  // namespace
 
-bool PrivateXServer::Start(int waitSeconds)
+void PrivateXServer::Stop()
+{
+    StopSdlVideo();
+    if (server <= 0) return;
+    kill(server, SIGTERM);
+    int status = 0;
+    waitpid(server, &status, 0);
+    server = -1;
+}
+
+bool PrivateXServer::Start(int waitSeconds, const std::string& screen)
 {
     if (const char* display = std::getenv("DISPLAY")) {
         hadDisplay = true;
@@ -106,7 +111,7 @@ bool PrivateXServer::Start(int waitSeconds)
     const int start = static_cast<int>(getpid() % kDisplayCount);
     for (int i = 0; i < kDisplayTries && std::chrono::steady_clock::now() < deadline; ++i) {
         const int display = kFirstDisplay + (start + i) % kDisplayCount;
-        server = StartXvfb(display, deadline);
+        server = StartXvfb(display, screen, deadline);
         if (server > 0) {
             setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
             StopSdlVideo();
@@ -218,6 +223,20 @@ void OtherXWindow::MinimiseGame()
 {
     if (!x->game) return;
     XUnmapWindow(x->display, x->game);
+    XSync(x->display, False);
+}
+
+void OtherXWindow::DestroyGame()
+{
+    if (!x->game) return;
+    XDestroyWindow(x->display, x->game);
+    XSync(x->display, False);
+}
+
+void OtherXWindow::CutGameConnection()
+{
+    if (!x->game) return;
+    XKillClient(x->display, x->game);
     XSync(x->display, False);
 }
 

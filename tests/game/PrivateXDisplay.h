@@ -8,8 +8,8 @@
 // it may act from a thread of its own): a small window of its own takes the
 // input focus, and the game's window (found by its title) is minimised and
 // restored as a window manager does it (unmapped and mapped again; the
-// display has no window manager), given the focus back, and asked to
-// close.
+// display has no window manager), given the focus back, asked to close,
+// destroyed, or its program's connection cut (as xkill does).
 
 #include <sys/types.h>
 
@@ -36,8 +36,11 @@ public:
     PrivateXServer& operator=(const PrivateXServer&) = delete;
 
     // False when Xvfb cannot be started (not installed) or gives no display
-    // within the time given.
-    bool Start(int waitSeconds);
+    // within the time given. The screen is width x height x depth.
+    bool Start(int waitSeconds, const std::string& screen = "1280x1024x24");
+    // The server ends under its clients (as when the user logs out); SDL's
+    // video in this process is stopped first.
+    void Stop();
 
 private:
     pid_t server = -1;
@@ -66,6 +69,12 @@ public:
     void CloseGame();
     // The game's window is unmapped, as a window manager iconifies it.
     void MinimiseGame();
+    // The game's window is destroyed by this program (as xdotool
+    // windowclose does it).
+    void DestroyGame();
+    // The server closes the connection of the program that made the game's
+    // window (XKillClient, as xkill does it).
+    void CutGameConnection();
     // The game's window is mapped again when it is not shown and, once it
     // shows, given the input focus.
     void RestoreGame();

@@ -1,7 +1,9 @@
 // Runs the built program headless in a temporary folder: the first line of
 // "game.ini" selects the game (byte-order mark, line ends, trailing blanks,
 // letter case, missing file), settings land in the user data folder and a
-// termination request ends the run through the normal shutdown.
+// termination request ends the run through the normal shutdown. On a
+// display of the test's own, the loss of the display ends the run as a
+// quit does.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,6 +20,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "common/ProgramRun.h"
+#include "game/PrivateXDisplay.h"
+#include "platform/Platform.h"
 
 namespace fs = std::filesystem;
 
@@ -262,6 +268,90 @@ TEST_F(ProgramTest, RunsWithSoundOnSdlsDummyDriverAndEndsCleanly) {
     EXPECT_TRUE(run.Running());
     run.Terminate();
     EXPECT_EQ(run.Wait(), 0) << run.Errors();
+}
+
+// The display goes away under the program on the SDL backend, on an X
+// server of the test's own: the server ends (the user logs out), the server
+// cuts the program's connection (xkill), or another program destroys the
+// game's window; as the window appears, and once the game runs (its
+// settings read). Each time the program ends as a quit ends it: the exit
+// code of a lost display, one line on standard error that says why, and
+// what a quit saves saved (the settings no longer mark the run as in
+// progress, and hold the window's mode).
+TEST_F(ProgramTest, ALostDisplayEndsTheRunAsAQuitDoes) {
+    enum class Loss { kServerStopped, kConnectionCut, kWindowDestroyed };
+    const char kConnectionLost[] = "The display was lost: the connection to the X server ended.\n";
+    const struct {
+        const char* what;
+        Loss loss;
+        const char* line;
+    } losses[] = {
+        {"the server stopped", Loss::kServerStopped, kConnectionLost},
+        {"the connection cut", Loss::kConnectionCut, kConnectionLost},
+        {"the window destroyed by another program", Loss::kWindowDestroyed,
+         "The display was lost: another program destroyed the game's window.\n"},
+    };
+    WriteFile(folder / "game.ini", "Medvale Brisko\n");
+    for (const auto& loss : losses) {
+        for (const bool running : {false, true}) {
+            SCOPED_TRACE(std::string(loss.what) + (running ? " once the game runs" : " as the window appears"));
+            fs::remove_all(folder / "xdg");
+            testsupport::PrivateXServer display;
+            if (!display.Start(30)) GTEST_SKIP() << "Xvfb cannot be started";
+            ProgramRun run(folder, kProgram, {"-platform=sdl"}, {{"SDL_AUDIODRIVER", "dummy"}});
+            {
+                auto other = std::make_unique<testsupport::OtherXWindow>();
+                ASSERT_TRUE(other->Open());
+                ASSERT_TRUE(other->FindGame("Medvale")) << run.Errors();
+                if (running) {
+                    ASSERT_TRUE(WaitForText(run, SettingsFile(folder), kInProgress1)) << run.Errors();
+                }
+                switch (loss.loss) {
+                    case Loss::kServerStopped:
+                        // This program's own connection goes first.
+                        other.reset();
+                        display.Stop();
+                        break;
+                    case Loss::kConnectionCut: other->CutGameConnection(); break;
+                    case Loss::kWindowDestroyed: other->DestroyGame(); break;
+                }
+            }
+            EXPECT_EQ(run.Wait(), Platform::kExitDisplayLost);
+            EXPECT_EQ(run.Errors(), loss.line);
+            const std::string saved = ReadFile(SettingsFile(folder));
+            EXPECT_NE(saved.find("<first>1.ScreenMode</first>"), std::string::npos) << saved;
+            EXPECT_EQ(saved.find(kInProgress1), std::string::npos) << saved;
+            if (running) {
+                EXPECT_NE(saved.find(kInProgress0), std::string::npos) << saved;
+            }
+        }
+    }
+}
+
+// A call of exit on the program's thread in the middle of a run (a
+// library's error handler makes one) ends the process with the code it was
+// given: no thread object is left joinable to end it with std::terminate,
+// and nothing of the run is shut down or saved under its feet while the
+// process's objects go. At the first frame the loader's thread waits to
+// load behind it; at the main menu the player's profile is open.
+class ProgramExitTest : public programrun::ProgramRunFixture {};
+
+TEST_F(ProgramExitTest, ExitOnTheProgramsThreadEndsTheProcessWithItsCode) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            programrun::g_afterDrawing = [] { std::exit(7); };
+            Run([](programrun::Script&) {});
+        },
+        ::testing::ExitedWithCode(7), "");
+    EXPECT_EXIT(Run([](programrun::Script& s) {
+                    if (!s.SkipIntro() || !s.CreateProfile(L"Ann")) return;
+                    programrun::g_afterDrawing = [] { std::exit(7); };
+                    s.Frame();
+                }),
+                ::testing::ExitedWithCode(7), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

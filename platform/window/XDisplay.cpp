@@ -1,0 +1,145 @@
+#include "platform/window/XDisplay.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/Platform.h"
+
+#include <SDL_syswm.h>
+
+namespace Platform {
+
+namespace {
+
+void (*g_lostDisplaySave)() = nullptr;
+
+}  // namespace
+
+void SetDisplayLostSave(void (*save)()) { g_lostDisplaySave = save; }
+
+namespace XDisplay {
+
+const char kWindowDestroyed[] = "The display was lost: another program destroyed the game's window.";
+
+namespace {
+
+const char kConnectionLost[] = "The display was lost: the connection to the X server ended.";
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+// The watched windows' ids. The error handler reads them on the thread
+// that made the failing call (the program's); the lock is never held
+// across a call to the display.
+std::mutex g_watchLock;
+std::vector<unsigned long> g_watched;
+
+bool IsWatched(unsigned long id)
+{
+    std::lock_guard<std::mutex> guard(g_watchLock);
+    return std::find(g_watched.begin(), g_watched.end(), id) != g_watched.end();
+}
+
+unsigned long XWindowOf(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return 0;
+    return info.info.x11.window;
+}
+
+std::atomic<bool> g_errorReported{false};
+
+// A failed request. One on a watched window that says the window is gone
+// means another program destroyed it; anything else is told once and
+// ignored (Xlib's own handler would end the process).
+int OnXError(Display*, XErrorEvent* error)
+{
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) && IsWatched(error->resourceid))
+        EndForLostDisplay(kWindowDestroyed);
+    if (!g_errorReported.exchange(true))
+        std::fprintf(stderr, "A request to the display failed and was ignored (error %d, request %d.%d).\n",
+                     error->error_code, error->request_code, error->minor_code);
+    return 0;
+}
+
+// The connection is broken; Xlib ends the process when this returns.
+int OnXIOError(Display*) { EndForLostDisplay(kConnectionLost); }
+
+#endif
+
+}  // namespace
+
+void InstallHandlers()
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    XSetErrorHandler(OnXError);
+    XSetIOErrorHandler(OnXIOError);
+#endif
+}
+
+void Watch(SDL_Window* window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const unsigned long id = XWindowOf(window);
+    if (id == 0) return;
+    std::lock_guard<std::mutex> guard(g_watchLock);
+    g_watched.push_back(id);
+#else
+    (void)window;
+#endif
+}
+
+void Forget(SDL_Window* window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const unsigned long id = XWindowOf(window);
+    std::lock_guard<std::mutex> guard(g_watchLock);
+    g_watched.erase(std::remove(g_watched.begin(), g_watched.end(), id), g_watched.end());
+#else
+    (void)window;
+#endif
+}
+
+bool TellsOfDestroyedWindow(const SDL_Event& event)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    return x.type == DestroyNotify && IsWatched(x.xdestroywindow.window);
+#else
+    (void)event;
+    return false;
+#endif
+}
+
+void EndForLostDisplay(const char* reason)
+{
+    // Once: a loss noticed again by another thread while this end saves
+    // waits for the process to end; on this thread (the save met the
+    // display) it ends the process at once.
+    static std::atomic<bool> ending{false};
+    static std::atomic<std::thread::id> ender{};
+    if (ending.exchange(true)) {
+        if (ender.load() == std::this_thread::get_id()) std::_Exit(kExitDisplayLost);
+        for (;;) ::pause();
+    }
+    ender.store(std::this_thread::get_id());
+    std::fprintf(stderr, "%s\n", reason);
+    // Long loads give up as they do for a close request.
+    RequestCloseFromOutside();
+    if (g_lostDisplaySave != nullptr) g_lostDisplaySave();
+    std::exit(kExitDisplayLost);
+}
+
+}  // namespace XDisplay
+
+}  // namespace Platform

@@ -1,0 +1,41 @@
+#pragma once
+// The X display under SDL's video (internal to platform/; X types stay in
+// XDisplay.cpp).
+//
+// Left to itself, Xlib handles a broken connection and a failed request by
+// printing and calling exit from inside whatever call met them. A broken
+// connection (the X server went away, or the connection was cut) and a
+// watched window destroyed by another program are noticed inside calls to
+// the display, where nothing of the display can be used again: Xlib
+// answers every later call on a broken connection with a failure, and SDL
+// then waits for ever for events that never come (the window's map or
+// unmap) or on window attributes that no reply filled in. The program
+// therefore ends where the loss is noticed: one line on standard error,
+// what a quit saves (SetDisplayLostSave), and exit with kExitDisplayLost.
+// Any other failed request is reported once and ignored.
+//
+// X calls are made on the program's thread only (the window, its OpenGL
+// context, the clipboard, message boxes), so the end runs there.
+
+#include <SDL.h>
+
+namespace Platform::XDisplay {
+
+// Installs the program's handlers of X errors. Before SDL's video starts:
+// SDL hands the errors it does not expect on to the handler installed
+// before it.
+void InstallHandlers();
+// The X window of an SDL window (X11 video driver only) is watched for its
+// destruction by another program, or no longer (before the program
+// destroys it itself).
+void Watch(SDL_Window* window);
+void Forget(SDL_Window* window);
+// Whether the event (a window-system message, which SDL delivers once
+// enabled) tells of a watched window's destruction.
+bool TellsOfDestroyedWindow(const SDL_Event& event);
+
+// The end described above; the reason is the line on standard error.
+[[noreturn]] void EndForLostDisplay(const char* reason);
+extern const char kWindowDestroyed[];
+
+}  // namespace Platform::XDisplay
