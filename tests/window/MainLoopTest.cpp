@@ -28,6 +28,7 @@
 #include "platform/Platform.h"
 #include "platform/window/Icon.h"
 #include "platform/window/Window.h"
+#include "tests/game/PrivateXDisplay.h"
 #include "tests/window/WindowTestSupport.h"
 #include "tools/common/IcoWriter.h"
 
@@ -975,9 +976,13 @@ TEST_F(MainLoopTest, WindowThatCannotBeOpenedEndsTheRunAsAFailedStart)
     GTEST_FLAG_SET(death_test_style, style);
 }
 
+// On a screen of its own that holds the window with its frame, whatever
+// the test display's size (on one that cannot, the window starts full
+// screen and stays so: WindowedOnAScreenThatCannotHoldTheWindowIsForcedFullscreen).
 TEST_F(MainLoopTest, RealWindowSwitchesToFullscreenAndBackToItsWindowedPlace)
 {
-    if (!WindowTests::HasDisplay()) GTEST_SKIP() << "no display";
+    testsupport::PrivateXServer display;
+    if (!display.Start(30, "1280x1024x24")) GTEST_SKIP() << "Xvfb cannot be started";
     SetBackend(Backend::SDL2);
     settings->values["ScreenMode"] = 0;
     StartLoop();
