@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Backend.h"
@@ -99,6 +101,17 @@ void CloseThreadHandle(ThreadHandle thread);
 
 // A numeric id of the calling thread.
 uint64_t CurrentThreadId();
+
+// For a thread object kept in a static, when the process ends through exit
+// called from any point (a library's error handler) while the thread may
+// still be joinable, which would end the process with std::terminate as the
+// object goes, or keep working while the process's objects go. Called from
+// an exit handler registered after the objects the thread uses were made,
+// once the thread has been asked to give up its work: waits while it ends
+// it (until ended() answers true, at most 2 s) and joins it. One that has
+// not ended by then waits for something the exiting thread holds and never
+// goes on: it is let go, as it is when exit is called on it.
+void JoinOrLetGoAtExit(std::thread& thread, const std::function<bool()>& ended);
 
 // ----------------------------------------------------------------- locks
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -110,6 +111,24 @@ void CloseThreadHandle(ThreadHandle thread)
 }
 
 uint64_t CurrentThreadId() { return static_cast<uint64_t>(OwnTid()); }
+
+void JoinOrLetGoAtExit(std::thread& thread, const std::function<bool()>& ended)
+{
+    if (!thread.joinable()) {
+        return;
+    }
+    if (thread.get_id() != std::this_thread::get_id()) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!ended() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (ended()) {
+            thread.join();
+            return;
+        }
+    }
+    thread.detach();
+}
 
 int32_t InterlockedExchange(std::atomic<int32_t>& target, int32_t value) { return target.exchange(value); }
 

@@ -3,7 +3,6 @@
 // application.
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -13,6 +12,7 @@
 #include "framework/app/System.h"
 #include "framework/data/Memory.h"
 #include "framework/resources/ResourceManager.h"
+#include "platform/Platform.h"
 
 namespace Lark {
 
@@ -182,29 +182,16 @@ void WaitWhileHeld() {
     g_holdEnded.wait(guard, [] { return !g_held; });
 }
 
-// A call of exit from any point of the run (a library's error handler) ends
-// the process through its exit handlers, and a thread object still joinable
-// as it goes would end it with std::terminate. So the loader's thread is
-// waited for before the objects it uses go (registered with its first
-// start, after them): its loads are asked to give up and let go, and it
-// ends its run within a resource's load. One that has not ended by then
-// waits for something the exiting thread holds (the renderer's lock, taken
-// where the display was found lost) and never goes on: it is let go, as on
-// its own thread. Without g_threadLock: the exiting thread may hold it.
+// At the process's end through exit from any point of the run (a
+// library's error handler), registered with the loader's first start (after
+// the objects it uses): the loads give up, are let go, and the thread is
+// waited for or let go (Platform::JoinOrLetGoAtExit). Without g_threadLock:
+// the exiting thread may hold it.
 void WaitForLoaderAtExit() {
     if (!g_loaderThread.joinable()) return;
-    if (g_loaderThread.get_id() != std::this_thread::get_id()) {
-        if (AppInstance) AppInstance->LarkAppBase::RequestQuit();
-        HoldResourceLoads(false);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (g_loaderRunning.load() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!g_loaderRunning.load()) {
-            g_loaderThread.join();
-            return;
-        }
-    }
-    g_loaderThread.detach();
+    if (AppInstance) AppInstance->LarkAppBase::RequestQuit();
+    HoldResourceLoads(false);
+    Platform::JoinOrLetGoAtExit(g_loaderThread, [] { return !g_loaderRunning.load(); });
 }
 
 }  // namespace

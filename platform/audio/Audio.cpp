@@ -1,7 +1,9 @@
 #include "platform/audio/Audio.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -103,6 +105,7 @@ struct DeviceState {
     // started it, the program's; under their own lock.
     std::mutex openerLock;
     std::thread opener;
+    std::atomic<bool> openerDone{true};
     std::shared_ptr<Mixer> opening;
     std::thread::id programThread;
     OpeningHooks hooks;
@@ -618,6 +621,16 @@ std::shared_ptr<Device> OpenNowLocked(DeviceState& state)
     return state.device;
 }
 
+// At the process's end through exit from any point of the run (a
+// library's error handler), registered with the first opening: the
+// opening's thread is waited for or let go (JoinOrLetGoAtExit). Without the
+// opener's lock: the exiting thread may hold it.
+void WaitForOpenerAtExit()
+{
+    DeviceState& state = State();
+    JoinOrLetGoAtExit(state.opener, [&state] { return state.openerDone.load(); });
+}
+
 }  // namespace
 
 void StartOpeningDevice()
@@ -638,11 +651,15 @@ void StartOpeningDevice()
     state.sdlMixer = mixer;
     state.opening = mixer;
     state.programThread = std::this_thread::get_id();
-    state.opener = std::thread([mixer, before = state.hooks.beforeOpening] {
+    static const bool waitedForAtExit = std::atexit(WaitForOpenerAtExit) == 0;
+    (void)waitedForAtExit;
+    state.openerDone.store(false);
+    state.opener = std::thread([mixer, before = state.hooks.beforeOpening, &done = state.openerDone] {
         if (before) {
             before();
         }
         OpenSdlOutput(*mixer);
+        done.store(true);
     });
 }
 

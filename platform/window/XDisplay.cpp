@@ -1,5 +1,6 @@
 #include "platform/window/XDisplay.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,13 +58,16 @@ unsigned long XWindowOf(SDL_Window* window)
 
 std::atomic<bool> g_errorReported{false};
 
-// A failed request. One on a watched window that says the window is gone
-// means another program destroyed it; anything else is told once and
-// ignored (Xlib's own handler would end the process).
+// A failed request. One that says a watched window is gone means another
+// program destroyed it; one about another window that is gone (one of SDL's
+// own, or the game's as it is made or destroyed) is of no matter; anything
+// else is told once and ignored (Xlib's own handler would end the process).
 int OnXError(Display*, XErrorEvent* error)
 {
-    if ((error->error_code == BadWindow || error->error_code == BadDrawable) && IsWatched(error->resourceid))
-        EndForLostDisplay(kWindowDestroyed);
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+        if (IsWatched(error->resourceid)) EndForLostDisplay(kWindowDestroyed);
+        return 0;
+    }
     if (!g_errorReported.exchange(true))
         std::fprintf(stderr, "A request to the display failed and was ignored (error %d, request %d.%d).\n",
                      error->error_code, error->request_code, error->minor_code);
@@ -75,6 +79,8 @@ int OnXIOError(Display*) { EndForLostDisplay(kConnectionLost); }
 
 #endif
 
+extern "C" void OnBrokenPipe(int) {}
+
 }  // namespace
 
 void InstallHandlers()
@@ -83,6 +89,20 @@ void InstallHandlers()
     XSetErrorHandler(OnXError);
     XSetIOErrorHandler(OnXIOError);
 #endif
+    // A write to the connection after the server closed it (the connection
+    // cut) would end the process with SIGPIPE before Xlib sees the broken
+    // connection: the write fails instead. A handler that does nothing
+    // rather than ignoring the signal, so that programs started from here
+    // (a link opened) get the usual SIGPIPE; one set by whoever started the
+    // program stays.
+    struct sigaction current {};
+    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        struct sigaction action {};
+        action.sa_handler = OnBrokenPipe;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGPIPE, &action, nullptr);
+    }
 }
 
 void Watch(SDL_Window* window)

@@ -121,6 +121,25 @@ bool PrivateXServer::Start(int waitSeconds, const std::string& screen)
     return false;
 }
 
+namespace {
+
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+// Runs the requests with their failures ignored: the game's program makes
+// and destroys windows of its own as it starts, and a window may go between
+// a listing and a look at it (Xlib's own handler would end this process).
+template <class Requests>
+void IgnoringFailures(Display* display, Requests requests)
+{
+    XSync(display, False);
+    const XErrorHandler previous = XSetErrorHandler(IgnoreError);
+    requests();
+    XSync(display, False);
+    XSetErrorHandler(previous);
+}
+
+}  // namespace
+
 struct OtherXWindow::Connection {
     Display* display = nullptr;
     Window own = 0;
@@ -185,21 +204,23 @@ bool OtherXWindow::FindGame(const std::string& titleStart)
 
 bool OtherXWindow::FindGameOnce(const std::string& titleStart)
 {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(x->display, DefaultRootWindow(x->display), &root, &parent, &children, &count)) return false;
     x->game = 0;
-    for (unsigned int i = 0; i < count && x->game == 0; ++i) {
-        char* name = nullptr;
-        if (XFetchName(x->display, children[i], &name) && name) {
-            if (std::string(name).rfind(titleStart, 0) == 0) x->game = children[i];
-            XFree(name);
+    IgnoringFailures(x->display, [&] {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(x->display, DefaultRootWindow(x->display), &root, &parent, &children, &count)) return;
+        for (unsigned int i = 0; i < count && x->game == 0; ++i) {
+            char* name = nullptr;
+            if (XFetchName(x->display, children[i], &name) && name) {
+                if (std::string(name).rfind(titleStart, 0) == 0) x->game = children[i];
+                XFree(name);
+            }
         }
-    }
-    if (children) XFree(children);
-    if (x->game) XSelectInput(x->display, x->game, StructureNotifyMask);
+        if (children) XFree(children);
+        if (x->game) XSelectInput(x->display, x->game, StructureNotifyMask);
+    });
     return x->game != 0;
 }
 
@@ -229,15 +250,13 @@ void OtherXWindow::MinimiseGame()
 void OtherXWindow::DestroyGame()
 {
     if (!x->game) return;
-    XDestroyWindow(x->display, x->game);
-    XSync(x->display, False);
+    IgnoringFailures(x->display, [&] { XDestroyWindow(x->display, x->game); });
 }
 
 void OtherXWindow::CutGameConnection()
 {
     if (!x->game) return;
-    XKillClient(x->display, x->game);
-    XSync(x->display, False);
+    IgnoringFailures(x->display, [&] { XKillClient(x->display, x->game); });
 }
 
 void OtherXWindow::RestoreGame()

@@ -52,6 +52,8 @@ public:
         if (pid == 0) {
             if (chdir(folder.c_str()) != 0) _exit(126);
             if (!freopen((folder / "stderr.txt").c_str(), "w", stderr)) _exit(126);
+            // Not the test's own output: a run left behind would keep it open.
+            if (!freopen("/dev/null", "w", stdout)) _exit(126);
             setenv("LARK_PLATFORM", "headless", 1);
             setenv("XDG_DATA_HOME", (folder / "xdg").c_str(), 1);
             for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
