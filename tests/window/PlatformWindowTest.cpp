@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -338,6 +339,20 @@ TEST_F(SdlWindowTest, MouseButtonsWheelFocusAndClose)
         }
     }
     EXPECT_EQ(codes, (std::vector<uint32_t>{WM_ACTIVATEAPP, WM_KILLFOCUS, WM_CLOSE}));
+}
+
+// A write to a connection whose other end has gone (the display's, once
+// the server cut it) fails, rather than ending the program with SIGPIPE
+// before the window layer hears of the loss.
+TEST_F(SdlWindowTest, AWriteToAClosedConnectionFailsRatherThanEndingTheProgram)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    const char byte = 1;
+    EXPECT_EQ(write(ends[1], &byte, 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    close(ends[1]);
 }
 
 TEST(SdlVideoTest, DisplayThatShowsNothingIsNoDisplay)
