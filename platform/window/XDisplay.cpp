@@ -31,9 +31,9 @@ const char kWindowDestroyed[] = "The display was lost: another program destroyed
 
 namespace {
 
-const char kConnectionLost[] = "The display was lost: the connection to the X server ended.";
-
 #if defined(SDL_VIDEO_DRIVER_X11)
+
+const char kConnectionLost[] = "The display was lost: the connection to the X server ended.";
 
 // The watched windows' ids. The error handler reads them on the thread
 // that made the failing call (the program's); the lock is never held

@@ -12,7 +12,10 @@
 // unmap) or on window attributes that no reply filled in. The program
 // therefore ends where the loss is noticed: one line on standard error,
 // what a quit saves (SetDisplayLostSave), and exit with kExitDisplayLost.
-// Any other failed request is reported once and ignored.
+// A failed request about another window that is gone (one of SDL's own, or
+// the game's as it is made or destroyed) is ignored; any other is reported
+// once and ignored. A write to a connection the server closed fails rather
+// than ending the process with SIGPIPE.
 //
 // X calls are made on the program's thread only (the window, its OpenGL
 // context, the clipboard, message boxes), so the end runs there.
