@@ -651,11 +651,14 @@ Window* CreateMainWindow(const std::string& titleUtf8, WindowStyle style, int x,
         Borders(nullptr, left, top, right, bottom);
         const int cw = std::max(1, width - left - right);
         const int ch = std::max(1, height - top - bottom);
-        window->sdl = SDL_CreateWindow(titleUtf8.c_str(), x + left, y + top, cw, ch, flags);
-        if (window->sdl == nullptr) {
-            // Without an alpha channel when the display offers none.
-            SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+        {
+            XDisplay::CrashGuard guard;
             window->sdl = SDL_CreateWindow(titleUtf8.c_str(), x + left, y + top, cw, ch, flags);
+            if (window->sdl == nullptr) {
+                // Without an alpha channel when the display offers none.
+                SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+                window->sdl = SDL_CreateWindow(titleUtf8.c_str(), x + left, y + top, cw, ch, flags);
+            }
         }
         if (window->sdl == nullptr) return nullptr;
         window->sdlId = SDL_GetWindowID(window->sdl);
@@ -1014,7 +1017,11 @@ bool SignalInstance(const std::string& folder, const std::string& name)
 GLContext* CreateGLContext(Window* window)
 {
     if (!Alive(window) || window->sdl == nullptr) return nullptr;
-    SDL_GLContext context = SDL_GL_CreateContext(window->sdl);
+    SDL_GLContext context = nullptr;
+    {
+        XDisplay::CrashGuard guard;
+        context = SDL_GL_CreateContext(window->sdl);
+    }
     if (context == nullptr) return nullptr;
     auto* result = new GLContext;
     result->context = context;

@@ -1,5 +1,6 @@
 #include "platform/window/XDisplay.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -14,6 +16,9 @@
 #include "platform/Platform.h"
 
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <xcb/xcb.h>
+#endif
 
 namespace Platform {
 
@@ -77,6 +82,46 @@ int OnXError(Display*, XErrorEvent* error)
 // The connection is broken; Xlib ends the process when this returns.
 int OnXIOError(Display*) { EndForLostDisplay(kConnectionLost); }
 
+// A connection of the program's own to the server of the display video
+// started on, on which nothing is asked: the server's end of it closes when
+// the server goes.
+xcb_connection_t* g_probe = nullptr;
+
+void OpenProbe()
+{
+    if (g_probe != nullptr) xcb_disconnect(g_probe);
+    g_probe = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(g_probe) != 0) {
+        xcb_disconnect(g_probe);
+        g_probe = nullptr;
+    }
+}
+
+// Whether the server is gone, without a call to the display's library
+// (async-signal-safe).
+bool ServerGone()
+{
+    if (g_probe == nullptr) return false;
+    pollfd probe{xcb_get_file_descriptor(g_probe), POLLRDHUP, 0};
+    return ::poll(&probe, 1, 0) > 0 && (probe.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+struct sigaction g_crashBefore {};
+int g_guards = 0;
+
+extern "C" void OnCrashInsideDisplayCall(int signal, siginfo_t*, void*)
+{
+    if (ServerGone()) {
+        const size_t length = std::strlen(kConnectionLost);
+        if (::write(STDERR_FILENO, kConnectionLost, length) == static_cast<ssize_t>(length))
+            (void)!::write(STDERR_FILENO, "\n", 1);
+        ::_exit(kExitDisplayLost);
+    }
+    // Not the display's doing: the usual course, as the faulting
+    // instruction runs again.
+    ::sigaction(signal, &g_crashBefore, nullptr);
+}
+
 #endif
 
 extern "C" void OnBrokenPipe(int) {}
@@ -88,6 +133,7 @@ void InstallHandlers()
 #if defined(SDL_VIDEO_DRIVER_X11)
     XSetErrorHandler(OnXError);
     XSetIOErrorHandler(OnXIOError);
+    OpenProbe();
 #endif
     // A write to the connection after the server closed it (the connection
     // cut) would end the process with SIGPIPE before Xlib sees the broken
@@ -138,6 +184,30 @@ bool TellsOfDestroyedWindow(const SDL_Event& event)
 #else
     (void)event;
     return false;
+#endif
+}
+
+CrashGuard::CrashGuard()
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (g_guards++ > 0 || g_probe == nullptr) return;
+    struct sigaction action {};
+    action.sa_sigaction = OnCrashInsideDisplayCall;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGSEGV, &action, &g_crashBefore);
+#endif
+}
+
+CrashGuard::~CrashGuard()
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (--g_guards > 0 || g_probe == nullptr) return;
+    struct sigaction current {};
+    // Left as it stands when the handler has already given the signal back.
+    if (::sigaction(SIGSEGV, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) != 0 &&
+        current.sa_sigaction == OnCrashInsideDisplayCall)
+        ::sigaction(SIGSEGV, &g_crashBefore, nullptr);
 #endif
 }
 

@@ -37,6 +37,22 @@ void Forget(SDL_Window* window);
 // enabled) tells of a watched window's destruction.
 bool TellsOfDestroyedWindow(const SDL_Event& event);
 
+// The OpenGL driver's part of making a window and its context speaks to the
+// server on a connection of its own and does not check for its end: a
+// server gone in the middle of it crashes the driver before Xlib notices.
+// While a guard lives, a crash when the server is gone (as a connection of
+// the program's own to it tells) ends the program for a lost display, with
+// its line and exit code; what a quit saves is not saved (nothing in the
+// process can be trusted after the crash, and the window is not made yet).
+// Any other crash takes its usual course. On the program's thread only.
+class CrashGuard {
+public:
+    CrashGuard();
+    ~CrashGuard();
+    CrashGuard(const CrashGuard&) = delete;
+    CrashGuard& operator=(const CrashGuard&) = delete;
+};
+
 // The end described above; the reason is the line on standard error.
 [[noreturn]] void EndForLostDisplay(const char* reason);
 extern const char kWindowDestroyed[];

@@ -3,6 +3,7 @@
 // events into window messages (SDL2 under the test display).
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,7 +12,10 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/SdlServices.h"
 #include "platform/window/Window.h"
+#include "platform/window/XDisplay.h"
+#include "tests/game/PrivateXDisplay.h"
 #include "tests/window/WindowTestSupport.h"
 
 using namespace Platform;
@@ -353,6 +357,46 @@ TEST_F(SdlWindowTest, AWriteToAClosedConnectionFailsRatherThanEndingTheProgram)
     EXPECT_EQ(write(ends[1], &byte, 1), -1);
     EXPECT_EQ(errno, EPIPE);
     close(ends[1]);
+}
+
+// A crash inside a call to the display while a crash guard lives (the
+// OpenGL driver's part of making the window and its context, which does not
+// check whether the server is still there): with the server gone it ends the
+// run as a lost display does, with its line and exit code; with the server
+// there it is the crash it is. Each in a fresh process, the first on an X
+// server of its own that ends before the crash.
+TEST(SdlVideoTest, ACrashInsideTheDisplaysCallIsALostDisplayOnlyWhenTheServerIsGone)
+{
+    if (!WindowTests::HasDisplay()) GTEST_SKIP() << "no display";
+    // A write to a page that takes none.
+    const auto crash = [] {
+        void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED) std::exit(5);
+        *static_cast<volatile int*>(page) = 1;
+        std::exit(6);
+    };
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            testsupport::PrivateXServer server;
+            if (!server.Start(20)) std::exit(4);
+            SetBackend(Backend::SDL2);
+            if (!Sdl::StartVideo()) std::exit(4);
+            server.Stop();
+            XDisplay::CrashGuard guard;
+            crash();
+        },
+        ::testing::ExitedWithCode(kExitDisplayLost), "^The display was lost: the connection to the X server ended.\n$");
+    EXPECT_EXIT(
+        {
+            SetBackend(Backend::SDL2);
+            if (!Sdl::StartVideo()) std::exit(4);
+            XDisplay::CrashGuard guard;
+            crash();
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(SdlVideoTest, DisplayThatShowsNothingIsNoDisplay)
