@@ -29,6 +29,7 @@
 #include "game/app/ClipHelpers.h"
 #include "game/app/TApplication.h"
 #include "game/app/Tutorial.h"
+#include "game/characters/Intruder.h"
 #include "game/characters/Nurse.h"
 #include "game/characters/Patient.h"
 #include "game/level/GameBase.h"
@@ -155,6 +156,42 @@ std::vector<MarkerBox> ClickTargetBoxes(const std::shared_ptr<TGameBase>& screen
     return boxes;
 }
 
+// The box of a character's hit parts on the screen (each part's picture
+// stands centred on its point, above it); false without any.
+bool CharacterHitBox(const TCharacter& character, MarkerBox& box) {
+    const Lark::ClipPtr clip = character.GetClip();
+    if (!clip || !clip->IsVisible()) return false;
+    const Lark::LarkVector2 origin = clip->GetWorldPosition();
+    bool any = false;
+    for (const std::shared_ptr<THitMap>& part : character.GetHitMap()) {
+        if (!part || part->width <= 0 || part->height <= 0) continue;
+        const float left = origin.x + part->offsetX - static_cast<float>(part->width / 2);
+        const float bottom = origin.y + part->offsetY;
+        const MarkerBox partBox{left, bottom - static_cast<float>(part->height), left + static_cast<float>(part->width),
+                                bottom};
+        box = any ? box.United(partBox) : partBox;
+        any = true;
+    }
+    return any;
+}
+
+// The characters a click reaches where they stand: the patients waiting at
+// the reception (not the one the player drags), the restless patients and
+// the intruders standing still.
+void AddCharacterTargetBoxes(const std::vector<std::shared_ptr<TMedvalePatient>>& patients,
+                             const std::vector<std::shared_ptr<TMedvaleIntruder>>& intruders,
+                             const std::shared_ptr<TMedvalePatient>& dragged, std::vector<MarkerBox>& boxes) {
+    MarkerBox box;
+    for (const std::shared_ptr<TMedvalePatient>& patient : patients) {
+        if (!patient || patient == dragged || patient->IsWalking() || patient->IsBeingTransported()) continue;
+        const bool waiting = patient->GetState() == kPatientAtReception && !patient->GetRoom();
+        if ((waiting || patient->GetGrabLink()) && CharacterHitBox(*patient, box)) boxes.push_back(box);
+    }
+    for (const std::shared_ptr<TMedvaleIntruder>& intruder : intruders)
+        if (intruder && !intruder->IsWalking() && intruder->GetTarget() && CharacterHitBox(*intruder, box))
+            boxes.push_back(box);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ queueing
@@ -174,6 +211,11 @@ bool TMedvaleImpl::IsTutorialStepShowing() const {
 // does nothing else.
 void TMedvaleImpl::QueueAction(const std::string& name, std::weak_ptr<TButton> anchor,
                                const Lark::LarkVector2* markerOffset) {
+    QueueAction(name, std::move(anchor), markerOffset, {0.0f, 0.0f});
+}
+
+void TMedvaleImpl::QueueAction(const std::string& name, std::weak_ptr<TButton> anchor,
+                               const Lark::LarkVector2* markerOffset, const Lark::LarkVector2& markerBox) {
     if (ToggleActionMarkerAt()) return;
 
     const int roomNumber = RoomNumberOfTarget(name);
@@ -250,6 +292,7 @@ void TMedvaleImpl::QueueAction(const std::string& name, std::weak_ptr<TButton> a
     action.marker = MakeActionMarker();
     action.anchor = anchor;
     action.markerOffset = markerOffset ? *markerOffset : Lark::LarkVector2{0.0f, 0.0f};
+    action.markerBox = markerBox;
     std::weak_ptr<TMedvale> weak = GetSelf();
     action.start = [weak, id = action.id, target, arrival] {
         if (std::shared_ptr<TMedvale> level = weak.lock())
@@ -382,7 +425,8 @@ void TMedvaleImpl::LayoutActionMarkers() {
     // and those without a live anchor (a character's) by the place their
     // markers stand over, so that each character's markers stand over it.
     std::map<std::tuple<const TButton*, float, float>, std::vector<size_t>> groups;
-    const std::vector<MarkerBox> targets = ClickTargetBoxes(screen.lock());
+    std::vector<MarkerBox> targets = ClickTargetBoxes(screen.lock());
+    AddCharacterTargetBoxes(patients, intruders, draggedPatient, targets);
     for (size_t index = 0; index < playerActions.size(); ++index) {
         const PlayerAction& action = playerActions[index];
         const TButton* anchor = action.anchor.lock().get();
@@ -402,24 +446,38 @@ void TMedvaleImpl::LayoutActionMarkers() {
         const PlayerAction& front = playerActions[members.front()];
         std::shared_ptr<TButton> button = front.anchor.lock();
         Lark::ClipPtr buttonClip = button ? button->GetClip() : nullptr;
+        // The anchor's middle and size: its button's, or the box the
+        // markers stand over (a character's; a bare point has no size).
         Lark::LarkVector2 base = front.markerOffset;
-        if (buttonClip) base = buttonClip->GetWorldPosition() + button->alignOffset;
         float aw = 0.0f;
         float ah = 0.0f;
-        if (button && button->GetWidget()) {
-            aw = static_cast<float>(button->GetWidget()->width);
-            ah = static_cast<float>(button->GetWidget()->height);
+        if (button) {
+            if (buttonClip) base = buttonClip->GetWorldPosition() + button->alignOffset;
+            if (button->GetWidget()) {
+                aw = static_cast<float>(button->GetWidget()->width);
+                ah = static_cast<float>(button->GetWidget()->height);
+            }
+        } else {
+            aw = std::max(front.markerBox.x, 0.0f);
+            ah = std::max(front.markerBox.y, 0.0f);
+            base = {base.x - aw * 0.5f, base.y + ah * 0.5f};
         }
-        // Beside the anchor's top right corner, stacking upward (or
-        // downward near the top of the screen). When a marker of the group
-        // there would be drawn over another click target, or so close to
-        // it that it reads as that target's task (and take the clicks meant
-        // for it), the group's markers go beside the top left corner, or
-        // else above the anchor's middle, or else inside its top right
-        // corner; and when none of those is clear stacking that way, the
-        // same places stacking the other way. Else the place that keeps
-        // the most markers on the screen, and of those the one over the
-        // fewest other targets.
+        const bool overCharacter = !button && aw > 0.0f && ah > 0.0f;
+        // A character's markers stand on the middle of its figure (below
+        // its face and hearts), where they read as its own however close
+        // other characters stand; a button's beside its top right corner.
+        // Either way they stack upward (or downward near the top of the
+        // screen). When a marker of the group there would be drawn over
+        // another click target (a button, or a character standing where a
+        // click reaches it), or so close to it that it reads as that
+        // target's task (and take the clicks meant for it), the group's
+        // markers go to the first of these places that is clear: beside
+        // the top right corner (a character's), beside the top left
+        // corner, above the anchor's middle, inside its top right corner;
+        // and when none is clear stacking that way, the same places
+        // stacking the other way. Else the place that keeps the most
+        // markers on the screen, and of those the one over the fewest
+        // other targets.
         float right = base.x + aw * 0.5f;
         float left = base.x - aw * 0.5f - bw;
         if (aw > 3.0f * bw) {
@@ -432,12 +490,14 @@ void TMedvaleImpl::LayoutActionMarkers() {
             if (at + bw > screenWidth) return screenWidth - bw - kRightMargin;
             return at < 0.0f ? kRightMargin : at;
         };
-        const Lark::LarkVector2 sides[] = {
-            {onScreen(right), top},
-            {onScreen(left), top},
-            {onScreen(base.x - bw * 0.5f), top - bh},
-            {onScreen(base.x + aw * 0.5f - bw), top},
-        };
+        std::vector<Lark::LarkVector2> sides;
+        if (overCharacter) sides.push_back({onScreen(base.x - bw * 0.5f), base.y - bh * 0.5f});
+        sides.insert(sides.end(), {
+                                      {onScreen(right), top},
+                                      {onScreen(left), top},
+                                      {onScreen(base.x - bw * 0.5f), top - bh},
+                                      {onScreen(base.x + aw * 0.5f - bw), top},
+                                  });
         const size_t shown = std::min(members.size(), static_cast<size_t>(kShownMarkers));
         // The i-th marker's place from a side, stacking up (-1) or down (1).
         const auto place = [&](const Lark::LarkVector2& side, float direction, size_t i) {
@@ -457,7 +517,7 @@ void TMedvaleImpl::LayoutActionMarkers() {
                 for (const MarkerBox& target : targets) {
                     // The anchor's own area (and a room behind it) is no
                     // other target.
-                    if (button && target.Holds(base.x, base.y)) continue;
+                    if ((button || overCharacter) && target.Holds(base.x, base.y)) continue;
                     if (box.Overlaps(target)) ++count.second;
                 }
             }

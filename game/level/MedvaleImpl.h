@@ -59,7 +59,11 @@ struct PlayerAction {
     std::string targetName;
     std::shared_ptr<Lark::ClipBase> marker;
     std::weak_ptr<TButton> anchor;
+    // Without an anchor button (a character's task): the top right corner
+    // of the box its markers stand over, and the box's size (the
+    // character's; 0 x 0 for a bare point).
     Lark::LarkVector2 markerOffset;
+    Lark::LarkVector2 markerBox;
     std::function<void()> start;
     bool cancelled = false;
 };
@@ -188,6 +192,10 @@ public:
     // unknown or its node is missing.
     void QueueAction(const std::string& name, std::weak_ptr<TButton> anchor,
                      const Lark::LarkVector2* markerOffset) override;
+    // The same, its markers standing over a box of that size whose top
+    // right corner is at the offset (a character's).
+    void QueueAction(const std::string& name, std::weak_ptr<TButton> anchor, const Lark::LarkVector2* markerOffset,
+                     const Lark::LarkVector2& markerBox);
     void LayoutActionMarkers() override;
     bool ToggleActionMarkerAt() override;
     // Drops the front action and runs the arrival action unless it was

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +27,10 @@
 #include "game/characters/Patient.h"
 #include "game/menus/Button.h"
 #include "game/world/MedvaleRoom.h"
+#include "game/world/Reception.h"
 #include "characters/CharacterTestSupport.h"
 #include "level/PlayingTestSupport.h"
+#include "level/ScreenPlayer.h"
 #include "level/WardTestSupport.h"
 #include "world/BuildingTestSupport.h"
 
@@ -38,6 +41,10 @@ using playingtest::kFrame;
 
 constexpr int kMarkerWidth = 20;
 constexpr int kMarkerHeight = 10;
+// A waiting patient's picture, standing on its node at the middle of the
+// bottom edge.
+constexpr int kPersonWidth = 48;
+constexpr int kPersonHeight = 96;
 
 using wardtest::PatientClip;
 
@@ -97,6 +104,36 @@ std::string WardScene(bool markerTemplate, bool requestQueue, bool withTutorial,
            (sourceRow ? rowTargets : "") + "</variables></scene>";
 }
 
+// The ward with a reception: waiting places (ids "Reception00SlotNN") at
+// those points, each with the nurse's node beside it, and a drawn patient
+// clip "WaitingN" for each.
+std::string WithReception(std::string scene, const std::vector<Lark::LarkVector2>& places) {
+    std::string nodes;
+    std::string clips;
+    for (size_t i = 0; i < places.size(); ++i) {
+        const std::string number = "0" + std::to_string(i + 1);
+        const std::string place = "Floor00Slot" + number;
+        const int x = static_cast<int>(places[i].x);
+        const int y = static_cast<int>(places[i].y);
+        nodes += chartest::Node(place, places[i].x, places[i].y, place + "Nurse", "Reception00Slot" + number) +
+                 Node(place + "Nurse", x + 10, y + 5, place + ",ChartDef");
+        clips += "<clip name='Waiting" + std::to_string(i + 1) + "'>";
+        for (const char* animation : {"AnimIdle", "AnimReception", "AnimPick"})
+            clips += std::string("<Image name='") + animation + "' Path='IMAGE_TEST_PERSON'/>";
+        clips += "</clip>";
+    }
+    scene.replace(scene.find("</graph>"), 0, nodes);
+    scene.replace(scene.find("<clip name='Characters'>") + std::string("<clip name='Characters'>").size(), 0, clips);
+    return scene;
+}
+
+using screenplayer::Box;
+
+// How far apart two boxes are (0 when they touch or overlap).
+float Gap(const Box& a, const Box& b) {
+    return std::max({b.x - (a.x + a.w), a.x - (b.x + b.w), b.y - (a.y + a.h), a.y - (b.y + b.h), 0.0f});
+}
+
 // Notes the rooms the nurse serves.
 class QueueLevel : public playingtest::OpenLevel {
 public:
@@ -112,9 +149,11 @@ protected:
     void SetUp() override {
         PlayingFixture::SetUp();
         Write("marker.tga", restest::Tga(kMarkerWidth, kMarkerHeight, 0xFF3060FFu));
+        Write("person.tga", restest::Tga(kPersonWidth, kPersonHeight, 0xFF2080C0u));
         ASSERT_TRUE(Load("actions.xml",
                          "<ResourceManifest><Resources id='ActionsTest'>"
                          "<Image id='IMAGE_TEST_MARKER' path='marker.tga'/>"
+                         "<Image id='IMAGE_TEST_PERSON' path='person.tga'/>"
                          "</Resources></ResourceManifest>"))
             << rm->GetLastError();
         ASSERT_TRUE(rm->LoadGroup("ActionsTest"));
@@ -176,6 +215,35 @@ protected:
             numbers.push_back(text ? text->GetWideText() : L"?");
         }
         return numbers;
+    }
+    // A patient waiting on the next free place of the reception.
+    std::shared_ptr<TMedvalePatient> Waiting(int number) {
+        auto row = std::dynamic_pointer_cast<TMedvalePatientConfig>(ward->GetConfig()->FindCustomerConfig("PatientA"));
+        const std::string clip = "_root.Characters.Waiting" + std::to_string(number);
+        std::shared_ptr<TMedvalePatient> patient = CreateMedvalePatient(ward, screen->GetScene()->FindClip(clip), row);
+        if (!patient || ward->receptions.empty()) return nullptr;
+        ward->patients.push_back(patient);
+        patient->SetReceptionSlot(ward->receptions[0]->TakeFreeSlot(patient));
+        patient->SetState(kPatientAtReception);
+        return patient;
+    }
+    // A press and release of the left button there.
+    void ClickAt(float x, float y) {
+        const int px = static_cast<int>(x);
+        const int py = static_cast<int>(y);
+        Point(px, py);
+        ward->OnMouseMove(px, py);
+        ward->OnMouseDown(px, py, 0);
+        ward->OnMouseUp(px, py, 0);
+    }
+    // A waiting patient's box on the screen.
+    static Box BoxOf(const std::shared_ptr<TMedvalePatient>& patient) {
+        const Lark::LarkVector2 feet = patient->GetClip()->GetWorldPosition();
+        return {feet.x - kPersonWidth / 2.0f, feet.y - kPersonHeight, kPersonWidth, kPersonHeight};
+    }
+    static Box MarkerOf(const PlayerAction& action) {
+        const Lark::LarkVector2 at = action.marker->GetWorldPosition();
+        return {at.x, at.y, kMarkerWidth, kMarkerHeight};
     }
     static bool ShowsCanceled(const PlayerAction& action) {
         auto canceled =
@@ -407,6 +475,65 @@ TEST_F(ActionQueueTest, EachCharactersTaskMarkersStandOverItAndAClickTogglesItsO
         cancelled[i] = true;
         for (size_t j = 0; j < 3; ++j) EXPECT_EQ(ward->playerActions[j].cancelled, cancelled[j]) << j;
     }
+}
+
+// Patients waiting side by side at the reception, closer than their
+// pictures are wide, under a room: beside any corner of a patient's box her
+// marker would stand over her neighbour, and above her over the room. Each
+// one's first-aid marker stands on her own figure, clear of her neighbours
+// and of the room, and a click on it cancels her task only.
+TEST_F(ActionQueueTest, WaitingPatientsSideBySideEachHaveTheirMarkerOnTheirOwnFigure) {
+    StartScene(WithReception(WardScene(true, true, false), {{56.0f, 430.0f}, {100.0f, 430.0f}, {144.0f, 430.0f}}));
+    ASSERT_EQ(ward->receptions.size(), 1u);
+    std::vector<std::shared_ptr<TMedvalePatient>> row;
+    for (int number = 1; number <= 3; ++number) {
+        row.push_back(Waiting(number));
+        ASSERT_NE(row.back(), nullptr);
+    }
+    // The middle one first, then her neighbours, each clicked on her head.
+    for (size_t i : {1u, 0u, 2u}) {
+        const Lark::LarkVector2 feet = row[i]->GetClip()->GetWorldPosition();
+        ClickAt(feet.x, feet.y - kPersonHeight + 10.0f);
+    }
+    ASSERT_EQ(ward->playerActions.size(), 3u);
+    const std::shared_ptr<TMedvalePatient> owners[] = {row[1], row[0], row[2]};
+    const Box room{50.0f, 275.0f, 100.0f, 50.0f};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const Box marker = MarkerOf(ward->playerActions[i]);
+        const Box own = BoxOf(owners[i]);
+        EXPECT_TRUE(own.Contains(marker.x, marker.y) && own.Contains(marker.x + marker.w, marker.y + marker.h))
+            << marker.x << "," << marker.y;
+        EXPECT_GE(Gap(marker, room), 8.0f);
+        for (const std::shared_ptr<TMedvalePatient>& other : row)
+            if (other != owners[i]) {
+                EXPECT_GE(Gap(marker, BoxOf(other)), 8.0f) << marker.x << "," << marker.y;
+            }
+    }
+    std::vector<bool> cancelled(3, false);
+    for (size_t i : {2u, 0u, 1u}) {
+        SCOPED_TRACE(i);
+        const Box marker = MarkerOf(ward->playerActions[i]);
+        ClickAt(marker.x + 3.0f, marker.y + 3.0f);
+        cancelled[i] = true;
+        ASSERT_EQ(ward->playerActions.size(), 3u);
+        for (size_t j = 0; j < 3; ++j) EXPECT_EQ(ward->playerActions[j].cancelled, cancelled[j]) << j;
+    }
+}
+
+// A patient waiting by the trash, whose marker is kept off the kits beside
+// it: beside the trash's top left corner it would stand over her, and it
+// stands above the trash instead.
+TEST_F(ActionQueueTest, AMarkerStandsClearOfACharacterWaitingBesideItsTarget) {
+    StartScene(WithReception(WardScene(true, true, false, true), {{416.0f, 230.0f}}));
+    const std::shared_ptr<TMedvalePatient> patient = Waiting(1);
+    ASSERT_NE(patient, nullptr);
+    Click("TrashDef");
+    ASSERT_EQ(ward->playerActions.size(), 1u);
+    const Box marker = MarkerOf(ward->playerActions.front());
+    EXPECT_FLOAT_EQ(marker.x, 460.0f - kMarkerWidth / 2.0f);
+    EXPECT_FLOAT_EQ(marker.y, 190.0f - kMarkerHeight);
+    EXPECT_GE(Gap(marker, BoxOf(patient)), 8.0f);
 }
 
 TEST_F(ActionQueueTest, AMarkerTogglesItsActionAndACancelledActionGoesWithoutArriving) {

@@ -200,30 +200,29 @@ TEST_F(LevelInputTest, APressTakesAMarkerThenAnIntruderThenARunningPatientThenAW
     std::shared_ptr<TMedvalePatient> a = Waiting("A");
     std::shared_ptr<TMedvalePatient> b = Waiting("B");
     ASSERT_TRUE(a && b);
-    // A click on A queues its first aid; the marker sits by A's top right
-    // corner, over B.
+    // A click on A queues its first aid; the marker stands on A's middle.
     Press(700, 560);
     Release(700, 560);
     ASSERT_EQ(ward->playerActions.size(), 1u);
     EXPECT_EQ(ward->playerActions.front().targetName, "PatientAtFloor00Seat01Nurse");
     const Lark::LarkVector2 marker = ward->playerActions.front().marker->GetWorldPosition();
-    EXPECT_FLOAT_EQ(marker.x, 720.0f);
-    EXPECT_FLOAT_EQ(marker.y, 520.0f);
+    EXPECT_FLOAT_EQ(marker.x, 690.0f);
+    EXPECT_FLOAT_EQ(marker.y, 555.0f);
     EXPECT_EQ(At(a), (Lark::LarkVector2{700.0f, 600.0f}));
     // The right button does nothing here.
     ward->OnMouseDown(730, 560, 1);
     ward->OnMouseUp(730, 560, 1);
     EXPECT_EQ(ward->draggedPatient, nullptr);
 
-    // The marker over B: toggled, B not taken.
-    ward->OnMouseMove(730, 527);
-    ASSERT_TRUE(b->IsPickable());
+    // The marker over A: toggled, A not taken.
+    ward->OnMouseMove(695, 558);
+    ASSERT_TRUE(a->IsPickable());
     // (markers are found at the zoom manager's last point)
-    zoom->SetPointerPosition(730.0f, 527.0f);
-    ward->OnMouseDown(730, 527, 0);
+    zoom->SetPointerPosition(695.0f, 558.0f);
+    ward->OnMouseDown(695, 558, 0);
     EXPECT_TRUE(ward->playerActions.front().cancelled);
     EXPECT_EQ(ward->draggedPatient, nullptr);
-    Release(730, 527);
+    Release(695, 558);
     zoom->SetPointerPosition(-50.0f, -50.0f);
 
     // The intruder on its spot: its opaque half over B is taken before B;

@@ -24,6 +24,7 @@
 #include "game/world/Item.h"
 #include "game/world/ItemKinds.h"
 #include "game/world/MedvaleRoom.h"
+#include "game/world/Reception.h"
 #include "game/world/Request.h"
 
 namespace screencheck {
@@ -427,6 +428,53 @@ public:
         for (const std::string& target : targets) s.ClickButton(target);
         const Lark::ClipPtr markers = top->GetScene()->GetRoot()->FindChild("RequestQueue");
         ASSERT_TRUE(markers && markers->GetChildCount() > 10) << s.State();
+        ShootWard(name);
+        s.RightClickAt(kRestX, kRestY);
+        ASSERT_TRUE(s.WaitFor("the markers gone", [&] { return markers->GetChildCount() == 0; }, 60));
+    }
+
+    // Patients waiting side by side at the reception desk of that index,
+    // every place of it taken: a click on each queues her first aid, and
+    // each task's marker stands over its own patient, clear of her
+    // neighbours and of what is above, her hearts and theirs in view. The
+    // right button clears them.
+    void ReceptionTaskMarkers(const std::string& name, int deskIndex)
+    {
+        auto level = std::dynamic_pointer_cast<TMedvaleImpl>(s.Level());
+        std::shared_ptr<Lark::Scene> scene = level && level->GetScreen() ? level->GetScreen()->GetScene() : nullptr;
+        ASSERT_NE(scene, nullptr);
+        const Lark::ClipPtr markers = scene->GetRoot()->FindChild("RequestQueue");
+        ASSERT_NE(markers, nullptr);
+        // The patients standing at the places of one desk, all of them taken.
+        std::vector<std::shared_ptr<TMedvalePatient>> row;
+        ASSERT_TRUE(s.WaitFor("patients at every place of a reception", [&] {
+            std::map<const TReception*, std::vector<std::shared_ptr<TMedvalePatient>>> desks;
+            for (const auto& patient : (*level).*WardPatients::List()) {
+                std::shared_ptr<TReceptionSlot> slot = patient ? patient->GetReceptionSlot() : nullptr;
+                std::shared_ptr<TReception> desk = slot ? slot->reception.lock() : nullptr;
+                Lark::ClipPtr clip = patient ? patient->GetClip() : nullptr;
+                if (!desk || desk->GetIndex() != deskIndex || !clip || !slot->placeNode || patient->IsWalking() || patient->GetRoom() ||
+                    patient->GetState() != kPatientAtReception)
+                    continue;
+                const Lark::LarkVector2 at = clip->GetWorldPosition();
+                if (std::fabs(at.x - slot->placeNode->x) < 1.0f && std::fabs(at.y - slot->placeNode->y) < 1.0f)
+                    desks[desk.get()].push_back(patient);
+            }
+            for (const auto& [desk, standing] : desks)
+                if (standing.size() >= 2 && standing.size() == desk->GetSlots().size()) row = standing;
+            return !row.empty();
+        }, 90 * 60)) << s.State();
+        for (const std::shared_ptr<TMedvalePatient>& patient : row) {
+            const size_t before = markers->GetChildCount();
+            const Lark::LarkVector2 feet = patient->GetClip()->GetWorldPosition();
+            for (float up : {40.0f, 60.0f, 25.0f, 80.0f}) {
+                if (!patient->HitTest(static_cast<int>(feet.x), static_cast<int>(feet.y - up))) continue;
+                s.ClickAt(feet.x, feet.y - up);
+                break;
+            }
+            ASSERT_EQ(markers->GetChildCount(), before + 1) << "no task queued on the patient at " << feet.x;
+        }
+        s.Frames(30);
         ShootWard(name);
         s.RightClickAt(kRestX, kRestY);
         ASSERT_TRUE(s.WaitFor("the markers gone", [&] { return markers->GetChildCount() == 0; }, 60));
@@ -898,8 +946,12 @@ void ScreenWalk::EverythingOpen()
             if (!s.WaitForScreen(ID_BREIFING, 1200) || !w.Click("StartButton") || !w.RunningShift(2)) return;
             w.ShootWard(Numbered("shift-L%d-S10", level + 1));
             w.PatientsWheeledToBed(Numbered("shift-L%d-S10", level + 1));
+            // The last level's rooftop reception, under the top of the
+            // screen: its patients come by helicopter in the first minute.
+            if (level == kLevels - 1) w.ReceptionTaskMarkers("shift-L5-S10-rooftop-task-markers", 1);
             if (level == 0) {
                 w.TaskMarkers("shift-L1-S10-task-markers");
+                w.ReceptionTaskMarkers("shift-L1-S10-reception-task-markers", 0);
                 w.HeartSign("shift-L1-S10-heart-sign");
             }
             // The third level's last stage brings its visiting patient
