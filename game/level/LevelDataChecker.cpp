@@ -526,9 +526,11 @@ void CheckPatientLooks(LevelDataCheck& check) {
         if (reception && CountDrawnColours(reception, colours) && !colours.empty()) receptions[clip] = colours;
     }
     std::map<std::string, std::set<uint32_t>> looks;
-    for (const auto& [name, colours] : receptions) {
+    for (const auto& [template_, colours] : receptions) {
+        const std::string& name = template_;
         std::set<uint32_t>& look = looks[name];
-        for (const auto& [colour, count] : colours) {
+        for (const auto& [drawn, count] : colours) {
+            const uint32_t colour = drawn;
             const bool shared = std::any_of(receptions.begin(), receptions.end(), [&](const auto& other) {
                 return other.first != name && other.second.count(colour) != 0;
             });

@@ -21,8 +21,12 @@
 #include <thread>
 #include <vector>
 
+#include "common/ProfileStore.h"
 #include "common/ProgramRun.h"
+#include "framework/data/PlayerProfile.h"
+#include "framework/data/ProfileManager.h"
 #include "game/PrivateXDisplay.h"
+#include "game/app/TApplication.h"
 #include "platform/Platform.h"
 
 namespace fs = std::filesystem;
@@ -106,6 +110,36 @@ private:
 
 fs::path SettingsFile(const fs::path& folder) {
     return folder / "xdg" / "Ossimbra" / "Medvale Brisko" / "globalcfg.xml";
+}
+
+// A player named Ann, the current one, stored in the program's user folder
+// as the game stores a new player (in a process of its own: the profile
+// services are set for the whole process).
+bool StoreCurrentPlayer(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(SettingsFile(folder).parent_path(), error);
+    const pid_t child = fork();
+    if (child == 0) {
+        std::shared_ptr<Lark::ProfileManager> storage;
+        std::shared_ptr<TProfileManager> profiles;
+        testsupport::OpenProfileStore(std::make_shared<TApplication>(), SettingsFile(folder).parent_path(), storage,
+                                      profiles);
+        _exit(profiles->CreateNamedProfile(L"Ann") ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The stored player's playing time in seconds; -1 when it cannot be read.
+long long StoredPlayingTime(const fs::path& folder) {
+    Lark::ProfileManager reader(1, SettingsFile(folder).parent_path());
+    std::shared_ptr<Lark::PlayerProfile> profile;
+    if (!reader.ReadProfileFile(profile, Lark::MakeProfileFileName(0))) return -1;
+    const std::string key = "PlayingTime";
+    for (const auto& [name, value] : profile->GetVars())
+        if (name.size() >= key.size() && name.compare(name.size() - key.size(), std::string::npos, key) == 0)
+            return std::stoll(value);
+    return -1;
 }
 
 // Waits (generously) until the file holds the text; false when the program
@@ -279,7 +313,8 @@ TEST_F(ProgramTest, RunsWithSoundOnSdlsDummyDriverAndEndsCleanly) {
 // settings read). Each time the program ends as a quit ends it: the exit
 // code of a lost display, one line on standard error that says why, and
 // what a quit saves saved (the settings no longer mark the run as in
-// progress, and hold the window's mode).
+// progress, and hold the window's mode; the current player's profile holds
+// the time played).
 TEST_F(ProgramTest, ALostDisplayEndsTheRunAsAQuitDoes) {
     enum class Loss { kServerStopped, kConnectionCut, kWindowDestroyed };
     const char kConnectionLost[] = "The display was lost: the connection to the X server ended.\n";
@@ -298,8 +333,11 @@ TEST_F(ProgramTest, ALostDisplayEndsTheRunAsAQuitDoes) {
         for (const bool running : {false, true}) {
             SCOPED_TRACE(std::string(loss.what) + (running ? " once the game runs" : " as the window appears"));
             fs::remove_all(folder / "xdg");
+            ASSERT_TRUE(StoreCurrentPlayer(folder));
+            ASSERT_EQ(StoredPlayingTime(folder), 0);
             testsupport::PrivateXServer display;
             if (!display.Start(30)) GTEST_SKIP() << "Xvfb cannot be started";
+            long long playedBefore = 0;
             ProgramRun run(folder, kProgram, {"-platform=sdl"}, {{"SDL_AUDIODRIVER", "dummy"}});
             {
                 auto other = std::make_unique<testsupport::OtherXWindow>();
@@ -307,6 +345,10 @@ TEST_F(ProgramTest, ALostDisplayEndsTheRunAsAQuitDoes) {
                 ASSERT_TRUE(other->FindGame("Medvale")) << run.Errors();
                 if (running) {
                     ASSERT_TRUE(WaitForText(run, SettingsFile(folder), kInProgress1)) << run.Errors();
+                    // Ann's session goes on a whole second and more after
+                    // the time her profile last stored.
+                    playedBefore = StoredPlayingTime(folder);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
                 }
                 switch (loss.loss) {
                     case Loss::kServerStopped:
@@ -325,6 +367,7 @@ TEST_F(ProgramTest, ALostDisplayEndsTheRunAsAQuitDoes) {
             EXPECT_EQ(saved.find(kInProgress1), std::string::npos) << saved;
             if (running) {
                 EXPECT_NE(saved.find(kInProgress0), std::string::npos) << saved;
+                EXPECT_GE(StoredPlayingTime(folder), playedBefore + 1);
             }
         }
     }
