@@ -227,7 +227,12 @@ void EndForLostDisplay(const char* reason)
     // Long loads give up as they do for a close request.
     RequestCloseFromOutside();
     if (g_lostDisplaySave != nullptr) g_lostDisplaySave();
-    std::exit(kExitDisplayLost);
+    // What a quit saves is saved. The process ends here, without the exit
+    // handlers: the loader's thread may wait for a lock this thread holds
+    // inside the display's call, and the process's objects are not to be
+    // destroyed under it.
+    std::fflush(nullptr);
+    std::_Exit(kExitDisplayLost);
 }
 
 }  // namespace XDisplay
