@@ -52,13 +52,33 @@ bool IsWatched(unsigned long id)
     return std::find(g_watched.begin(), g_watched.end(), id) != g_watched.end();
 }
 
+// The OpenGL extension's first error code on the display, 0 before it is
+// known: a buffer swap on a window that is gone fails with the extension's
+// own "bad drawable" (or "bad window"), not the core protocol's.
+std::atomic<int> g_glxErrorBase{0};
+constexpr int kGlxBadDrawable = 2;
+constexpr int kGlxBadWindow = 12;
+
 unsigned long XWindowOf(SDL_Window* window)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
         return 0;
+    if (g_glxErrorBase.load() == 0 && info.info.x11.display != nullptr) {
+        int opcode = 0, event = 0, error = 0;
+        if (XQueryExtension(info.info.x11.display, "GLX", &opcode, &event, &error) && error > 0)
+            g_glxErrorBase.store(error);
+    }
     return info.info.x11.window;
+}
+
+// Whether the error says that the drawable it names is no longer there.
+bool SaysDrawableGone(int code)
+{
+    if (code == BadWindow || code == BadDrawable) return true;
+    const int glx = g_glxErrorBase.load();
+    return glx > 0 && (code == glx + kGlxBadDrawable || code == glx + kGlxBadWindow);
 }
 
 std::atomic<bool> g_errorReported{false};
@@ -69,7 +89,7 @@ std::atomic<bool> g_errorReported{false};
 // else is told once and ignored (Xlib's own handler would end the process).
 int OnXError(Display*, XErrorEvent* error)
 {
-    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+    if (SaysDrawableGone(error->error_code)) {
         if (IsWatched(error->resourceid)) EndForLostDisplay(kWindowDestroyed);
         return 0;
     }
