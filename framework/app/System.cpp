@@ -40,8 +40,8 @@ System* g_system = new WinSystem;
 // What a quit saves, when the display is lost and the program ends inside
 // the call that noticed it (Platform::SetDisplayLostSave). Nothing is taken
 // down and the loads are not waited for: the call may hold what a load
-// waits for (the renderer's lock). The saves do not meet the loads; the
-// process's end lets them go (StartResourceLoader).
+// waits for (the renderer's lock). The saves do not meet the loads, and the
+// process then ends without its exit handlers, the loads' thread with it.
 void SaveForLostDisplay() {
     if (g_system) g_system->SaveAtEnd();
 }

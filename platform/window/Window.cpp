@@ -437,9 +437,7 @@ void TranslateSdlEvent(const SDL_Event& e)
             return;
         }
         case SDL_DISPLAYEVENT: CheckDisplayChange(); return;
-        case SDL_SYSWMEVENT:
-            if (XDisplay::TellsOfDestroyedWindow(e)) XDisplay::EndForLostDisplay(XDisplay::kWindowDestroyed);
-            return;
+        case SDL_SYSWMEVENT: XDisplay::EndIfWindowDestroyed(e); return;
         case SDL_QUIT:
             // A termination request from outside (a signal): ask to close.
             for (Window* w : s.windows) PostMessage(w, WM_CLOSE, 0, 0);
@@ -558,8 +556,7 @@ bool IsCloseWaiting(bool fetch)
             return true;
     // A window destroyed by another program ends the program at once.
     const int messages = SDL_PeepEvents(events, 256, SDL_PEEKEVENT, SDL_SYSWMEVENT, SDL_SYSWMEVENT);
-    for (int i = 0; i < messages; ++i)
-        if (XDisplay::TellsOfDestroyedWindow(events[i])) XDisplay::EndForLostDisplay(XDisplay::kWindowDestroyed);
+    for (int i = 0; i < messages; ++i) XDisplay::EndIfWindowDestroyed(events[i]);
     return false;
 }
 

@@ -32,12 +32,11 @@ void SetDisplayLostSave(void (*save)()) { g_lostDisplaySave = save; }
 
 namespace XDisplay {
 
-const char kWindowDestroyed[] = "The display was lost: another program destroyed the game's window.";
-
 namespace {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 
+const char kWindowDestroyed[] = "The display was lost: another program destroyed the game's window.";
 const char kConnectionLost[] = "The display was lost: the connection to the X server ended.";
 
 // The watched windows' ids. The error handler reads them on the thread
@@ -194,16 +193,15 @@ void Forget(SDL_Window* window)
 #endif
 }
 
-bool TellsOfDestroyedWindow(const SDL_Event& event)
+void EndIfWindowDestroyed(const SDL_Event& event)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
-        return false;
+        return;
     const XEvent& x = event.syswm.msg->msg.x11.event;
-    return x.type == DestroyNotify && IsWatched(x.xdestroywindow.window);
+    if (x.type == DestroyNotify && IsWatched(x.xdestroywindow.window)) EndForLostDisplay(kWindowDestroyed);
 #else
     (void)event;
-    return false;
 #endif
 }
 

@@ -33,9 +33,9 @@ void InstallHandlers();
 // destroys it itself).
 void Watch(SDL_Window* window);
 void Forget(SDL_Window* window);
-// Whether the event (a window-system message, which SDL delivers once
-// enabled) tells of a watched window's destruction.
-bool TellsOfDestroyedWindow(const SDL_Event& event);
+// When the event (a window-system message, which SDL delivers once enabled)
+// tells of a watched window's destruction, the end below.
+void EndIfWindowDestroyed(const SDL_Event& event);
 
 // The OpenGL driver's part of making a window and its context speaks to the
 // server on a connection of its own and does not check for its end: a
@@ -55,6 +55,5 @@ public:
 
 // The end described above; the reason is the line on standard error.
 [[noreturn]] void EndForLostDisplay(const char* reason);
-extern const char kWindowDestroyed[];
 
 }  // namespace Platform::XDisplay
