@@ -37,7 +37,9 @@ awk '
   # Ends the report: complete when its SUMMARY line came. One cut off is the
   # driver s only when every stack its kind shows came: need of them (the two
   # accesses of a race, the call of a misused mutex), or one for each mutex
-  # of a lock cycle, two when the earlier acquisitions are shown.
+  # of a lock cycle, two when the earlier acquisitions are shown. One of
+  # another kind (a use after free, say), whose stacks are not counted here,
+  # is printed.
   function judge(complete) {
     inside = 0
     byDriverOnly = blamed > 0 && byDriver == blamed
