@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -72,6 +75,57 @@ TEST(Threads, ManyShortThreadsStartSafely)
         std::this_thread::yield();
     }
     EXPECT_EQ(g_detachedRuns.load(), 200);
+}
+
+// A thread kept in a static, as the loader's and the sound opening's are,
+// and the exit handler that asks it to give up, registered after it was
+// made. The lock is held by the thread that calls exit.
+std::thread g_keptThread;
+std::atomic<bool> g_keptGiveUp{false};
+std::atomic<bool> g_keptEnded{false};
+std::mutex g_heldAtExit;
+
+void LetKeptThreadGoAtExit()
+{
+    g_keptGiveUp.store(true);
+    g_keptGiveUp.notify_all();
+    Platform::JoinOrLetGoAtExit(g_keptThread, [] { return g_keptEnded.load(); });
+}
+
+// An exit from any point (a library's error handler calls exit) while the
+// thread may still run: one that gives up when asked is waited for and
+// joined; one that still runs after the wait, as it waits for a lock the
+// exiting thread holds, is let go rather than joined (which would wait for
+// ever). Either way the process ends with the code exit was given, not with
+// std::terminate as the thread object goes. (A case that waited for ever is
+// ended by an alarm after 30 s.)
+TEST(Threads, AnExitFromAnyPointJoinsAThreadThatEndsAndLetsGoOneThatRunsOn)
+{
+    const struct {
+        const char* what;
+        void (*work)();
+    } cases[] = {
+        {"gives up when asked", [] { g_keptGiveUp.wait(false); }},
+        {"waits for the exiting thread", [] { std::lock_guard<std::mutex> wait(g_heldAtExit); }},
+    };
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(
+            {
+                alarm(30);
+                g_heldAtExit.lock();
+                g_keptThread = std::thread([work = c.work] {
+                    work();
+                    g_keptEnded.store(true);
+                });
+                std::atexit(LetKeptThreadGoAtExit);
+                std::exit(7);
+            },
+            ::testing::ExitedWithCode(7), "^$");
+    }
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(Locks, CriticalSectionIsReentrantAndExcludesOthers)
