@@ -93,8 +93,8 @@ lark_draw_picture(background_tile.svg ${game_images}/background_tile.png 64 64)
 # The game's cursors, set once the first loading has ended.
 lark_draw_picture(cursor_game.svg ${game_images}/cursor_game.png 32 32)
 lark_draw_picture(cursor_hand.svg ${game_images}/cursor_hand.png 32 32)
-# The menus' pictures: background, panel, a disabled button, check box and
-# slider parts.
+# The menus' pictures: background, panel, a disabled button, check box (and
+# a disabled one, ticked or not) and slider parts.
 lark_draw_picture(menu_background.svg ${game_images}/menu_background.png 512 384)
 lark_draw_picture(menu_panel.svg ${game_images}/menu_panel.png 400 320)
 lark_draw_picture(menu_button_disabled.svg ${game_images}/menu_button_disabled.png 220 52)
@@ -104,6 +104,8 @@ foreach(picture button_small_normal button_small_over button_small_down button_s
 endforeach()
 lark_draw_picture(menu_check_off.svg ${game_images}/menu_check_off.png 36 36)
 lark_draw_picture(menu_check_on.svg ${game_images}/menu_check_on.png 36 36)
+lark_draw_picture(menu_check_off_disabled.svg ${game_images}/menu_check_off_disabled.png 36 36)
+lark_draw_picture(menu_check_on_disabled.svg ${game_images}/menu_check_on_disabled.png 36 36)
 lark_draw_picture(menu_slider_track.svg ${game_images}/menu_slider_track.png 240 16)
 lark_draw_picture(menu_slider_knob.svg ${game_images}/menu_slider_knob.png 24 32)
 # The profile and settings dialogs: the name field, the profile list's rows.

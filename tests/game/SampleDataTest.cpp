@@ -171,7 +171,7 @@ TEST(SampleDataTest, ManifestsResourcesAndTextsLoad) {
     }
     // Images and fonts, and the three sounds.
     EXPECT_EQ(manager->CountGroupResources("Init"), 11);
-    EXPECT_EQ(manager->CountGroupResources("CommonGame"), 65);
+    EXPECT_EQ(manager->CountGroupResources("CommonGame"), 67);
     EXPECT_EQ(manager->CountGroupResources("TitleScreen"), 1);
     Lark::Font* font = manager->GetDefaultFont();
     ASSERT_NE(font, nullptr);

@@ -1,8 +1,12 @@
 // The settings dialog on the sample layout: the sliders' percentages, changes
 // in force at once, OK's save and events in order, Cancel restoring every
-// setting, and the difficulty box while a game is started.
+// setting, the difficulty box while a game is started, and disabled boxes
+// showing whether they are ticked.
 
 #include "game/menus/MenuSettingsDialog.h"
+
+#include <functional>
+
 #include "framework/app/CursorManager.h"
 #include "framework/scene/Clip.h"
 #include "framework/scene/RenderableString2.h"
@@ -185,6 +189,47 @@ TEST_F(SettingsDialogTest, DifficultyCannotChangeWhileAGameIsStarted)
     dialog = Open();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->FindButton("DifficultyButton")->IsEnabled());
+}
+
+// A box that cannot be changed still shows its state: the full screen box
+// while the screen cannot hold a window (the game runs full screen), the
+// difficulty box while a game is started; each shows another picture ticked
+// than not.
+TEST_F(SettingsDialogTest, ADisabledBoxShowsWhetherItIsTicked)
+{
+    struct Case {
+        const char* box;
+        std::function<void(TApplication&)> set;
+    };
+    const Case cases[] = {
+        {"FullscreenButton",
+         [](TApplication& a) {
+             a.SetWindowedAllowed(false);
+             a.SetFullscreenRequested(true);
+         }},
+        {"DifficultyButton",
+         [](TApplication& a) {
+             a.SetGameStarted(true);
+             a.SetExpertMode(true);
+         }},
+    };
+    Store(L"Ann");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        c.set(*app);
+        std::shared_ptr<TMenuSettingsDialog> dialog = Open();
+        ASSERT_TRUE(dialog);
+        TMenuBase::ButtonPtr box = dialog->FindButton(c.box);
+        EXPECT_FALSE(box->IsEnabled());
+        ASSERT_TRUE(box->IsChecked());
+        const std::string ticked = box->GetWidget()->normalImage;
+        box->SetUnchecked();
+        EXPECT_NE(box->GetWidget()->normalImage, ticked);
+        box->SetChecked();
+        EXPECT_EQ(box->GetWidget()->normalImage, ticked);
+        Click(dialog, "NoButton");
+        ASSERT_TRUE(FramesUntilTop("properties/menu/MenuCredits.xml"));
+    }
 }
 
 }  // namespace
