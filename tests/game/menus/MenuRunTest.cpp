@@ -689,9 +689,10 @@ TEST_F(MenuRunTest, ACareerShiftFromTheMainMenuToTheNextStage) {
 
 // The end of the career: a player whose furthest stage is the last one of
 // the last level plays it from the level selection and wins it; Continue
-// shows the game's last closing cutscene, after which the screen the career
-// ends on (the main menu) comes back with the credits above it as a dialog
-// that hides it, until the credits' own button closes them.
+// shows the game's last closing cutscene, whose last button names the
+// credits; after it the screen the career ends on (the main menu) comes back
+// with the credits above it as a dialog that hides it, until the credits' own
+// button closes them.
 TEST_F(MenuRunTest, TheLastStagesClosingCutsceneEndsInTheCreditsAboveTheNextScreen) {
     std::shared_ptr<TMenuManager> menus = app->GetMenuManager();
     auto ann = AddPlayer(L"Ann");
@@ -723,11 +724,16 @@ TEST_F(MenuRunTest, TheLastStagesClosingCutsceneEndsInTheCreditsAboveTheNextScre
     EXPECT_EQ(closing->GetFinishedStage(), 49);
     EXPECT_EQ(closing->GetSlideCount(), 3);
     EXPECT_FALSE(app->IsGameStarted());
-    // Through the slides to the last one, then Play.
+    // Through the slides to the last one, whose button names the credits
+    // it opens: it reads as their heading.
     for (int i = 0; i < 2; ++i) ClickButton("NextButton");
     ASSERT_EQ(closing->GetCurrentSlide(), 2);
+    const std::wstring label = closing->GetButton("PlayButton")->GetWideText();
     ClickButton("PlayButton");
     ASSERT_TRUE(StepUntilTop(ID_CREDITS));
+    auto heading = Lark::ClipContentAs<Lark::TRenderableString2>(Top()->GetScene()->FindClip("_root.Heading"));
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(label, heading->GetWideText());
     const std::vector<MenuStackEntry>& stack = menus->GetStack();
     ASSERT_EQ(stack.size(), 2u);
     EXPECT_EQ(stack[0].screen, mainMenu);
