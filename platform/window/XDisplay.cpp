@@ -26,6 +26,12 @@ namespace {
 
 void (*g_lostDisplaySave)() = nullptr;
 
+// The process ends without the exit handlers. The C library's _Exit, not
+// _exit: the race check's runtime takes a call of _exit for the process's
+// end, reports a thread that ended unjoined (the sound opening's, say) as
+// leaked and changes the exit code. Async-signal-safe.
+[[noreturn]] void ExitForLostDisplay() { std::_Exit(kExitDisplayLost); }
+
 }  // namespace
 
 void SetDisplayLostSave(void (*save)()) { g_lostDisplaySave = save; }
@@ -128,17 +134,22 @@ bool ServerGone()
 struct sigaction g_crashBefore {};
 int g_guards = 0;
 
-extern "C" void OnCrashInsideDisplayCall(int signal, siginfo_t*, void*)
+extern "C" void OnCrashInsideDisplayCall(int signal, siginfo_t* info, void*)
 {
-    if (ServerGone()) {
+    // A fault gives a positive code; a signal sent (kill, sigqueue, raise)
+    // gives none and no instruction that would fault again.
+    const bool fault = info != nullptr && info->si_code > 0;
+    if (fault && ServerGone()) {
         const size_t length = std::strlen(kConnectionLost);
         if (::write(STDERR_FILENO, kConnectionLost, length) == static_cast<ssize_t>(length))
             (void)!::write(STDERR_FILENO, "\n", 1);
-        ::_exit(kExitDisplayLost);
+        ExitForLostDisplay();
     }
     // Not the display's doing: the usual course, as the faulting
-    // instruction runs again.
+    // instruction runs again or, for a sent signal, as it comes again when
+    // this handler returns.
     ::sigaction(signal, &g_crashBefore, nullptr);
+    if (!fault) ::raise(signal);
 }
 
 #endif
@@ -237,7 +248,7 @@ void EndForLostDisplay(const char* reason)
     static std::atomic<bool> ending{false};
     static std::atomic<std::thread::id> ender{};
     if (ending.exchange(true)) {
-        if (ender.load() == std::this_thread::get_id()) std::_Exit(kExitDisplayLost);
+        if (ender.load() == std::this_thread::get_id()) ExitForLostDisplay();
         for (;;) ::pause();
     }
     ender.store(std::this_thread::get_id());
@@ -250,7 +261,7 @@ void EndForLostDisplay(const char* reason)
     // inside the display's call, and the process's objects are not to be
     // destroyed under it.
     std::fflush(nullptr);
-    std::_Exit(kExitDisplayLost);
+    ExitForLostDisplay();
 }
 
 }  // namespace XDisplay

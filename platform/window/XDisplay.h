@@ -44,7 +44,9 @@ void EndIfWindowDestroyed(const SDL_Event& event);
 // the program's own to it tells) ends the program for a lost display, with
 // its line and exit code; what a quit saves is not saved (nothing in the
 // process can be trusted after the crash, and the window is not made yet).
-// Any other crash takes its usual course. On the program's thread only.
+// Any other crash takes its usual course, and so at once does the signal
+// when another program (or this one) sent it rather than a fault raised it,
+// whether the server is there or gone. On the program's thread only.
 class CrashGuard {
 public:
     CrashGuard();

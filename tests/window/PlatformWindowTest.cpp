@@ -3,12 +3,16 @@
 // events into window messages (SDL2 under the test display).
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -359,43 +363,74 @@ TEST_F(SdlWindowTest, AWriteToAClosedConnectionFailsRatherThanEndingTheProgram)
     close(ends[1]);
 }
 
+namespace {
+
+// A thread that has ended (its task is gone) and is not joined, as the sound
+// opening's may be when the window is made: the race check's runtime reports
+// one as leaked at an end it takes for the process's.
+void LeaveAnEndedThread()
+{
+    std::atomic<uint64_t> task{0};
+    new std::thread([&task] { task.store(CurrentThreadId()); });
+    while (task.load() == 0 || std::filesystem::exists("/proc/self/task/" + std::to_string(task.load())))
+        std::this_thread::yield();
+}
+
+}  // namespace
+
 // A crash inside a call to the display while a crash guard lives (the
 // OpenGL driver's part of making the window and its context, which does not
 // check whether the server is still there): with the server gone it ends the
 // run as a lost display does, with its line and exit code; with the server
-// there it is the crash it is. Each in a fresh process, the first on an X
-// server of its own that ends before the crash.
+// there it is the crash it is. A SIGSEGV that no fault raised (another
+// program's kill, or the program's own) is no crash inside the call: it ends
+// the program as that signal does at once, the server there or gone. Each in
+// a fresh process, those with the server gone on an X server of their own
+// that ends before the signal; a thread that ended unjoined (as the sound
+// opening's may be) is of no matter to the end.
 TEST(SdlVideoTest, ACrashInsideTheDisplaysCallIsALostDisplayOnlyWhenTheServerIsGone)
 {
     if (!WindowTests::HasDisplay()) GTEST_SKIP() << "no display";
     // A write to a page that takes none.
-    const auto crash = [] {
+    const auto fault = [] {
         void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (page == MAP_FAILED) std::exit(5);
         *static_cast<volatile int*>(page) = 1;
-        std::exit(6);
+    };
+    const struct {
+        const char* what;
+        void (*crash)();
+        bool serverGone;
+        bool lostDisplay;
+    } cases[] = {
+        {"a fault, the server gone", fault, true, true},
+        {"a fault, the server there", fault, false, false},
+        {"kill, the server there", [] { kill(getpid(), SIGSEGV); }, false, false},
+        {"sigqueue, the server there", [] { sigqueue(getpid(), SIGSEGV, sigval{}); }, false, false},
+        {"raise, the server there", [] { raise(SIGSEGV); }, false, false},
+        {"kill, the server gone", [] { kill(getpid(), SIGSEGV); }, true, false},
     };
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto run = [&c] {
             testsupport::PrivateXServer server;
-            if (!server.Start(20)) std::exit(4);
+            if (c.serverGone && !server.Start(20)) std::exit(4);
             SetBackend(Backend::SDL2);
             if (!Sdl::StartVideo()) std::exit(4);
-            server.Stop();
+            if (c.serverGone) server.Stop();
+            LeaveAnEndedThread();
             XDisplay::CrashGuard guard;
-            crash();
-        },
-        ::testing::ExitedWithCode(kExitDisplayLost), "^The display was lost: the connection to the X server ended.\n$");
-    EXPECT_EXIT(
-        {
-            SetBackend(Backend::SDL2);
-            if (!Sdl::StartVideo()) std::exit(4);
-            XDisplay::CrashGuard guard;
-            crash();
-        },
-        ::testing::KilledBySignal(SIGSEGV), "");
+            c.crash();
+            std::exit(6);
+        };
+        if (c.lostDisplay)
+            EXPECT_EXIT(run(), ::testing::ExitedWithCode(kExitDisplayLost),
+                        "^The display was lost: the connection to the X server ended.\n$");
+        else
+            EXPECT_EXIT(run(), ::testing::KilledBySignal(SIGSEGV), "");
+    }
     GTEST_FLAG_SET(death_test_style, style);
 }
 
