@@ -48,6 +48,9 @@ constexpr float kRightMargin = 5.0f;
 // A marker stands at least this far from every click target but its own,
 // so that it reads as its own target's task.
 constexpr float kMarkerClearance = 8.0f;
+// A queue number of two digits stands this much smaller than one of one
+// digit, so that it fits the marker's disc clear of the tick at its corner.
+constexpr float kTwoDigitNumberScale = 0.8f;
 
 // "RoomNNDef": the room number NN, or -1 when the name has another form
 // (digits that are not digits give -2: the room form naming no room).
@@ -551,6 +554,9 @@ void TMedvaleImpl::LayoutActionMarkers() {
             if (Lark::ClipPtr number = marker->FindChild("Number")) {
                 const int shownNumber = inGroup >= kShownMarkers - 1 ? lastNumber : static_cast<int>(members[i]) + 1;
                 SetClipTextWithShadowsNarrow(number, std::to_string(shownNumber));
+                const float scale = shownNumber >= 10 ? kTwoDigitNumberScale : 1.0f;
+                for (const char* part : {"Number", "NumberShadow"})
+                    if (Lark::ClipPtr clip = marker->FindChild(part)) clip->SetUniformScale(scale);
             }
         }
     }

@@ -21,6 +21,8 @@ constexpr float kContrast = 3.0f;
 constexpr float kBackdropSeen = 0.1f;
 constexpr float kBuildingStep = 4.0f;
 constexpr float kCentreSlack = 2.0f;
+constexpr float kGlyphAlpha = 0.5f;
+constexpr float kClearance = 1.0f;
 
 bool Overlap(const Rect& a, const Rect& b)
 {
@@ -318,7 +320,9 @@ private:
             for (int i : texts) {
                 const DrawnText& t = frame.texts[static_cast<size_t>(i)];
                 if (!StartsWithPath(t.path, c.path) || t.path == c.path) continue;
-                const std::string badgePath = t.path.substr(0, t.path.rfind('.')) + "." + c.badge;
+                const std::string siblings = t.path.substr(0, t.path.rfind('.')) + ".";
+                if (!c.clearOf.empty()) ClearOf(c, t, siblings + c.clearOf);
+                const std::string badgePath = siblings + c.badge;
                 Rect badge;
                 for (const Piece& p : frame.pieces)
                     if (p.layer == t.layer && p.text < 0 && p.path == badgePath) badge = badge.Union(p.ink);
@@ -332,6 +336,55 @@ private:
                     Where(t.layer, badgePath), badge, std::string(note) + Quoted(t.text));
             }
         }
+    }
+
+    // The opacity of a text's glyphs at a point (its own pieces, not its
+    // shadow's).
+    float GlyphAlpha(const DrawnText& t, float x, float y) const
+    {
+        float most = 0.0f;
+        for (int i = t.firstPiece; i < t.endPiece; ++i) {
+            Rgb colour;
+            float alpha = 0.0f;
+            if (frame.pieces[static_cast<size_t>(i)].Sample(x, y, colour, alpha)) most = std::max(most, alpha);
+        }
+        return most;
+    }
+
+    // (g): the glyphs keep clear of the picture on the badge.
+    void ClearOf(const CentredIn& c, const DrawnText& t, const std::string& picturePath)
+    {
+        std::vector<const Piece*> picture;
+        Rect ink;
+        for (const Piece& p : frame.pieces) {
+            if (p.layer != t.layer || p.text >= 0 || p.path != picturePath) continue;
+            picture.push_back(&p);
+            ink = ink.Union(p.ink);
+        }
+        const Rect near = t.ink.Intersect(Rect{ink.x0 - kClearance, ink.y0 - kClearance, ink.x1 + kClearance,
+                                               ink.y1 + kClearance});
+        if (picture.empty() || near.Empty()) return;
+        const auto pictureAt = [&](float x, float y) {
+            for (float dy = -kClearance; dy <= kClearance; dy += kClearance)
+                for (float dx = -kClearance; dx <= kClearance; dx += kClearance)
+                    for (const Piece* p : picture)
+                        if (p->CoverAt(x + dx, y + dy) >= kGlyphAlpha) return true;
+            return false;
+        };
+        int touching = 0;
+        Rect where;
+        for (float y = std::floor(near.y0) + 0.5f; y < near.y1; y += 1.0f) {
+            for (float x = std::floor(near.x0) + 0.5f; x < near.x1; x += 1.0f) {
+                if (GlyphAlpha(t, x, y) < kGlyphAlpha || !pictureAt(x, y)) continue;
+                ++touching;
+                where = where.Union(Rect{x - 0.5f, y - 0.5f, x + 0.5f, y + 0.5f});
+            }
+        }
+        if (touching == 0) return;
+        char note[48];
+        std::snprintf(note, sizeof note, "at %d points in ", touching);
+        Add("(g) " + c.what + " runs into its " + c.clearOfWhat, Where(t.layer, t.path), t.ink,
+            Where(t.layer, picturePath), ink, std::string(note) + where.Text() + " " + Quoted(t.text));
     }
 
     // (e)

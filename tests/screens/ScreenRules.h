@@ -18,7 +18,11 @@
 //       ground it stands on (the walk: the screen's bottom edge).
 //   (g) a text that stands in a round badge (a task marker's number in
 //       its disc) is centred in it: the middle of its glyphs lies within
-//       2 units of the middle of the badge's picture, each way.
+//       2 units of the middle of the badge's picture, each way; and its
+//       glyphs keep clear of a picture set on the badge (the marker's tick
+//       at the disc's corner): no point of the glyphs at least half opaque
+//       lies within 1 unit of a point where that picture is at least half
+//       opaque.
 //
 // How the rules read a frame:
 // - A text is what one text content drew: its rectangle is the union of
@@ -102,11 +106,14 @@ struct Building {
 };
 
 // The texts of rule (g): every checked text below the clip path stands in
-// the picture of its sibling clip of that name.
+// the picture of its sibling clip of that name, clear of the picture of the
+// sibling clip named by clearOf (none when empty).
 struct CentredIn {
-    std::string what;   // "task marker's number"
-    std::string path;   // "_root.RequestQueue"
-    std::string badge;  // "Background"
+    std::string what;         // "task marker's number"
+    std::string path;         // "_root.RequestQueue"
+    std::string badge;        // "Background"
+    std::string clearOf;      // "Checked"
+    std::string clearOfWhat;  // "tick"
 };
 
 struct CheckOptions {

@@ -29,7 +29,7 @@ struct FixtureCase {
     // outline of "_root.Room" reaching down to y 700.
     bool building = false;
     // For rule (g): the texts below "_root.Badges" stand in their sibling
-    // "Background".
+    // "Background", clear of their sibling "Tick".
     bool badges = false;
 };
 
@@ -45,6 +45,7 @@ const FixtureCase kCases[] = {
     {"backdrop_in_building.xml", {"(f) backdrop inside the building"}, nullptr, "room", true},
     {"building.xml", {}, nullptr, "room", true},
     {"number_off_centre.xml", {"(g) number off its badge's middle"}, nullptr, "room", false, true},
+    {"number_on_tick.xml", {"(g) number runs into its tick"}, nullptr, "room", false, true},
 };
 
 class ScreenRulesTest : public programrun::ProgramRunFixture {};
@@ -70,7 +71,8 @@ TEST_F(ScreenRulesTest, EachRuleFailsOnItsFixtureAndNoneOnAGoodScreen)
             ASSERT_FALSE(options.layers.empty()) << kCases[i].file;
             if (kCases[i].mustShow) options.mustShow.push_back(MustShow{kCases[i].what, kCases[i].mustShow, {}});
             if (kCases[i].building) options.building = Building{"_root.Background", {"_root.Room"}, 700.0f};
-            if (kCases[i].badges) options.centred.push_back(CentredIn{"number", "_root.Badges", "Background"});
+            if (kCases[i].badges)
+                options.centred.push_back(CentredIn{"number", "_root.Badges", "Background", "Tick", "tick"});
             found[i] = CheckFrame(kCases[i].file, frame, options);
             s.App()->RemoveScreen(screen.get());
             s.Frames(2);

@@ -101,8 +101,10 @@ public:
         if (options.layers.empty()) ADD_FAILURE() << "the top screen drew nothing at " << name << "; " << s.State();
         options.mustShow = std::move(mustShow);
         options.building = std::move(building);
-        // Wherever task markers show, each number in the middle of its disc.
-        options.centred.push_back(CentredIn{"task marker's number", "_root.RequestQueue", "Background"});
+        // Wherever task markers show, each number in the middle of its disc
+        // and clear of the tick at its corner.
+        options.centred.push_back(
+            CentredIn{"task marker's number", "_root.RequestQueue", "Background", "Checked", "tick"});
         walk.Visit(name, frame, options);
     }
 
