@@ -26,6 +26,7 @@
 #include "game/world/MedvaleRoom.h"
 #include "game/world/Reception.h"
 #include "game/world/Request.h"
+#include "platform/window/Window.h"
 
 namespace screencheck {
 
@@ -779,6 +780,7 @@ void ScreenWalk::WalkAll()
     NewPlayer();
     DamagedProfile();
     EverythingOpen();
+    SmallScreen();
 }
 
 void ScreenWalk::FreshUserFolder()
@@ -870,6 +872,29 @@ void ScreenWalk::DamagedProfile()
         if (!w.Ready(ID_REPORT_PROFILE_CORRUPTION_DIALOG)) return;
         w.Shoot("damaged-profile-report");
     });
+}
+
+void ScreenWalk::SmallScreen()
+{
+    FreshUserFolder();
+    runs.WriteProfiles({{L"Ann", [](TGameProfile& p) { p.SetDifficultySelected(true); }}});
+    int width = 0, height = 0;
+    Platform::GetScreenSize(width, height);
+    const Platform::Rect workArea = Platform::GetWorkArea();
+    // A 1024 x 768 screen cannot hold the game's window: the game runs full
+    // screen, and its settings say so with the full screen box ticked and
+    // disabled.
+    Platform::WindowTest::SetScreen(1024, 768, Platform::Rect{0, 0, 1024, 768});
+    runs.Run([&](Script& s) {
+        Walker w(*this, s);
+        if (!s.SkipIntro() || !w.Ready(ID_MAIN)) return;
+        if (!w.Click("SettingsButton") || !w.Ready(ID_SETTINGS_DIALOG)) return;
+        std::shared_ptr<TMenuBase> settings = s.Top();
+        TMenuBase::ButtonPtr box = settings ? settings->FindButton("FullscreenButton") : nullptr;
+        ASSERT_TRUE(box && !box->IsEnabled() && box->IsChecked()) << s.State();
+        w.Shoot("settings-dialog-full-screen-only");
+    });
+    Platform::WindowTest::SetScreen(width, height, workArea);
 }
 
 void ScreenWalk::EverythingOpen()
