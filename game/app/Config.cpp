@@ -289,12 +289,21 @@ void TConfig::SaveUpgradeLevels()
 {
     const auto profiles = profileManager.lock();
     if (!profiles) return;
-    if (endless) {
-        profiles->SaveCurrentProfile();
-        return;
-    }
-    const auto profile = profiles->GetCurrentProfile();
+    if (!endless && !profiles->GetCurrentProfile()) return;
+    WriteUpgradeLevels(*profiles);
+    profiles->SaveCurrentProfile();
+}
+
+void TConfig::StoreUpgradeLevels() const
+{
+    if (!loaded) return;
+    if (const auto profiles = profileManager.lock()) WriteUpgradeLevels(*profiles);
+}
+
+void TConfig::WriteUpgradeLevels(TProfileManager& profiles) const
+{
+    // Endless play keeps nothing it buys.
+    const auto profile = endless ? nullptr : profiles.GetCurrentProfile();
     if (!profile) return;
     for (const auto& [key, row] : upgradeTable) profile->SetInt(GetUpgradeProfileKey(key, *row), row->boughtIndex);
-    profiles->SaveCurrentProfile();
 }

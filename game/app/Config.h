@@ -7,7 +7,9 @@
 // Bought upgrade indices are read from the current game profile when the
 // rows are loaded and written back when the configuration is destroyed,
 // under "Common." + key for global upgrades and "Level_%02d." + key of the
-// current level otherwise. Main thread only.
+// current level otherwise; an end of the program that destroys nothing
+// (a lost display) has the application store them (StoreUpgradeLevels).
+// Main thread only.
 
 #include <map>
 #include <memory>
@@ -101,8 +103,16 @@ public:
     // endless mode only saved). Nothing once the profile manager is gone or
     // without a current profile.
     void SaveUpgradeLevels();
+    // What the destructor writes, written into the current game profile
+    // without saving it: the bought indices of a loaded configuration, not
+    // in endless mode. Nothing once the profile manager is gone or without
+    // a current profile.
+    void StoreUpgradeLevels() const;
 
 private:
+    // The bought indices into the profile manager's current game profile
+    // (nothing in endless mode or without one).
+    void WriteUpgradeLevels(TProfileManager& profiles) const;
     void ReadRow(const std::string& variableName, const std::shared_ptr<Lark::sVar>& variable);
     // Into the upgrade table when the row has upgrades, and into the
     // all-rows table.

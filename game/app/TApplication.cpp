@@ -13,6 +13,7 @@
 #include "framework/scene/ImageExRenderable.h"
 #include "framework/widgets/Widget.h"
 #include "game/app/ClipHelpers.h"
+#include "game/app/Config.h"
 #include "game/app/TProfile.h"
 #include "game/app/TProfileManager.h"
 #include "game/app/TTrophyManager.h"
@@ -95,6 +96,8 @@ void TApplication::Shutdown() {
 
 void TApplication::SaveAtEnd() {
     LarkAppBase::SaveAtEnd();
+    if (std::shared_ptr<IGame> game = GetCurrentGame())
+        if (std::shared_ptr<TMedvaleConfig> config = game->GetConfig()) config->StoreUpgradeLevels();
     if (profileManager) profileManager->Release();
 }
 

@@ -49,7 +49,10 @@ public:
     // Framework overrides.
     void Init() override;
     void Shutdown() override;
-    // The settings, and the player's profile, which stops being current.
+    // The settings, and the player's profile, which stops being current,
+    // with what the running game (a level, the clinic) writes into it as
+    // it ends: its bought upgrade steps. A quit has ended the game before;
+    // a lost display ends nothing, and this is all it saves.
     void SaveAtEnd() override;
     void Update(float seconds) override;
     // Fades the playlist's song out, then asks the main loop to end.

@@ -3,7 +3,8 @@
 // letter case, missing file), settings land in the user data folder and a
 // termination request ends the run through the normal shutdown. On a
 // display of the test's own, the loss of the display ends the run as a
-// quit does.
+// quit does; the lost display's end stores the purchases of the running
+// level or clinic as a quit stores them.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -397,6 +399,288 @@ TEST_F(ProgramExitTest, ExitOnTheProgramsThreadEndsTheProcessWithItsCode) {
                 }),
                 ::testing::ExitedWithCode(7), "");
     GTEST_FLAG_SET(death_test_style, style);
+}
+
+// Every ending stores what a quit stores. A purchase between shifts (a step
+// in the level's upgrade shop, the shop's Reset, an item in the clinic) is
+// paid at once and belongs to the running game, the level or the clinic,
+// which a quit ends before the profile's last save. A lost display ends
+// nothing: its end runs here as the platform runs it once the loss is
+// noticed, on the program's thread, in a process of its own. The profile it
+// stores holds what the same play ended by a quit (the window closed)
+// stores: the steps as the shop or the clinic left them, the points and
+// hearts they cost, and every other value alike (a step bought in an
+// endless run stays out of the career on both ways).
+class ProgramEndingTest : public programrun::ProgramRunFixture {
+protected:
+    // A death test's child runs this test again from its start in a process
+    // of its own; its runs store into the test process's folder, which it
+    // finds in its environment.
+    static constexpr const char* kFolderVariable = "LARK_TEST_ENDING_FOLDER";
+
+    void SetUp() override
+    {
+        ProgramRunFixture::SetUp();
+        ownFolder = xdg;
+        if (const char* parent = std::getenv(kFolderVariable)) {
+            root = parent;
+            fs::remove_all(ownFolder);
+        } else {
+            root = ownFolder;
+            Platform::SetEnv(kFolderVariable, root.string());
+        }
+    }
+    void TearDown() override
+    {
+        if (root == ownFolder) Platform::UnsetEnv(kFolderVariable);
+        xdg = ownFolder;
+        ProgramRunFixture::TearDown();
+    }
+
+    // The user data folder of a run, emptied first when asked.
+    void UseRunFolder(const std::string& name, bool empty)
+    {
+        xdg = root / name;
+        userFolder = xdg / "Ossimbra" / "Medvale Brisko";
+        if (empty) {
+            fs::remove_all(xdg);
+            fs::create_directories(xdg);
+        }
+        Platform::SetEnv("XDG_DATA_HOME", xdg.string());
+    }
+
+    // Every value of the stored profile (the run's only one) and of the
+    // settings, by key, but for the times: each run takes its own.
+    std::map<std::string, std::wstring> StoredValues()
+    {
+        std::map<std::string, std::wstring> values;
+        Lark::ProfileManager reader(1, userFolder);
+        std::shared_ptr<Lark::PlayerProfile> profile;
+        if (!reader.ReadProfileFile(profile, Lark::MakeProfileFileName(0))) return values;
+        reader.LoadGlobalProfile();
+        const std::shared_ptr<Lark::PlayerProfile> settings = reader.GetGlobalProfile();
+        for (const auto& [kind, stored] : {std::pair{"profile ", profile}, std::pair{"settings ", settings}})
+            for (const auto& [key, value] : stored->GetVars())
+                if (!key.ends_with("Time")) values[kind + key] = value;
+        return values;
+    }
+
+    fs::path root;
+    fs::path ownFolder;
+};
+
+// What the running game shows after the purchase: the profile key and index
+// of each of its upgrade rows, the points of the first level, the hearts.
+struct Purchase {
+    std::map<std::string, int> steps;
+    int points = -1;
+    int hearts = -1;
+};
+
+// The lost display's end as the platform runs it when it notices the loss:
+// long loads are asked to give up, what a quit saves is saved (the system's
+// saves, as handed to Platform::SetDisplayLostSave) and the process ends
+// with the lost display's code, without its exit handlers.
+[[noreturn]] void EndAsALostDisplay()
+{
+    Platform::RequestCloseFromOutside();
+    Lark::GetSystem()->SaveAtEnd();
+    std::_Exit(Platform::kExitDisplayLost);
+}
+
+// Notes the rows of the running game's configuration and the currencies.
+void NotePurchase(programrun::Script& s, const std::shared_ptr<TMedvaleConfig>& config, Purchase& bought)
+{
+    if (!config) return;
+    for (const auto& [key, row] : config->GetUpgradeConfigs())
+        bought.steps[config->GetUpgradeProfileKey(key, *row)] = row->GetCurrentIndex();
+    std::shared_ptr<TGameProfile> player = s.App()->GetCurrentGameProfile();
+    bought.points = player->GetLevelPointCount(0);
+    bought.hearts = player->GetSpecialPointCount();
+}
+
+// From the main menu into the first level's shop, where the first row on
+// sale is bought and, when asked, every step taken back with Reset.
+bool BuyInTheShop(programrun::Script& s, bool reset, Purchase& bought)
+{
+    if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.ReachUpgradeShop("NewGameButton")) return false;
+    auto shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(s.Top());
+    std::string row;
+    for (const TMenuBase::ButtonPtr& button : shop->GetUpgradeButtons())
+        if (button->IsVisible() && button->IsEnabled() && !button->IsChecked()) {
+            row = button->GetName();
+            break;
+        }
+    if (row.empty()) {
+        ADD_FAILURE() << "nothing on sale; reached " << s.State();
+        return false;
+    }
+    if (!s.ClickButton(row) || (reset && !s.ClickButton("ResetButton"))) return false;
+    NotePurchase(s, s.Level()->GetConfig(), bought);
+    return true;
+}
+
+// From the main menu through a shift won at once (the front data's first
+// stage lasts seconds and has no goal) into the clinic, where the first
+// item on sale is bought at its first level.
+bool BuyInTheClinic(programrun::Script& s, Purchase& bought)
+{
+    if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.StartShift("NewGameButton")) return false;
+    bool won = false;
+    if (!s.WaitForResults(won)) return false;
+    if (!won) {
+        ADD_FAILURE() << "the shift without a goal was lost; reached " << s.State();
+        return false;
+    }
+    if (!s.ClickButton("ContinueButton")) return false;
+    if (!s.WaitFor("the clinic", [&s] {
+            if (s.IsReady(ID_TRY_EXPERT_MODE_DIALOG)) s.ClickButton("NoButton");
+            if (s.IsReady(ID_CUTSCENE)) s.ClickButton("SkipButton");
+            return s.IsReady(TApplication::kClinicGameId);
+        }, 1200))
+        return false;
+    s.DismissTutorial();
+    auto clinic = std::dynamic_pointer_cast<TClinicGame>(s.Top());
+    std::string item;
+    for (const std::shared_ptr<TButton>& button : clinic->GetItemButtons())
+        if (button->IsVisible() && button->IsEnabled() && !button->IsChecked()) {
+            item = button->GetName();
+            break;
+        }
+    if (item.empty()) {
+        ADD_FAILURE() << "nothing on sale in the clinic; reached " << s.State();
+        return false;
+    }
+    if (!s.ClickButton(item) || !s.WaitForScreen(TApplication::kBuyDialogId)) return false;
+    const std::string itemClip = clinic->GetSelectedItemClip();
+    if (!s.ClickButton("Upgrade1Button") || !s.WaitForScreen(TApplication::kClinicGameId)) return false;
+    NotePurchase(s, clinic->GetConfig(), bought);
+    bought.steps["Clinic." + itemClip] = 1;
+    return true;
+}
+
+// From the main menu into an endless run, whose shop sells the bigger cart
+// for points the run is given.
+bool BuyInAnEndlessRun(programrun::Script& s, Purchase& bought)
+{
+    if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.StartShift("NewEndlessButton")) return false;
+    s.Level()->AddPoints(1000);
+    s.Frames(2);
+    if (!s.ClickButton("ShopButton") || !s.WaitForScreen(ID_UPGRADE_DIALOG) || !s.ClickButton("Cart")) return false;
+    NotePurchase(s, s.Level()->GetConfig(), bought);
+    return bought.steps["Level_00.Cart"] == 1;
+}
+
+TEST_F(ProgramEndingTest, ALostDisplayStoresThePurchasesAndWhatTheyCostAsAQuitDoes)
+{
+    // The first level's file with a first stage of a few seconds, no goal
+    // and no patient before its end, for the way to the clinic.
+    std::ifstream in(std::string(LARK_SOURCE_DIR) + "/data/Game/properties/level/Level_00.xml");
+    std::stringstream original;
+    original << in.rdbuf();
+    std::string level = original.str();
+    const size_t stage = level.find("<struct name=\"Level00Cfg\"");
+    ASSERT_NE(stage, std::string::npos);
+    const size_t rowEnd = level.find("/>", stage);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"Time=\"180\"", "Time=\"3\""},
+                                   {"GoalPoints=\"1000\"", "GoalPoints=\"0\""},
+                                   {"Customers=\"2,", "Customers=\"60,"}}) {
+        const size_t at = level.find(from, stage);
+        ASSERT_LT(at, rowEnd) << from;
+        level.replace(at, from.size(), to);
+    }
+    const fs::path front = root / "front";
+    fs::create_directories(front / "properties" / "level");
+    std::ofstream(front / "properties" / "level" / "level_00.xml") << level;
+
+    constexpr int kPoints = 400;
+    constexpr int kHearts = 12;
+    const struct {
+        const char* what;
+        std::function<bool(programrun::Script&, Purchase&)> play;
+        // Without points the shop does not open before the shift.
+        int points;
+        bool shortShift;
+        // What the run buys stays bought (not in endless play).
+        bool kept;
+    } cases[] = {
+        {"a step bought in the shop", [](auto& s, auto& b) { return BuyInTheShop(s, false, b); }, kPoints, false, true},
+        {"a step bought and every step taken back with Reset",
+         [](auto& s, auto& b) { return BuyInTheShop(s, true, b); }, kPoints, false, true},
+        {"an item bought in the clinic", &BuyInTheClinic, 0, true, true},
+        {"a step bought in an endless run", &BuyInAnEndlessRun, kPoints, false, false},
+    };
+    // A step of the nurse bought in an earlier run, which Reset takes back.
+    const std::string earlierStep = "Common.Nurse";
+    const auto prepare = [&](const std::string& folder, int points, bool shortShift) {
+        UseRunFolder(folder, true);
+        WriteProfiles({{L"Ann", [&](TGameProfile& p) {
+                            p.SetDifficultySelected(true);
+                            p.SetLevelPointCount(points, 0);
+                            p.SetSpecialPointCount(kHearts);
+                            p.SetInt(earlierStep, 0);
+                        }}});
+        programrun::g_frontData = shortShift ? front.string() : std::string();
+    };
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The lost displays first: the child of each runs the test only up to
+    // its own.
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(std::string(cases[i].what) + ", the display lost");
+        EXPECT_EXIT(
+            {
+                prepare("lost" + std::to_string(i), cases[i].points, cases[i].shortShift);
+                Run([&](programrun::Script& s) {
+                    Purchase bought;
+                    if (!cases[i].play(s, bought)) return;
+                    programrun::g_afterDrawing = &EndAsALostDisplay;
+                    s.Frame();
+                });
+            },
+            ::testing::ExitedWithCode(Platform::kExitDisplayLost), "");
+    }
+    GTEST_FLAG_SET(death_test_style, style);
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        prepare("quit" + std::to_string(i), c.points, c.shortShift);
+        Purchase bought;
+        bool played = false;
+        EXPECT_EQ(Run([&](programrun::Script& s) { played = c.play(s, bought); }), 0);
+        ASSERT_TRUE(played);
+        const std::map<std::string, std::wstring> quit = StoredValues();
+        UseRunFolder("lost" + std::to_string(i), false);
+        const std::map<std::string, std::wstring> lost = StoredValues();
+        ASSERT_FALSE(quit.empty());
+        EXPECT_EQ(lost, quit);
+
+        // What the game showed after the purchase is what both stored; an
+        // endless run leaves the career's steps and points as they were.
+        if (c.kept) {
+            EXPECT_TRUE(bought.points < c.points || bought.hearts < kHearts);
+        }
+        for (const auto& [side, values] : {std::pair{"quit", &quit}, std::pair{"lost display", &lost}}) {
+            SCOPED_TRACE(side);
+            const std::map<std::string, std::wstring>& stored = *values;
+            const auto value = [&stored](const std::string& key) {
+                const auto found = stored.find("profile 1." + key);
+                return found == stored.end() ? std::wstring(L"(none)") : found->second;
+            };
+            for (const auto& [key, index] : bought.steps) {
+                const std::wstring before = key == earlierStep ? L"0" : L"(none)";
+                EXPECT_EQ(value(key), c.kept ? std::to_wstring(index) : before) << key;
+            }
+            EXPECT_EQ(value("Level_00.PointCount"), std::to_wstring(c.kept ? bought.points : c.points));
+            if (c.kept) {
+                EXPECT_EQ(value("SpecialPointCount"), std::to_wstring(bought.hearts));
+            }
+        }
+        if (std::string(c.what).find("Reset") != std::string::npos) {
+            EXPECT_EQ(bought.steps[earlierStep], -1);
+        }
+    }
 }
 
 }  // namespace
