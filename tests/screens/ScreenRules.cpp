@@ -21,6 +21,7 @@ constexpr float kContrast = 3.0f;
 constexpr float kBackdropSeen = 0.1f;
 constexpr float kBuildingStep = 4.0f;
 constexpr float kCentreSlack = 2.0f;
+constexpr float kWholeStep = 2.0f;
 constexpr float kGlyphAlpha = 0.5f;
 constexpr float kClearance = 1.0f;
 
@@ -89,6 +90,7 @@ public:
         Contrast();
         BackdropInsideBuilding();
         CentredInBadges();
+        KeptWhole();
         return std::move(found);
     }
 
@@ -260,6 +262,78 @@ private:
             } else {
                 Add("(d) " + m.what + " hidden", where, rect, "off the screen", Rect{}, note);
             }
+        }
+    }
+
+    // (h)
+    void KeptWhole()
+    {
+        for (const KeepWhole& k : options.whole) {
+            std::vector<int> own;
+            Rect rect;
+            int layer = -1;
+            for (size_t i = 0; i < frame.pieces.size(); ++i) {
+                const Piece& p = frame.pieces[i];
+                if (p.effect || !StartsWithPath(p.path, k.path)) continue;
+                own.push_back(static_cast<int>(i));
+                rect = rect.Union(p.ink);
+                layer = p.layer;
+            }
+            if (!k.area.Empty()) rect = rect.Intersect(k.area);
+            rect = rect.Intersect(ScreenRect());
+            if (own.empty() || rect.Empty()) continue;
+            int hidden = 0;
+            Rect where;
+            std::map<int, int> covers;
+            for (float y = rect.y0 + kWholeStep / 2; y < rect.y1; y += kWholeStep) {
+                for (float x = rect.x0 + kWholeStep / 2; x < rect.x1; x += kWholeStep) {
+                    float shown = 0.0f;
+                    int top = -1;
+                    for (int i : own) {
+                        Rgb c;
+                        float a = 0.0f;
+                        if (!frame.pieces[static_cast<size_t>(i)].Sample(x, y, c, a) || a <= 0.0f) continue;
+                        shown = std::max(shown, a);
+                        top = i;
+                    }
+                    if (shown < 0.5f) continue;
+                    float through = 1.0f;
+                    int most = -1;
+                    float mostCover = 0.0f;
+                    for (int i : frame.PiecesNear(x, y)) {
+                        if (i <= top) continue;
+                        const Piece& p = frame.pieces[static_cast<size_t>(i)];
+                        if (p.text >= 0 || StartsWithPath(p.path, k.path)) continue;
+                        bool named = false;
+                        for (const std::string& cover : k.covers) named |= StartsWithPath(p.path, cover);
+                        if (!named) continue;
+                        const float cover = p.CoverAt(x, y);
+                        through *= 1.0f - cover;
+                        if (cover > mostCover) {
+                            most = i;
+                            mostCover = cover;
+                        }
+                    }
+                    if (through > 0.5f) continue;
+                    ++hidden;
+                    ++covers[most];
+                    where = where.Union(Rect{x - kWholeStep / 2, y - kWholeStep / 2, x + kWholeStep / 2,
+                                             y + kWholeStep / 2});
+                }
+            }
+            if (hidden == 0) continue;
+            int cover = -1;
+            int most = 0;
+            for (const auto& [i, n] : covers)
+                if (n > most) {
+                    cover = i;
+                    most = n;
+                }
+            const Piece& p = frame.pieces[static_cast<size_t>(cover)];
+            char note[48];
+            std::snprintf(note, sizeof note, "covered at %d points in ", hidden);
+            Add("(h) " + k.what + " covered", Where(layer, k.path), rect, "under " + Where(p.layer, p.path), p.ink,
+                note + where.Text());
         }
     }
 

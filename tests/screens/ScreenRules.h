@@ -23,6 +23,13 @@
 //       at the disc's corner): no point of the glyphs at least half opaque
 //       lies within 1 unit of a point where that picture is at least half
 //       opaque.
+//   (h) what a sign, a frame or a figure must leave whole is hidden by it
+//       at no point: where pictures below the named clips are drawn over
+//       it and together are at least half opaque, it is covered (a
+//       waiting character's hearts by her own figure, a task marker by the
+//       tutorial's steps, another room's door and floor by a room's sign,
+//       the overtime banner's texts by a room's sign). Its points are
+//       looked at 2 units apart.
 //
 // How the rules read a frame:
 // - A text is what one text content drew: its rectangle is the union of
@@ -116,6 +123,16 @@ struct CentredIn {
     std::string clearOfWhat;  // "tick"
 };
 
+// What rule (h) keeps whole: the pictures and texts below the clip path
+// (within the area, when one is given), and the clips that must not cover
+// them.
+struct KeepWhole {
+    std::string what;                 // "waiting character's hearts"
+    std::string path;                 // "_root.Characters.Patient3.Health"
+    std::vector<std::string> covers;  // "_root.Characters.Patient3" (its own pictures aside)
+    Rect area = {};                   // empty: all of it
+};
+
 struct CheckOptions {
     // The layers (indexes into DrawnFrame::layers) whose texts and buttons
     // are checked; empty checks every layer.
@@ -123,6 +140,7 @@ struct CheckOptions {
     std::vector<MustShow> mustShow;
     std::optional<Building> building;
     std::vector<CentredIn> centred;
+    std::vector<KeepWhole> whole;
 };
 
 std::vector<Finding> CheckFrame(const std::string& screen, const DrawnFrame& frame, const CheckOptions& options);

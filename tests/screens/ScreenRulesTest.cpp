@@ -31,6 +31,8 @@ struct FixtureCase {
     // For rule (g): the texts below "_root.Badges" stand in their sibling
     // "Background", clear of their sibling "Tick".
     bool badges = false;
+    // For rule (h): what must stay whole, and what must not cover it.
+    std::vector<KeepWhole> whole = {};
 };
 
 const FixtureCase kCases[] = {
@@ -46,6 +48,25 @@ const FixtureCase kCases[] = {
     {"building.xml", {}, nullptr, "room", true},
     {"number_off_centre.xml", {"(g) number off its badge's middle"}, nullptr, "room", false, true},
     {"number_on_tick.xml", {"(g) number runs into its tick"}, nullptr, "room", false, true},
+    // A waiting patient's hearts behind her own head, and drawn over it.
+    {"hearts_behind_figure.xml", {"(h) waiting character's hearts covered"}, nullptr, "room", false, false,
+     {{"waiting character's hearts", "_root.Patient.Health", {"_root.Patient"}}}},
+    {"hearts_behind_figure.xml", {}, nullptr, "room", false, false,
+     {{"waiting character's hearts", "_root.Reordered.Health", {"_root.Reordered"}}}},
+    // A frame over a marker, signs over a title and a floor's edge; the
+    // floor below the edge is clear, and the marker is not the signs'.
+    {"signs_over_targets.xml",
+     {"(h) task marker covered", "(h) banner's title covered", "(h) floor covered"},
+     nullptr,
+     "room",
+     false,
+     false,
+     {{"task marker", "_root.Marker", {"_root.Tutorial"}},
+      {"banner's title", "_root.Banner.Title", {"_root.Sign"}},
+      {"floor", "_root.Building", {"_root.Sign"}, Rect{0.0f, 500.0f, 1024.0f, 512.0f}}}},
+    {"signs_over_targets.xml", {}, nullptr, "room", false, false,
+     {{"floor", "_root.Building", {"_root.Sign"}, Rect{0.0f, 530.0f, 1024.0f, 600.0f}},
+      {"task marker", "_root.Marker", {"_root.Sign"}}}},
 };
 
 class ScreenRulesTest : public programrun::ProgramRunFixture {};
@@ -73,6 +94,7 @@ TEST_F(ScreenRulesTest, EachRuleFailsOnItsFixtureAndNoneOnAGoodScreen)
             if (kCases[i].building) options.building = Building{"_root.Background", {"_root.Room"}, 700.0f};
             if (kCases[i].badges)
                 options.centred.push_back(CentredIn{"number", "_root.Badges", "Background", "Tick", "tick"});
+            options.whole = kCases[i].whole;
             found[i] = CheckFrame(kCases[i].file, frame, options);
             s.App()->RemoveScreen(screen.get());
             s.Frames(2);
