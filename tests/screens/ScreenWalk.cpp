@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,6 +13,7 @@
 #include "common/ProgramRun.h"
 #include "framework/scene/Graph.h"
 #include "framework/scene/TimeAnimation.h"
+#include "game/app/ConfigRows.h"
 #include "game/app/Tutorial.h"
 #include "game/characters/Nurse.h"
 #include "game/characters/Patient.h"
@@ -102,6 +104,7 @@ public:
         if (options.layers.empty()) ADD_FAILURE() << "the top screen drew nothing at " << name << "; " << s.State();
         options.mustShow = std::move(mustShow);
         options.building = std::move(building);
+        options.whole = WardWhole(options.mustShow);
         // Wherever task markers show, each number in the middle of its disc
         // and clear of the tick at its corner.
         options.centred.push_back(
@@ -206,6 +209,7 @@ public:
             shown = tutorial->GetCurrentIndex();
             Settle(30);
             Shoot(prefix + "-step-" + std::to_string(shown + 1));
+            if (CancelStepMarker(prefix + "-step-" + std::to_string(shown + 1) + "-marker", *tutorial)) continue;
             TMenuBase::ButtonPtr next = s.Top() ? s.Top()->FindButton("TutorialNextButton") : nullptr;
             if (next && next->IsVisible() && next->IsEnabled()) {
                 s.ClickButton("TutorialNextButton");
@@ -226,6 +230,34 @@ public:
         }
     }
 
+    // A step that asks to cancel a task ("Cancel" and its click target):
+    // the target clicked as the step asks, the ward recorded with the
+    // task's marker, then the marker clicked, which ends the step. False
+    // for any other step.
+    bool CancelStepMarker(const std::string& name, TTutorial& tutorial)
+    {
+        const std::string action = tutorial.GetCurrentStepName();
+        if (!action.starts_with(kCancelStepPrefix) || action.size() == std::strlen(kCancelStepPrefix)) return false;
+        std::shared_ptr<TMedvale> level = s.Level();
+        std::shared_ptr<TGameBase> screen = level ? level->GetScreen() : nullptr;
+        Lark::ClipPtr markers =
+            screen && screen->GetScene() ? screen->GetScene()->GetRoot()->FindChild("RequestQueue") : nullptr;
+        if (!markers) return false;
+        const int step = tutorial.GetCurrentIndex();
+        EXPECT_TRUE(s.ClickButton(action.substr(std::strlen(kCancelStepPrefix)))) << name;
+        if (markers->GetChildCount() != 1) {
+            ADD_FAILURE() << "no marker of the task at " << name << "; " << s.State();
+            return false;
+        }
+        Settle(30);
+        Shoot(name);
+        const Lark::LarkVector2 at = markers->GetChild(0)->GetWorldPosition();
+        s.ClickAt(at.x + 16.0f, at.y + 16.0f);
+        return s.WaitFor("the step's end by the cancel", [&] {
+            return !tutorial.HasCurrentStep() || tutorial.GetCurrentIndex() != step;
+        }, 60);
+    }
+
     // A tutorial shown on the top screen is left with its Skip button; a
     // question whether to play one is answered no.
     void DismissTutorial() { s.DismissTutorial(); }
@@ -239,9 +271,13 @@ public:
         std::shared_ptr<TMedvale> level = s.Level();
         if (!level) return must;
         std::set<std::string> rooms;
+        // A room's own sign (its visit over) stands on it to say so: it does
+        // not hide the room, and leaves whole who and what the room shows
+        // (rule (h)).
         for (const std::shared_ptr<TMedvaleRoom>& room : s.Rooms())
             if (Lark::ClipPtr clip = room->GetClip()) {
-                must.push_back(MustShow{"room", clip->GetFullName(), {"_root.Characters"}});
+                must.push_back(MustShow{"room", clip->GetFullName(),
+                                        {"_root.Characters", Numbered("_root.VisitOverSign%02d", room->GetNumber())}});
                 rooms.insert(clip->GetFullName());
             }
         // A room's picture the stage does not use looks like a room all the
@@ -302,6 +338,64 @@ public:
                 }
         }
         return must;
+    }
+
+    // What the ward's signs, frames and figures leave whole (rule (h)): a
+    // waiting character's hearts (among what must show) her own figure; a
+    // task's marker the tutorial's steps; a room's bubble, hearts, patient
+    // and visitor its own sign; a room's door and the floor in front of it,
+    // where who comes to the room stands, down to 24 units below her feet,
+    // the other rooms' signs; the overtime banner's texts every room's
+    // sign. None without a level.
+    std::vector<KeepWhole> WardWhole(const std::vector<MustShow>& mustShow)
+    {
+        std::vector<KeepWhole> whole;
+        for (const MustShow& m : mustShow)
+            if (m.what == "waiting character's hearts")
+                whole.push_back(KeepWhole{m.what, m.path, {m.path.substr(0, m.path.rfind('.'))}});
+        std::shared_ptr<TMedvale> level = s.Level();
+        std::shared_ptr<TGameBase> screen = level ? level->GetScreen() : nullptr;
+        Lark::ClipPtr root = screen && screen->GetScene() ? screen->GetScene()->GetRoot() : nullptr;
+        if (!root) return whole;
+        if (Lark::ClipPtr markers = root->FindChild("RequestQueue"))
+            for (const Lark::ClipPtr& marker : markers->GetChildren())
+                if (marker) whole.push_back(KeepWhole{"task marker", marker->GetFullName(), {"_root.Tutorial"}});
+        std::vector<std::string> signs = {"_root.HeartSign", "_root.LaundryFirstSign"};
+        std::map<int, std::string> visitSigns;
+        for (const std::shared_ptr<TMedvaleRoom>& room : s.Rooms())
+            if (Lark::ClipPtr sign = root->FindChild(Numbered("VisitOverSign%02d", room->GetNumber()))) {
+                visitSigns[room->GetNumber()] = sign->GetFullName();
+                signs.push_back(sign->GetFullName());
+            }
+        for (const std::shared_ptr<TMedvaleRoom>& room : s.Rooms()) {
+            const Lark::ClipPtr clip = room->GetClip();
+            const std::shared_ptr<TMedvaleRoomConfig> row = room->GetRoomConfig();
+            const std::shared_ptr<Lark::TGraphNode> stand = room->GetDefNode();
+            if (!clip || !row || !stand) continue;
+            std::vector<std::string> others;
+            for (const auto& [number, sign] : visitSigns)
+                if (number != room->GetNumber()) others.push_back(sign);
+            const std::string name = Numbered("room %02d", room->GetNumber());
+            if (visitSigns.count(room->GetNumber()))
+                for (const auto& [place, what] : {std::pair{room->GetRequestPlace(), "'s bubble"},
+                                                  {room->GetHealthPlace(), "'s hearts"},
+                                                  {room->GetPatientPlace(), "'s patient"},
+                                                  {room->GetVisitorPlace(), "'s visitor"}})
+                    if (place)
+                        whole.push_back(KeepWhole{name + what, place->GetFullName(), {visitSigns[room->GetNumber()]}});
+            if (Lark::ClipPtr doors = clip->GetParent() ? clip->GetParent()->FindChild(clip->GetName() + "Doors") : nullptr)
+                whole.push_back(KeepWhole{name + "'s door", doors->GetFullName(), others});
+            const Lark::LarkVector2 at = clip->GetWorldPosition();
+            const Rect floor{at.x, at.y + static_cast<float>(row->height), at.x + static_cast<float>(row->width),
+                             stand->y + 24.0f};
+            if (Lark::ClipPtr building = root->FindChild("Building"))
+                whole.push_back(KeepWhole{"floor before " + name, building->GetFullName(), others, floor});
+        }
+        if (Lark::ClipPtr banner = root->FindChild("EndOfShift"))
+            for (const auto& [text, what] : {std::pair{"Title", "title"}, {"Rule", "rule"}})
+                if (Lark::ClipPtr clip = banner->FindChild(text))
+                    whole.push_back(KeepWhole{std::string("overtime banner's ") + what, clip->GetFullName(), signs});
+        return whole;
     }
 
     // The level's building as its data places it: the rooms' and the
@@ -538,10 +632,12 @@ public:
         ShootWard(name);
     }
 
-    // A visit: the stage's visiting patient dropped into a free room calls
-    // a visitor; once the visit's time has run out the room's sign says
-    // that a click on the room sees the visitor out, and the click does.
-    void VisitOverSign(const std::string& name)
+    // A visit: the stage's visiting patient dropped into a free room (that
+    // room, when a number is given) calls a visitor; once the visit's time
+    // has run out the room's sign says that a click on the room sees the
+    // visitor out (in overtime, under the banner, when asked), and the
+    // click does.
+    void VisitOverSign(const std::string& name, int roomNumber = -1, bool overtime = false)
     {
         auto level = std::dynamic_pointer_cast<TMedvaleImpl>(s.Level());
         std::shared_ptr<Lark::Scene> scene = level && level->GetScreen() ? level->GetScreen()->GetScene() : nullptr;
@@ -555,7 +651,8 @@ public:
                     if (candidate && candidate->GetClip() == clip) waiting = candidate;
                 if (!waiting || !waiting->GetPatientConfig() || waiting->GetPatientConfig()->id != "Visit") continue;
                 for (const auto& room : s.Rooms())
-                    if (s.IsFree(room) && s.DragIntoRoom(clip, room)) {
+                    if ((roomNumber < 0 || room->GetNumber() == roomNumber) && s.IsFree(room) &&
+                        s.DragIntoRoom(clip, room)) {
                         patient = waiting;
                         return true;
                     }
@@ -567,6 +664,13 @@ public:
         const Lark::ClipPtr sign = scene->FindClip(Numbered("_root.VisitOverSign%02d", room->GetNumber()));
         ASSERT_NE(sign, nullptr);
         ASSERT_TRUE(s.WaitFor("the visit's time runs out", [&] { return sign->IsVisible(); }, 90 * 60)) << s.State();
+        if (overtime) {
+            const Lark::ClipPtr banner = scene->FindClip("_root.EndOfShift");
+            ASSERT_NE(banner, nullptr);
+            (*level).*ShiftClocks::Elapsed() = level->GetShiftTime();
+            (*level).*ShiftClocks::Left() = 0.01f;
+            ASSERT_TRUE(s.WaitFor("the overtime banner", [&] { return banner->IsVisible(); }, 600)) << s.State();
+        }
         s.Frames(30);
         ShootWard(name);
         ASSERT_TRUE(s.ClickButton(s.RoomTarget(room)));
@@ -991,6 +1095,14 @@ void ScreenWalk::EverythingOpen()
                 w.Clinic();
                 if (!s.WaitForScreen(ID_BREIFING, 1200) || !w.Click("StartButton") || !w.RunningShift(0)) return;
                 w.OvertimeWithLaundry();
+            }
+            // The third level's fourth stage brings its visiting patient
+            // second, while the ward is empty: her room on the upper floor,
+            // under the overtime banner's title.
+            if (level == 2) {
+                if (!w.ToMainMenu() || !w.StartStage(level, 3)) return;
+                if (!s.WaitForScreen(ID_BREIFING, 1200) || !w.Click("StartButton") || !w.RunningShift(0)) return;
+                w.VisitOverSign("shift-L3-S04-visit-over-in-overtime", 2, true);
             }
             if (!w.ToMainMenu() || !w.StartStage(level, kStages - 1)) return;
             if (!s.WaitForScreen(ID_BREIFING, 1200) || !w.Click("StartButton") || !w.RunningShift(2)) return;
