@@ -1,8 +1,9 @@
 // The player's queue of nurse actions: a click on a room, an item source or
 // a character becomes an action (walk to a node, then do something there)
-// with a numbered marker near the place clicked. The playing frame starts
-// the front action whenever the nurse is free; a click on a marker cancels
-// or restores its action, the right button clears the queue.
+// with a numbered marker near the place clicked (a character's markers go
+// with the character). The playing frame starts the front action whenever
+// the nurse is free; a click on a marker cancels or restores its action, the
+// right button clears the queue.
 //
 // Every action has an identity. The nurse's arrival carries the identity of
 // the action she set out for, and the arrival finishes the queue's front
@@ -195,6 +196,22 @@ void AddCharacterTargetBoxes(const std::vector<std::shared_ptr<TMedvalePatient>>
             boxes.push_back(box);
 }
 
+// Where the clip of the character whose task it is stands, while the
+// character's figure is drawn (its clip and every clip above it shown, up
+// to the scene's root); nothing for another task.
+std::optional<Lark::LarkVector2> OwnerDrawnAt(const PlayerAction& action, const Lark::ClipPtr& root) {
+    const std::shared_ptr<TCharacter> owner = action.character.lock();
+    const Lark::ClipPtr figure = owner ? owner->GetClip() : nullptr;
+    if (!figure) return std::nullopt;
+    for (Lark::ClipPtr clip = figure; clip;) {
+        if (!clip->IsVisible()) return std::nullopt;
+        Lark::ClipPtr parent = clip->GetParent();
+        if (!parent && root && clip != root) return std::nullopt;
+        clip = parent;
+    }
+    return figure->GetWorldPosition();
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ queueing
@@ -214,11 +231,11 @@ bool TMedvaleImpl::IsTutorialStepShowing() const {
 // does nothing else.
 void TMedvaleImpl::QueueAction(const std::string& name, std::weak_ptr<TButton> anchor,
                                const Lark::LarkVector2* markerOffset) {
-    QueueAction(name, std::move(anchor), markerOffset, {0.0f, 0.0f});
+    QueueAction(name, std::move(anchor), markerOffset, nullptr);
 }
 
 void TMedvaleImpl::QueueAction(const std::string& name, std::weak_ptr<TButton> anchor,
-                               const Lark::LarkVector2* markerOffset, const Lark::LarkVector2& markerBox) {
+                               const Lark::LarkVector2* markerOffset, const std::shared_ptr<TCharacter>& character) {
     if (ToggleActionMarkerAt()) return;
 
     const int roomNumber = RoomNumberOfTarget(name);
@@ -295,7 +312,11 @@ void TMedvaleImpl::QueueAction(const std::string& name, std::weak_ptr<TButton> a
     action.marker = MakeActionMarker();
     action.anchor = anchor;
     action.markerOffset = markerOffset ? *markerOffset : Lark::LarkVector2{0.0f, 0.0f};
-    action.markerBox = markerBox;
+    if (character) {
+        action.markerBox = {character->GetHitWidth(), character->GetHitHeight()};
+        action.character = character;
+        if (Lark::ClipPtr clip = character->GetClip()) action.characterAt = clip->GetWorldPosition();
+    }
     std::weak_ptr<TMedvale> weak = GetSelf();
     action.start = [weak, id = action.id, target, arrival] {
         if (std::shared_ptr<TMedvale> level = weak.lock())
@@ -420,21 +441,59 @@ bool TMedvaleImpl::ToggleActionMarkerAt() {
     return false;
 }
 
+std::vector<float> TMedvaleImpl::MarkerLayoutInputs() const {
+    std::vector<float> inputs;
+    std::vector<MarkerBox> standing;
+    AddCharacterTargetBoxes(patients, intruders, draggedPatient, standing);
+    for (const MarkerBox& box : standing) inputs.insert(inputs.end(), {box.left, box.top, box.right, box.bottom});
+    std::shared_ptr<Lark::Scene> scene = LevelScene();
+    const Lark::ClipPtr root = scene ? scene->GetRoot() : nullptr;
+    for (const PlayerAction& action : playerActions) {
+        if (const std::optional<Lark::LarkVector2> at = OwnerDrawnAt(action, root))
+            inputs.insert(inputs.end(), {1.0f, at->x, at->y});
+        else
+            inputs.push_back(0.0f);
+    }
+    return inputs;
+}
+
+void TMedvaleImpl::KeepActionMarkersWithCharacters() {
+    if (playerActions.empty()) return;
+    if (MarkerLayoutInputs() != markerLayoutInputs) LayoutActionMarkers();
+}
+
 void TMedvaleImpl::LayoutActionMarkers() {
     std::shared_ptr<TApplication> app = Application();
     const float screenWidth = static_cast<float>(app ? app->GetLogicalWidth() : 1024);
     const float screenHeight = static_cast<float>(app ? app->GetLogicalHeight() : 768);
+    std::shared_ptr<Lark::Scene> scene = LevelScene();
+    const Lark::ClipPtr root = scene ? scene->GetRoot() : nullptr;
+    // A character's task goes with the character: the box its markers stand
+    // over moves with its figure while that is drawn. A character not drawn
+    // (gone, or riding an elevator's cabin) has its markers on the last
+    // place it was drawn, as a bare point that keeps clear of whoever
+    // stands there now.
+    std::vector<bool> overFigure(playerActions.size(), false);
+    for (size_t index = 0; index < playerActions.size(); ++index) {
+        PlayerAction& action = playerActions[index];
+        const std::optional<Lark::LarkVector2> at = OwnerDrawnAt(action, root);
+        if (!at) continue;
+        action.markerOffset = action.markerOffset + (*at - action.characterAt);
+        action.characterAt = *at;
+        overFigure[index] = true;
+    }
     // The groups, each in queue order: the actions of one anchor button,
-    // and those without a live anchor (a character's) by the place their
-    // markers stand over, so that each character's markers stand over it.
-    std::map<std::tuple<const TButton*, float, float>, std::vector<size_t>> groups;
+    // those of one character, and the others by the place their markers
+    // stand over, so that each character's markers stand over it.
+    std::map<std::tuple<const void*, const void*, float, float>, std::vector<size_t>> groups;
     std::vector<MarkerBox> targets = ClickTargetBoxes(screen.lock());
     AddCharacterTargetBoxes(patients, intruders, draggedPatient, targets);
     for (size_t index = 0; index < playerActions.size(); ++index) {
         const PlayerAction& action = playerActions[index];
         const TButton* anchor = action.anchor.lock().get();
-        const Lark::LarkVector2 place = anchor ? Lark::LarkVector2{0.0f, 0.0f} : action.markerOffset;
-        groups[{anchor, place.x, place.y}].push_back(index);
+        const TCharacter* owner = anchor ? nullptr : action.character.lock().get();
+        const Lark::LarkVector2 place = anchor || owner ? Lark::LarkVector2{0.0f, 0.0f} : action.markerOffset;
+        groups[{anchor, owner, place.x, place.y}].push_back(index);
     }
 
     for (const auto& [anchorKey, members] : groups) {
@@ -460,7 +519,7 @@ void TMedvaleImpl::LayoutActionMarkers() {
                 aw = static_cast<float>(button->GetWidget()->width);
                 ah = static_cast<float>(button->GetWidget()->height);
             }
-        } else {
+        } else if (overFigure[members.front()]) {
             aw = std::max(front.markerBox.x, 0.0f);
             ah = std::max(front.markerBox.y, 0.0f);
             base = {base.x - aw * 0.5f, base.y + ah * 0.5f};
@@ -560,4 +619,5 @@ void TMedvaleImpl::LayoutActionMarkers() {
             }
         }
     }
+    markerLayoutInputs = MarkerLayoutInputs();
 }

@@ -64,6 +64,12 @@ struct PlayerAction {
     // character's; 0 x 0 for a bare point).
     Lark::LarkVector2 markerOffset;
     Lark::LarkVector2 markerBox;
+    // The character whose task it is, and where its clip stood when the box
+    // was last placed: the box goes with the character while its figure is
+    // drawn, so that the markers never stay on a place another character
+    // takes; while it is not drawn they keep its last place.
+    std::weak_ptr<TCharacter> character;
+    Lark::LarkVector2 characterAt;
     std::function<void()> start;
     bool cancelled = false;
 };
@@ -192,11 +198,16 @@ public:
     // unknown or its node is missing.
     void QueueAction(const std::string& name, std::weak_ptr<TButton> anchor,
                      const Lark::LarkVector2* markerOffset) override;
-    // The same, its markers standing over a box of that size whose top
-    // right corner is at the offset (a character's).
+    // The same for a task on a character: its markers stand over the
+    // character's box, whose top right corner is at the offset, and go with
+    // the character.
     void QueueAction(const std::string& name, std::weak_ptr<TButton> anchor, const Lark::LarkVector2* markerOffset,
-                     const Lark::LarkVector2& markerBox);
+                     const std::shared_ptr<TCharacter>& character);
     void LayoutActionMarkers() override;
+    // The playing frame's step: lays the markers out again once a character
+    // whose task is queued has moved, or a character a click reaches has
+    // come to stand or gone, since they were laid out.
+    void KeepActionMarkersWithCharacters();
     bool ToggleActionMarkerAt() override;
     // Drops the front action and runs the arrival action unless it was
     // cancelled.
@@ -236,6 +247,10 @@ protected:
     void ArriveForAction(unsigned long id, const std::function<void()>& arrival);
     // Every action goes without its arrival action (no refusal shown).
     void DropAllActions();
+    // What the markers' places depend on that changes while the queue does
+    // not: the boxes of the characters a click reaches where they stand, and
+    // where the characters whose tasks are queued are drawn.
+    std::vector<float> MarkerLayoutInputs() const;
     // A copy of "_library.RequestQueueTemplate" under "RequestQueue"; empty
     // (reported once) when those parts are missing.
     std::shared_ptr<Lark::ClipBase> MakeActionMarker();
@@ -249,6 +264,8 @@ protected:
 
     unsigned long nextActionId = 1;
     int markerSerial = 0;
+    // Where the characters stood when the markers were last laid out.
+    std::vector<float> markerLayoutInputs;
     bool markerProblemReported = false;
     // A press of the right button since the last playing frame.
     bool rightButtonPressed = false;

@@ -74,7 +74,7 @@ void TMedvaleImpl::QueueCharacterAction(const std::string& prefix, const std::st
                                         std::shared_ptr<Lark::TGraphNode> node) {
     if (!character || !node) return;
     const Lark::LarkVector2 marker{node->x + character->GetHitWidth() / 2.0f, node->y - character->GetHitHeight()};
-    QueueAction(prefix + "At" + node->name + suffix, {}, &marker, {character->GetHitWidth(), character->GetHitHeight()});
+    QueueAction(prefix + "At" + node->name + suffix, {}, &marker, character);
 }
 
 void TMedvaleImpl::RefreshPickablePatient(int x, int y) {

@@ -131,6 +131,7 @@ void TMedvaleImpl::UpdatePlaying(float dt) {
     UpdateStaffAndPatients(dt);
     // 14. - 17.
     StartNextPlayerAction();
+    KeepActionMarkersWithCharacters();
     UpdateCartFullSign();
     UpdateShiftEndSign();
     UpdateRoomSigns(dt);

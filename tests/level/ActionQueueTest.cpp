@@ -2,8 +2,9 @@
 // laundry near the right edge of the screen and the pills near its top, the
 // markers from a template with real pictures, and a level that notes the
 // rooms it is asked to serve. The limit, the markers' numbers and places,
-// toggling a marker, the right button, the pair state, an arrival for an
-// action that was cleared meanwhile, and a level without markers.
+// toggling a marker (the one drawn on top of two), the right button, the
+// pair state, an arrival for an action that was cleared meanwhile, and a
+// level without markers.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "game/app/ConfigRows.h"
 #include "game/app/TApplication.h"
 #include "game/app/Tutorial.h"
+#include "game/characters/Intruder.h"
 #include "game/characters/Nurse.h"
 #include "game/characters/Patient.h"
 #include "game/menus/Button.h"
@@ -138,6 +140,7 @@ float Gap(const Box& a, const Box& b) {
 class QueueLevel : public playingtest::OpenLevel {
 public:
     using TMedvaleImpl::ArriveForAction;
+    using TMedvaleImpl::intruders;
     using TMedvaleImpl::nurse;
     using TMedvaleImpl::playerActions;
     void ServeRoom(std::shared_ptr<TMedvaleRoom> room) override { served.push_back(room ? room->GetNumber() : -1); }
@@ -521,19 +524,84 @@ TEST_F(ActionQueueTest, WaitingPatientsSideBySideEachHaveTheirMarkerOnTheirOwnFi
     }
 }
 
-// A patient waiting by the trash, whose marker is kept off the kits beside
-// it: beside the trash's top left corner it would stand over her, and it
-// stands above the trash instead.
+// A patient waiting, or the intruder standing, by the trash, whose marker is
+// kept off the kits beside it: beside the trash's top left corner it would
+// stand over the character, and it stands above the trash instead; so too
+// when the character comes to stand there after the task was queued.
 TEST_F(ActionQueueTest, AMarkerStandsClearOfACharacterWaitingBesideItsTarget) {
-    StartScene(WithReception(WardScene(true, true, false, true), {{416.0f, 230.0f}}));
-    const std::shared_ptr<TMedvalePatient> patient = Waiting(1);
-    ASSERT_NE(patient, nullptr);
-    Click("TrashDef");
-    ASSERT_EQ(ward->playerActions.size(), 1u);
-    const Box marker = MarkerOf(ward->playerActions.front());
-    EXPECT_FLOAT_EQ(marker.x, 460.0f - kMarkerWidth / 2.0f);
-    EXPECT_FLOAT_EQ(marker.y, 190.0f - kMarkerHeight);
-    EXPECT_GE(Gap(marker, BoxOf(patient)), 8.0f);
+    // A waiting place by the trash, and the intruder's spot on it, where he
+    // comes to by the door.
+    std::string scene = WithReception(WardScene(true, true, false, true), {{416.0f, 230.0f}});
+    scene.replace(scene.find("</graph>"), 0,
+                  chartest::Node("Floor00Door", 900.0f, 700.0f, "Floor00Spot", "Entrance") +
+                      chartest::Node("Floor00Spot", 416.0f, 230.0f, "Floor00Door", "Intruder"));
+    scene.replace(scene.find("<clip name='Characters'>") + std::string("<clip name='Characters'>").size(), 0,
+                  "<clip name='IntruderOne'><Image name='AnimIdle' Path='IMAGE_TEST_PERSON'/>"
+                  "<Image name='AnimWalk' Path='IMAGE_TEST_PERSON'/></clip>");
+    struct Case {
+        const char* what;
+        bool intruder;
+        bool queuedBefore;
+    };
+    const Case cases[] = {
+        {"a waiting patient", false, false},
+        {"the intruder standing", true, false},
+        {"a patient come to wait after the task", false, true},
+        {"the intruder come to stand after the task", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartScene(scene);
+        if (c.queuedBefore) Click("TrashDef");
+        std::shared_ptr<TCharacter> character;
+        if (c.intruder) {
+            ASSERT_EQ(ward->intruders.size(), 1u);
+            const std::shared_ptr<TMedvaleIntruder> stranger = ward->intruders.front();
+            stranger->Update(30.0f);
+            for (int i = 0; i < 200 && (stranger->IsWalking() || !stranger->GetTarget()); ++i) stranger->Update(0.1f);
+            ASSERT_FALSE(stranger->IsWalking());
+            ASSERT_NE(stranger->GetTarget(), nullptr);
+            character = stranger;
+        } else {
+            character = Waiting(1);
+            ASSERT_NE(character, nullptr);
+        }
+        const Lark::LarkVector2 feet = character->GetClip()->GetWorldPosition();
+        ASSERT_EQ(feet, (Lark::LarkVector2{416.0f, 230.0f}));
+        const Box figure{feet.x - kPersonWidth / 2.0f, feet.y - kPersonHeight, kPersonWidth, kPersonHeight};
+        if (c.queuedBefore)
+            ward->Update(kFrame);
+        else
+            Click("TrashDef");
+        ASSERT_EQ(ward->playerActions.size(), 1u);
+        const Box marker = MarkerOf(ward->playerActions.front());
+        EXPECT_FLOAT_EQ(marker.x, 460.0f - kMarkerWidth / 2.0f);
+        EXPECT_FLOAT_EQ(marker.y, 190.0f - kMarkerHeight);
+        EXPECT_GE(Gap(marker, figure), 8.0f);
+        ward.reset();
+    }
+}
+
+// Markers of two characters' tasks that overlap: a press where they overlap
+// takes the one drawn on top, the later one.
+TEST_F(ActionQueueTest, OfTwoOverlappingMarkersAPressTakesTheOneDrawnOnTop) {
+    StartWard();
+    const Lark::LarkVector2 first{150.0f, 560.0f};
+    const Lark::LarkVector2 second{158.0f, 564.0f};
+    ward->QueueAction("IntruderAtChartDef", {}, &first);
+    ward->QueueAction("AdhdAtLaundryDef", {}, &second);
+    ASSERT_EQ(ward->playerActions.size(), 2u);
+    const Box under = MarkerOf(ward->playerActions[0]);
+    const Box over = MarkerOf(ward->playerActions[1]);
+    ASSERT_TRUE(under.Contains(160.0f, 566.0f) && over.Contains(160.0f, 566.0f));
+    const std::vector<Lark::ClipPtr>& drawn = screen->GetScene()->FindClip("_root.RequestQueue")->GetChildren();
+    ASSERT_EQ(drawn.size(), 2u);
+    ASSERT_EQ(drawn.back(), ward->playerActions[1].marker);
+    Point(160, 566);
+    ward->OnMouseDown(160, 566, 0);
+    EXPECT_FALSE(ward->playerActions[0].cancelled);
+    EXPECT_TRUE(ward->playerActions[1].cancelled);
+    EXPECT_TRUE(ShowsCanceled(ward->playerActions[1]));
 }
 
 TEST_F(ActionQueueTest, AMarkerTogglesItsActionAndACancelledActionGoesWithoutArriving) {

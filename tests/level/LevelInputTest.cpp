@@ -3,11 +3,14 @@
 // a running patient stops, every character drawn with a real picture (the
 // intruder's only half opaque), so presses pick what the player would pick.
 // What a press takes first, the pointer paths of a dragged patient, a
-// patient whose patience ends while dragged, two overlapping patients, and
-// the outline of the room a dragged patient is over.
+// patient whose patience ends while dragged, two overlapping patients, the
+// outline of the room a dragged patient is over, and a first aid's marker
+// that goes with its patient when she is wheeled off to a room.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +117,7 @@ public:
     using TMedvaleImpl::heldAdhdPatient;
     using TMedvaleImpl::heldIntruder;
     using TMedvaleImpl::intruders;
+    using TMedvaleImpl::paramedics;
     using TMedvaleImpl::playerActions;
 };
 
@@ -146,8 +150,9 @@ protected:
         PlayingFixture::TearDown();
     }
 
-    void StartWard(const std::string& tutorialStep = "") {
-        LoadScene(screen, WardScene(tutorialStep));
+    void StartWard(const std::string& tutorialStep = "") { StartScene(WardScene(tutorialStep)); }
+    void StartScene(const std::string& scene) {
+        LoadScene(screen, scene);
         screen->CreateButtonsFromScene();
         ward = std::dynamic_pointer_cast<InputLevel>(TMedvaleImpl::Start(std::make_shared<InputLevel>(), screen));
         ASSERT_NE(ward, nullptr);
@@ -473,6 +478,66 @@ TEST_F(LevelInputTest, APatientWhosePatienceEndsWhileDraggedGoesBackOnTheNextMov
     // The release finds nothing to drop.
     Release(550, 320);
     EXPECT_EQ(ward->rooms.at(3)->GetOccupant(), nullptr);
+}
+
+// A waiting patient's first aid is queued; before the nurse (a slow one)
+// comes, the patient is dropped on a room and a paramedic wheels her off to
+// it, and the next patient waits on her place. The first aid's marker goes
+// with the patient it is for: it stands on her figure in her room and none
+// stands on the newcomer, and a press on the newcomer picks her up and
+// leaves the first aid as it was.
+TEST_F(LevelInputTest, ATasksMarkerGoesWithItsPatientAndNoneStandsOnTheNextOnHerPlace) {
+    std::string scene = WardScene("");
+    const std::string nurseRow = "<struct name='CharacterNurseCfg' Speed='280'/>";
+    ASSERT_NE(scene.find(nurseRow), std::string::npos);
+    scene.replace(scene.find(nurseRow), nurseRow.size(),
+                  "<struct name='CharacterNurseCfg' Speed='5'/><struct name='CharacterParamedicCfg' Speed='400'/>");
+    const std::string chair = "<Image name='Wheels' Path='IMAGE_TEST_MARKER'/><clip name='Patient'/>";
+    scene.replace(scene.find("<clip name='IntruderOne'>"), 0,
+                  "<clip name='Paramedic01'><Image name='AnimIdle' Path='IMAGE_TEST_PERSON'/><clip name='Wheelchair'>"
+                  "<clip name='Left'>" + chair + "</clip><clip name='Right'>" + chair + "</clip></clip></clip>");
+    StartScene(scene);
+    ASSERT_EQ(ward->paramedics.size(), 1u);
+    std::shared_ptr<TMedvalePatient> a = Waiting("A");
+    ASSERT_NE(a, nullptr);
+    Press(700, 560);
+    Release(700, 560);
+    ASSERT_EQ(ward->playerActions.size(), 1u);
+    const PlayerAction& firstAid = ward->playerActions.front();
+    // Picked up below the marker and dropped on room 3.
+    Press(700, 590);
+    ward->OnMouseMove(703, 590);
+    ward->OnMouseMove(550, 320);
+    Release(550, 320);
+    ASSERT_EQ(a->GetRoom(), ward->rooms.at(3));
+    for (int i = 0; i < 60 * 20 && a->GetState() != kPatientInRoom; ++i) ward->Update(kFrame);
+    ASSERT_EQ(a->GetState(), kPatientInRoom);
+    ASSERT_EQ(ward->playerActions.size(), 1u);
+    std::shared_ptr<TMedvalePatient> b = Waiting("B");
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(At(b), (Lark::LarkVector2{700.0f, 600.0f}));
+    ward->Update(kFrame);
+
+    // How far the middle of the marker (20 x 10) is from a figure (40 x 80,
+    // standing on its point): on or beside the patient it is for, far from
+    // the newcomer.
+    ASSERT_TRUE(firstAid.marker->IsVisible());
+    const Lark::LarkVector2 marker = firstAid.marker->GetWorldPosition() + Lark::LarkVector2{10.0f, 5.0f};
+    const auto away = [&](const std::shared_ptr<TMedvalePatient>& patient) {
+        const Lark::LarkVector2 feet = At(patient);
+        const float dx = std::max({feet.x - 20.0f - marker.x, 0.0f, marker.x - feet.x - 20.0f});
+        const float dy = std::max({feet.y - 80.0f - marker.y, 0.0f, marker.y - feet.y});
+        return std::hypot(dx, dy);
+    };
+    EXPECT_LE(away(a), 20.0f) << marker.x << "," << marker.y;
+    EXPECT_GT(away(b), 40.0f) << marker.x << "," << marker.y;
+
+    // Where the first aid's marker stood when it was queued.
+    zoom->SetPointerPosition(700.0f, 560.0f);
+    Press(700, 560);
+    EXPECT_EQ(ward->draggedPatient, b);
+    EXPECT_FALSE(ward->playerActions.front().cancelled);
+    Release(700, 560);
 }
 
 TEST_F(LevelInputTest, OfTwoOverlappingWaitingPatientsTheHigherOneIsPickable) {
