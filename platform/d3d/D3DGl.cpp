@@ -514,19 +514,20 @@ void GlBackend::Draw(uint32_t type, uint32_t vertexCount, const void* vertices, 
         for (size_t off = 12; off + 4 <= bytes; off += stride) std::swap(scratch[off], scratch[off + 2]);
         data = scratch.data();
     }
-    const uint8_t* base = data;
-    if (buffers) {
-        g.bufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STREAM_DRAW);
-        base = nullptr;
-    }
+    if (buffers) g.bufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STREAM_DRAW);
+    // A field of the vertices: its offset into the bound buffer, or its
+    // address in memory.
+    const auto field = [&](size_t offset) -> const void* {
+        return buffers ? reinterpret_cast<const void*>(offset) : data + offset;
+    };
     if (!buffers || applied.vertexArrays != static_cast<int>(fvf)) {
-        glVertexPointer(3, GL_FLOAT, static_cast<GLsizei>(stride), base);
-        glColorPointer(bgraArrays ? GL_BGRA : 4, GL_UNSIGNED_BYTE, static_cast<GLsizei>(stride), base + 12);
+        glVertexPointer(3, GL_FLOAT, static_cast<GLsizei>(stride), field(0));
+        glColorPointer(bgraArrays ? GL_BGRA : 4, GL_UNSIGNED_BYTE, static_cast<GLsizei>(stride), field(12));
         if (textured) {
             for (int s = 0; s < unitCount; ++s) {
                 if (applied.units[s].texCoords != 1) continue;
                 g.clientActiveTexture(GL_TEXTURE0 + s);
-                glTexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(stride), base + 16);
+                glTexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(stride), field(16));
             }
         }
         applied.vertexArrays = static_cast<int>(fvf);
