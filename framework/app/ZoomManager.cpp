@@ -157,8 +157,10 @@ void IZoomManager::Update()
     screenRect = targetRect;
     clippedViewRect = viewRect;
     clipped = false;
-    const double scaleX = targetRect.width / viewRect.width;
-    const double scaleY = targetRect.height / viewRect.height;
+    // A view without area (no sizes given yet) has no scale: the clipping
+    // below moves nothing in the window, and every rectangle stays finite.
+    const double scaleX = viewRect.width > 0.0 ? targetRect.width / viewRect.width : 0.0;
+    const double scaleY = viewRect.height > 0.0 ? targetRect.height / viewRect.height : 0.0;
     const double right = viewRect.x + viewRect.width;
     if (right > logicalWidth + 0.001) {
         const double e = right - logicalWidth;

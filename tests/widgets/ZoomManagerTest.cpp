@@ -194,4 +194,16 @@ TEST(ZoomManager, MinimisedWindowKeepsFiniteRectangles)
     ExpectRect(zoom.GetScreenRect(), 0, 0, 1024, 768, "restored");
 }
 
+// A frame drawn before any size was given (the app tests draw such frames)
+// turns the output rectangle into whole pixels: it must be finite.
+TEST(ZoomManager, UpdateBeforeAnySizeKeepsFiniteRectangles)
+{
+    WinZoomManager zoom;
+    zoom.Update();
+    for (const ZoomRect& r : {zoom.GetScreenRect(), zoom.GetOutputRect()}) {
+        EXPECT_TRUE(std::isfinite(r.x) && std::isfinite(r.y));
+        EXPECT_TRUE(std::isfinite(r.width) && std::isfinite(r.height));
+    }
+}
+
 }  // namespace
