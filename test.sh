@@ -178,10 +178,16 @@ step_done "fuzz runs"
 # software OpenGL driver makes about itself; the suppressions name only
 # libraries we do not build (tools/tsan-suppressions.txt). The packed sample
 # data is the Debug build's.
+# The same build checks for undefined behaviour (UndefinedBehaviorSanitizer,
+# -DLARK_UBSAN=ON; the fuzz build is the only other with it, and it draws
+# no frame): its reports go to the same logs, and the judge fails on each.
+# Beside the tests above run those that draw frames through the Direct3D
+# layer and the OpenGL renderer on the X server (tests/d3d, and the window
+# tests D3DWindowTest, GlTest and GlFileTest).
 # Optimised a little (-O1) so that the playthroughs run at a fair pace.
-tsan_areas="resources;app;audio;window;game"
-tsan_tests="${TSAN_TESTS:-^(Group|AppBase|ScreenManager|SystemRun|Mixer|AudioDevice|SecondInstanceRun|Playthrough|GameRun|Program)Test\.|^AudioDevice\.}"
-CC=clang-14 CXX=clang++-14 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARK_TSAN=ON \
+tsan_areas="resources;app;audio;window;game;d3d"
+tsan_tests="${TSAN_TESTS:-^(Group|AppBase|ScreenManager|SystemRun|Mixer|AudioDevice|SecondInstanceRun|Playthrough|GameRun|Program)Test\.|^AudioDevice\.|^D3D[A-Za-z]*\.|^Gl(File)?Test\.}"
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARK_TSAN=ON -DLARK_UBSAN=ON \
   -DLARK_DATA_FROM="$PWD/build-test" "-DLARK_TEST_AREAS=$tsan_areas" \
   -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" \
@@ -191,6 +197,7 @@ step_done "race check build"
 tsan_logs=$(mktemp -d)
 trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$display_file" "$cpu_file" "$fuzz_logs" "$tsan_logs"' EXIT
 export TSAN_OPTIONS="suppressions=$PWD/tools/tsan-suppressions.txt halt_on_error=0 exitcode=0 second_deadlock_stack=1 log_path=$tsan_logs/report"
+export UBSAN_OPTIONS="print_stacktrace=1"
 (cd build-tsan && ctest --output-on-failure -j "$jobs" -R "$tsan_tests") || status=1
 bash tools/tsan-reports.sh "$tsan_logs"/report.* || status=1
 step_done "race check"

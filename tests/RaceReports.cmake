@@ -5,7 +5,8 @@
 # fail on (a race with our code on one side, one inside another library, a
 # lock cycle through our lock, a report of ours cut off by the next report or
 # by the log's end, one of the driver cut off before all its stacks came or
-# of a kind whose stacks the judge does not count, such as a use after free).
+# of a kind whose stacks the judge does not count, such as a use after free,
+# or one of UndefinedBehaviorSanitizer).
 # Run with -DSOURCE_DIR=<the repository's top>.
 file(GLOB logs "${SOURCE_DIR}/tests/fixtures/tsan/*.log")
 if(NOT logs)

@@ -22,6 +22,10 @@
 # shown beside each when the log shows those). One cut before that cannot be
 # told apart from a report on our code and is printed.
 #
+# The race check's build has UndefinedBehaviorSanitizer too, whose reports
+# ("FILE:LINE:COLUMN: runtime error: ...") go to the same logs: only our code
+# is instrumented, so each of them is printed and fails.
+#
 # Usage: tools/tsan-reports.sh LOG...   (no log at all: nothing reported)
 set -euo pipefail
 logs=()
@@ -63,11 +67,17 @@ awk '
     text = $0 "\n"
     next
   }
+  /^[^ ]/ && /runtime error: / {
+    if (inside) judge(0)
+    inside = 1; text = $0 "\n"; blamed = 0; byDriver = 0; deciding = 0; first = 0
+    need = 0; cycle = 0; seconds = 0
+    next
+  }
   !inside { next }
   {
     text = text $0 "\n"
   }
-  /^SUMMARY: ThreadSanitizer: / {
+  /^SUMMARY: (ThreadSanitizer|UndefinedBehaviorSanitizer): / {
     judge(1)
     next
   }
