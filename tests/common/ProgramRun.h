@@ -196,6 +196,15 @@ inline std::shared_ptr<Lark::IApplication> MakePlaythroughApp()
     return app;
 }
 
+// The first item of the clinic a click can buy now: shown, enabled and not
+// yet bought to its top level; empty when nothing is on sale.
+inline std::string FirstClinicItemOnSale(const TClinicGame& clinic)
+{
+    for (const std::shared_ptr<TButton>& button : clinic.GetItemButtons())
+        if (button->IsVisible() && button->IsEnabled() && !button->IsChecked()) return button->GetName();
+    return {};
+}
+
 // ------------------------------------------------------------ the script
 
 class Script {

@@ -873,12 +873,7 @@ TEST_F(PlaythroughTest, UpgradeShopAndClinicAroundAWonShift)
         s.DismissTutorial();
         auto clinic = std::dynamic_pointer_cast<TClinicGame>(s.Top());
         heartsInClinic = clinic->GetHeartCount();
-        std::string item;
-        for (const std::shared_ptr<TButton>& button : clinic->GetItemButtons())
-            if (button->IsVisible() && button->IsEnabled() && !button->IsChecked()) {
-                item = button->GetName();
-                break;
-            }
+        const std::string item = programrun::FirstClinicItemOnSale(*clinic);
         if (item.empty()) {
             ADD_FAILURE() << "no clinic item on sale for " << heartsInClinic << " hearts; reached " << s.State();
             return;

@@ -541,12 +541,7 @@ bool BuyInTheClinic(programrun::Script& s, Purchase& bought)
         return false;
     s.DismissTutorial();
     auto clinic = std::dynamic_pointer_cast<TClinicGame>(s.Top());
-    std::string item;
-    for (const std::shared_ptr<TButton>& button : clinic->GetItemButtons())
-        if (button->IsVisible() && button->IsEnabled() && !button->IsChecked()) {
-            item = button->GetName();
-            break;
-        }
+    const std::string item = programrun::FirstClinicItemOnSale(*clinic);
     if (item.empty()) {
         ADD_FAILURE() << "nothing on sale in the clinic; reached " << s.State();
         return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 
 #include "framework/data/StringUtils.h"
@@ -179,6 +180,57 @@ private:
         }
     }
 
+    // The last of the pieces that shows at the point at least half opaque,
+    // -1 where none does.
+    int TopShownAt(const std::vector<int>& pieces, float x, float y) const
+    {
+        float shown = 0.0f;
+        int top = -1;
+        for (int i : pieces) {
+            Rgb c;
+            float a = 0.0f;
+            if (!frame.pieces[static_cast<size_t>(i)].Sample(x, y, c, a) || a <= 0.0f) continue;
+            shown = std::max(shown, a);
+            top = i;
+        }
+        return shown < 0.5f ? -1 : top;
+    }
+
+    // How much of what lies at the point shows through the pieces drawn over
+    // the piece "top" there that "counts" takes, together (1 for nothing
+    // over it); "most" is the one of them that covers most (-1 for none).
+    float ShowsThrough(float x, float y, int top, int& most, const std::function<bool(const Piece&)>& counts) const
+    {
+        float through = 1.0f;
+        float mostCover = 0.0f;
+        most = -1;
+        for (int i : frame.PiecesNear(x, y)) {
+            if (i <= top) continue;
+            const Piece& p = frame.pieces[static_cast<size_t>(i)];
+            if (!counts(p)) continue;
+            const float cover = p.CoverAt(x, y);
+            through *= 1.0f - cover;
+            if (cover > mostCover) {
+                most = i;
+                mostCover = cover;
+            }
+        }
+        return through;
+    }
+
+    // The key counted most often (-1 when none is counted).
+    static int MostCounted(const std::map<int, int>& counts)
+    {
+        int key = -1;
+        int most = 0;
+        for (const auto& [i, n] : counts)
+            if (n > most) {
+                key = i;
+                most = n;
+            }
+        return key;
+    }
+
     // (d)
     void MustBeSeen()
     {
@@ -206,40 +258,20 @@ private:
             std::map<int, int> covers;
             for (float y = rect.y0 + kStep / 2; y < rect.y1; y += kStep) {
                 for (float x = rect.x0 + kStep / 2; x < rect.x1; x += kStep) {
-                    // Where the picture itself shows, and its last piece there.
-                    float shown = 0.0f;
-                    int top = -1;
-                    for (int i : own) {
-                        Rgb c;
-                        float a = 0.0f;
-                        if (!frame.pieces[static_cast<size_t>(i)].Sample(x, y, c, a) || a <= 0.0f) continue;
-                        shown = std::max(shown, a);
-                        top = i;
-                    }
-                    if (shown < 0.5f) continue;
+                    const int top = TopShownAt(own, x, y);
+                    if (top < 0) continue;
                     ++counted;
                     if (!ScreenRect().Contains(x, y)) {
                         ++hidden;
                         continue;
                     }
-                    // What is drawn over it there, together.
-                    float through = 1.0f;
                     int most = -1;
-                    float mostCover = 0.0f;
-                    for (int i : frame.PiecesNear(x, y)) {
-                        if (i <= top) continue;
-                        const Piece& p = frame.pieces[static_cast<size_t>(i)];
-                        if (p.text >= 0 || (!p.effect && StartsWithPath(p.path, m.path))) continue;
-                        bool ignored = false;
-                        for (const std::string& under : m.ignoredCovers) ignored |= StartsWithPath(p.path, under);
-                        if (ignored) continue;
-                        const float cover = p.CoverAt(x, y);
-                        through *= 1.0f - cover;
-                        if (cover > mostCover) {
-                            most = i;
-                            mostCover = cover;
-                        }
-                    }
+                    const float through = ShowsThrough(x, y, top, most, [&](const Piece& p) {
+                        if (p.text >= 0 || (!p.effect && StartsWithPath(p.path, m.path))) return false;
+                        for (const std::string& under : m.ignoredCovers)
+                            if (StartsWithPath(p.path, under)) return false;
+                        return true;
+                    });
                     if (through <= 0.5f) {
                         ++hidden;
                         ++covers[most];
@@ -247,13 +279,7 @@ private:
                 }
             }
             if (counted == 0 || static_cast<float>(hidden) <= kHiddenShare * static_cast<float>(counted)) continue;
-            int cover = -1;
-            int most = 0;
-            for (const auto& [i, n] : covers)
-                if (n > most) {
-                    cover = i;
-                    most = n;
-                }
+            const int cover = MostCounted(covers);
             char note[64];
             std::snprintf(note, sizeof note, "%d%% hidden", static_cast<int>(std::lround(100.0 * hidden / counted)));
             if (cover >= 0) {
@@ -287,33 +313,15 @@ private:
             std::map<int, int> covers;
             for (float y = rect.y0 + kWholeStep / 2; y < rect.y1; y += kWholeStep) {
                 for (float x = rect.x0 + kWholeStep / 2; x < rect.x1; x += kWholeStep) {
-                    float shown = 0.0f;
-                    int top = -1;
-                    for (int i : own) {
-                        Rgb c;
-                        float a = 0.0f;
-                        if (!frame.pieces[static_cast<size_t>(i)].Sample(x, y, c, a) || a <= 0.0f) continue;
-                        shown = std::max(shown, a);
-                        top = i;
-                    }
-                    if (shown < 0.5f) continue;
-                    float through = 1.0f;
+                    const int top = TopShownAt(own, x, y);
+                    if (top < 0) continue;
                     int most = -1;
-                    float mostCover = 0.0f;
-                    for (int i : frame.PiecesNear(x, y)) {
-                        if (i <= top) continue;
-                        const Piece& p = frame.pieces[static_cast<size_t>(i)];
-                        if (p.text >= 0 || StartsWithPath(p.path, k.path)) continue;
-                        bool named = false;
-                        for (const std::string& cover : k.covers) named |= StartsWithPath(p.path, cover);
-                        if (!named) continue;
-                        const float cover = p.CoverAt(x, y);
-                        through *= 1.0f - cover;
-                        if (cover > mostCover) {
-                            most = i;
-                            mostCover = cover;
-                        }
-                    }
+                    const float through = ShowsThrough(x, y, top, most, [&](const Piece& p) {
+                        if (p.text >= 0 || StartsWithPath(p.path, k.path)) return false;
+                        for (const std::string& cover : k.covers)
+                            if (StartsWithPath(p.path, cover)) return true;
+                        return false;
+                    });
                     if (through > 0.5f) continue;
                     ++hidden;
                     ++covers[most];
@@ -322,13 +330,7 @@ private:
                 }
             }
             if (hidden == 0) continue;
-            int cover = -1;
-            int most = 0;
-            for (const auto& [i, n] : covers)
-                if (n > most) {
-                    cover = i;
-                    most = n;
-                }
+            const int cover = MostCounted(covers);
             const Piece& p = frame.pieces[static_cast<size_t>(cover)];
             char note[48];
             std::snprintf(note, sizeof note, "covered at %d points in ", hidden);
