@@ -412,8 +412,8 @@ protected:
     void RefuseForFullCart();
     bool LaundryWaitsInRoom() const;
     void UpdateCartFullSign();
-    // A sign set beside a room's request bubble (its origin on the
-    // bubble's corner) for a few seconds of play.
+    // A sign set on a room for a few seconds of play, its origin on the
+    // middle of the room's request bubble (the room's request place).
     struct RoomSign {
         std::shared_ptr<Lark::ClipBase> clip;
         float timeLeft = 0.0f;

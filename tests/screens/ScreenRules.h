@@ -26,10 +26,11 @@
 //   (h) what a sign, a frame or a figure must leave whole is hidden by it
 //       at no point: where pictures below the named clips are drawn over
 //       it and together are at least half opaque, it is covered (a
-//       waiting character's hearts by her own figure, a task marker by the
-//       tutorial's steps, another room's door and floor by a room's sign,
-//       the overtime banner's texts by a room's sign). Its points are
-//       looked at 2 units apart.
+//       waiting character's hearts by her own figure or the tutorial's
+//       steps, a task marker by the tutorial's steps, a room's bubble by its
+//       own signs, another room's door and floor by a room's sign, the
+//       overtime banner's texts by a room's sign or a task marker, a room
+//       sign's text by the banner). Its points are looked at 2 units apart.
 //
 // How the rules read a frame:
 // - A text is what one text content drew: its rectangle is the union of

@@ -1,5 +1,6 @@
 #include "screens/ScreenWalk.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -104,7 +105,7 @@ public:
         if (options.layers.empty()) ADD_FAILURE() << "the top screen drew nothing at " << name << "; " << s.State();
         options.mustShow = std::move(mustShow);
         options.building = std::move(building);
-        options.whole = WardWhole(options.mustShow);
+        options.whole = WardWhole();
         // Wherever task markers show, each number in the middle of its disc
         // and clear of the tick at its corner.
         options.centred.push_back(
@@ -207,6 +208,7 @@ public:
             }, 900);
             if (!ready || !tutorial->HasCurrentStep()) return;
             shown = tutorial->GetCurrentIndex();
+            DragStepPatient(*tutorial);
             Settle(30);
             Shoot(prefix + "-step-" + std::to_string(shown + 1));
             if (CancelStepMarker(prefix + "-step-" + std::to_string(shown + 1) + "-marker", *tutorial)) continue;
@@ -228,6 +230,16 @@ public:
             }
             if (!ended) tutorial->HideAndAdvance();
         }
+    }
+
+    // A step that has the player drag a waiting patient onto a room
+    // ("PatientTo" and the room's click target) is looked at as the player
+    // meets it: with the patient waiting at the desk, once she has come in.
+    void DragStepPatient(const TTutorial& tutorial)
+    {
+        if (!tutorial.GetCurrentStepName().starts_with("PatientTo")) return;
+        EXPECT_TRUE(s.WaitFor("a patient waiting for the drag", [this] { return WaitingCount() > 0; }, 60 * 60))
+            << s.State();
     }
 
     // A step that asks to cancel a task ("Cancel" and its click target):
@@ -271,13 +283,15 @@ public:
         std::shared_ptr<TMedvale> level = s.Level();
         if (!level) return must;
         std::set<std::string> rooms;
-        // A room's own sign (its visit over) stands on it to say so: it does
-        // not hide the room, and leaves whole who and what the room shows
-        // (rule (h)).
+        // A room's own signs stand on it to say so: they do not hide the
+        // room, and leave whole who and what the room shows (rule (h)).
+        const std::map<int, std::vector<std::string>> signs = RoomSigns();
         for (const std::shared_ptr<TMedvaleRoom>& room : s.Rooms())
             if (Lark::ClipPtr clip = room->GetClip()) {
-                must.push_back(MustShow{"room", clip->GetFullName(),
-                                        {"_root.Characters", Numbered("_root.VisitOverSign%02d", room->GetNumber())}});
+                std::vector<std::string> covers = {"_root.Characters"};
+                if (const auto own = signs.find(room->GetNumber()); own != signs.end())
+                    covers.insert(covers.end(), own->second.begin(), own->second.end());
+                must.push_back(MustShow{"room", clip->GetFullName(), covers});
                 rooms.insert(clip->GetFullName());
             }
         // A room's picture the stage does not use looks like a room all the
@@ -340,19 +354,46 @@ public:
         return must;
     }
 
-    // What the ward's signs, frames and figures leave whole (rule (h)): a
-    // waiting character's hearts (among what must show) her own figure; a
-    // task's marker the tutorial's steps; a room's bubble, hearts, patient
-    // and visitor its own sign; a room's door and the floor in front of it,
-    // where who comes to the room stands, down to 24 units below her feet,
-    // the other rooms' signs; the overtime banner's texts every room's
-    // sign. None without a level.
-    std::vector<KeepWhole> WardWhole(const std::vector<MustShow>& mustShow)
+    // A room's signs, by the room's number: its visit over's sign, and the
+    // heart's and the laundry's signs while the level shows them on its
+    // bubble (their origin on the bubble's middle, the room's request
+    // place).
+    std::map<int, std::vector<std::string>> RoomSigns()
+    {
+        std::map<int, std::vector<std::string>> signs;
+        std::shared_ptr<TMedvale> level = s.Level();
+        std::shared_ptr<TGameBase> screen = level ? level->GetScreen() : nullptr;
+        Lark::ClipPtr root = screen && screen->GetScene() ? screen->GetScene()->GetRoot() : nullptr;
+        if (!root) return signs;
+        for (const std::shared_ptr<TMedvaleRoom>& room : s.Rooms()) {
+            if (Lark::ClipPtr sign = root->FindChild(Numbered("VisitOverSign%02d", room->GetNumber())))
+                signs[room->GetNumber()].push_back(sign->GetFullName());
+            const Lark::ClipPtr place = room->GetRequestPlace();
+            for (const char* name : {"HeartSign", "LaundryFirstSign"}) {
+                const Lark::ClipPtr sign = root->FindChild(name);
+                if (place && sign && sign->IsVisible() &&
+                    (sign->GetWorldPosition() - place->GetWorldPosition()).Length() < 1.0f)
+                    signs[room->GetNumber()].push_back(sign->GetFullName());
+            }
+        }
+        return signs;
+    }
+
+    // What the ward's signs, frames and figures leave whole (rule (h)),
+    // behind every screen over the ward too: a waiting character's hearts
+    // her own figure and the tutorial's steps; a task's marker the
+    // tutorial's steps; a room's bubble, hearts, patient and visitor its own
+    // signs; a room's door and the floor in front of it, where who comes to
+    // the room stands, down to 24 units below her feet, the other rooms'
+    // signs; the overtime banner's texts every room's sign and the task
+    // markers; a room's sign's text the banner and the markers. None
+    // without a level.
+    std::vector<KeepWhole> WardWhole()
     {
         std::vector<KeepWhole> whole;
-        for (const MustShow& m : mustShow)
+        for (const MustShow& m : WardMustShow())
             if (m.what == "waiting character's hearts")
-                whole.push_back(KeepWhole{m.what, m.path, {m.path.substr(0, m.path.rfind('.'))}});
+                whole.push_back(KeepWhole{m.what, m.path, {m.path.substr(0, m.path.rfind('.')), "_root.Tutorial"}});
         std::shared_ptr<TMedvale> level = s.Level();
         std::shared_ptr<TGameBase> screen = level ? level->GetScreen() : nullptr;
         Lark::ClipPtr root = screen && screen->GetScene() ? screen->GetScene()->GetRoot() : nullptr;
@@ -361,28 +402,27 @@ public:
             for (const Lark::ClipPtr& marker : markers->GetChildren())
                 if (marker) whole.push_back(KeepWhole{"task marker", marker->GetFullName(), {"_root.Tutorial"}});
         std::vector<std::string> signs = {"_root.HeartSign", "_root.LaundryFirstSign"};
-        std::map<int, std::string> visitSigns;
-        for (const std::shared_ptr<TMedvaleRoom>& room : s.Rooms())
-            if (Lark::ClipPtr sign = root->FindChild(Numbered("VisitOverSign%02d", room->GetNumber()))) {
-                visitSigns[room->GetNumber()] = sign->GetFullName();
-                signs.push_back(sign->GetFullName());
-            }
+        const std::map<int, std::vector<std::string>> roomSigns = RoomSigns();
+        for (const auto& [number, own] : roomSigns)
+            for (const std::string& sign : own)
+                if (std::find(signs.begin(), signs.end(), sign) == signs.end()) signs.push_back(sign);
+        for (const std::string& sign : signs)
+            whole.push_back(KeepWhole{"room sign's text", sign + ".Text", {"_root.EndOfShift", "_root.RequestQueue"}});
         for (const std::shared_ptr<TMedvaleRoom>& room : s.Rooms()) {
             const Lark::ClipPtr clip = room->GetClip();
             const std::shared_ptr<TMedvaleRoomConfig> row = room->GetRoomConfig();
             const std::shared_ptr<Lark::TGraphNode> stand = room->GetDefNode();
             if (!clip || !row || !stand) continue;
             std::vector<std::string> others;
-            for (const auto& [number, sign] : visitSigns)
-                if (number != room->GetNumber()) others.push_back(sign);
+            for (const auto& [number, own] : roomSigns)
+                if (number != room->GetNumber()) others.insert(others.end(), own.begin(), own.end());
             const std::string name = Numbered("room %02d", room->GetNumber());
-            if (visitSigns.count(room->GetNumber()))
+            if (const auto own = roomSigns.find(room->GetNumber()); own != roomSigns.end())
                 for (const auto& [place, what] : {std::pair{room->GetRequestPlace(), "'s bubble"},
                                                   {room->GetHealthPlace(), "'s hearts"},
                                                   {room->GetPatientPlace(), "'s patient"},
                                                   {room->GetVisitorPlace(), "'s visitor"}})
-                    if (place)
-                        whole.push_back(KeepWhole{name + what, place->GetFullName(), {visitSigns[room->GetNumber()]}});
+                    if (place) whole.push_back(KeepWhole{name + what, place->GetFullName(), own->second});
             if (Lark::ClipPtr doors = clip->GetParent() ? clip->GetParent()->FindChild(clip->GetName() + "Doors") : nullptr)
                 whole.push_back(KeepWhole{name + "'s door", doors->GetFullName(), others});
             const Lark::LarkVector2 at = clip->GetWorldPosition();
@@ -391,6 +431,7 @@ public:
             if (Lark::ClipPtr building = root->FindChild("Building"))
                 whole.push_back(KeepWhole{"floor before " + name, building->GetFullName(), others, floor});
         }
+        signs.push_back("_root.RequestQueue");
         if (Lark::ClipPtr banner = root->FindChild("EndOfShift"))
             for (const auto& [text, what] : {std::pair{"Title", "title"}, {"Rule", "rule"}})
                 if (Lark::ClipPtr clip = banner->FindChild(text))
@@ -665,16 +706,71 @@ public:
         ASSERT_NE(sign, nullptr);
         ASSERT_TRUE(s.WaitFor("the visit's time runs out", [&] { return sign->IsVisible(); }, 90 * 60)) << s.State();
         if (overtime) {
-            const Lark::ClipPtr banner = scene->FindClip("_root.EndOfShift");
-            ASSERT_NE(banner, nullptr);
-            (*level).*ShiftClocks::Elapsed() = level->GetShiftTime();
-            (*level).*ShiftClocks::Left() = 0.01f;
-            ASSERT_TRUE(s.WaitFor("the overtime banner", [&] { return banner->IsVisible(); }, 600)) << s.State();
+            ASSERT_TRUE(Overtime()) << s.State();
         }
         s.Frames(30);
         ShootWard(name);
         ASSERT_TRUE(s.ClickButton(s.RoomTarget(room)));
         ASSERT_TRUE(s.WaitFor("the visitor seen out", [&] { return !sign->IsVisible(); }, 30 * 60)) << s.State();
+    }
+
+    // The shift's clock run out: overtime from the next frame of play on.
+    static void RunOutTheClock(TMedvaleImpl& level)
+    {
+        level.*ShiftClocks::Elapsed() = level.GetShiftTime();
+        level.*ShiftClocks::Left() = 0.01f;
+    }
+
+    // Overtime, with its banner over the ward; false when the banner does
+    // not come.
+    bool Overtime()
+    {
+        auto level = std::dynamic_pointer_cast<TMedvaleImpl>(s.Level());
+        std::shared_ptr<Lark::Scene> scene = level && level->GetScreen() ? level->GetScreen()->GetScene() : nullptr;
+        const Lark::ClipPtr banner = scene ? scene->FindClip("_root.EndOfShift") : nullptr;
+        if (!banner) return false;
+        RunOutTheClock(*level);
+        level.reset();
+        return s.WaitFor("the overtime banner", [&] { return banner->IsVisible(); }, 600);
+    }
+
+    // In overtime, under the banner: the heart's sign said again by a click
+    // on its room, and then four tasks on each item source in the upper
+    // half of the screen, the highest first, as many as the queue takes:
+    // their markers stack up towards the banner. The right button clears
+    // the tasks.
+    void SignsAndMarkersInOvertime(const std::string& prefix)
+    {
+        std::shared_ptr<TMedvale> level = s.Level();
+        ASSERT_NE(level, nullptr);
+        std::shared_ptr<TMedvaleRoom> heart;
+        for (const std::shared_ptr<TMedvaleRoom>& room : {level->FindRoom(1), level->FindRoom(2)}) {
+            auto patient = room && room->GetOccupant() ? room->GetOccupant()->GetSelfAsPatient() : nullptr;
+            if (patient && patient->GetState() == kPatientPartner) heart = room;
+        }
+        ASSERT_NE(heart, nullptr) << "no heart left in a bubble: " << s.State();
+        ASSERT_TRUE(Overtime()) << s.State();
+        ASSERT_TRUE(s.ClickButton(s.RoomTarget(heart)));
+        ShootWard(prefix + "-heart-sign-in-overtime");
+
+        std::shared_ptr<TMenuBase> top = s.Top();
+        ASSERT_NE(top, nullptr);
+        const Lark::ClipPtr markers = top->GetScene()->GetRoot()->FindChild("RequestQueue");
+        ASSERT_NE(markers, nullptr);
+        std::multimap<float, std::string> sources;
+        for (const TMenuBase::ButtonPtr& button : top->GetButtons()) {
+            const std::string& target = button ? button->GetName() : std::string();
+            float x = 0.0f, y = 0.0f;
+            if (target.ends_with("Def") && !target.starts_with("Room") && button->GetWidget() &&
+                button->GetWidget()->IsVisible() && s.ButtonCentre(target, x, y) && y < kScreenHeight / 2.0f)
+                sources.emplace(y, target);
+        }
+        ASSERT_FALSE(sources.empty()) << s.State();
+        for (const auto& [y, source] : sources)
+            for (int k = 0; k < 4; ++k) s.ClickButton(source);
+        ShootWard(prefix + "-task-markers-in-overtime");
+        s.RightClickAt(kRestX, kRestY);
+        ASSERT_TRUE(s.WaitFor("the markers gone", [&] { return markers->GetChildCount() == 0; }, 60));
     }
 
     // Overtime at the start of a shift, before anyone has come, with laundry
@@ -689,8 +785,7 @@ public:
         const Lark::ClipPtr sign = scene->FindClip("_root.ShiftEndSign");
         ASSERT_NE(sign, nullptr);
         ASSERT_TRUE(s.PatientClips().empty()) << s.State();
-        (*level).*ShiftClocks::Elapsed() = level->GetShiftTime();
-        (*level).*ShiftClocks::Left() = 0.01f;
+        RunOutTheClock(*level);
         ASSERT_TRUE(nurse->PickUpItem(ItemId::LaundryOut));
         level.reset();
         ASSERT_TRUE(s.WaitFor("the shift's end sign", [&] { return sign->IsVisible(); }, 600));
@@ -1115,6 +1210,7 @@ void ScreenWalk::EverythingOpen()
                 w.TaskMarkers("shift-L1-S10-task-markers");
                 w.ReceptionTaskMarkers("shift-L1-S10-reception-task-markers", 0);
                 w.HeartSign("shift-L1-S10-heart-sign");
+                w.SignsAndMarkersInOvertime("shift-L1-S10");
             }
             // The third level's last stage brings its visiting patient
             // fourth, while rooms are still free.
