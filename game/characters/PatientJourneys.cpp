@@ -149,10 +149,35 @@ ClipPtr SelectVariants(const TMedvalePatient& patient, const ClipPtr& animationC
     return place;
 }
 
+// Where the hearts stand over the head of a pose: the "Health" place of the
+// shown variant or of a clip above it up to the animation clip (sitting in
+// the wheelchair or lying in bed the head is lower); none for a pose that
+// keeps them at their home, over a standing patient's head.
+ClipPtr FindHeartsPlace(const ClipPtr& shown, const ClipPtr& animationClip) {
+    for (ClipPtr clip = shown; clip; clip = clip->GetParent()) {
+        if (ClipPtr place = clip->FindChild("Health")) return place;
+        if (clip == animationClip) break;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void TMedvalePatient::ShowAnimationClip(const ClipPtr& animationClip) {
-    TCustomer::ShowAnimationClip(SelectVariants(*this, animationClip));
+    const ClipPtr shown = SelectVariants(*this, animationClip);
+    TCustomer::ShowAnimationClip(shown);
+    // The hearts follow the pose wherever they are drawn (over the patient,
+    // or in her room's layer).
+    const std::shared_ptr<TPatience>& hearts = GetPatience();
+    const ClipPtr clip = GetClip();
+    if (!hearts || !clip) return;
+    if (const ClipPtr place = FindHeartsPlace(shown, animationClip)) {
+        const Lark::LarkVector2 at = place->GetWorldPosition();
+        hearts->SetPosition(at.x, at.y);
+    } else {
+        const Lark::LarkVector2 feet = clip->GetWorldPosition();
+        hearts->SetPosition(feet.x + heartsHomeX, feet.y + heartsHomeY);
+    }
 }
 
 void TMedvalePatient::HideAnimationClip(const ClipPtr& animationClip) {

@@ -26,6 +26,7 @@
 #include "game/world/Item.h"
 #include "game/world/ItemKinds.h"
 #include "game/world/MedvaleRoom.h"
+#include "game/world/Patience.h"
 #include "game/world/Reception.h"
 #include "game/world/Request.h"
 #include "platform/window/Window.h"
@@ -105,6 +106,7 @@ public:
         options.mustShow = std::move(mustShow);
         options.building = std::move(building);
         options.whole = WardWhole(options.mustShow);
+        options.overHead = WardHearts();
         // Wherever task markers show, each number in the middle of its disc
         // and clear of the tick at its corner.
         options.centred.push_back(
@@ -396,6 +398,21 @@ public:
                 if (Lark::ClipPtr clip = banner->FindChild(text))
                     whole.push_back(KeepWhole{std::string("overtime banner's ") + what, clip->GetFullName(), signs});
         return whole;
+    }
+
+    // Every patient's hearts, over her head wherever they show (rule (i)):
+    // standing, in the wheelchair, in bed. None without a level.
+    std::vector<OverHead> WardHearts()
+    {
+        std::vector<OverHead> over;
+        auto level = std::dynamic_pointer_cast<TMedvaleImpl>(s.Level());
+        if (!level) return over;
+        for (const std::shared_ptr<TMedvalePatient>& patient : (*level).*WardPatients::List()) {
+            const Lark::ClipPtr figure = patient ? patient->GetClip() : nullptr;
+            const Lark::ClipPtr hearts = patient && patient->GetPatience() ? patient->GetPatience()->GetClip() : nullptr;
+            if (figure && hearts) over.push_back(OverHead{"patient's hearts", figure->GetFullName(), hearts->GetFullName()});
+        }
+        return over;
     }
 
     // The level's building as its data places it: the rooms' and the
