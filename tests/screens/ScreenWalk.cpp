@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -900,6 +901,7 @@ void ScreenWalk::WalkAll()
 {
     NewPlayer();
     DamagedProfile();
+    HighestCareerTotal();
     EverythingOpen();
     SmallScreen();
 }
@@ -992,6 +994,23 @@ void ScreenWalk::DamagedProfile()
         if (!s.SkipIntro() && s.TopId() != ID_REPORT_PROFILE_CORRUPTION_DIALOG) return;
         if (!w.Ready(ID_REPORT_PROFILE_CORRUPTION_DIALOG)) return;
         w.Shoot("damaged-profile-report");
+    });
+}
+
+void ScreenWalk::HighestCareerTotal()
+{
+    FreshUserFolder();
+    // A won stage played again banks its points again, so a career's total
+    // reaches the most its number holds.
+    runs.WriteProfiles({{L"Bartholomew", [](TGameProfile& p) {
+                             p.SetDifficultySelected(true);
+                             p.SetLevelPointCount(std::numeric_limits<int>::max(), 0);
+                         }}});
+    runs.Run([&](Script& s) {
+        Walker w(*this, s);
+        if (!s.SkipIntro() || !w.Ready(ID_MAIN)) return;
+        if (!w.Click("ProfileButton") || !w.Ready(ID_CHOOSE_PROFILE)) return;
+        w.Shoot("profile-choice-highest-total");
     });
 }
 
