@@ -74,6 +74,28 @@ Step WeakStep(Body body, const std::shared_ptr<Links>&... links) {
     };
 }
 
+// The steps most chains take: the character walks to the node, or is put
+// there, then next; a paramedic waits its delay, then next.
+template <class Character>
+Step MoveStep(const PatientPtr& self, const std::shared_ptr<Character>& character, const NodePtr& node, Step next) {
+    return WeakStep([node, next](const PatientPtr& patient, const std::shared_ptr<Character>& walker) {
+        patient->MoveCharacterTo(walker, node, next);
+    }, self, character);
+}
+
+template <class Character>
+Step PlaceStep(const PatientPtr& self, const std::shared_ptr<Character>& character, const NodePtr& node, Step next) {
+    return WeakStep([node, next](const PatientPtr& patient, const std::shared_ptr<Character>& placed) {
+        patient->PlaceCharacterAt(placed, node, next);
+    }, self, character);
+}
+
+Step DelayStep(const PatientPtr& self, const MedicPtr& medic, Step next) {
+    return WeakStep([next](const PatientPtr& patient, const MedicPtr& carrier) {
+        patient->CallLater(carrier->GetDelay(), next);
+    }, self, medic);
+}
+
 // Shows or hides a request that has a picture.
 void SetRequestVisible(const std::shared_ptr<TRequest>& request, bool visible) {
     if (auto visual = std::dynamic_pointer_cast<TVisualRequest>(request)) visual->SetVisible(visible);
@@ -514,22 +536,14 @@ void TMedvalePatient::TransportToRoom(std::shared_ptr<TMedvaleParamedic> medic) 
     }, self, medic);
     Step open = WeakStep([enter](const PatientPtr& patient) { patient->OpenRoomDoors(enter); }, self);
     const NodePtr door = PickRandomNode(defs);
-    Step toRoom = WeakStep([door, open](const PatientPtr& patient, const MedicPtr& carrier) {
-        patient->MoveCharacterTo(carrier, door, open);
-    }, self, medic);
+    Step toRoom = MoveStep(self, medic, door, open);
     Step pick = WeakStep([toRoom](const PatientPtr& patient, const MedicPtr& carrier) {
         patient->PickFromReception(carrier, toRoom);
     }, self, medic);
     const NodePtr wait = slot->waitNode;
-    Step fetch = WeakStep([wait, pick](const PatientPtr& patient, const MedicPtr& carrier) {
-        patient->MoveCharacterTo(carrier, wait, pick);
-    }, self, medic);
-    Step delay = WeakStep([fetch](const PatientPtr& patient, const MedicPtr& carrier) {
-        patient->CallLater(carrier->GetDelay(), fetch);
-    }, self, medic);
-    Step standBy = WeakStep([wait, delay](const PatientPtr& patient) {
-        patient->PlaceCharacterAt(patient, wait, delay);
-    }, self);
+    Step fetch = MoveStep(self, medic, wait, pick);
+    Step delay = DelayStep(self, medic, fetch);
+    Step standBy = PlaceStep(self, self, wait, delay);
     const NodePtr start = PickRandomNode(receptionMedics);
     PlaceCharacterAt(medic, start, standBy);
 }
@@ -632,15 +646,9 @@ void TMedvalePatient::LeaveBuilding(std::shared_ptr<TMedvaleParamedic> medic) {
             patient->ExitRoom(carrier, out);
         }, self, medic);
         Step open = WeakStep([exit](const PatientPtr& patient) { patient->OpenRoomDoors(exit); }, self);
-        Step toRoom = WeakStep([door, open](const PatientPtr& patient, const MedicPtr& carrier) {
-            patient->MoveCharacterTo(carrier, door, open);
-        }, self, medic);
-        Step delay = WeakStep([toRoom](const PatientPtr& patient, const MedicPtr& carrier) {
-            patient->CallLater(carrier->GetDelay(), toRoom);
-        }, self, medic);
-        Step place = WeakStep([roomStart, delay](const PatientPtr& patient, const MedicPtr& carrier) {
-            patient->PlaceCharacterAt(carrier, roomStart, delay);
-        }, self, medic);
+        Step toRoom = MoveStep(self, medic, door, open);
+        Step delay = DelayStep(self, medic, toRoom);
+        Step place = PlaceStep(self, medic, roomStart, delay);
         CompleteRequest(place);
         return;
     }
@@ -651,21 +659,13 @@ void TMedvalePatient::LeaveBuilding(std::shared_ptr<TMedvaleParamedic> medic) {
             patient->LeaveRoom();
         });
     }, self, medic);
-    Step out = WeakStep([entrance, releaseAndLeave](const PatientPtr& patient, const MedicPtr& carrier) {
-        patient->MoveCharacterTo(carrier, entrance, releaseAndLeave);
-    }, self, medic);
+    Step out = MoveStep(self, medic, entrance, releaseAndLeave);
     Step pick = WeakStep([out](const PatientPtr& patient, const MedicPtr& carrier) {
         patient->PickFromReception(carrier, out);
     }, self, medic);
-    Step fetch = WeakStep([seat, pick](const PatientPtr& patient, const MedicPtr& carrier) {
-        patient->MoveCharacterTo(carrier, seat, pick);
-    }, self, medic);
-    Step delay = WeakStep([fetch](const PatientPtr& patient, const MedicPtr& carrier) {
-        patient->CallLater(carrier->GetDelay(), fetch);
-    }, self, medic);
-    Step place = WeakStep([groundStart, delay](const PatientPtr& patient, const MedicPtr& carrier) {
-        patient->PlaceCharacterAt(carrier, groundStart, delay);
-    }, self, medic);
+    Step fetch = MoveStep(self, medic, seat, pick);
+    Step delay = DelayStep(self, medic, fetch);
+    Step place = PlaceStep(self, medic, groundStart, delay);
     WhenReleased(place);
 }
 
@@ -743,21 +743,17 @@ void TMedvalePatient::CallToSurgery(std::shared_ptr<TMedvaleParamedic> medic, st
     Step medicReleased = WeakStep([](const PatientPtr& patient, const MedicPtr& carrier) {
         patient->ReleaseCharacter(carrier, nullptr);
     }, self, medic);
-    Step medicDone = backInRoom->WrapSecond(WeakStep([medicRest, medicReleased](const PatientPtr& patient,
-                                                                                const MedicPtr& carrier) {
-        patient->RecallCharacter(carrier, medicRest, medicReleased);
-    }, self, medic));
+    Step medicDone = backInRoom->WrapSecond(
+        WeakStep([medicRest, medicReleased](const PatientPtr& patient, const MedicPtr& carrier) {
+            patient->RecallCharacter(carrier, medicRest, medicReleased);
+        }, self, medic));
     Step enter = WeakStep([medicDone](const PatientPtr& patient, const MedicPtr& carrier) {
         patient->EnterRoom(carrier, medicDone);
     }, self, medic);
     Step open = WeakStep([enter](const PatientPtr& patient) { patient->OpenRoomDoors(enter); }, self);
-    Step toDoor = WeakStep([door, open](const PatientPtr& patient, const MedicPtr& carrier) {
-        patient->MoveCharacterTo(carrier, door, open);
-    }, self, medic);
+    Step toDoor = MoveStep(self, medic, door, open);
     Step laundry = WeakStep([toDoor](const PatientPtr& patient) { patient->WaitForLaundry(toDoor); }, self);
-    Step toWait = WeakStep([wait, laundry](const PatientPtr& patient, const MedicPtr& carrier) {
-        patient->MoveCharacterTo(carrier, wait, laundry);
-    }, self, medic);
+    Step toWait = MoveStep(self, medic, wait, laundry);
     Step wayBack = WeakStep([toWait](const PatientPtr& patient, const MedicPtr& carrier) {
         patient->LeaveSurgeryRoom(carrier, toWait);
     }, self, medic);
@@ -778,9 +774,7 @@ void TMedvalePatient::CallToSurgery(std::shared_ptr<TMedvaleParamedic> medic, st
     Step doctorHomeClip = WeakStep([doctorHome, closeAfter](const PatientPtr& patient, const DoctorPtr& surgeon) {
         patient->ReparentCharacter(surgeon, doctorHome, closeAfter);
     }, self, doctor);
-    Step doctorWayOut = WeakStep([doctorLeaves, doctorHomeClip](const PatientPtr& patient, const DoctorPtr& surgeon) {
-        patient->MoveCharacterTo(surgeon, doctorLeaves, doctorHomeClip);
-    }, self, doctor);
+    Step doctorWayOut = MoveStep(self, doctor, doctorLeaves, doctorHomeClip);
     // Join 2: the doctor stands at its place and the paramedic has brought
     // the patient: the operation.
     Step bothOut = [doctorWayOut, wayBack] {
@@ -790,9 +784,7 @@ void TMedvalePatient::CallToSurgery(std::shared_ptr<TMedvaleParamedic> medic, st
     Step reopen = WeakStep([bothOut](const PatientPtr& patient) { patient->OpenSurgeryRoom(bothOut); }, self);
     Step hideBar = WeakStep([reopen](const PatientPtr& patient) { patient->HideSurgeryProgress(reopen); }, self);
     const NodePtr fetchNode = PickRandomNode(surgeries);
-    Step fetchPatient = WeakStep([fetchNode, hideBar](const PatientPtr& patient, const MedicPtr& carrier) {
-        patient->MoveCharacterTo(carrier, fetchNode, hideBar);
-    }, self, medic);
+    Step fetchPatient = MoveStep(self, medic, fetchNode, hideBar);
     Step operate = WeakStep([fetchPatient](const PatientPtr& patient, const DoctorPtr& surgeon) {
         patient->CallLater(surgeon->GetSurgeryDuration(), fetchPatient);
     }, self, doctor);
@@ -801,16 +793,12 @@ void TMedvalePatient::CallToSurgery(std::shared_ptr<TMedvaleParamedic> medic, st
         JoinCall::Create(WeakStep([start](const PatientPtr& patient) { patient->CloseSurgeryRoom(start); }, self));
     // The paramedic's way out with the patient.
     const NodePtr medicWaits = PickRandomNode(surgeryMedics);
-    Step standBy = WeakStep([medicWaits](const PatientPtr& patient, const MedicPtr& carrier) {
-        patient->MoveCharacterTo(carrier, medicWaits, nullptr);
-    }, self, medic);
+    Step standBy = MoveStep(self, medic, medicWaits, nullptr);
     Step medicArrived = operation->WrapSecond(WeakStep([standBy](const PatientPtr& patient, const MedicPtr& carrier) {
         patient->EnterSurgeryRoom(carrier, standBy);
     }, self, medic));
     const NodePtr dropOff = PickRandomNode(surgeries);
-    Step toSurgery = WeakStep([dropOff, medicArrived](const PatientPtr& patient, const MedicPtr& carrier) {
-        patient->MoveCharacterTo(carrier, dropOff, medicArrived);
-    }, self, medic);
+    Step toSurgery = MoveStep(self, medic, dropOff, medicArrived);
     Step wheelOut = WeakStep([toSurgery](const PatientPtr& patient, const MedicPtr& carrier) {
         patient->ExitRoom(carrier, toSurgery);
     }, self, medic);
@@ -819,30 +807,20 @@ void TMedvalePatient::CallToSurgery(std::shared_ptr<TMedvaleParamedic> medic, st
     }, self);
     Step openRoom = WeakStep([outOfBed](const PatientPtr& patient) { patient->OpenRoomDoors(outOfBed); }, self);
     const NodePtr fetchDoor = PickRandomNode(defs);
-    Step toRoom = WeakStep([fetchDoor, openRoom](const PatientPtr& patient, const MedicPtr& carrier) {
-        patient->MoveCharacterTo(carrier, fetchDoor, openRoom);
-    }, self, medic);
-    Step medicDelay = WeakStep([toRoom](const PatientPtr& patient, const MedicPtr& carrier) {
-        patient->CallLater(carrier->GetDelay(), toRoom);
-    }, self, medic);
+    Step toRoom = MoveStep(self, medic, fetchDoor, openRoom);
+    Step medicDelay = DelayStep(self, medic, toRoom);
     const NodePtr medicStart = PickRandomNode(roomMedics);
-    Step medicWayOut = WeakStep([medicStart, medicDelay](const PatientPtr& patient, const MedicPtr& carrier) {
-        patient->PlaceCharacterAt(carrier, medicStart, medicDelay);
-    }, self, medic);
+    Step medicWayOut = PlaceStep(self, medic, medicStart, medicDelay);
     // The doctor's way in.
     Step doctorArrived = operation->WrapFirst(nullptr);
     const NodePtr doctorPlace = PickRandomNode(doctorPlaces);
-    Step toPlace = WeakStep([doctorPlace, doctorArrived](const PatientPtr& patient, const DoctorPtr& surgeon) {
-        patient->MoveCharacterTo(surgeon, doctorPlace, doctorArrived);
-    }, self, doctor);
+    Step toPlace = MoveStep(self, doctor, doctorPlace, doctorArrived);
     Step inside = WeakStep([interior, toPlace](const PatientPtr& patient, const DoctorPtr& surgeon) {
         patient->ReparentCharacter(surgeon, interior, toPlace);
     }, self, doctor);
     Step openSurgery = WeakStep([inside](const PatientPtr& patient) { patient->OpenSurgeryRoom(inside); }, self);
     const NodePtr doctorEnters = PickRandomNode(surgeries);
-    Step toSurgeryDoor = WeakStep([doctorEnters, openSurgery](const PatientPtr& patient, const DoctorPtr& surgeon) {
-        patient->MoveCharacterTo(surgeon, doctorEnters, openSurgery);
-    }, self, doctor);
+    Step toSurgeryDoor = MoveStep(self, doctor, doctorEnters, openSurgery);
     // He walks to the door from where he waits; only a doctor who has
     // never worked yet is first put there.
     if (doctor->GetCurrentNode())
@@ -910,24 +888,18 @@ bool TMedvalePatient::CallVisitor(std::shared_ptr<TMedvaleVisitor> visitor) {
         patient->ReparentCharacter(guest, visitorHome, recall);
     }, self, visitor);
     const NodePtr leaveFrom = PickRandomNode(places);
-    Step toBedside = WeakStep([leaveFrom, homeClip](const PatientPtr& patient, const VisitorPtr& guest) {
-        patient->MoveCharacterTo(guest, leaveFrom, homeClip);
-    }, self, visitor);
+    Step toBedside = MoveStep(self, visitor, leaveFrom, homeClip);
     Step wayOut = WeakStep([toBedside](const PatientPtr& patient) { patient->OpenRoomDoors(toBedside); }, self);
     // The way in.
     Step timer = WeakStep([visit](const PatientPtr& patient) { patient->StartVisitTimer(visit, nullptr); }, self);
     Step close = WeakStep([timer](const PatientPtr& patient) { patient->CloseRoomDoors(timer); }, self);
     const NodePtr seat = PickRandomNode(places);
-    Step toSeat = WeakStep([seat, close](const PatientPtr& patient, const VisitorPtr& guest) {
-        patient->MoveCharacterTo(guest, seat, close);
-    }, self, visitor);
+    Step toSeat = MoveStep(self, visitor, seat, close);
     Step inRoom = WeakStep([visitorPlace, toSeat](const PatientPtr& patient, const VisitorPtr& guest) {
         patient->ReparentCharacter(guest, visitorPlace, toSeat);
     }, self, visitor);
     const NodePtr door = PickRandomNode(defs);
-    Step toDoor = WeakStep([door, inRoom](const PatientPtr& patient, const VisitorPtr& guest) {
-        patient->MoveCharacterTo(guest, door, inRoom);
-    }, self, visitor);
+    Step toDoor = MoveStep(self, visitor, door, inRoom);
     const NodePtr arrival = PickRandomNode(entrances);
     pendingCompletion = wayOut;
     PlaceCharacterAt(visitor, arrival, toDoor);

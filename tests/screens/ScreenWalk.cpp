@@ -410,8 +410,10 @@ public:
         if (!level) return over;
         for (const std::shared_ptr<TMedvalePatient>& patient : (*level).*WardPatients::List()) {
             const Lark::ClipPtr figure = patient ? patient->GetClip() : nullptr;
-            const Lark::ClipPtr hearts = patient && patient->GetPatience() ? patient->GetPatience()->GetClip() : nullptr;
-            if (figure && hearts) over.push_back(OverHead{"patient's hearts", figure->GetFullName(), hearts->GetFullName()});
+            const std::shared_ptr<TPatience> patience = patient ? patient->GetPatience() : nullptr;
+            const Lark::ClipPtr hearts = patience ? patience->GetClip() : nullptr;
+            if (figure && hearts)
+                over.push_back(OverHead{"patient's hearts", figure->GetFullName(), hearts->GetFullName()});
         }
         return over;
     }
