@@ -78,7 +78,8 @@ public:
     // hearts, then the room-layout variant of that (the clip itself where a
     // variant is missing). Show and hide switch the variant levels below the
     // clip; the clip passed in is shown or hidden only when it has no
-    // variant.
+    // variant. Show also puts the hearts over the head of the pose shown,
+    // wherever they are drawn: at its "Health" place, else at their home.
     void ShowAnimationClip(const ClipPtr& clip) override;
     void HideAnimationClip(const ClipPtr& clip) override;
     ClipPtr MapAnimationClip(const ClipPtr& clip) override;

@@ -8,9 +8,18 @@
 // patient at the reception, a surgery or visitor call is not started and its
 // request is cancelled (so the request list goes on), and a patient leaving
 // without the nodes for a paramedic leaves by itself.
+//
+// A step waits in a field of a character or of a request (a walk's arrival,
+// a timer, a request's handler, a door's wait, the visitor's way out), so
+// it keeps the patient and the characters it moves by weak links: a strong
+// one would keep its own holder alive in a cycle, and a shift left in the
+// middle of a journey would leave them all behind. The level keeps its
+// characters (and a room its patient) while they are needed; a step whose
+// patient or character is gone does nothing.
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -43,12 +52,48 @@ using NodePtr = TMedvalePatient::NodePtr;
 using NodeList = std::vector<NodePtr>;
 using Step = TMedvalePatient::Step;
 using ClipPtr = TMedvalePatient::ClipPtr;
+using PatientPtr = TMedvalePatient::PatientPtr;
+using MedicPtr = std::shared_ptr<TMedvaleParamedic>;
+using DoctorPtr = std::shared_ptr<TMedvaleDoctor>;
+using VisitorPtr = std::shared_ptr<TMedvaleVisitor>;
 
 constexpr int kItemSurgery = 5;
 constexpr int kItemVisitor = 6;
 
 void RunNext(const Step& next) {
     if (next) next();
+}
+
+// A step that runs body with the links locked, when none of them is gone.
+template <class Body, class... Links>
+Step WeakStep(Body body, const std::shared_ptr<Links>&... links) {
+    return [body = std::move(body), ... weak = std::weak_ptr<Links>(links)] {
+        const auto locked = std::make_tuple(weak.lock()...);
+        if (std::apply([](const auto&... link) { return (static_cast<bool>(link) && ...); }, locked))
+            std::apply(body, locked);
+    };
+}
+
+// The steps most chains take: the character walks to the node, or is put
+// there, then next; a paramedic waits its delay, then next.
+template <class Character>
+Step MoveStep(const PatientPtr& self, const std::shared_ptr<Character>& character, const NodePtr& node, Step next) {
+    return WeakStep([node, next](const PatientPtr& patient, const std::shared_ptr<Character>& walker) {
+        patient->MoveCharacterTo(walker, node, next);
+    }, self, character);
+}
+
+template <class Character>
+Step PlaceStep(const PatientPtr& self, const std::shared_ptr<Character>& character, const NodePtr& node, Step next) {
+    return WeakStep([node, next](const PatientPtr& patient, const std::shared_ptr<Character>& placed) {
+        patient->PlaceCharacterAt(placed, node, next);
+    }, self, character);
+}
+
+Step DelayStep(const PatientPtr& self, const MedicPtr& medic, Step next) {
+    return WeakStep([next](const PatientPtr& patient, const MedicPtr& carrier) {
+        patient->CallLater(carrier->GetDelay(), next);
+    }, self, medic);
 }
 
 // Shows or hides a request that has a picture.
@@ -126,10 +171,35 @@ ClipPtr SelectVariants(const TMedvalePatient& patient, const ClipPtr& animationC
     return place;
 }
 
+// Where the hearts stand over the head of a pose: the "Health" place of the
+// shown variant or of a clip above it up to the animation clip (sitting in
+// the wheelchair or lying in bed the head is lower); none for a pose that
+// keeps them at their home, over a standing patient's head.
+ClipPtr FindHeartsPlace(const ClipPtr& shown, const ClipPtr& animationClip) {
+    for (ClipPtr clip = shown; clip; clip = clip->GetParent()) {
+        if (ClipPtr place = clip->FindChild("Health")) return place;
+        if (clip == animationClip) break;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void TMedvalePatient::ShowAnimationClip(const ClipPtr& animationClip) {
-    TCustomer::ShowAnimationClip(SelectVariants(*this, animationClip));
+    const ClipPtr shown = SelectVariants(*this, animationClip);
+    TCustomer::ShowAnimationClip(shown);
+    // The hearts follow the pose wherever they are drawn (over the patient,
+    // or in her room's layer).
+    const std::shared_ptr<TPatience>& hearts = GetPatience();
+    const ClipPtr clip = GetClip();
+    if (!hearts || !clip) return;
+    if (const ClipPtr place = FindHeartsPlace(shown, animationClip)) {
+        const Lark::LarkVector2 at = place->GetWorldPosition();
+        hearts->SetPosition(at.x, at.y);
+    } else {
+        const Lark::LarkVector2 feet = clip->GetWorldPosition();
+        hearts->SetPosition(feet.x + heartsHomeX, feet.y + heartsHomeY);
+    }
 }
 
 void TMedvalePatient::HideAnimationClip(const ClipPtr& animationClip) {
@@ -252,8 +322,8 @@ void TMedvalePatient::OpenRoomDoors(Step next) {
     RoomPtr own = GetRoom();
     if (own && !own->AreDoorsOpen()) {
         LogPatientMessage(0, this, "Openning doors.");
-        PatientPtr self = GetSelfAsPatient();
-        own->WhenDoorsOpen([self, next] { self->OpenRoomDoors(next); });
+        own->WhenDoorsOpen(
+            WeakStep([next](const PatientPtr& self) { self->OpenRoomDoors(next); }, GetSelfAsPatient()));
         return;
     }
     LogPatientMessage(0, this, "Room doors are open.");
@@ -264,8 +334,8 @@ void TMedvalePatient::CloseRoomDoors(Step next) {
     RoomPtr own = GetRoom();
     if (own && !own->AreDoorsClosed()) {
         LogPatientMessage(0, this, "Closing doors.");
-        PatientPtr self = GetSelfAsPatient();
-        own->WhenDoorsClosed([self, next] { self->CloseRoomDoors(next); });
+        own->WhenDoorsClosed(
+            WeakStep([next](const PatientPtr& self) { self->CloseRoomDoors(next); }, GetSelfAsPatient()));
         return;
     }
     LogPatientMessage(0, this, "Room doors are closed.");
@@ -346,8 +416,8 @@ void TMedvalePatient::CloseSurgeryRoom(Step next) {
     std::shared_ptr<TMedvaleSurgeryRoom> surgery = level ? level->GetSurgeryRoom() : nullptr;
     if (surgery && !surgery->AreDoorsClosed()) {
         LogPatientMessage(0, this, "Closing surgery room");
-        PatientPtr self = GetSelfAsPatient();
-        surgery->WhenDoorsClosed([self, next] { self->CloseSurgeryRoom(next); });
+        surgery->WhenDoorsClosed(
+            WeakStep([next](const PatientPtr& self) { self->CloseSurgeryRoom(next); }, GetSelfAsPatient()));
         return;
     }
     RunNext(next);
@@ -358,8 +428,8 @@ void TMedvalePatient::OpenSurgeryRoom(Step next) {
     std::shared_ptr<TMedvaleSurgeryRoom> surgery = level ? level->GetSurgeryRoom() : nullptr;
     if (surgery && !surgery->AreDoorsOpen()) {
         LogPatientMessage(0, this, "Opening surgery room");
-        PatientPtr self = GetSelfAsPatient();
-        surgery->WhenDoorsOpen([self, next] { self->OpenSurgeryRoom(next); });
+        surgery->WhenDoorsOpen(
+            WeakStep([next](const PatientPtr& self) { self->OpenSurgeryRoom(next); }, GetSelfAsPatient()));
         return;
     }
     RunNext(next);
@@ -450,24 +520,32 @@ void TMedvalePatient::TransportToRoom(std::shared_ptr<TMedvaleParamedic> medic) 
     transported = true;
 
     // The chain, built from its last step back to its first.
-    Step inRoom = [self] {
-        RunBoth([self] { self->SetState(kPatientInRoom); }, [self] { self->RaiseNextRequest(); });
-    };
-    Step release = [self, medic, inRoom] { self->ReleaseCharacter(medic, inRoom); };
+    Step inRoom = WeakStep([](const PatientPtr& patient) {
+        RunBoth([&] { patient->SetState(kPatientInRoom); }, [&] { patient->RaiseNextRequest(); });
+    }, self);
+    Step release = WeakStep([inRoom](const PatientPtr& patient, const MedicPtr& carrier) {
+        patient->ReleaseCharacter(carrier, inRoom);
+    }, self, medic);
     const NodePtr back = PickRandomNode(roomMedics);
-    Step recall = [self, medic, back, release] { self->RecallCharacter(medic, back, release); };
-    Step complete = [self, recall] { self->CompleteRequest(recall); };
-    Step enter = [self, medic, complete] { self->EnterRoom(medic, complete); };
-    Step open = [self, enter] { self->OpenRoomDoors(enter); };
+    Step recall = WeakStep([back, release](const PatientPtr& patient, const MedicPtr& carrier) {
+        patient->RecallCharacter(carrier, back, release);
+    }, self, medic);
+    Step complete = WeakStep([recall](const PatientPtr& patient) { patient->CompleteRequest(recall); }, self);
+    Step enter = WeakStep([complete](const PatientPtr& patient, const MedicPtr& carrier) {
+        patient->EnterRoom(carrier, complete);
+    }, self, medic);
+    Step open = WeakStep([enter](const PatientPtr& patient) { patient->OpenRoomDoors(enter); }, self);
     const NodePtr door = PickRandomNode(defs);
-    Step toRoom = [self, medic, door, open] { self->MoveCharacterTo(medic, door, open); };
-    Step pick = [self, medic, toRoom] { self->PickFromReception(medic, toRoom); };
+    Step toRoom = MoveStep(self, medic, door, open);
+    Step pick = WeakStep([toRoom](const PatientPtr& patient, const MedicPtr& carrier) {
+        patient->PickFromReception(carrier, toRoom);
+    }, self, medic);
     const NodePtr wait = slot->waitNode;
-    Step fetch = [self, medic, wait, pick] { self->MoveCharacterTo(medic, wait, pick); };
-    Step delay = [self, medic, fetch] { self->CallLater(medic->GetDelay(), fetch); };
-    Step standBy = [self, wait, delay] { self->PlaceCharacterAt(self, wait, delay); };
+    Step fetch = MoveStep(self, medic, wait, pick);
+    Step delay = DelayStep(self, medic, fetch);
+    Step standBy = PlaceStep(self, self, wait, delay);
     const NodePtr start = PickRandomNode(receptionMedics);
-    self->PlaceCharacterAt(medic, start, standBy);
+    PlaceCharacterAt(medic, start, standBy);
 }
 
 void TMedvalePatient::LeaveBuilding(std::shared_ptr<TMedvaleParamedic> medic) {
@@ -497,20 +575,20 @@ void TMedvalePatient::LeaveBuilding(std::shared_ptr<TMedvaleParamedic> medic) {
             // Nobody is asked to come: the patient leaves by itself.
             if (own) {
                 if (currentRequest) own->HideRequest(currentRequest);
-                CompleteRequest([self] {
-                    self->ExitRoom(nullptr, [self] {
-                        self->RaiseLaundryOutRequest();
-                        self->SetAnimationState(kAnimNone, kAnimNone);
-                        self->leavingJourney = false;
+                CompleteRequest([this] {
+                    ExitRoom(nullptr, [this] {
+                        RaiseLaundryOutRequest();
+                        SetAnimationState(kAnimNone, kAnimNone);
+                        leavingJourney = false;
                     });
                 });
             } else {
-                WhenReleased([self] {
-                    self->ShowLeftOnce();
-                    self->LeaveRoom();
-                    self->SetAnimationState(kAnimNone, kAnimNone);
-                    self->leavingJourney = false;
-                });
+                WhenReleased(WeakStep([](const PatientPtr& patient) {
+                    patient->ShowLeftOnce();
+                    patient->LeaveRoom();
+                    patient->SetAnimationState(kAnimNone, kAnimNone);
+                    patient->leavingJourney = false;
+                }, self));
             }
             return;
         }
@@ -531,10 +609,13 @@ void TMedvalePatient::LeaveBuilding(std::shared_ptr<TMedvaleParamedic> medic) {
     const NodePtr groundStart = PickRandomNode(groundMedics);
     const NodePtr roomStart = PickRandomNode(roomMedics);
     // Releasing the paramedic ends the journey (and the wheelchair ride).
-    Step release = [self, medic] { self->ReleaseCharacter(medic, [self] { self->leavingJourney = false; }); };
+    Step release = WeakStep([](const PatientPtr& patient, const MedicPtr& carrier) {
+        patient->ReleaseCharacter(carrier, [&] { patient->leavingJourney = false; });
+    }, self, medic);
 
     if (attached) {
-        std::shared_ptr<JoinCall> join = JoinCall::Create([self] { self->LeaveRoom(); });
+        std::shared_ptr<JoinCall> join =
+            JoinCall::Create(WeakStep([](const PatientPtr& patient) { patient->LeaveRoom(); }, self));
         requeueGuard = true;
         if (heldRequest) {
             heldRequest->SetOnCancelled([](std::shared_ptr<TRequest>) {});
@@ -543,8 +624,8 @@ void TMedvalePatient::LeaveBuilding(std::shared_ptr<TMedvaleParamedic> medic) {
         }
         if (currentRequest) {
             Step second = join->WrapSecond(nullptr);
-            currentRequest->SetOnCompleted(
-                [self, second](std::shared_ptr<TRequest>) { self->ReleaseRoom(second); });
+            Step releaseRoom = WeakStep([second](const PatientPtr& patient) { patient->ReleaseRoom(second); }, self);
+            currentRequest->SetOnCompleted([releaseRoom](std::shared_ptr<TRequest>) { releaseRoom(); });
         }
         DismissPet();
         Step first = join->WrapFirst(release);
@@ -557,31 +638,34 @@ void TMedvalePatient::LeaveBuilding(std::shared_ptr<TMedvaleParamedic> medic) {
     }
     if (own) {
         if (currentRequest) own->HideRequest(currentRequest);
-        Step out = [self, medic, entrance, release] {
-            RunBoth([self] { self->RaiseLaundryOutRequest(); },
-                    [self, medic, entrance, release] { self->MoveCharacterTo(medic, entrance, release); });
-        };
-        Step exit = [self, medic, out] { self->ExitRoom(medic, out); };
-        Step open = [self, exit] { self->OpenRoomDoors(exit); };
-        Step toRoom = [self, medic, door, open] { self->MoveCharacterTo(medic, door, open); };
-        Step delay = [self, medic, toRoom] { self->CallLater(medic->GetDelay(), toRoom); };
-        Step place = [self, medic, roomStart, delay] { self->PlaceCharacterAt(medic, roomStart, delay); };
+        Step out = WeakStep([entrance, release](const PatientPtr& patient, const MedicPtr& carrier) {
+            RunBoth([&] { patient->RaiseLaundryOutRequest(); },
+                    [&] { patient->MoveCharacterTo(carrier, entrance, release); });
+        }, self, medic);
+        Step exit = WeakStep([out](const PatientPtr& patient, const MedicPtr& carrier) {
+            patient->ExitRoom(carrier, out);
+        }, self, medic);
+        Step open = WeakStep([exit](const PatientPtr& patient) { patient->OpenRoomDoors(exit); }, self);
+        Step toRoom = MoveStep(self, medic, door, open);
+        Step delay = DelayStep(self, medic, toRoom);
+        Step place = PlaceStep(self, medic, roomStart, delay);
         CompleteRequest(place);
         return;
     }
     const NodePtr seat = slot->placeNode;
-    Step leave = [self] { self->LeaveRoom(); };
-    Step releaseAndLeave = [self, medic, leave] {
-        self->ReleaseCharacter(medic, [self, leave] {
-            self->leavingJourney = false;
-            leave();
+    Step releaseAndLeave = WeakStep([](const PatientPtr& patient, const MedicPtr& carrier) {
+        patient->ReleaseCharacter(carrier, [&] {
+            patient->leavingJourney = false;
+            patient->LeaveRoom();
         });
-    };
-    Step out = [self, medic, entrance, releaseAndLeave] { self->MoveCharacterTo(medic, entrance, releaseAndLeave); };
-    Step pick = [self, medic, out] { self->PickFromReception(medic, out); };
-    Step fetch = [self, medic, seat, pick] { self->MoveCharacterTo(medic, seat, pick); };
-    Step delay = [self, medic, fetch] { self->CallLater(medic->GetDelay(), fetch); };
-    Step place = [self, medic, groundStart, delay] { self->PlaceCharacterAt(medic, groundStart, delay); };
+    }, self, medic);
+    Step out = MoveStep(self, medic, entrance, releaseAndLeave);
+    Step pick = WeakStep([out](const PatientPtr& patient, const MedicPtr& carrier) {
+        patient->PickFromReception(carrier, out);
+    }, self, medic);
+    Step fetch = MoveStep(self, medic, seat, pick);
+    Step delay = DelayStep(self, medic, fetch);
+    Step place = PlaceStep(self, medic, groundStart, delay);
     WhenReleased(place);
 }
 
@@ -651,78 +735,92 @@ void TMedvalePatient::CallToSurgery(std::shared_ptr<TMedvaleParamedic> medic, st
     const ClipPtr doctorHome = doctor->GetClip() ? doctor->GetClip()->GetParent() : nullptr;
 
     // Join 1: the doctor has gone and the patient is back in its room.
-    std::shared_ptr<JoinCall> backInRoom = JoinCall::Create([self] {
-        RunBoth([self] { self->SetState(kPatientInRoom); }, [self] { self->CompleteRequest(nullptr); });
-    });
+    std::shared_ptr<JoinCall> backInRoom = JoinCall::Create(WeakStep([](const PatientPtr& patient) {
+        RunBoth([&] { patient->SetState(kPatientInRoom); }, [&] { patient->CompleteRequest(nullptr); });
+    }, self));
     // The paramedic's way back.
     const NodePtr medicRest = PickRandomNode(roomMedics);
-    Step medicDone = backInRoom->WrapSecond([self, medic, medicRest] {
-        self->RecallCharacter(medic, medicRest, [self, medic] { self->ReleaseCharacter(medic, nullptr); });
-    });
-    Step enter = [self, medic, medicDone] { self->EnterRoom(medic, medicDone); };
-    Step open = [self, enter] { self->OpenRoomDoors(enter); };
-    Step toDoor = [self, medic, door, open] { self->MoveCharacterTo(medic, door, open); };
-    Step laundry = [self, toDoor] { self->WaitForLaundry(toDoor); };
-    Step toWait = [self, medic, wait, laundry] { self->MoveCharacterTo(medic, wait, laundry); };
-    Step wayBack = [self, medic, toWait] { self->LeaveSurgeryRoom(medic, toWait); };
+    Step medicReleased = WeakStep([](const PatientPtr& patient, const MedicPtr& carrier) {
+        patient->ReleaseCharacter(carrier, nullptr);
+    }, self, medic);
+    Step medicDone = backInRoom->WrapSecond(
+        WeakStep([medicRest, medicReleased](const PatientPtr& patient, const MedicPtr& carrier) {
+            patient->RecallCharacter(carrier, medicRest, medicReleased);
+        }, self, medic));
+    Step enter = WeakStep([medicDone](const PatientPtr& patient, const MedicPtr& carrier) {
+        patient->EnterRoom(carrier, medicDone);
+    }, self, medic);
+    Step open = WeakStep([enter](const PatientPtr& patient) { patient->OpenRoomDoors(enter); }, self);
+    Step toDoor = MoveStep(self, medic, door, open);
+    Step laundry = WeakStep([toDoor](const PatientPtr& patient) { patient->WaitForLaundry(toDoor); }, self);
+    Step toWait = MoveStep(self, medic, wait, laundry);
+    Step wayBack = WeakStep([toWait](const PatientPtr& patient, const MedicPtr& carrier) {
+        patient->LeaveSurgeryRoom(carrier, toWait);
+    }, self, medic);
     // The doctor's way out.
     Step doctorDone = backInRoom->WrapFirst(nullptr);
-    Step releaseDoctor = [self, doctor, doctorDone] { self->ReleaseCharacter(doctor, doctorDone); };
+    Step releaseDoctor = WeakStep([doctorDone](const PatientPtr& patient, const DoctorPtr& surgeon) {
+        patient->ReleaseCharacter(surgeon, doctorDone);
+    }, self, doctor);
     // The doctor keeps to the surgery room: between operations he waits at
     // its door, not at a paramedics' post of its floor (on the ground floor
     // that is the reception, where he looked as if he had left his work).
     const NodePtr doctorLeaves = PickRandomNode(surgeries);
-    Step recallDoctor = [self, doctor, doctorLeaves, releaseDoctor] {
-        self->RecallCharacter(doctor, doctorLeaves, releaseDoctor);
-    };
-    Step closeAfter = [self, recallDoctor] { self->CloseSurgeryRoom(recallDoctor); };
-    Step doctorHomeClip = [self, doctor, doctorHome, closeAfter] {
-        self->ReparentCharacter(doctor, doctorHome, closeAfter);
-    };
-    Step doctorWayOut = [self, doctor, doctorLeaves, doctorHomeClip] {
-        self->MoveCharacterTo(doctor, doctorLeaves, doctorHomeClip);
-    };
+    Step recallDoctor = WeakStep([doctorLeaves, releaseDoctor](const PatientPtr& patient, const DoctorPtr& surgeon) {
+        patient->RecallCharacter(surgeon, doctorLeaves, releaseDoctor);
+    }, self, doctor);
+    Step closeAfter = WeakStep([recallDoctor](const PatientPtr& patient) { patient->CloseSurgeryRoom(recallDoctor); },
+                               self);
+    Step doctorHomeClip = WeakStep([doctorHome, closeAfter](const PatientPtr& patient, const DoctorPtr& surgeon) {
+        patient->ReparentCharacter(surgeon, doctorHome, closeAfter);
+    }, self, doctor);
+    Step doctorWayOut = MoveStep(self, doctor, doctorLeaves, doctorHomeClip);
     // Join 2: the doctor stands at its place and the paramedic has brought
     // the patient: the operation.
     Step bothOut = [doctorWayOut, wayBack] {
         doctorWayOut();
         wayBack();
     };
-    Step reopen = [self, bothOut] { self->OpenSurgeryRoom(bothOut); };
-    Step hideBar = [self, reopen] { self->HideSurgeryProgress(reopen); };
+    Step reopen = WeakStep([bothOut](const PatientPtr& patient) { patient->OpenSurgeryRoom(bothOut); }, self);
+    Step hideBar = WeakStep([reopen](const PatientPtr& patient) { patient->HideSurgeryProgress(reopen); }, self);
     const NodePtr fetchNode = PickRandomNode(surgeries);
-    Step fetchPatient = [self, medic, fetchNode, hideBar] { self->MoveCharacterTo(medic, fetchNode, hideBar); };
-    Step operate = [self, doctor, fetchPatient] { self->CallLater(doctor->GetSurgeryDuration(), fetchPatient); };
-    Step start = [self, operate] { self->StartSurgery(operate); };
+    Step fetchPatient = MoveStep(self, medic, fetchNode, hideBar);
+    Step operate = WeakStep([fetchPatient](const PatientPtr& patient, const DoctorPtr& surgeon) {
+        patient->CallLater(surgeon->GetSurgeryDuration(), fetchPatient);
+    }, self, doctor);
+    Step start = WeakStep([operate](const PatientPtr& patient) { patient->StartSurgery(operate); }, self);
     std::shared_ptr<JoinCall> operation =
-        JoinCall::Create([self, start] { self->CloseSurgeryRoom(start); });
+        JoinCall::Create(WeakStep([start](const PatientPtr& patient) { patient->CloseSurgeryRoom(start); }, self));
     // The paramedic's way out with the patient.
     const NodePtr medicWaits = PickRandomNode(surgeryMedics);
-    Step medicArrived = operation->WrapSecond([self, medic, medicWaits] {
-        self->EnterSurgeryRoom(medic, [self, medic, medicWaits] { self->MoveCharacterTo(medic, medicWaits, nullptr); });
-    });
+    Step standBy = MoveStep(self, medic, medicWaits, nullptr);
+    Step medicArrived = operation->WrapSecond(WeakStep([standBy](const PatientPtr& patient, const MedicPtr& carrier) {
+        patient->EnterSurgeryRoom(carrier, standBy);
+    }, self, medic));
     const NodePtr dropOff = PickRandomNode(surgeries);
-    Step toSurgery = [self, medic, dropOff, medicArrived] { self->MoveCharacterTo(medic, dropOff, medicArrived); };
-    Step wheelOut = [self, medic, toSurgery] { self->ExitRoom(medic, toSurgery); };
-    Step outOfBed = [self, wheelOut] { RunBoth([self] { self->RaiseLaundryRequest(); }, wheelOut); };
-    Step openRoom = [self, outOfBed] { self->OpenRoomDoors(outOfBed); };
+    Step toSurgery = MoveStep(self, medic, dropOff, medicArrived);
+    Step wheelOut = WeakStep([toSurgery](const PatientPtr& patient, const MedicPtr& carrier) {
+        patient->ExitRoom(carrier, toSurgery);
+    }, self, medic);
+    Step outOfBed = WeakStep([wheelOut](const PatientPtr& patient) {
+        RunBoth([&] { patient->RaiseLaundryRequest(); }, wheelOut);
+    }, self);
+    Step openRoom = WeakStep([outOfBed](const PatientPtr& patient) { patient->OpenRoomDoors(outOfBed); }, self);
     const NodePtr fetchDoor = PickRandomNode(defs);
-    Step toRoom = [self, medic, fetchDoor, openRoom] { self->MoveCharacterTo(medic, fetchDoor, openRoom); };
-    Step medicDelay = [self, medic, toRoom] { self->CallLater(medic->GetDelay(), toRoom); };
+    Step toRoom = MoveStep(self, medic, fetchDoor, openRoom);
+    Step medicDelay = DelayStep(self, medic, toRoom);
     const NodePtr medicStart = PickRandomNode(roomMedics);
-    Step medicWayOut = [self, medic, medicStart, medicDelay] { self->PlaceCharacterAt(medic, medicStart, medicDelay); };
+    Step medicWayOut = PlaceStep(self, medic, medicStart, medicDelay);
     // The doctor's way in.
     Step doctorArrived = operation->WrapFirst(nullptr);
     const NodePtr doctorPlace = PickRandomNode(doctorPlaces);
-    Step toPlace = [self, doctor, doctorPlace, doctorArrived] {
-        self->MoveCharacterTo(doctor, doctorPlace, doctorArrived);
-    };
-    Step inside = [self, doctor, interior, toPlace] { self->ReparentCharacter(doctor, interior, toPlace); };
-    Step openSurgery = [self, inside] { self->OpenSurgeryRoom(inside); };
+    Step toPlace = MoveStep(self, doctor, doctorPlace, doctorArrived);
+    Step inside = WeakStep([interior, toPlace](const PatientPtr& patient, const DoctorPtr& surgeon) {
+        patient->ReparentCharacter(surgeon, interior, toPlace);
+    }, self, doctor);
+    Step openSurgery = WeakStep([inside](const PatientPtr& patient) { patient->OpenSurgeryRoom(inside); }, self);
     const NodePtr doctorEnters = PickRandomNode(surgeries);
-    Step toSurgeryDoor = [self, doctor, doctorEnters, openSurgery] {
-        self->MoveCharacterTo(doctor, doctorEnters, openSurgery);
-    };
+    Step toSurgeryDoor = MoveStep(self, doctor, doctorEnters, openSurgery);
     // He walks to the door from where he waits; only a doctor who has
     // never worked yet is first put there.
     if (doctor->GetCurrentNode())
@@ -774,26 +872,34 @@ bool TMedvalePatient::CallVisitor(std::shared_ptr<TMedvaleVisitor> visitor) {
     // The way out, run when the Visitor request is served (or the patient
     // leaves in its extra time). Only a patient still being visited goes
     // back to its room state and has its Visitor request completed.
-    Step backToRoom = [self] {
-        if (self->GetState() != kPatientVisitorCalled) return;
-        RunBoth([self] { self->SetState(kPatientInRoom); },
-                [self] { self->CompleteRequestOfItem(kItemVisitor, nullptr); });
-    };
-    Step release = [self, visitor, backToRoom] { self->ReleaseCharacter(visitor, backToRoom); };
+    Step backToRoom = WeakStep([](const PatientPtr& patient) {
+        if (patient->GetState() != kPatientVisitorCalled) return;
+        RunBoth([&] { patient->SetState(kPatientInRoom); },
+                [&] { patient->CompleteRequestOfItem(kItemVisitor, nullptr); });
+    }, self);
+    Step release = WeakStep([backToRoom](const PatientPtr& patient, const VisitorPtr& guest) {
+        patient->ReleaseCharacter(guest, backToRoom);
+    }, self, visitor);
     const NodePtr exitNode = PickRandomNode(entrances);
-    Step recall = [self, visitor, exitNode, release] { self->RecallCharacter(visitor, exitNode, release); };
-    Step homeClip = [self, visitor, visitorHome, recall] { self->ReparentCharacter(visitor, visitorHome, recall); };
+    Step recall = WeakStep([exitNode, release](const PatientPtr& patient, const VisitorPtr& guest) {
+        patient->RecallCharacter(guest, exitNode, release);
+    }, self, visitor);
+    Step homeClip = WeakStep([visitorHome, recall](const PatientPtr& patient, const VisitorPtr& guest) {
+        patient->ReparentCharacter(guest, visitorHome, recall);
+    }, self, visitor);
     const NodePtr leaveFrom = PickRandomNode(places);
-    Step toBedside = [self, visitor, leaveFrom, homeClip] { self->MoveCharacterTo(visitor, leaveFrom, homeClip); };
-    Step wayOut = [self, toBedside] { self->OpenRoomDoors(toBedside); };
+    Step toBedside = MoveStep(self, visitor, leaveFrom, homeClip);
+    Step wayOut = WeakStep([toBedside](const PatientPtr& patient) { patient->OpenRoomDoors(toBedside); }, self);
     // The way in.
-    Step timer = [self, visit] { self->StartVisitTimer(visit, nullptr); };
-    Step close = [self, timer] { self->CloseRoomDoors(timer); };
+    Step timer = WeakStep([visit](const PatientPtr& patient) { patient->StartVisitTimer(visit, nullptr); }, self);
+    Step close = WeakStep([timer](const PatientPtr& patient) { patient->CloseRoomDoors(timer); }, self);
     const NodePtr seat = PickRandomNode(places);
-    Step toSeat = [self, visitor, seat, close] { self->MoveCharacterTo(visitor, seat, close); };
-    Step inRoom = [self, visitor, visitorPlace, toSeat] { self->ReparentCharacter(visitor, visitorPlace, toSeat); };
+    Step toSeat = MoveStep(self, visitor, seat, close);
+    Step inRoom = WeakStep([visitorPlace, toSeat](const PatientPtr& patient, const VisitorPtr& guest) {
+        patient->ReparentCharacter(guest, visitorPlace, toSeat);
+    }, self, visitor);
     const NodePtr door = PickRandomNode(defs);
-    Step toDoor = [self, visitor, door, inRoom] { self->MoveCharacterTo(visitor, door, inRoom); };
+    Step toDoor = MoveStep(self, visitor, door, inRoom);
     const NodePtr arrival = PickRandomNode(entrances);
     pendingCompletion = wayOut;
     PlaceCharacterAt(visitor, arrival, toDoor);

@@ -23,7 +23,10 @@
 #include "framework/scene/ClipContent.h"
 #include "framework/scene/ImageExRenderable.h"
 #include "game/app/Tutorial.h"
+#include "game/characters/Paramedic.h"
+#include "game/level/MedvaleImpl.h"
 #include "game/PrivateXDisplay.h"
+#include "game/world/MedvaleRoom.h"
 #include "game/world/Patience.h"
 
 namespace {
@@ -1434,6 +1437,64 @@ TEST_F(PlaythroughTest, LeavingTheWindowDuringAShiftPausesIt)
     EXPECT_EQ(clockLater, clockWhenLeft);
     EXPECT_TRUE(runsAgain);
     EXPECT_TRUE(pausedOnMinimise);
+}
+
+// The level's paramedics, among whom the test finds the one who wheels a
+// patient.
+struct LevelParamedics : TMedvaleImpl {
+    static std::vector<std::shared_ptr<TMedvaleParamedic>> TMedvaleImpl::*List()
+    {
+        return &LevelParamedics::paramedics;
+    }
+};
+
+// Leaving a shift by the pause menu's Main menu while a paramedic wheels a
+// patient to her room: nothing of the shift outlives it. Once the main
+// menu shows, the patient, the paramedic, their figures, the level and its
+// screen are gone.
+TEST_F(PlaythroughTest, LeavingAShiftWhileAPatientIsWheeledToHerRoomLeavesNothingOfIt)
+{
+    std::weak_ptr<TMedvalePatient> patient;
+    std::weak_ptr<TMedvaleParamedic> paramedic;
+    std::weak_ptr<Lark::ClipBase> patientFigure;
+    std::weak_ptr<Lark::ClipBase> paramedicFigure;
+    std::weak_ptr<TMedvale> level;
+    std::weak_ptr<TMenuBase> screen;
+    bool left = false;
+    const int code = Run([&](Script& s) {
+        if (!s.SkipIntro() || !s.CreateProfile(L"Ann") || !s.StartShift("NewGameButton")) return;
+        auto impl = std::dynamic_pointer_cast<TMedvaleImpl>(s.Level());
+        ASSERT_NE(impl, nullptr);
+        const bool carried = s.WaitFor("a patient in the wheelchair", [&] {
+            s.PlaceWaitingPatients();
+            for (const std::shared_ptr<TMedvaleParamedic>& medic : (*impl).*LevelParamedics::List()) {
+                std::shared_ptr<TCharacter> rider = medic->GetPatient();
+                std::shared_ptr<TMedvalePatient> seated = rider ? rider->GetSelfAsPatient() : nullptr;
+                if (!medic->IsCarryingPatient() || !seated || seated->GetState() != kPatientAtReception) continue;
+                patient = seated;
+                paramedic = medic;
+                patientFigure = seated->GetClip();
+                paramedicFigure = medic->GetClip();
+                return true;
+            }
+            return false;
+        }, 60 * 60);
+        if (!carried) return;
+        level = impl;
+        screen = s.Top();
+        impl.reset();
+        if (!s.ClickButton("PauseButton") || !s.WaitForScreen(ID_IN_GAME)) return;
+        if (!s.ClickButton("MainMenuButton") || !s.WaitForScreen(ID_MAIN)) return;
+        left = true;
+        EXPECT_TRUE(patient.expired());
+        EXPECT_TRUE(paramedic.expired());
+        EXPECT_TRUE(patientFigure.expired());
+        EXPECT_TRUE(paramedicFigure.expired());
+        EXPECT_TRUE(level.expired());
+        EXPECT_TRUE(screen.expired());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(left);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ constexpr float kCentreSlack = 2.0f;
 constexpr float kWholeStep = 2.0f;
 constexpr float kGlyphAlpha = 0.5f;
 constexpr float kClearance = 1.0f;
+constexpr float kOverHeadSlack = 8.0f;
 
 bool Overlap(const Rect& a, const Rect& b)
 {
@@ -92,6 +93,7 @@ public:
         BackdropInsideBuilding();
         CentredInBadges();
         KeptWhole();
+        HeartsOverHeads();
         return std::move(found);
     }
 
@@ -336,6 +338,34 @@ private:
             std::snprintf(note, sizeof note, "covered at %d points in ", hidden);
             Add("(h) " + k.what + " covered", Where(layer, k.path), rect, "under " + Where(p.layer, p.path), p.ink,
                 note + where.Text());
+        }
+    }
+
+    // (i)
+    void HeartsOverHeads()
+    {
+        for (const OverHead& o : options.overHead) {
+            Rect figure;
+            Rect hearts;
+            int layer = -1;
+            for (const Piece& p : frame.pieces) {
+                if (p.effect || p.text >= 0) continue;
+                if (StartsWithPath(p.path, o.hearts)) {
+                    hearts = hearts.Union(p.ink);
+                    layer = p.layer;
+                } else if (StartsWithPath(p.path, o.figure)) {
+                    figure = figure.Union(p.ink);
+                }
+            }
+            if (figure.Empty() || hearts.Empty()) continue;
+            const float rise = figure.y0 - hearts.CentreY();
+            const bool over = hearts.CentreX() >= figure.x0 && hearts.CentreX() <= figure.x1;
+            if (std::abs(rise) <= kOverHeadSlack && over) continue;
+            char note[96];
+            std::snprintf(note, sizeof note, "their middle %+.0f, %+.0f from the top of the figure's middle",
+                          hearts.CentreX() - figure.CentreX(), -rise);
+            Add("(i) " + o.what + " not over the head", Where(layer, o.hearts), hearts, Where(layer, o.figure),
+                figure, note);
         }
     }
 

@@ -31,6 +31,11 @@
 //       own signs, another room's door and floor by a room's sign, the
 //       overtime banner's texts by a room's sign or a task marker, a room
 //       sign's text by the banner). Its points are looked at 2 units apart.
+//   (i) a character's hearts stand over her head in whatever pose she is
+//       drawn (standing, in the wheelchair, lying in bed): the middle of
+//       the hearts drawn lies within 8 units of the top of her figure (what
+//       her clip draws, her hearts left out), above or below it, and
+//       between its left and right edges.
 //
 // How the rules read a frame:
 // - A text is what one text content drew: its rectangle is the union of
@@ -134,6 +139,14 @@ struct KeepWhole {
     Rect area = {};                   // empty: all of it
 };
 
+// What rule (i) looks at: the character's clip path and the clip path of
+// her hearts (below her clip, or wherever else they are drawn).
+struct OverHead {
+    std::string what;    // "patient's hearts"
+    std::string figure;  // "_root.Characters.Patient3"
+    std::string hearts;  // "_root.Characters.Patient3.Health"
+};
+
 struct CheckOptions {
     // The layers (indexes into DrawnFrame::layers) whose texts and buttons
     // are checked; empty checks every layer.
@@ -142,6 +155,7 @@ struct CheckOptions {
     std::optional<Building> building;
     std::vector<CentredIn> centred;
     std::vector<KeepWhole> whole;
+    std::vector<OverHead> overHead;
 };
 
 std::vector<Finding> CheckFrame(const std::string& screen, const DrawnFrame& frame, const CheckOptions& options);

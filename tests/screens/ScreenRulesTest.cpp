@@ -33,6 +33,8 @@ struct FixtureCase {
     bool badges = false;
     // For rule (h): what must stay whole, and what must not cover it.
     std::vector<KeepWhole> whole = {};
+    // For rule (i): whose hearts must stand over her head.
+    std::vector<OverHead> overHead = {};
 };
 
 const FixtureCase kCases[] = {
@@ -67,6 +69,16 @@ const FixtureCase kCases[] = {
     {"signs_over_targets.xml", {}, nullptr, "room", false, false,
      {{"floor", "_root.Building", {"_root.Sign"}, Rect{0.0f, 530.0f, 1024.0f, 600.0f}},
       {"task marker", "_root.Marker", {"_root.Sign"}}}},
+    // Hearts where a standing patient's head would be, over a patient in
+    // the wheelchair; hearts in a room's corner, far from a lying head.
+    {"hearts_over_head.xml", {"(i) patient's hearts not over the head"}, nullptr, "room", false, false, {},
+     {{"patient's hearts", "_root.Seated", "_root.Seated.Health"}}},
+    {"hearts_over_head.xml", {"(i) patient's hearts not over the head"}, nullptr, "room", false, false, {},
+     {{"patient's hearts", "_root.LyingFar", "_root.Room.Corner"}}},
+    {"hearts_over_head.xml", {}, nullptr, "room", false, false, {},
+     {{"patient's hearts", "_root.Standing", "_root.Standing.Health"},
+      {"patient's hearts", "_root.SeatedWell", "_root.SeatedWell.Health"},
+      {"patient's hearts", "_root.Lying", "_root.Room.Health"}}},
 };
 
 class ScreenRulesTest : public programrun::ProgramRunFixture {};
@@ -95,6 +107,7 @@ TEST_F(ScreenRulesTest, EachRuleFailsOnItsFixtureAndNoneOnAGoodScreen)
             if (kCases[i].badges)
                 options.centred.push_back(CentredIn{"number", "_root.Badges", "Background", "Tick", "tick"});
             options.whole = kCases[i].whole;
+            options.overHead = kCases[i].overHead;
             found[i] = CheckFrame(kCases[i].file, frame, options);
             s.App()->RemoveScreen(screen.get());
             s.Frames(2);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -27,6 +28,7 @@
 #include "game/world/Item.h"
 #include "game/world/ItemKinds.h"
 #include "game/world/MedvaleRoom.h"
+#include "game/world/Patience.h"
 #include "game/world/Reception.h"
 #include "game/world/Request.h"
 #include "platform/window/Window.h"
@@ -106,6 +108,7 @@ public:
         options.mustShow = std::move(mustShow);
         options.building = std::move(building);
         options.whole = WardWhole();
+        options.overHead = WardHearts();
         // Wherever task markers show, each number in the middle of its disc
         // and clear of the tick at its corner.
         options.centred.push_back(
@@ -437,6 +440,23 @@ public:
                 if (Lark::ClipPtr clip = banner->FindChild(text))
                     whole.push_back(KeepWhole{std::string("overtime banner's ") + what, clip->GetFullName(), signs});
         return whole;
+    }
+
+    // Every patient's hearts, over her head wherever they show (rule (i)):
+    // standing, in the wheelchair, in bed. None without a level.
+    std::vector<OverHead> WardHearts()
+    {
+        std::vector<OverHead> over;
+        auto level = std::dynamic_pointer_cast<TMedvaleImpl>(s.Level());
+        if (!level) return over;
+        for (const std::shared_ptr<TMedvalePatient>& patient : (*level).*WardPatients::List()) {
+            const Lark::ClipPtr figure = patient ? patient->GetClip() : nullptr;
+            const std::shared_ptr<TPatience> patience = patient ? patient->GetPatience() : nullptr;
+            const Lark::ClipPtr hearts = patience ? patience->GetClip() : nullptr;
+            if (figure && hearts)
+                over.push_back(OverHead{"patient's hearts", figure->GetFullName(), hearts->GetFullName()});
+        }
+        return over;
     }
 
     // The level's building as its data places it: the rooms' and the
@@ -978,6 +998,7 @@ void ScreenWalk::WalkAll()
 {
     NewPlayer();
     DamagedProfile();
+    HighestCareerTotal();
     EverythingOpen();
     SmallScreen();
 }
@@ -1070,6 +1091,23 @@ void ScreenWalk::DamagedProfile()
         if (!s.SkipIntro() && s.TopId() != ID_REPORT_PROFILE_CORRUPTION_DIALOG) return;
         if (!w.Ready(ID_REPORT_PROFILE_CORRUPTION_DIALOG)) return;
         w.Shoot("damaged-profile-report");
+    });
+}
+
+void ScreenWalk::HighestCareerTotal()
+{
+    FreshUserFolder();
+    // A won stage played again banks its points again, so a career's total
+    // reaches the most its number holds.
+    runs.WriteProfiles({{L"Bartholomew", [](TGameProfile& p) {
+                             p.SetDifficultySelected(true);
+                             p.SetLevelPointCount(std::numeric_limits<int>::max(), 0);
+                         }}});
+    runs.Run([&](Script& s) {
+        Walker w(*this, s);
+        if (!s.SkipIntro() || !w.Ready(ID_MAIN)) return;
+        if (!w.Click("ProfileButton") || !w.Ready(ID_CHOOSE_PROFILE)) return;
+        w.Shoot("profile-choice-highest-total");
     });
 }
 

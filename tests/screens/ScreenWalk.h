@@ -2,8 +2,8 @@
 // The walk over every screen and state a player can reach on the sample
 // data, played through the real program (common/ProgramRun.h) on the
 // fake clock: the intro's slides, the first start's dialogs, the main menu
-// and its dialogs, the player list (a new player and one with a whole
-// career), the question before a player is deleted, a taken name refused,
+// and its dialogs, the player list (a new player, one with a whole career
+// and one with the highest total a career holds), the question before a player is deleted, a taken name refused,
 // the level selection (new player and everything open,
 // career and endless), every slide of every cutscene, every stage's
 // briefing, a running shift in each level's first and last stage and in
@@ -71,6 +71,9 @@ public:
     void EverythingOpen();
     // A player file that cannot be read: the report at the start.
     void DamagedProfile();
+    // A player whose career holds the highest total there is: her row in
+    // the player list.
+    void HighestCareerTotal();
     // A screen too small for the game's window (1024 x 768): the settings
     // of a game that must run full screen.
     void SmallScreen();

@@ -71,7 +71,7 @@ std::vector<std::string> ExpectedScreens()
 {
     std::vector<std::string> names = {
         "name-dialog", "difficulty-dialog", "main-menu", "settings-dialog", "settings-dialog-full-screen-only",
-        "quit-dialog", "profile-choice",
+        "quit-dialog", "profile-choice", "profile-choice-highest-total",
         "delete-player-question", "name-dialog-name-taken", "profile-choice-all-open",
         "credits", "sequel-offer", "level-select-endless-new-player", "level-select-career-new-player",
         "cutscene-00-00-slide-1", "tutorial-question", "pause-menu", "results-lost", "damaged-profile-report",
