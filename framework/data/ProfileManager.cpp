@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include "framework/data/DataProblems.h"
 #include "framework/data/StringUtils.h"
 #include "platform/Platform.h"
 
@@ -40,22 +42,52 @@ std::shared_ptr<PlayerProfile>& ActiveProfile() {
   return active;
 }
 
-void SyncPath(const std::filesystem::path& path, bool directory) {
-  const int fd = ::open(path.c_str(), directory ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+// Moves from onto to; with noReplace it fails when to exists.
+int SystemRename(const char* from, const char* to, bool noReplace) {
+  if (!noReplace) return ::rename(from, to);
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // File systems without the flag: a hard link fails when the target exists.
+  if (::link(from, to) != 0) return -1;
+  ::unlink(from);
+  return 0;
 }
 
-// Moves from onto to; with noReplace it fails when to exists.
-bool MoveInto(const std::filesystem::path& from, const std::filesystem::path& to, bool noReplace) {
-  if (!noReplace) return ::rename(from.c_str(), to.c_str()) == 0;
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // File systems without the flag: a hard link fails when the target exists.
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
-  ::unlink(from.c_str());
-  return true;
+ProfileFileCalls& Calls() {
+  static ProfileFileCalls calls;
+  return calls;
+}
+
+// The calls given, with the system's in place of the empty ones.
+ProfileFileCalls Completed(ProfileFileCalls calls) {
+  if (!calls.open) calls.open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); };
+  if (!calls.write) calls.write = [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); };
+  if (!calls.fsync) calls.fsync = [](int fd) { return ::fsync(fd); };
+  if (!calls.close) calls.close = [](int fd) { return ::close(fd); };
+  if (!calls.rename) calls.rename = &SystemRename;
+  return calls;
+}
+
+const ProfileFileCalls& UsedCalls() {
+  ProfileFileCalls& calls = Calls();
+  if (!calls.open || !calls.write || !calls.fsync || !calls.close || !calls.rename) calls = Completed(calls);
+  return calls;
+}
+
+// 0 when the call succeeded, else its error number.
+int ErrorOf(bool succeeded) { return succeeded ? 0 : (errno != 0 ? errno : EIO); }
+
+void SyncFolder(const std::filesystem::path& path) {
+  const ProfileFileCalls& calls = UsedCalls();
+  const int fd = calls.open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return;
+  calls.fsync(fd);
+  calls.close(fd);
+}
+
+// Moves from onto to; 0 or the error.
+int MoveInto(const std::filesystem::path& from, const std::filesystem::path& to, bool noReplace) {
+  return ErrorOf(UsedCalls().rename(from.c_str(), to.c_str(), noReplace) == 0);
 }
 
 // Thrown to leave a reading block on purpose.
@@ -80,23 +112,25 @@ int ReadArchive(std::wistream& in, Body&& body) {
   return stage;
 }
 
-// Writes the bytes to path and forces them to the disk; false on any failure.
-bool WriteFileDurably(const std::filesystem::path& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = true;
+// Writes the bytes to path and forces them to the disk; 0 or the error of
+// the first call that failed.
+int WriteFileDurably(const std::filesystem::path& path, const std::string& bytes) {
+  const ProfileFileCalls& calls = UsedCalls();
+  const int fd = calls.open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return ErrorOf(false);
+  int error = 0;
   std::size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+  while (error == 0 && done < bytes.size()) {
+    const ssize_t n = calls.write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
-      ok = errno == EINTR;
+      if (errno != EINTR) error = ErrorOf(false);
       continue;
     }
     done += static_cast<std::size_t>(n);
   }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  return ok;
+  if (error == 0) error = ErrorOf(calls.fsync(fd) == 0);
+  const int closed = ErrorOf(calls.close(fd) == 0);
+  return error != 0 ? error : closed;
 }
 
 }  // namespace
@@ -108,6 +142,10 @@ std::string MakeProfileFileName(int slot) {
 }
 
 // ------------------------------------------------------------ services
+
+ProfileFileCalls GetProfileFileCalls() { return UsedCalls(); }
+
+void SetProfileFileCalls(ProfileFileCalls calls) { Calls() = Completed(std::move(calls)); }
 
 void SetProfileServices(ProfileServices services) { Services() = std::move(services); }
 
@@ -189,26 +227,44 @@ void ProfileManager::SetConfigBool(const std::string& key, bool value) {
 
 void ProfileManager::LoadGlobalProfile() {
   RescanProfiles();
+  globalAsidePending_ = false;
   if (ReadProfileFile(global_, kGlobalFileName)) return;
   std::error_code ec;
-  const auto path = PathOf(AppendXmlExtension(kGlobalFileName));
-  if (std::filesystem::exists(path, ec)) {
+  const std::string file = AppendXmlExtension(kGlobalFileName);
+  if (std::filesystem::exists(PathOf(file), ec)) {
     // Keep what could not be read: it is moved aside rather than replaced by
     // the next save.
     NoteDamaged(kGlobalFileName);
-    for (int n = 0; n < 100; ++n) {
-      std::string aside = AppendXmlExtension(kGlobalFileName) + ".damaged";
-      if (n > 0) {
-        aside += '.';
-        aside += std::to_string(n);
-      }
-      if (MoveInto(path, PathOf(aside), true)) break;
-      if (errno != EEXIST) break;
+    std::string aside;
+    const int error = SetAsideDamagedGlobal(aside);
+    globalAsidePending_ = error != 0;
+    if (error == 0) {
+      ReportDataProblem("Settings file \"%s\" could not be read; it is kept as \"%s\" and the settings start from their "
+                        "defaults.",
+                        file.c_str(), aside.c_str());
+    } else {
+      ReportDataProblem("Settings file \"%s\" could not be read, nor renamed aside (%s); it stays as it is and the "
+                        "settings start from their defaults.",
+                        file.c_str(), std::strerror(error));
     }
   }
   global_ = std::make_shared<PlayerProfile>();
   global_->SetName(kGlobalDisplayName);
   global_->SetFileName(kGlobalFileName);
+}
+
+int ProfileManager::SetAsideDamagedGlobal(std::string& aside) {
+  const auto path = PathOf(AppendXmlExtension(kGlobalFileName));
+  int error = EEXIST;
+  for (int n = 0; n < 100 && error == EEXIST; ++n) {
+    aside = AppendXmlExtension(kGlobalFileName) + ".damaged";
+    if (n > 0) {
+      aside += '.';
+      aside += std::to_string(n);
+    }
+    error = MoveInto(path, PathOf(aside), true);
+  }
+  return error;
 }
 
 bool ProfileManager::GetProfileName(int index, std::wstring& out) const {
@@ -315,6 +371,20 @@ bool ProfileManager::WriteProfileFile(const std::shared_ptr<PlayerProfile>& prof
   if (!profile || fileName.empty()) return false;
   const auto target = PathOf(AppendXmlExtension(fileName));
   const auto temp = PathOf(AppendXmlExtension(fileName) + ".tmp");
+  if (fileName == kGlobalFileName && globalAsidePending_) {
+    // The damaged settings file is still in place: it is renamed aside first,
+    // or nothing is written over it.
+    std::string aside;
+    const int error = SetAsideDamagedGlobal(aside);
+    // A file that is gone meanwhile needs no protection.
+    if (error != 0 && error != ENOENT) {
+      NoteSaveFailure(fileName, target,
+                      std::string("the damaged file in its place cannot be renamed aside: ") + std::strerror(error),
+                      mustBeNew);
+      return false;
+    }
+    globalAsidePending_ = false;
+  }
   // The archive is made in memory, then written out as UTF-8 in one go.
   std::wostringstream text;
   try {
@@ -322,18 +392,42 @@ bool ProfileManager::WriteProfileFile(const std::shared_ptr<PlayerProfile>& prof
     const std::wstring name = profile->GetName();
     ar << boost::serialization::make_nvp("name", name);
     ar << boost::serialization::make_nvp("profile", *profile);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    NoteSaveFailure(fileName, target, std::string("the archive could not be made: ") + e.what(), mustBeNew);
     return false;
   }
-  if (!text.good()) return false;
-  const bool ok = WriteFileDurably(temp, Platform::WideToUtf8Text(text.str())) && MoveInto(temp, target, mustBeNew);
-  if (!ok) {
+  if (!text.good()) {
+    NoteSaveFailure(fileName, target, "the archive could not be made", mustBeNew);
+    return false;
+  }
+  int error = WriteFileDurably(temp, Platform::WideToUtf8Text(text.str()));
+  if (error == 0) error = MoveInto(temp, target, mustBeNew);
+  if (error != 0) {
     std::error_code ec;
     std::filesystem::remove(temp, ec);
+    NoteSaveFailure(fileName, target, std::strerror(error), mustBeNew);
     return false;
   }
-  SyncPath(folder_, true);
+  SyncFolder(folder_);
+  saveFailures_.erase(fileName);
   return true;
+}
+
+void ProfileManager::NoteSaveFailure(const std::string& fileName, const std::filesystem::path& path,
+                                     const std::string& reason, bool mustBeNew) {
+  ++failedSaves_;
+  auto [known, added] = saveFailures_.try_emplace(fileName, reason);
+  if (!added) {
+    if (known->second == reason) return;
+    known->second = reason;
+  }
+  if (mustBeNew) {
+    std::fprintf(stderr, "The new profile \"%s\" could not be saved (%s); a file there is left as it was.\n",
+                 path.c_str(), reason.c_str());
+  } else {
+    std::fprintf(stderr, "\"%s\" could not be saved (%s): the file keeps what it held, and the next save tries "
+                 "again.\n", path.c_str(), reason.c_str());
+  }
 }
 
 bool ProfileManager::ReadProfileName(const std::string& xmlFileName, std::wstring& out) {

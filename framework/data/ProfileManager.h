@@ -3,11 +3,18 @@
 // configuration profile ("globalcfg.xml") that holds the application's
 // settings, and up to ten player profiles ("Profile_01.xml" to
 // "Profile_10.xml"). Files are Boost.Serialization wide XML archives stored as
-// UTF-8. Saving writes a temporary file beside the old one and renames it into
-// place, so an interrupted save leaves the old or the new file.
+// UTF-8. Saving writes a temporary file beside the old one, flushes it to the
+// disk and renames it into place, so an interrupted or failed save leaves the
+// old or the new file. A save that fails (a full disk, a folder that cannot be
+// written) says so in one line on standard error, and only once while the
+// same file keeps failing for the same reason; the values stay in memory and
+// every later save writes them again.
+
+#include <sys/types.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +30,22 @@ struct ProfileEntry {
 };
 
 constexpr int kMaxProfiles = 10;
+
+// The file-system calls through which profiles are written, each with the
+// contract of the POSIX call of its name; rename moves from onto to and,
+// with noReplace, fails with EEXIST when to exists. Tests put their own in
+// place to watch the calls or to make one fail as a full disk would.
+struct ProfileFileCalls {
+  std::function<int(const char* path, int flags, mode_t mode)> open;
+  std::function<ssize_t(int fd, const void* data, std::size_t size)> write;
+  std::function<int(int fd)> fsync;
+  std::function<int(int fd)> close;
+  std::function<int(const char* from, const char* to, bool noReplace)> rename;
+};
+// The calls in use; the system's own where none was set.
+ProfileFileCalls GetProfileFileCalls();
+// An empty member stands for the system's call.
+void SetProfileFileCalls(ProfileFileCalls calls);
 
 // "Profile_%02d" of slot + 1.
 std::string MakeProfileFileName(int slot);
@@ -45,7 +68,8 @@ class ProfileManager : public IConfiguration {
 
   // Rescans the player profiles and reads the global profile; a missing
   // global profile becomes a new one (written at the next save). A global
-  // profile that cannot be read is renamed aside and reported as damaged.
+  // profile that cannot be read is renamed aside ("globalcfg.xml.damaged")
+  // and reported as damaged; while it cannot be renamed, no save replaces it.
   void LoadGlobalProfile();
   std::shared_ptr<PlayerProfile> GetGlobalProfile() const { return global_; }
 
@@ -72,9 +96,12 @@ class ProfileManager : public IConfiguration {
   bool DeleteProfileFiles(const std::string& fileName, const std::string& companionExtension);
   bool ReadProfileFile(std::shared_ptr<PlayerProfile>& out, const std::string& fileName);
   // Replaces the file in one step; with mustBeNew it fails rather than
-  // replace an existing file.
+  // replace an existing file. A failure is said on standard error.
   bool WriteProfileFile(const std::shared_ptr<PlayerProfile>& profile, const std::string& fileName,
                         bool mustBeNew = false);
+  // How many saves of any file have failed so far (the game shows its
+  // notice when the count grows).
+  int GetFailedSaveCount() const { return failedSaves_; }
   bool ReadProfileName(const std::string& xmlFileName, std::wstring& out);
   void RescanProfiles();
 
@@ -92,12 +119,22 @@ class ProfileManager : public IConfiguration {
   std::filesystem::path PathOf(const std::string& fileNameWithExtension) const;
   bool ReadProfileName(const std::string& xmlFileName, std::wstring& out, bool& isArchive);
   void NoteDamaged(const std::string& fileName);
+  // Renames the damaged global profile aside; 0 or the error.
+  int SetAsideDamagedGlobal(std::string& aside);
+  void NoteSaveFailure(const std::string& fileName, const std::filesystem::path& path, const std::string& reason,
+                       bool mustBeNew);
 
   std::vector<ProfileEntry> profiles_;
   std::shared_ptr<PlayerProfile> global_;
   int keyPrefix_;
   std::filesystem::path folder_;
   std::vector<std::string> damaged_;
+  // A damaged global profile still in its place: saves must not replace it.
+  bool globalAsidePending_ = false;
+  // The reason the last save of a file failed, by file name; a file is
+  // absent once a save of it works.
+  std::map<std::string, std::string> saveFailures_;
+  int failedSaves_ = 0;
 };
 
 // What the profile functions need of the running program; the application

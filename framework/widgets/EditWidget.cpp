@@ -441,13 +441,15 @@ void EditWidget::Draw(Graphics* g)
     const int first = std::clamp(scroll, 0, Length());
     const std::wstring shown = text.substr(static_cast<size_t>(first));
 
-    {
-        Graphics pass(*g);
-        pass.SetFont(font);
-        pass.ClipRect(4, 0, w - 8, h);
-        pass.SetColor(GetColor(kColorText));
-        pass.DrawString(shown, 4, baseline, -1, nullptr);
-    }
+    // Each pass narrows the clip and puts it back: the renderer keeps the
+    // last clip set, and whatever is drawn after the field (a screen over
+    // its dialog) would be cut to it.
+    g->PushState();
+    g->SetFont(font);
+    g->ClipRect(4, 0, w - 8, h);
+    g->SetColor(GetColor(kColorText));
+    g->DrawString(shown, 4, baseline, -1, nullptr);
+    g->PopState();
 
     const float scrolled = WidthTo(first);
     float m = WidthTo(cursor) - scrolled;
@@ -458,19 +460,20 @@ void EditWidget::Draw(Graphics* g)
     m = std::clamp(m, 0.0f, limit);
     u = std::clamp(u, 0.0f, limit);
     {
-        Graphics pass(*g);
-        pass.SetFont(font);
+        g->PushState();
+        g->SetFont(font);
         const float left = std::min(m, u) + 4.0f;
         const float span = std::abs(u - m);
-        pass.ClipRect(left, top, span, fontHeight);
+        g->ClipRect(left, top, span, fontHeight);
         if (hasFocus) {
-            pass.SetColor(GetColor(kColorSelection));
-            pass.FillRect(left, top, span, fontHeight);
-            pass.SetColor(GetColor(kColorSelectedText));
+            g->SetColor(GetColor(kColorSelection));
+            g->FillRect(left, top, span, fontHeight);
+            g->SetColor(GetColor(kColorSelectedText));
         } else {
-            pass.SetColor(GetColor(kColorText));
+            g->SetColor(GetColor(kColorText));
         }
-        pass.DrawString(shown, 4, baseline, -1, nullptr);
+        g->DrawString(shown, 4, baseline, -1, nullptr);
+        g->PopState();
     }
 
     if (drawOutline) {

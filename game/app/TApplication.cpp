@@ -7,6 +7,7 @@
 #include "framework/app/System.h"
 #include "framework/audio/MusicInterface.h"
 #include "framework/data/FileSystem.h"
+#include "framework/data/ProfileManager.h"
 #include "framework/data/StringUtils.h"
 #include "framework/resources/ResourceManager.h"
 #include "framework/scene/Command.h"
@@ -105,6 +106,27 @@ void TApplication::Update(float seconds) {
     LarkAppBase::Update(seconds);
     if (commandManager) commandManager->Update(seconds);
     if (menuManager) menuManager->Update(seconds);
+    ShowSaveFailedNotice();
+}
+
+void TApplication::ShowSaveFailedNotice() {
+    std::shared_ptr<Lark::ProfileManager> store = Lark::GetProfileManager();
+    if (!store || !menuManager || store->GetFailedSaveCount() == toldSaveFailures) return;
+    // While one is open it tells of these failures too.
+    for (const MenuStackEntry& entry : menuManager->GetStack()) {
+        if (entry.id != kSaveFailedDialogId) continue;
+        toldSaveFailures = store->GetFailedSaveCount();
+        return;
+    }
+    // Not over a screen that goes on its own (the intro, a cutscene, a
+    // load), nor before a screen change already asked for: either would
+    // close it unread.
+    const MenuStackEntry* top = menuManager->TopEntry();
+    if (loading || !top || !top->screen || !top->screen->IsLoaded() || top->id == ID_INTRO || top->id == ID_LOADING ||
+        top->id == ID_CUTSCENE || (commandManager && !commandManager->GetCommands().empty()))
+        return;
+    toldSaveFailures = store->GetFailedSaveCount();
+    menuManager->ShowDialog(kSaveFailedDialogId);
 }
 
 void TApplication::RequestQuit() {

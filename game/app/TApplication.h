@@ -31,6 +31,8 @@ public:
     static constexpr int kClinicGameId = 0x10000;
     static constexpr int kMedvaleGameId = 0x10001;
     static constexpr int kBuyDialogId = 0x10002;
+    // The notice that a save failed (the game's own dialog).
+    static constexpr int kSaveFailedDialogId = 0x10003;
 
     // The cursor pictures set at the end of the first loading.
     static constexpr const char* kGameCursorImage = "IMAGE_GAME_CURSOR";
@@ -54,6 +56,8 @@ public:
     // it ends: its bought upgrade steps. A quit has ended the game before;
     // a lost display ends nothing, and this is all it saves.
     void SaveAtEnd() override;
+    // Also shows the notice that a save failed, once the screens have
+    // settled, after every frame in which saves failed.
     void Update(float seconds) override;
     // Fades the playlist's song out, then asks the main loop to end.
     void RequestQuit() override;
@@ -178,6 +182,8 @@ protected:
     std::string ExistingCutsceneFile(const char* pattern);
 
 private:
+    void ShowSaveFailedNotice();
+
     TGameDescription* description = nullptr;
     std::weak_ptr<TApplication> self;
     uint32_t startTime = 0;
@@ -197,6 +203,8 @@ private:
     // The loading dialog this application opened; only it is closed when
     // the loading ends.
     std::weak_ptr<TMenuBase> loadingDialog;
+    // The profile store's count of failed saves the notice has told of.
+    int toldSaveFailures = 0;
 };
 
 // Makes the game's application; empty when no game description is current.

@@ -1,7 +1,8 @@
 #pragma once
 // Two dialogs around the profile store. The corruption report tells the
 // player that some stored profiles could not be read (and were kept); it
-// closes on OK. The sign-in dialog asks the profile manager to sign a
+// closes on OK. Over its own layout the same report tells that a save
+// failed. The sign-in dialog asks the profile manager to sign a
 // platform user in; no platform sign-in exists here, so it shows its failure
 // part ("FailedDialog" in place of "Dialog") as soon as it is loaded, or,
 // without that part, closes at once and runs its on-failed callback.

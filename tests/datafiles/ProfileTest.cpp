@@ -1,10 +1,17 @@
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "framework/data/DataProblems.h"
 #include "framework/data/ProfileManager.h"
 #include "tests/datafiles/TestFiles.h"
 
@@ -24,6 +31,7 @@ class ProfileTest : public ::testing::Test {
     Install(1);
   }
   void TearDown() override {
+    Lark::SetProfileFileCalls({});
     Lark::SetProfileServices({});
     Lark::SetActivePlayerProfile(nullptr);
     std::error_code ec;
@@ -48,6 +56,25 @@ class ProfileTest : public ::testing::Test {
     return names;
   }
   std::string File(const std::string& name) const { return ReadBytes(dir_ / name); }
+  // Install(1), and the data problems it says.
+  std::vector<std::string> InstallSayingProblems() {
+    std::vector<std::string> problems;
+    const Lark::DataProblemHook old = Lark::SetDataProblemHook([&](const std::string& m) { problems.push_back(m); });
+    Install(1);
+    Lark::SetDataProblemHook(old);
+    return problems;
+  }
+  // The lines of standard error that tell of failed saves, while the
+  // action runs.
+  static std::vector<std::string> SaveFailureLines(const std::function<void()>& action) {
+    testing::internal::CaptureStderr();
+    action();
+    std::vector<std::string> lines;
+    std::istringstream text(testing::internal::GetCapturedStderr());
+    for (std::string line; std::getline(text, line);)
+      if (line.find("could not be saved") != std::string::npos) lines.push_back(line);
+    return lines;
+  }
 
   fs::path dir_;
   std::shared_ptr<ProfileManager> manager_;
@@ -369,7 +396,11 @@ TEST_F(ProfileTest, DamagedGlobalProfileIsMovedAside) {
   WriteBytes(dir_ / "globalcfg.xml", "garbage");
   char before[4096];
   ASSERT_NE(getcwd(before, sizeof before), nullptr);
-  Install(1);
+  const std::vector<std::string> problems = InstallSayingProblems();
+  // Said in one line, as a damaged player profile is.
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("\"globalcfg.xml\" could not be read"), std::string::npos) << problems[0];
+  EXPECT_NE(problems[0].find("\"globalcfg.xml.damaged\""), std::string::npos) << problems[0];
   char after[4096];
   ASSERT_NE(getcwd(after, sizeof after), nullptr);
   EXPECT_STREQ(before, after);
@@ -378,6 +409,197 @@ TEST_F(ProfileTest, DamagedGlobalProfileIsMovedAside) {
   EXPECT_EQ(File("globalcfg.xml.damaged"), "garbage");
   EXPECT_TRUE(manager_->SaveGlobalProfile());
   EXPECT_EQ(File("globalcfg.xml.damaged"), "garbage");
+}
+
+// The calls of a save as they reach the system, by the name of the file
+// they act on ("." for the folder).
+TEST_F(ProfileTest, ASaveIsOnTheDiskBeforeItReplacesTheOldFile) {
+  ASSERT_TRUE(manager_->CreateProfile(L"Ada"));
+  std::shared_ptr<PlayerProfile> p;
+  ASSERT_TRUE(manager_->LoadProfileByName(p, L"Ada"));
+  p->SetInt("Level", 4);
+
+  std::vector<std::string> calls;
+  std::map<int, std::string> files;
+  const Lark::ProfileFileCalls system = Lark::GetProfileFileCalls();
+  Lark::ProfileFileCalls watched = system;
+  const auto note = [&](const std::string& what, int fd) {
+    const std::string call = what + " " + files[fd];
+    if (calls.empty() || calls.back() != call) calls.push_back(call);
+  };
+  watched.open = [&](const char* path, int flags, mode_t mode) {
+    const int fd = system.open(path, flags, mode);
+    files[fd] = fs::path(path) == dir_ ? "." : fs::path(path).filename().string();
+    note("open", fd);
+    return fd;
+  };
+  watched.write = [&](int fd, const void* data, std::size_t size) {
+    note("write", fd);
+    return system.write(fd, data, size);
+  };
+  watched.fsync = [&](int fd) {
+    note("fsync", fd);
+    return system.fsync(fd);
+  };
+  watched.close = [&](int fd) {
+    note("close", fd);
+    return system.close(fd);
+  };
+  watched.rename = [&](const char* from, const char* to, bool noReplace) {
+    calls.push_back("rename " + fs::path(from).filename().string() + " " + fs::path(to).filename().string());
+    return system.rename(from, to, noReplace);
+  };
+  Lark::SetProfileFileCalls(watched);
+  ASSERT_TRUE(manager_->SaveProfile(p));
+  EXPECT_EQ(calls, (std::vector<std::string>{"open Profile_01.xml.tmp", "write Profile_01.xml.tmp",
+                                             "fsync Profile_01.xml.tmp", "close Profile_01.xml.tmp",
+                                             "rename Profile_01.xml.tmp Profile_01.xml", "open .", "fsync .",
+                                             "close ."}));
+  std::shared_ptr<PlayerProfile> back;
+  ASSERT_TRUE(manager_->LoadProfileByName(back, L"Ada"));
+  EXPECT_EQ(back->GetVars(), p->GetVars());
+}
+
+TEST_F(ProfileTest, CreatingNeverReplacesAFileThatAppearedMeanwhile) {
+  // Another program stores its player in the free slot while this one
+  // writes its new profile there.
+  const std::string theirs = ReadBytes(kFixtures / "profile_v5.xml");
+  const Lark::ProfileFileCalls system = Lark::GetProfileFileCalls();
+  Lark::ProfileFileCalls racing = system;
+  racing.rename = [&](const char* from, const char* to, bool noReplace) {
+    if (!fs::exists(to)) WriteBytes(to, theirs);
+    return system.rename(from, to, noReplace);
+  };
+  Lark::SetProfileFileCalls(racing);
+  const std::vector<std::string> lines =
+      SaveFailureLines([&] { EXPECT_FALSE(manager_->CreateProfile(L"Mine")); });
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find((dir_ / "Profile_01.xml").string()), std::string::npos) << lines[0];
+  EXPECT_EQ(File("Profile_01.xml"), theirs);
+  EXPECT_FALSE(fs::exists(dir_ / "Profile_01.xml.tmp"));
+  // The next try takes the next free slot.
+  Lark::SetProfileFileCalls({});
+  manager_->RescanProfiles();
+  ASSERT_TRUE(manager_->CreateProfile(L"Mine"));
+  EXPECT_EQ(File("Profile_01.xml"), theirs);
+  EXPECT_EQ(Listed(), (std::vector<std::wstring>{L"Zo\u00eb \u0141ukasz", L"Mine"}));
+}
+
+// A save that fails at any of its calls (a folder that cannot be written,
+// a full disk) leaves the old file whole, says so in one line, and only
+// once while the file keeps failing for that reason; the values stay, and
+// the next save that can write stores them.
+TEST_F(ProfileTest, AFailedSaveIsSaidOnceAndTheNextSaveStoresItsValues) {
+  struct Case {
+    const char* call;
+    int error;
+  };
+  const Case cases[] = {{"open", EACCES}, {"write", ENOSPC}, {"fsync", EIO}, {"close", ENOSPC}, {"rename", EROFS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Install(1);
+    ASSERT_TRUE(manager_->CreateProfile(L"Keep"));
+    std::shared_ptr<PlayerProfile> p;
+    ASSERT_TRUE(manager_->LoadProfileByName(p, L"Keep"));
+    p->SetInt("Level", 1);
+    ASSERT_TRUE(manager_->SaveProfile(p));
+    const std::string good = File("Profile_01.xml");
+
+    bool failing = true;
+    const std::string call = c.call;
+    const auto fail = [&](const std::string& name) {
+      if (!failing || name != call) return false;
+      errno = c.error;
+      return true;
+    };
+    const Lark::ProfileFileCalls system = Lark::GetProfileFileCalls();
+    Lark::ProfileFileCalls broken = system;
+    broken.open = [&](const char* path, int flags, mode_t mode) {
+      return (flags & O_CREAT) && fail("open") ? -1 : system.open(path, flags, mode);
+    };
+    broken.write = [&](int fd, const void* data, std::size_t size) -> ssize_t {
+      return fail("write") ? -1 : system.write(fd, data, size);
+    };
+    broken.fsync = [&](int fd) { return fail("fsync") ? -1 : system.fsync(fd); };
+    broken.close = [&](int fd) {
+      const int closed = system.close(fd);
+      return fail("close") ? -1 : closed;
+    };
+    broken.rename = [&](const char* from, const char* to, bool noReplace) {
+      return fail("rename") ? -1 : system.rename(from, to, noReplace);
+    };
+    Lark::SetProfileFileCalls(broken);
+
+    p->SetInt("Level", 2);
+    const int failedBefore = manager_->GetFailedSaveCount();
+    const std::vector<std::string> lines = SaveFailureLines([&] {
+      EXPECT_FALSE(manager_->SaveProfile(p));
+      EXPECT_FALSE(manager_->SaveProfile(p));
+    });
+    EXPECT_EQ(manager_->GetFailedSaveCount(), failedBefore + 2);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find((dir_ / "Profile_01.xml").string()), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(std::strerror(c.error)), std::string::npos) << lines[0];
+    EXPECT_EQ(File("Profile_01.xml"), good);
+    EXPECT_FALSE(fs::exists(dir_ / "Profile_01.xml.tmp"));
+
+    failing = false;
+    EXPECT_TRUE(SaveFailureLines([&] { EXPECT_TRUE(manager_->SaveProfile(p)); }).empty());
+    std::shared_ptr<PlayerProfile> back;
+    ASSERT_TRUE(manager_->LoadProfileByName(back, L"Keep"));
+    int level = 0;
+    EXPECT_TRUE(back->GetInt("Level", level, 0));
+    EXPECT_EQ(level, 2);
+    // After a save that worked, a failure is new.
+    failing = true;
+    EXPECT_EQ(SaveFailureLines([&] { EXPECT_FALSE(manager_->SaveProfile(p)); }).size(), 1u);
+    Lark::SetProfileFileCalls({});
+  }
+}
+
+// A damaged settings file that cannot be renamed aside (its folder cannot
+// be written) is said so and never written over: once the folder can be
+// written, the next save sets it aside before it stores the settings.
+TEST_F(ProfileTest, ADamagedSettingsFileThatStaysInPlaceIsNeverWrittenOver) {
+  WriteBytes(dir_ / "globalcfg.xml", "garbage");
+  bool readOnly = true;
+  const Lark::ProfileFileCalls system = Lark::GetProfileFileCalls();
+  Lark::ProfileFileCalls calls = system;
+  calls.open = [&](const char* path, int flags, mode_t mode) {
+    if (readOnly && (flags & O_CREAT)) {
+      errno = EACCES;
+      return -1;
+    }
+    return system.open(path, flags, mode);
+  };
+  calls.rename = [&](const char* from, const char* to, bool noReplace) {
+    if (readOnly) {
+      errno = EACCES;
+      return -1;
+    }
+    return system.rename(from, to, noReplace);
+  };
+  Lark::SetProfileFileCalls(calls);
+  const std::vector<std::string> problems = InstallSayingProblems();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("\"globalcfg.xml\" could not be read"), std::string::npos) << problems[0];
+  EXPECT_NE(problems[0].find(std::strerror(EACCES)), std::string::npos) << problems[0];
+  EXPECT_EQ(manager_->GetGlobalProfile()->GetVars().size(), 0u);
+
+  manager_->SetConfigInt("MasterVolume", 70);
+  EXPECT_EQ(SaveFailureLines([&] { EXPECT_FALSE(manager_->SaveGlobalProfile()); }).size(), 1u);
+  EXPECT_EQ(File("globalcfg.xml"), "garbage");
+
+  // The folder can be written again.
+  readOnly = false;
+  ASSERT_TRUE(manager_->SaveGlobalProfile());
+  EXPECT_EQ(File("globalcfg.xml.damaged"), "garbage");
+  Install(1);
+  int volume = 0;
+  EXPECT_TRUE(manager_->GetConfigInt("MasterVolume", volume, 100));
+  EXPECT_EQ(volume, 70);
 }
 
 }  // namespace

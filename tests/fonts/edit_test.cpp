@@ -384,3 +384,21 @@ TEST_F(EditField, DrawsTheCursorAndSelectionOnlyWithFocus)
     EXPECT_EQ(fills(), (Fills{{0xFFFFFFFFu, {100, 200, 24}}, {0xFF010203u, {24, 20, 12}}}));
     EXPECT_EQ(renderer.CountCalls("DrawRect"), 1u);  // the outline
 }
+
+// What is drawn after the field (a dialog over the field's dialog) is not
+// cut to the field's text or cursor.
+TEST_F(EditField, DrawingLeavesTheClipAsItFoundIt)
+{
+    Lark::RecordingRenderer renderer;
+    Lark::ScopedGraphicsHost host(&renderer);
+    Run({Type(L"abc")});
+    for (const bool focus : {false, true}) {
+        if (focus) edit.GotFocus();
+        Lark::Graphics g;
+        g.SetClipRect(10, 20, 500, 400);
+        edit.Draw(&g);
+        const Lark::FloatRect clip = renderer.GetClipRect();
+        EXPECT_EQ((std::vector<float>{clip.x, clip.y, clip.width, clip.height}), (std::vector<float>{10, 20, 500, 400}))
+            << (focus ? "with focus" : "without focus");
+    }
+}

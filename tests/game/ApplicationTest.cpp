@@ -437,13 +437,14 @@ TEST(GameDescription, NamesTheGameItsTablesAndItsModes) {
     EXPECT_EQ(game->keyPrefix, 1);
     EXPECT_EQ(game->dataFolder, "data/medvale");
     EXPECT_STREQ(game->iconPath, "../Games/data/medvale/Icon/Icon.ico");
-    ASSERT_EQ(game->gameModes.size(), 3u);
     const std::tuple<int, const char*, const char*, int> modes[] = {
         {0x10001, "ID_MEDVALE_GAME", "", 3},
         {0x10000, "ID_CLINIC_GAME", "", 2},
         {0x10002, "ID_BUY_DIALOG", "properties/menu/MenuBuyDialog.xml", 0},
+        {0x10003, "ID_SAVE_FAILED_DIALOG", "properties/menu/MenuSaveFailedDialog.xml", 2},
     };
-    for (size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(game->gameModes.size(), std::size(modes));
+    for (size_t i = 0; i < std::size(modes); ++i) {
         const GameModeEntry& mode = game->gameModes[i];
         EXPECT_EQ(std::tie(mode.id, mode.name, mode.propertiesPath, mode.flags),
                   std::make_tuple(std::get<0>(modes[i]), std::string(std::get<1>(modes[i])),

@@ -4,14 +4,18 @@
 // termination request ends the run through the normal shutdown. On a
 // display of the test's own, the loss of the display ends the run as a
 // quit does; the lost display's end stores the purchases of the running
-// level or clinic as a quit stores them.
+// level or clinic as a quit stores them. Saves into a full or read-only
+// user folder are told and tried again.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -499,22 +503,24 @@ void NotePurchase(programrun::Script& s, const std::shared_ptr<TMedvaleConfig>& 
     bought.hearts = player->GetSpecialPointCount();
 }
 
+// The first row on sale in the shop on top; empty (a failure) when none.
+std::string FirstRowOnSale(programrun::Script& s)
+{
+    auto shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(s.Top());
+    if (shop)
+        for (const TMenuBase::ButtonPtr& button : shop->GetUpgradeButtons())
+            if (button->IsVisible() && button->IsEnabled() && !button->IsChecked()) return button->GetName();
+    ADD_FAILURE() << "nothing on sale; reached " << s.State();
+    return std::string();
+}
+
 // From the main menu into the first level's shop, where the first row on
 // sale is bought and, when asked, every step taken back with Reset.
 bool BuyInTheShop(programrun::Script& s, bool reset, Purchase& bought)
 {
     if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.ReachUpgradeShop("NewGameButton")) return false;
-    auto shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(s.Top());
-    std::string row;
-    for (const TMenuBase::ButtonPtr& button : shop->GetUpgradeButtons())
-        if (button->IsVisible() && button->IsEnabled() && !button->IsChecked()) {
-            row = button->GetName();
-            break;
-        }
-    if (row.empty()) {
-        ADD_FAILURE() << "nothing on sale; reached " << s.State();
-        return false;
-    }
+    const std::string row = FirstRowOnSale(s);
+    if (row.empty()) return false;
     if (!s.ClickButton(row) || (reset && !s.ClickButton("ResetButton"))) return false;
     NotePurchase(s, s.Level()->GetConfig(), bought);
     return true;
@@ -675,6 +681,127 @@ TEST_F(ProgramEndingTest, ALostDisplayStoresThePurchasesAndWhatTheyCostAsAQuitDo
         if (std::string(c.what).find("Reset") != std::string::npos) {
             EXPECT_EQ(bought.steps[earlierStep], -1);
         }
+    }
+}
+
+// The user folder is full, or cannot be written, from the start of a run:
+// the start's saves, a setting changed and kept with OK and the shift left
+// after a step bought in its upgrade shop all fail. Each of these is told on
+// screen, and each file once on standard error; the files keep what they
+// held. Once the folder takes files again, the next save (the quit's) stores
+// the setting and the purchase.
+class ProgramSaveFailureTest : public programrun::ProgramRunFixture {
+protected:
+    void TearDown() override
+    {
+        Lark::SetProfileFileCalls({});
+        ProgramRunFixture::TearDown();
+    }
+};
+
+TEST_F(ProgramSaveFailureTest, ASaveIntoAFullOrReadOnlyFolderIsToldKeepsTheFilesAndIsTriedAgain)
+{
+    const struct {
+        const char* what;
+        bool full;
+    } folders[] = {{"a full disk", true}, {"a read-only folder", false}};
+    for (const auto& folder : folders) {
+        SCOPED_TRACE(folder.what);
+        fs::remove_all(userFolder);
+        WriteProfiles({{L"Ann", [](TGameProfile& p) {
+                            p.SetDifficultySelected(true);
+                            p.SetLevelPointCount(400, 0);
+                        }}});
+        const fs::path settingsFile = userFolder / "globalcfg.xml";
+        const fs::path profileFile = userFolder / (Lark::MakeProfileFileName(0) + ".xml");
+        const std::string settingsBefore = ReadFile(settingsFile);
+        const std::string profileBefore = ReadFile(profileFile);
+        ASSERT_FALSE(profileBefore.empty());
+
+        std::atomic<bool> failing{true};
+        const Lark::ProfileFileCalls system = Lark::GetProfileFileCalls();
+        Lark::ProfileFileCalls calls = system;
+        if (folder.full) {
+            calls.write = [&failing, system](int fd, const void* data, std::size_t size) -> ssize_t {
+                if (!failing) return system.write(fd, data, size);
+                errno = ENOSPC;
+                return -1;
+            };
+        } else {
+            calls.open = [&failing, system](const char* path, int flags, mode_t mode) {
+                if (!failing || (flags & O_CREAT) == 0) return system.open(path, flags, mode);
+                errno = EACCES;
+                return -1;
+            };
+        }
+        Lark::SetProfileFileCalls(calls);
+
+        Purchase bought;
+        bool played = false;
+        testing::internal::CaptureStderr();
+        const int code = Run([&](programrun::Script& s) {
+            // The notice is on top, read, and closed with its OK.
+            const auto told = [&s](const char* after) {
+                if (!s.WaitForScreen(TApplication::kSaveFailedDialogId)) {
+                    ADD_FAILURE() << "no notice after " << after << "; reached " << s.State();
+                    return false;
+                }
+                EXPECT_EQ(s.TextOf("Heading"), L"Your game could not be saved") << after;
+                return s.ClickButton("OKButton") &&
+                       s.WaitFor("the notice closed", [&s] { return s.TopId() != TApplication::kSaveFailedDialogId; },
+                                 60);
+            };
+            if (!s.SkipIntro() || !told("the start") || !s.WaitForScreen(ID_MAIN)) return;
+            if (!s.ClickButton("SettingsButton") || !s.WaitForScreen(ID_SETTINGS_DIALOG)) return;
+            if (!s.ClickButton("UseGameCursorsButton") || !s.ClickButton("YesButton") || !told("the settings' OK"))
+                return;
+            if (!s.WaitForScreen(ID_MAIN) || !s.ReachUpgradeShop("NewGameButton")) return;
+            const std::string row = FirstRowOnSale(s);
+            if (row.empty() || !s.ClickButton(row)) return;
+            NotePurchase(s, s.Level()->GetConfig(), bought);
+            // The shift is left for the main menu: the level stores what was
+            // bought as it goes.
+            if (!s.ClickButton("BackButton") || !s.WaitForRunningShift() || !s.ClickButton("PauseButton") ||
+                !s.WaitForScreen(ID_IN_GAME) || !s.ClickButton("MainMenuButton") || !told("leaving the shift") ||
+                !s.WaitForScreen(ID_MAIN))
+                return;
+            // Nothing stored before is lost.
+            EXPECT_EQ(ReadFile(settingsFile), settingsBefore);
+            EXPECT_EQ(ReadFile(profileFile), profileBefore);
+            played = true;
+            failing = false;
+        });
+        const std::string errors = testing::internal::GetCapturedStderr();
+        Lark::SetProfileFileCalls({});
+        EXPECT_EQ(code, 0);
+        ASSERT_TRUE(played);
+        int settingsLines = 0;
+        int profileLines = 0;
+        std::istringstream lines(errors);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("could not be saved") == std::string::npos) continue;
+            settingsLines += line.find(settingsFile.string()) != std::string::npos;
+            profileLines += line.find(profileFile.string()) != std::string::npos;
+        }
+        EXPECT_EQ(settingsLines, 1) << errors;
+        EXPECT_EQ(profileLines, 1) << errors;
+
+        // Both files hold what the run ended with.
+        std::shared_ptr<TGameProfile> stored = ReadProfileFromDisk();
+        ASSERT_TRUE(stored);
+        EXPECT_FALSE(stored->GetBool("UseGameCursors", true));
+        int cursors = 1;
+        EXPECT_TRUE(storage->GetConfigInt("CustomCursors", cursors, 1));
+        EXPECT_EQ(cursors, 0);
+        ASSERT_FALSE(bought.steps.empty());
+        for (const auto& [key, index] : bought.steps) EXPECT_EQ(stored->GetInt(key, -1), index) << key;
+        EXPECT_EQ(stored->GetLevelPointCount(0), bought.points);
+        EXPECT_LT(bought.points, 400);
+        profiles->Release();
+        profiles.reset();
+        Lark::SetActivePlayerProfile(nullptr);
+        Lark::SetProfileServices({});
+        storage.reset();
     }
 }
 

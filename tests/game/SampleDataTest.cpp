@@ -915,6 +915,7 @@ const std::vector<MenuLayoutRule>& MenuLayoutRules() {
          {"NormalButton", "ExpertButton"},
          {}},
         {"properties/menu/MenuReportProfileCorruptionDialog.xml", {"OKButton"}, {}, {"OKButton"}, {}},
+        {"properties/menu/MenuSaveFailedDialog.xml", {"OKButton"}, {}, {"OKButton"}, {}},
         {"properties/menu/MenuSignIn.xml", {"OkButton"}, {"Dialog", "FailedDialog"}, {"OkButton"}, {}},
         {"properties/menu/MenuUpgradeDialog.xml",
          {"BackButton", "ResetButton"},

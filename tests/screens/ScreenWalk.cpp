@@ -1,7 +1,10 @@
 #include "screens/ScreenWalk.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1092,6 +1095,22 @@ void ScreenWalk::DamagedProfile()
         if (!w.Ready(ID_REPORT_PROFILE_CORRUPTION_DIALOG)) return;
         w.Shoot("damaged-profile-report");
     });
+
+    // No file can be made in the user folder: the start's saves fail.
+    FreshUserFolder();
+    Lark::ProfileFileCalls readOnly = Lark::GetProfileFileCalls();
+    readOnly.open = [system = readOnly.open](const char* path, int flags, mode_t mode) {
+        if ((flags & O_CREAT) == 0) return system(path, flags, mode);
+        errno = EACCES;
+        return -1;
+    };
+    Lark::SetProfileFileCalls(readOnly);
+    runs.Run([&](Script& s) {
+        Walker w(*this, s);
+        if (!s.SkipIntro() || !w.Ready(TApplication::kSaveFailedDialogId)) return;
+        w.Shoot("save-failed-notice");
+    });
+    Lark::SetProfileFileCalls({});
 }
 
 void ScreenWalk::HighestCareerTotal()

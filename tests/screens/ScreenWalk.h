@@ -12,8 +12,8 @@
 // endless), the expert offer, the upgrade shop with a tooltip, the clinic
 // with an item's hint panel, its buy dialog and the hint of a level the
 // hearts do not pay for, the credits, the sequel
-// offer, the report of a damaged player file, every tutorial step and the
-// settings on a screen too small for a window.
+// offer, the report of a damaged player file, the notice that a save failed,
+// every tutorial step and the settings on a screen too small for a window.
 //
 // At each of them the walk lets the game settle for a fixed stretch of game
 // time, moves the pointer out of the way (unless the state is a hover) and
@@ -69,7 +69,8 @@ public:
     // and last stage, won and expert results, the expert offer, the shop,
     // the clinic and the credits after the last stage.
     void EverythingOpen();
-    // A player file that cannot be read: the report at the start.
+    // A player file that cannot be read: the report at the start. A user
+    // folder that cannot be written: the notice that a save failed.
     void DamagedProfile();
     // A player whose career holds the highest total there is: her row in
     // the player list.
