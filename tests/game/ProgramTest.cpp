@@ -289,8 +289,8 @@ TEST_F(ProgramTest, MissingResourceManifestIsReportedAndEndsThroughShutdown) {
     EXPECT_EQ(run.Wait(), 1);
     std::string errors = run.Errors();
     EXPECT_NE(errors.find("properties/ResourceManifest.xml"), std::string::npos) << errors;
-    std::string saved = ReadFile(SettingsFile(folder));
-    EXPECT_NE(saved.find(kInProgress0), std::string::npos) << saved;
+    // A start that failed stores nothing.
+    EXPECT_FALSE(fs::exists(SettingsFile(folder)));
 }
 
 TEST_F(ProgramTest, RunsWithSoundOnSdlsDummyDriverAndEndsCleanly) {
