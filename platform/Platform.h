@@ -197,7 +197,8 @@ uint32_t GetProcessId();
 // WM_CLOSE to every window once one exists (a request made before any
 // window waits for the first), whatever state the windows are in.
 void InstallCloseSignalHandlers();
-// What the handlers do; safe to call from a signal handler.
+// What the handlers do; safe to call from a signal handler. A message box
+// that shows ends (ShowMessageBox).
 void RequestCloseFromOutside();
 // Takes a waiting close request (true once per request).
 bool TakeCloseRequest();
@@ -222,8 +223,9 @@ void SetDisplayLostSave(void (*save)());
 
 enum class MessageBoxIcon { Information, Error };
 
-// Modal message box with an OK button. SDL2: SDL's simple message box.
-// Headless: caption and text written to standard error and recorded.
+// Modal message box with an OK button; caption and text are written to
+// standard error as it opens. SDL2: SDL's simple message box, which a close
+// request (RequestCloseFromOutside) ends as its OK does. Headless: recorded.
 void ShowMessageBox(const std::string& caption, const std::string& text,
                     MessageBoxIcon icon = MessageBoxIcon::Information);
 

@@ -40,7 +40,13 @@ void InstallCloseSignalHandlers()
     }
 }
 
-void RequestCloseFromOutside() { g_closeRequested = 1; }
+void RequestCloseFromOutside()
+{
+    g_closeRequested = 1;
+    // A message box would keep the program waiting: it ends as its button
+    // ends it.
+    Sdl::EndShownMessageBox();
+}
 
 bool IsCloseRequestPending() { return g_closeRequested != 0; }
 
@@ -97,11 +103,12 @@ uint32_t GetProcessId() { return static_cast<uint32_t>(::getpid()); }
 
 void ShowMessageBox(const std::string& caption, const std::string& text, MessageBoxIcon icon)
 {
-    if (!IsHeadless() && Sdl::ShowMessageBox(caption, text, icon == MessageBoxIcon::Error)) {
-        return;
-    }
+    // Said on standard error too, before the box waits for its answer.
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    if (IsHeadless()) {
+    std::fflush(stderr);
+    if (!IsHeadless()) {
+        Sdl::ShowMessageBox(caption, text, icon == MessageBoxIcon::Error);
+    } else {
         std::lock_guard<std::mutex> lock(g_recordMutex);
         g_messageBoxes.push_back({caption, text, icon});
     }
