@@ -232,8 +232,10 @@ void ShowMessageBox(const std::string& caption, const std::string& text,
 // Opens a link with the desktop (xdg-open, run with an argument vector).
 // Only targets starting with "http://", "https://" or "mailto:" (any letter
 // case) are opened; anything else, or an empty target, is refused with
-// false. Headless: the target is recorded, not opened.
-bool OpenUrl(const std::string& target);
+// false. False too when xdg-open cannot be started (not installed). A
+// failure, when given, then says why (a sentence). Headless: the target is
+// recorded, not opened.
+bool OpenUrl(const std::string& target, std::string* failure = nullptr);
 // The rule OpenUrl applies.
 bool IsOpenableUrl(const std::string& target);
 

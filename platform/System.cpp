@@ -7,6 +7,7 @@
 #include <locale.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -125,9 +126,10 @@ bool IsOpenableUrl(const std::string& target)
     return false;
 }
 
-bool OpenUrl(const std::string& target)
+bool OpenUrl(const std::string& target, std::string* failure)
 {
     if (!IsOpenableUrl(target)) {
+        if (failure != nullptr) *failure = "only http://, https:// and mailto: links are opened.";
         return false;
     }
     if (IsHeadless()) {
@@ -140,7 +142,11 @@ bool OpenUrl(const std::string& target)
     std::string argument = target;
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
-    if (::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+    if (const int error = ::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ); error != 0) {
+        if (failure != nullptr) {
+            *failure = "xdg-open, which opens links on this system, could not be started (";
+            failure->append(std::strerror(error)).append(").");
+        }
         return false;
     }
     std::thread([pid] {
