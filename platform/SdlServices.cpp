@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <new>
 
 #include "platform/Platform.h"
@@ -63,12 +64,12 @@ extern "C" void OnForkWhileShowingBox()
     sigset_t none;
     sigemptyset(&none);
     ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != g_boxOwner) ::_exit(1);
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != g_boxOwner) std::_Exit(1);
     ::setpgid(0, 0);
     boxes->group.store(::getpid());
     // After the group is known: a close request either sees the group or
     // is seen here.
-    if (boxes->ending.load() != 0) ::_exit(1);
+    if (boxes->ending.load() != 0) std::_Exit(1);
 }
 
 BoxProcesses* PrepareBoxProcesses()
