@@ -197,7 +197,8 @@ uint32_t GetProcessId();
 // WM_CLOSE to every window once one exists (a request made before any
 // window waits for the first), whatever state the windows are in.
 void InstallCloseSignalHandlers();
-// What the handlers do; safe to call from a signal handler.
+// What the handlers do; safe to call from a signal handler. A message box
+// that shows ends (ShowMessageBox).
 void RequestCloseFromOutside();
 // Takes a waiting close request (true once per request).
 bool TakeCloseRequest();
@@ -222,16 +223,19 @@ void SetDisplayLostSave(void (*save)());
 
 enum class MessageBoxIcon { Information, Error };
 
-// Modal message box with an OK button. SDL2: SDL's simple message box.
-// Headless: caption and text written to standard error and recorded.
+// Modal message box with an OK button; caption and text are written to
+// standard error as it opens. SDL2: SDL's simple message box, which a close
+// request (RequestCloseFromOutside) ends as its OK does. Headless: recorded.
 void ShowMessageBox(const std::string& caption, const std::string& text,
                     MessageBoxIcon icon = MessageBoxIcon::Information);
 
 // Opens a link with the desktop (xdg-open, run with an argument vector).
 // Only targets starting with "http://", "https://" or "mailto:" (any letter
 // case) are opened; anything else, or an empty target, is refused with
-// false. Headless: the target is recorded, not opened.
-bool OpenUrl(const std::string& target);
+// false. False too when xdg-open cannot be started (not installed). A
+// failure, when given, then says why (a sentence). Headless: the target is
+// recorded, not opened.
+bool OpenUrl(const std::string& target, std::string* failure = nullptr);
 // The rule OpenUrl applies.
 bool IsOpenableUrl(const std::string& target);
 

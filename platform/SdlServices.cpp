@@ -1,7 +1,18 @@
 #include "platform/SdlServices.h"
 
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <SDL.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "platform/Platform.h"
 #include "platform/window/XDisplay.h"
 
 namespace Platform::Sdl {
@@ -10,7 +21,81 @@ namespace {
 
 std::mutex g_startLock;
 
+// A message box is shown by processes that SDL starts for it: a copy of
+// this one (forked, with this one's memory and signal handlers) or a
+// program it runs, while this one waits. Each such process is made to end
+// with the program and as one: what follows is shared with them.
+struct BoxProcesses {
+    // The process group of the process that shows the box now, 0 while
+    // none is known.
+    std::atomic<pid_t> group{0};
+    // The box is to end (a close request came): such a process ends at once.
+    std::atomic<int> ending{0};
+};
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "read and written in signal handlers and across processes");
+
+std::atomic<BoxProcesses*> g_boxes{nullptr};
+// While a box shows (read by the processes started meanwhile).
+volatile sig_atomic_t g_showingBox = 0;
+pid_t g_boxOwner = 0;
+
+// In each process forked while a box shows, before SDL's own code runs in
+// it: none of the program's handlers (a close signal ends it, a broken
+// connection ends it quietly, nothing is saved: only the program saves),
+// no life beyond the program's (it is killed when the program dies, even
+// by SIGKILL), and a process group of its own, which a close request to the
+// program kills. Async-signal-safe only.
+extern "C" void OnForkWhileShowingBox()
+{
+    BoxProcesses* boxes = g_boxes.load();
+    if (g_showingBox == 0 || boxes == nullptr) return;
+    XDisplay::BecomeMessageBoxCopy();
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0) continue;
+        const bool handled = (current.sa_flags & SA_SIGINFO) != 0 ||
+                             (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN);
+        if (handled) ::sigaction(signal, &standard, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != g_boxOwner) std::_Exit(1);
+    ::setpgid(0, 0);
+    boxes->group.store(::getpid());
+    // After the group is known: a close request either sees the group or
+    // is seen here.
+    if (boxes->ending.load() != 0) std::_Exit(1);
+}
+
+BoxProcesses* PrepareBoxProcesses()
+{
+    if (BoxProcesses* boxes = g_boxes.load()) return boxes;
+    void* shared = ::mmap(nullptr, sizeof(BoxProcesses), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) return nullptr;
+    if (::pthread_atfork(nullptr, nullptr, OnForkWhileShowingBox) != 0) {
+        ::munmap(shared, sizeof(BoxProcesses));
+        return nullptr;
+    }
+    BoxProcesses* boxes = new (shared) BoxProcesses;
+    g_boxes.store(boxes);
+    return boxes;
+}
+
 }  // namespace
+
+void EndShownMessageBox()
+{
+    BoxProcesses* boxes = g_boxes.load();
+    if (boxes == nullptr) return;
+    boxes->ending.store(1);
+    const pid_t group = boxes->group.load();
+    if (group > 0) ::kill(-group, SIGKILL);
+}
 
 std::unique_lock<std::mutex> HoldStartLock() { return std::unique_lock<std::mutex>(g_startLock); }
 
@@ -65,8 +150,23 @@ bool ShowMessageBox(const std::string& caption, const std::string& text, bool er
     if (!StartVideo()) {
         return false;
     }
+    BoxProcesses* boxes = PrepareBoxProcesses();
+    if (boxes == nullptr) return false;
+    boxes->group.store(0);
+    // A close request that came just before ends the box as one that comes
+    // while it shows.
+    boxes->ending.store(IsCloseRequestPending() ? 1 : 0);
+    g_boxOwner = ::getpid();
+    g_showingBox = 1;
     const Uint32 flags = error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-    return SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), nullptr) == 0;
+    const bool answered = SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), nullptr) == 0;
+    g_showingBox = 0;
+    boxes->group.store(0);
+    // The display may have gone while the box showed (its process then
+    // ended without a word, whatever SDL made of that): the program ends
+    // for it here.
+    XDisplay::EndIfServerGone();
+    return answered;
 }
 
 std::string GetClipboardText()

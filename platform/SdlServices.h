@@ -34,8 +34,15 @@ bool StartAudio(const std::string& driver);
 // Stops the audio subsystem that StartAudio started.
 void StopAudio();
 
-// False when SDL could not show the box.
+// False when SDL could not show the box, or the box ended without its
+// button (EndShownMessageBox). On the program's thread. The processes that
+// show it end with the program, whatever ends it, and never run the
+// program's handlers: a lost display ends them quietly and the program
+// itself ends for it (XDisplay::EndIfServerGone) once the box is gone.
 bool ShowMessageBox(const std::string& caption, const std::string& text, bool error);
+// Ends the box shown now, or the next one at once: its processes are
+// killed. Async-signal-safe.
+void EndShownMessageBox();
 std::string GetClipboardText();
 bool SetClipboardText(const std::string& text);
 

@@ -7,6 +7,7 @@
 #include <locale.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -40,7 +41,13 @@ void InstallCloseSignalHandlers()
     }
 }
 
-void RequestCloseFromOutside() { g_closeRequested = 1; }
+void RequestCloseFromOutside()
+{
+    g_closeRequested = 1;
+    // A message box would keep the program waiting: it ends as its button
+    // ends it.
+    Sdl::EndShownMessageBox();
+}
 
 bool IsCloseRequestPending() { return g_closeRequested != 0; }
 
@@ -97,11 +104,12 @@ uint32_t GetProcessId() { return static_cast<uint32_t>(::getpid()); }
 
 void ShowMessageBox(const std::string& caption, const std::string& text, MessageBoxIcon icon)
 {
-    if (!IsHeadless() && Sdl::ShowMessageBox(caption, text, icon == MessageBoxIcon::Error)) {
-        return;
-    }
+    // Said on standard error too, before the box waits for its answer.
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    if (IsHeadless()) {
+    std::fflush(stderr);
+    if (!IsHeadless()) {
+        Sdl::ShowMessageBox(caption, text, icon == MessageBoxIcon::Error);
+    } else {
         std::lock_guard<std::mutex> lock(g_recordMutex);
         g_messageBoxes.push_back({caption, text, icon});
     }
@@ -118,9 +126,10 @@ bool IsOpenableUrl(const std::string& target)
     return false;
 }
 
-bool OpenUrl(const std::string& target)
+bool OpenUrl(const std::string& target, std::string* failure)
 {
     if (!IsOpenableUrl(target)) {
+        if (failure != nullptr) *failure = "only http://, https:// and mailto: links are opened.";
         return false;
     }
     if (IsHeadless()) {
@@ -133,7 +142,11 @@ bool OpenUrl(const std::string& target)
     std::string argument = target;
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
-    if (::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+    if (const int error = ::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ); error != 0) {
+        if (failure != nullptr) {
+            *failure = "xdg-open, which opens links on this system, could not be started (";
+            failure->append(std::strerror(error)).append(").");
+        }
         return false;
     }
     std::thread([pid] {

@@ -138,6 +138,10 @@ void LarkAppBase::Init() {
     if (startUpFailed) return;
     LoadResourceManifests();
     if (startUpFailed) return;
+    // Nothing is stored before this point: a start that failed leaves the
+    // settings and the profiles as they were.
+    MarkRunInProgress();
+    OnStartUpSucceeded();
     LoadStartupResources();
     ShowFirstScreen();
 }

@@ -54,8 +54,11 @@ public:
     void PrepareData() override;
     void Init() override;
     void Shutdown() override;
-    // The settings (SaveSettings); a game adds its own.
-    void SaveAtEnd() override { SaveSettings(); }
+    // The settings (SaveSettings); a game adds its own. A start that failed
+    // stores nothing.
+    void SaveAtEnd() override {
+        if (!startUpFailed) SaveSettings();
+    }
     float ComputeFrameTime() override;
     bool UpdateWithoutTime() override;
     void DrawFrame() override;
@@ -105,6 +108,11 @@ public:
     virtual bool BeginLoadingProgress(int total);
 
     virtual void OnWindowModeChangedHook(bool /*fullscreen*/) {}
+    // Called by Init once the start has succeeded (its resource manifests
+    // read) and the run is marked as in progress: what the application
+    // stores (its players' profiles) is opened here, so that a start that
+    // fails changes nothing stored.
+    virtual void OnStartUpSucceeded() {}
     // Called by Shutdown after the back render target is released, before
     // the music stops: a derived application's own releases go here.
     virtual void OnShuttingDown() {}
@@ -113,6 +121,9 @@ public:
     virtual cResInstance AcquireResourceGroup(const std::string& name);
     virtual void SaveSettings();
     virtual void LoadSettings();
+    // The settings say that a run is in progress (until SaveSettings):
+    // stored once the start has succeeded.
+    void MarkRunInProgress();
     virtual void ShowMessage(const std::string& text);
     virtual void DeferDelete(DeferredObject* object);
     virtual void UnusedHookB() {}
@@ -194,8 +205,9 @@ public:
     bool TakeScreenshot();
     void UpdateForegroundState();
     void StartUpFailed() { startUpFailed = true; }
-    // A start that cannot go on: the message in an error box, the start
-    // marked as failed and the program asked to quit.
+    // A start that cannot go on: the start marked as failed (from here on
+    // nothing is stored, not even by an end while the box shows), the
+    // message in an error box and the program asked to quit.
     void FailStartUp(const std::string& message, const std::string& caption = "2D Game Message");
     bool HasStartUpFailed() const { return startUpFailed; }
     bool HaveSettingsBeenLoaded() const { return settingsLoaded; }

@@ -155,9 +155,14 @@ void LarkAppBase::LoadSettings() {
     muteCount = std::clamp(value, 0, 1);
     settings->GetConfigInt("CustomCursors", value, 1);
     if (std::shared_ptr<ICursorManager> cursors = GetCursorManager()) cursors->SetCustomCursors(value != 0);
+    settingsLoaded = true;
+}
+
+void LarkAppBase::MarkRunInProgress() {
+    std::shared_ptr<ProfileManager> settings = GetProfileManager();
+    if (!settings || !settingsLoaded) return;
     settings->SetConfigInt("InProgress", 1);
     settings->SaveGlobalProfile();
-    settingsLoaded = true;
 }
 
 namespace {
@@ -185,8 +190,8 @@ void LarkAppBase::SaveSettings() {
 }
 
 void LarkAppBase::FailStartUp(const std::string& message, const std::string& caption) {
-    ShowMessageBox(nullptr, message, caption, kMessageBoxOk | kMessageBoxIconError);
     StartUpFailed();
+    ShowMessageBox(nullptr, message, caption, kMessageBoxOk | kMessageBoxIconError);
     RequestQuit();
 }
 

@@ -107,6 +107,9 @@ int WideStringCompareNoCase(const std::wstring& a, const std::wstring& b);
 // printf rules; characters written, or a negative value when the buffer is
 // too small.
 int FormatVarArgs(char* buffer, size_t size, const char* format, va_list args);
+// Opens a link (Platform::OpenUrl); one that cannot be opened (refused, or
+// no program to open it) is said in the OS services' message box, and so on
+// standard error. False then, and for an empty target, which says nothing.
 bool ShellOpen(const std::string& target);
 std::string UrlEscape(const std::string& text);
 void OpenMailtoLink(const std::string& subject, const std::string& body);

@@ -602,8 +602,10 @@ void WinMainLoop::SaveAtEnd()
     // Only a run that read the window settings and used them writes them
     // back: a run that never started its window (refused arguments, no
     // window to be had) or a second instance would overwrite the player's
-    // choice with defaults.
-    if (settingsRead && !secondInstance && !startAborted && settings->Available()) {
+    // choice with defaults. A start that failed stores nothing.
+    auto* base = dynamic_cast<LarkAppBase*>(GetApplication().get());
+    const bool startFailed = base != nullptr && base->HasStartUpFailed();
+    if (settingsRead && !secondInstance && !startAborted && !startFailed && settings->Available()) {
         settings->WriteInt("ScreenMode", windowed ? 0 : 1);
         settings->WriteInt("PreferredX", preferredX);
         settings->WriteInt("PreferredY", preferredY);

@@ -81,8 +81,14 @@ void TApplication::Init() {
     trophyManager = CreateTrophyManager(
         GetSelf(), [](const std::string&) { return -1; }, [](const std::string&) { return nullptr; });
     profileManager = CreateProfileManager(GetSelf(), &CreateMedvaleProfile);
-    if (profileManager) profileManager->LoadProfiles();
     LarkAppBase::Init();
+}
+
+void TApplication::OnStartUpSucceeded() {
+    // The profiles are opened (and the current one written, with the
+    // player's volumes read from the settings) only by a start that
+    // succeeded.
+    if (profileManager) profileManager->LoadProfiles();
 }
 
 std::shared_ptr<TMenuManager> TApplication::MakeMenuManager() { return CreateMenuManager(GetSelf(), ID_NONE); }

@@ -50,6 +50,8 @@ public:
 
     // Framework overrides.
     void Init() override;
+    // Opens the players' profiles.
+    void OnStartUpSucceeded() override;
     void Shutdown() override;
     // The settings, and the player's profile, which stops being current,
     // with what the running game (a level, the clinic) writes into it as

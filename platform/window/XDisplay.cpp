@@ -26,6 +26,13 @@ namespace {
 
 void (*g_lostDisplaySave)() = nullptr;
 
+// Set in a copy of the process that shows a message box.
+volatile sig_atomic_t g_messageBoxCopy = 0;
+
+// How such a copy ends when its display is lost: without the exit handlers
+// and without a word (async-signal-safe).
+[[noreturn]] void EndMessageBoxCopy() { std::_Exit(1); }
+
 // The process ends without the exit handlers. The C library's _Exit, not
 // _exit: the race check's runtime takes a call of _exit for the process's
 // end, reports a thread that ended unjoined (the sound opening's, say) as
@@ -94,6 +101,7 @@ std::atomic<bool> g_errorReported{false};
 // else is told once and ignored (Xlib's own handler would end the process).
 int OnXError(Display*, XErrorEvent* error)
 {
+    if (g_messageBoxCopy != 0) return 0;
     if (SaysDrawableGone(error->error_code)) {
         if (IsWatched(error->resourceid)) EndForLostDisplay(kWindowDestroyed);
         return 0;
@@ -129,6 +137,20 @@ bool ServerGone()
     if (g_probe == nullptr) return false;
     pollfd probe{xcb_get_file_descriptor(g_probe), POLLRDHUP, 0};
     return ::poll(&probe, 1, 0) > 0 && (probe.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// Whether the server still answers on that connection: a round trip,
+// which fails once the server has gone or is going (it no longer answers
+// as it ends). Not from a signal handler.
+bool ServerAnswers()
+{
+    if (g_probe == nullptr) return true;
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(g_probe, xcb_get_input_focus(g_probe), &error);
+    const bool answered = reply != nullptr;
+    std::free(reply);
+    std::free(error);
+    return answered && xcb_connection_has_error(g_probe) == 0;
 }
 
 struct sigaction g_crashBefore {};
@@ -240,8 +262,18 @@ CrashGuard::~CrashGuard()
 #endif
 }
 
+void BecomeMessageBoxCopy() { g_messageBoxCopy = 1; }
+
+void EndIfServerGone()
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (g_messageBoxCopy == 0 && !ServerAnswers()) EndForLostDisplay(kConnectionLost);
+#endif
+}
+
 void EndForLostDisplay(const char* reason)
 {
+    if (g_messageBoxCopy != 0) EndMessageBoxCopy();
     // Once: a loss noticed again by another thread while this end saves
     // waits for the process to end; on this thread (the save met the
     // display) it ends the process at once.

@@ -58,4 +58,16 @@ public:
 // The end described above; the reason is the line on standard error.
 [[noreturn]] void EndForLostDisplay(const char* reason);
 
+// In a copy of the process that shows a message box (SDL forks one to show
+// it): the handlers above, inherited from the program, end the copy at once
+// and say nothing when its own connection to the display breaks, and
+// ignore its failed requests. The program itself tells of the loss and
+// saves (EndIfServerGone). Async-signal-safe.
+void BecomeMessageBoxCopy();
+// After a message box: when the X server no longer answers (the copy that
+// showed the box ended for its loss), the end above, with the lost
+// connection as its reason. A round trip to the server on a connection of
+// the program's own.
+void EndIfServerGone();
+
 }  // namespace Platform::XDisplay

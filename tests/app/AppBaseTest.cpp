@@ -341,6 +341,9 @@ TEST_F(AppBaseTest, SettingsAreBroughtIntoRangeAndWrittenBackAtShutdown) {
     EXPECT_FLOAT_EQ(app->GetSfxVolume(), 1.0f);
     EXPECT_TRUE(app->IsMuted());
     EXPECT_FLOAT_EQ(music->GetMusicVolume(), 0.4f);
+    // The run is marked as in progress once its start has succeeded.
+    EXPECT_EQ(StoredInt(*profiles, "InProgress"), -999);
+    app->MarkRunInProgress();
     EXPECT_EQ(StoredInt(*profiles, "InProgress"), 1);
 
     // Automatic mutes are not the player's setting.

@@ -202,6 +202,36 @@ bool OtherXWindow::FindGame(const std::string& titleStart)
     return x->game != 0;
 }
 
+namespace {
+
+// A window's title: its name as Xlib reads it (a STRING property), else
+// the name in UTF-8 (a message box titles itself so); empty without one.
+std::string TitleOf(Display* display, Window window)
+{
+    std::string title;
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name) {
+        title = name;
+        XFree(name);
+        return title;
+    }
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* text = nullptr;
+    const Atom utf8Name = XInternAtom(display, "_NET_WM_NAME", False);
+    if (XGetWindowProperty(display, window, utf8Name, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after,
+                           &text) == Success &&
+        text) {
+        if (format == 8) title.assign(reinterpret_cast<const char*>(text), count);
+        XFree(text);
+    }
+    return title;
+}
+
+}  // namespace
+
 bool OtherXWindow::FindGameOnce(const std::string& titleStart)
 {
     x->game = 0;
@@ -211,13 +241,8 @@ bool OtherXWindow::FindGameOnce(const std::string& titleStart)
         Window* children = nullptr;
         unsigned int count = 0;
         if (!XQueryTree(x->display, DefaultRootWindow(x->display), &root, &parent, &children, &count)) return;
-        for (unsigned int i = 0; i < count && x->game == 0; ++i) {
-            char* name = nullptr;
-            if (XFetchName(x->display, children[i], &name) && name) {
-                if (std::string(name).rfind(titleStart, 0) == 0) x->game = children[i];
-                XFree(name);
-            }
-        }
+        for (unsigned int i = 0; i < count && x->game == 0; ++i)
+            if (TitleOf(x->display, children[i]).rfind(titleStart, 0) == 0) x->game = children[i];
         if (children) XFree(children);
         if (x->game) XSelectInput(x->display, x->game, StructureNotifyMask);
     });

@@ -58,8 +58,9 @@ public:
     // Connects to $DISPLAY and opens the small window; false without a
     // display.
     bool Open();
-    // The game's top-level window is the one whose title begins so; it is
-    // looked for until it shows, for at most 10 s.
+    // The game's top-level window (or one of its message boxes) is the one
+    // whose title begins so; it is looked for until it shows, for at most
+    // 10 s.
     bool FindGame(const std::string& titleStart);
     // The small window takes the input focus.
     void TakeFocus();

@@ -5,7 +5,8 @@
 // display of the test's own, the loss of the display ends the run as a
 // quit does; the lost display's end stores the purchases of the running
 // level or clinic as a quit stores them. Saves into a full or read-only
-// user folder are told and tried again.
+// user folder are told and tried again. A start-up error box there ends
+// with the program, however it ends, and a failed start stores nothing.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -293,8 +295,8 @@ TEST_F(ProgramTest, MissingResourceManifestIsReportedAndEndsThroughShutdown) {
     EXPECT_EQ(run.Wait(), 1);
     std::string errors = run.Errors();
     EXPECT_NE(errors.find("properties/ResourceManifest.xml"), std::string::npos) << errors;
-    std::string saved = ReadFile(SettingsFile(folder));
-    EXPECT_NE(saved.find(kInProgress0), std::string::npos) << saved;
+    // A start that failed stores nothing.
+    EXPECT_FALSE(fs::exists(SettingsFile(folder)));
 }
 
 TEST_F(ProgramTest, RunsWithSoundOnSdlsDummyDriverAndEndsCleanly) {
@@ -375,6 +377,144 @@ TEST_F(ProgramTest, ALostDisplayEndsTheRunAsAQuitDoes) {
                 EXPECT_NE(saved.find(kInProgress0), std::string::npos) << saved;
                 EXPECT_GE(StoredPlayingTime(folder), playedBefore + 1);
             }
+        }
+    }
+}
+
+// The processes below a process (children, theirs, and so on).
+std::vector<pid_t> ProcessesBelow(pid_t top) {
+    std::vector<pid_t> found;
+    std::vector<pid_t> parents{top};
+    while (!parents.empty()) {
+        const pid_t parent = parents.back();
+        parents.pop_back();
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            // "pid (name) state ppid ...": the name may hold blanks and brackets.
+            const std::string stat = ReadFile(entry.path() / "stat");
+            const size_t close = stat.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream fields(stat.substr(close + 1));
+            std::string state;
+            long ppid = 0;
+            if (fields >> state >> ppid && ppid == parent) {
+                found.push_back(static_cast<pid_t>(std::stol(name)));
+                parents.push_back(found.back());
+            }
+        }
+    }
+    return found;
+}
+
+// Whether the process has ended (gone, or a zombie that nobody reaped yet).
+bool Ended(pid_t pid) {
+    const std::string stat = ReadFile(fs::path("/proc") / std::to_string(pid) / "stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return true;
+    const char state = stat[close + 2];
+    return state == 'Z' || state == 'X';
+}
+
+// Waits (generously) for the processes to end; false when one lives on.
+bool WaitUntilEnded(const std::vector<pid_t>& processes) {
+    for (int i = 0; i < 3000; ++i) {
+        if (std::all_of(processes.begin(), processes.end(), Ended)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// What the program stores in the user data folder, by path: the settings
+// and the players' profiles (the lock that keeps a second instance out is
+// no stored data).
+std::map<std::string, std::string> StoredFiles(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder / "xdg", error))
+        if (entry.is_regular_file() && entry.path().extension() != ".lock")
+            files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
+    return files;
+}
+
+// A start that fails shows why in a box, on an X server of the test's own:
+// game.ini missing, the main archive cut short (its resource manifests
+// cannot be read) or the English pack damaged. As the box shows, its text
+// is on standard error and nothing stored has changed (the settings, the
+// current player's profile). A close signal ends the program as the box's
+// OK does; a SIGKILL of the program takes the box with it; the X server's
+// end ends the program as a lost display, with one line, said by the
+// program (the box's process says and saves nothing). No process of the
+// box is left, and what was stored is as it was.
+TEST_F(ProgramTest, AStartUpErrorBoxEndsWithTheProgramAndStoresNothing) {
+    enum class Failure { kNoGameIni, kMainArchiveCut, kEnglishPackDamaged };
+    const struct {
+        const char* what;
+        Failure failure;
+        const char* caption;
+        const char* text;
+    } failures[] = {
+        {"game.ini missing", Failure::kNoGameIni, "Pelmont", kCorrupted},
+        {"main archive cut", Failure::kMainArchiveCut, "2D Game Message", "properties/ResourceManifest.xml"},
+        {"English pack damaged", Failure::kEnglishPackDamaged, "Pelmont", kCorrupted},
+    };
+    const char kConnectionLost[] = "The display was lost: the connection to the X server ended.";
+    const struct {
+        const char* what;
+        int signal;  // 0: the X server stops
+        int code;
+    } endings[] = {
+        {"SIGTERM", SIGTERM, 1},
+        {"SIGINT", SIGINT, 1},
+        {"SIGHUP", SIGHUP, 1},
+        {"SIGKILL", SIGKILL, 128 + SIGKILL},
+        {"the X server stopped", 0, Platform::kExitDisplayLost},
+    };
+    fs::copy_file(kProgram, folder / "medvale");
+    fs::permissions(folder / "medvale", fs::perms::owner_all);
+    const std::string pak = ReadFile(fs::path(LARK_TEST_BIN_DIR) / "Game.pak");
+    for (const auto& failure : failures) {
+        for (const char* name : {"game.ini", "Game.pak", "Game_en.pak"}) fs::remove(folder / name);
+        if (failure.failure != Failure::kNoGameIni) WriteFile(folder / "game.ini", "Medvale Brisko\n");
+        if (failure.failure == Failure::kMainArchiveCut) WriteFile(folder / "Game.pak", pak.substr(0, pak.size() / 2));
+        if (failure.failure == Failure::kEnglishPackDamaged) {
+            WriteFile(folder / "Game.pak", pak);
+            WriteFile(folder / "Game_en.pak", "PK broken");
+        }
+        for (const auto& ending : endings) {
+            SCOPED_TRACE(std::string(failure.what) + ", ended by " + ending.what);
+            fs::remove_all(folder / "xdg");
+            ASSERT_TRUE(StoreCurrentPlayer(folder));
+            const std::map<std::string, std::string> stored = StoredFiles(folder);
+            testsupport::PrivateXServer display;
+            if (!display.Start(30)) GTEST_SKIP() << "Xvfb cannot be started";
+            ProgramRun run(folder, folder / "medvale", {"-platform=sdl"}, {{"SDL_AUDIODRIVER", "dummy"}});
+            {
+                testsupport::OtherXWindow other;
+                ASSERT_TRUE(other.Open());
+                bool shown = false;
+                for (int i = 0; i < 6 && !shown && run.Running(); ++i) shown = other.FindGame(failure.caption);
+                ASSERT_TRUE(shown) << run.Errors();
+            }
+            EXPECT_NE(run.Errors().find(std::string(failure.caption) + ": "), std::string::npos) << run.Errors();
+            EXPECT_NE(run.Errors().find(failure.text), std::string::npos) << run.Errors();
+            EXPECT_EQ(StoredFiles(folder), stored);
+            const std::vector<pid_t> box = ProcessesBelow(run.pid);
+            EXPECT_FALSE(box.empty());
+            if (ending.signal != 0)
+                kill(run.pid, ending.signal);
+            else
+                display.Stop();
+            EXPECT_EQ(run.Wait(), ending.code) << run.Errors();
+            EXPECT_TRUE(WaitUntilEnded(box));
+            EXPECT_EQ(StoredFiles(folder), stored);
+            const std::string errors = run.Errors();
+            size_t lines = 0;
+            for (size_t at = errors.find(kConnectionLost); at != std::string::npos;
+                 at = errors.find(kConnectionLost, at + 1))
+                ++lines;
+            EXPECT_EQ(lines, ending.signal == 0 ? 1u : 0u) << errors;
         }
     }
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/Backend.h"
@@ -329,6 +331,25 @@ TEST(Interaction, OnlyWebAndMailLinksOpen)
         }
     }
     EXPECT_EQ(Platform::Headless::TakeOpenedUrls(), expected);
+}
+
+TEST(Interaction, ALinkThatCannotBeOpenedSaysWhy)
+{
+    // On the SDL2 backend (which needs no display to open a link), on a
+    // machine without xdg-open: nothing on the program's path.
+    TempFolder emptyPath;
+    const std::optional<std::string> path = Platform::GetEnv("PATH");
+    Platform::SetBackend(Platform::Backend::SDL2);
+    ASSERT_TRUE(Platform::SetEnv("PATH", emptyPath.str()));
+    std::string missing;
+    const bool opened = Platform::OpenUrl("mailto:?subject=hi", &missing);
+    if (path) Platform::SetEnv("PATH", *path);
+    std::string refused;
+    EXPECT_FALSE(Platform::OpenUrl("file:///etc/passwd", &refused));
+    Platform::SetBackend(Platform::Backend::Headless);
+    EXPECT_FALSE(opened);
+    EXPECT_NE(missing.find("xdg-open"), std::string::npos) << missing;
+    EXPECT_NE(refused.find("mailto:"), std::string::npos) << refused;
 }
 
 TEST(Interaction, ClipboardRoundTrip)

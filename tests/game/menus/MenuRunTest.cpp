@@ -581,6 +581,29 @@ TEST_F(MenuRunTest, LinksGoThroughThePlatformOpener) {
     EXPECT_EQ(Platform::Headless::TakeOpenedUrls(), std::vector<std::string>{"https://example.org/games"});
 }
 
+// A link that cannot be opened is said to the player in the message box,
+// and so on standard error; an empty address is no link and says nothing.
+TEST_F(MenuRunTest, ALinkThatCannotBeOpenedIsSaidToThePlayer) {
+    ASSERT_TRUE(AddPlayer(L"Ann"));
+    auto mainMenu = ContinueToMainMenu();
+    ASSERT_TRUE(mainMenu);
+    Platform::Headless::TakeMessageBoxes();
+    auto moreGames = std::make_shared<TButton>();
+    moreGames->name = "MoreGamesButton";
+    mainMenu->OnButtonClick(moreGames);
+    EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
+    app->SetString("URL_MORE_GAMES", L"ftp://example.org/games");
+    ::testing::internal::CaptureStderr();
+    mainMenu->OnButtonClick(moreGames);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(Platform::Headless::TakeOpenedUrls().empty());
+    const std::vector<Platform::Headless::MessageBoxRecord> boxes = Platform::Headless::TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "2D Game Message");
+    EXPECT_EQ(boxes[0].text.rfind("The link could not be opened: ", 0), 0u) << boxes[0].text;
+    EXPECT_NE(errors.find(boxes[0].text), std::string::npos) << errors;
+}
+
 TEST_F(MenuRunTest, TheOpeningCutscenePlaysItsSlidesTuneAndSoundsAndLeadsToTheGame) {
     std::shared_ptr<TMenuManager> menus = app->GetMenuManager();
     ASSERT_TRUE(AddPlayer(L"Ann"));
