@@ -49,6 +49,8 @@ constexpr float kRightMargin = 5.0f;
 // A marker stands at least this far from every click target but its own,
 // so that it reads as its own target's task.
 constexpr float kMarkerClearance = 8.0f;
+// A character's markers stand this far from its figure.
+constexpr float kFigureGap = 2.0f;
 // A queue number of two digits stands this much smaller than one of one
 // digit, so that it fits the marker's disc clear of the tick at its corner.
 constexpr float kTwoDigitNumberScale = 0.8f;
@@ -139,12 +141,22 @@ MarkerBox MarkerDrawnBox(const Lark::ClipPtr& marker, float width, float height)
     return box;
 }
 
+// A click target on the screen and whose it is: a button's, a
+// character's, or nobody's.
+struct ClickTarget {
+    MarkerBox box;
+    const void* owner = nullptr;
+};
+
+const void* OwnerKey(const TCharacter* character) { return character; }
+const void* OwnerKey(const TButton* button) { return button; }
+
 // The areas of the level screen's shown buttons: every room and item
 // source the player clicks, and the level's own buttons; an item source's
 // picture counts where it reaches beyond its button.
-std::vector<MarkerBox> ClickTargetBoxes(const std::shared_ptr<TGameBase>& screen) {
-    std::vector<MarkerBox> boxes;
-    if (!screen) return boxes;
+std::vector<ClickTarget> ClickTargetBoxes(const std::shared_ptr<TGameBase>& screen) {
+    std::vector<ClickTarget> targets;
+    if (!screen) return targets;
     for (const std::shared_ptr<TButton>& button : screen->GetButtons()) {
         const Lark::ClipPtr clip = button ? button->GetClip() : nullptr;
         const auto& widget = button ? button->GetWidget() : nullptr;
@@ -155,9 +167,9 @@ std::vector<MarkerBox> ClickTargetBoxes(const std::shared_ptr<TGameBase>& screen
         MarkerBox box{centre.x - halfWidth, centre.y - halfHeight, centre.x + halfWidth, centre.y + halfHeight};
         MarkerBox picture;
         if (DrawnPictureBox(clip->FindChild("Picture"), picture)) box = box.United(picture);
-        boxes.push_back(box);
+        targets.push_back({box, OwnerKey(button.get())});
     }
-    return boxes;
+    return targets;
 }
 
 // The box of a character's hit parts on the screen (each part's picture
@@ -179,21 +191,42 @@ bool CharacterHitBox(const TCharacter& character, MarkerBox& box) {
     return any;
 }
 
+// The box a character's figure is drawn in: its hit parts and the pictures
+// of its shown clips (the hearts over its head among them); false when it
+// draws nothing.
+bool FigureBox(const TCharacter& character, MarkerBox& box) {
+    bool any = CharacterHitBox(character, box);
+    std::vector<Lark::ClipPtr> stack{character.GetClip()};
+    while (!stack.empty()) {
+        const Lark::ClipPtr clip = stack.back();
+        stack.pop_back();
+        if (!clip || !clip->IsVisible()) continue;
+        MarkerBox picture;
+        if (DrawnPictureBox(clip, picture)) {
+            box = any ? box.United(picture) : picture;
+            any = true;
+        }
+        stack.insert(stack.end(), clip->GetChildren().begin(), clip->GetChildren().end());
+    }
+    return any;
+}
+
 // The characters a click reaches where they stand: the patients waiting at
 // the reception (not the one the player drags), the restless patients and
 // the intruders standing still.
 void AddCharacterTargetBoxes(const std::vector<std::shared_ptr<TMedvalePatient>>& patients,
                              const std::vector<std::shared_ptr<TMedvaleIntruder>>& intruders,
-                             const std::shared_ptr<TMedvalePatient>& dragged, std::vector<MarkerBox>& boxes) {
+                             const std::shared_ptr<TMedvalePatient>& dragged, std::vector<ClickTarget>& targets) {
     MarkerBox box;
     for (const std::shared_ptr<TMedvalePatient>& patient : patients) {
         if (!patient || patient == dragged || patient->IsWalking() || patient->IsBeingTransported()) continue;
         const bool waiting = patient->GetState() == kPatientAtReception && !patient->GetRoom();
-        if ((waiting || patient->GetGrabLink()) && CharacterHitBox(*patient, box)) boxes.push_back(box);
+        if ((waiting || patient->GetGrabLink()) && CharacterHitBox(*patient, box))
+            targets.push_back({box, OwnerKey(patient.get())});
     }
     for (const std::shared_ptr<TMedvaleIntruder>& intruder : intruders)
         if (intruder && !intruder->IsWalking() && intruder->GetTarget() && CharacterHitBox(*intruder, box))
-            boxes.push_back(box);
+            targets.push_back({box, OwnerKey(intruder.get())});
 }
 
 // Where the clip of the character whose task it is stands, while the
@@ -210,6 +243,102 @@ std::optional<Lark::LarkVector2> OwnerDrawnAt(const PlayerAction& action, const 
         clip = parent;
     }
     return figure->GetWorldPosition();
+}
+
+// The figure of the character whose task it is, as drawn now (one that
+// draws no picture: the task's box standing on its point); nothing while it
+// is not drawn.
+std::optional<MarkerBox> OwnerFigure(const PlayerAction& action, const Lark::ClipPtr& root) {
+    const std::shared_ptr<TCharacter> owner = action.character.lock();
+    const std::optional<Lark::LarkVector2> at = owner ? OwnerDrawnAt(action, root) : std::nullopt;
+    if (!at) return std::nullopt;
+    MarkerBox figure;
+    if (FigureBox(*owner, figure)) return figure;
+    const float width = action.markerBox.x;
+    const float height = action.markerBox.y;
+    if (width <= 0.0f || height <= 0.0f) return std::nullopt;
+    return MarkerBox{at->x - width * 0.5f, at->y - height, at->x + width * 0.5f, at->y};
+}
+
+// The share of the target's area the box covers: of its clicks, those the
+// box would take.
+float CoveredShare(const MarkerBox& box, const MarkerBox& target) {
+    const float width = std::min(box.right, target.right) - std::max(box.left, target.left);
+    const float height = std::min(box.bottom, target.bottom) - std::max(box.top, target.top);
+    const float area = (target.right - target.left) * (target.bottom - target.top);
+    return width > 0.0f && height > 0.0f && area > 0.0f ? width * height / area : 0.0f;
+}
+
+// The places just outside a target for a marker whose box stands on it:
+// above and below it at the box's middle (x), left and right of it at the
+// box's top, clear of it, the side nearest to the box first.
+std::vector<Lark::LarkVector2> PlacesOutside(const MarkerBox& box, const MarkerBox& target, float middle,
+                                             const MarkerBox& drawn) {
+    std::pair<float, Lark::LarkVector2> outside[] = {
+        {box.top - target.top, {middle, target.top - kMarkerClearance - drawn.bottom}},
+        {target.bottom - box.bottom, {middle, target.bottom + kMarkerClearance - drawn.top}},
+        {box.left - target.left, {target.left - kMarkerClearance - drawn.right, box.top - drawn.top}},
+        {target.right - box.right, {target.right + kMarkerClearance - drawn.left, box.top - drawn.top}}};
+    std::stable_sort(std::begin(outside), std::end(outside),
+                     [](const auto& a, const auto& b) { return std::max(a.first, 0.0f) < std::max(b.first, 0.0f); });
+    std::vector<Lark::LarkVector2> places;
+    for (const auto& [distance, place] : outside) places.push_back(place);
+    return places;
+}
+
+// Where the first of a group's markers stands and the way the others stack
+// from it (-1 up, 1 down).
+struct MarkerStand {
+    Lark::LarkVector2 at;
+    float direction = -1.0f;
+};
+
+// What a group's markers may stand on: the other click targets, and the
+// figure of the character whose markers they are.
+struct MarkerSurroundings {
+    std::vector<MarkerBox> others;
+    std::optional<MarkerBox> figure;
+    float screenHeight = 0.0f;
+};
+
+// The group's stand among the places tried in order: the first where every
+// shown marker is off the figure, on the screen, off every other target
+// and not so close to one that it reads as that target's task (and takes
+// the clicks meant for it), stacking the preferred way; then the same
+// stacking the other way. When none is clear, the one that covers the
+// least of the figure, then keeps the most markers on the screen (a marker
+// off it is neither seen nor clicked), then covers the least share of the
+// other targets (a corner of a room before a character's head), then
+// stands near the fewest of them.
+MarkerStand ChooseMarkerStand(const std::vector<Lark::LarkVector2>& places, float preferred, size_t shown,
+                              const MarkerBox& drawn, float step, const MarkerSurroundings& around) {
+    using Crowding = std::tuple<int, int, float, int>;
+    const auto crowding = [&](const Lark::LarkVector2& place, float direction) {
+        Crowding count{0, 0, 0.0f, 0};
+        for (size_t i = 0; i < shown; ++i) {
+            const MarkerBox box = drawn.Moved(place.x, place.y + direction * step * static_cast<float>(i));
+            if (around.figure && box.Overlaps(*around.figure)) ++std::get<0>(count);
+            if (box.top < 0.0f || box.bottom > around.screenHeight) ++std::get<1>(count);
+            const MarkerBox near = box.Grown(kMarkerClearance);
+            for (const MarkerBox& other : around.others) {
+                std::get<2>(count) += CoveredShare(box, other);
+                if (near.Overlaps(other)) ++std::get<3>(count);
+            }
+        }
+        return count;
+    };
+    MarkerStand chosen{places.front(), preferred};
+    std::optional<Crowding> fewest;
+    for (float direction : {preferred, -preferred}) {
+        for (const Lark::LarkVector2& place : places) {
+            const Crowding count = crowding(place, direction);
+            if (fewest && count >= *fewest) continue;
+            fewest = count;
+            chosen = {place, direction};
+        }
+        if (fewest == Crowding{0, 0, 0.0f, 0}) break;
+    }
+    return chosen;
 }
 
 }  // namespace
@@ -315,7 +444,6 @@ void TMedvaleImpl::QueueAction(const std::string& name, std::weak_ptr<TButton> a
     if (character) {
         action.markerBox = {character->GetHitWidth(), character->GetHitHeight()};
         action.character = character;
-        if (Lark::ClipPtr clip = character->GetClip()) action.characterAt = clip->GetWorldPosition();
     }
     std::weak_ptr<TMedvale> weak = GetSelf();
     action.start = [weak, id = action.id, target, arrival] {
@@ -443,14 +571,15 @@ bool TMedvaleImpl::ToggleActionMarkerAt() {
 
 std::vector<float> TMedvaleImpl::MarkerLayoutInputs() const {
     std::vector<float> inputs;
-    std::vector<MarkerBox> standing;
+    std::vector<ClickTarget> standing;
     AddCharacterTargetBoxes(patients, intruders, draggedPatient, standing);
-    for (const MarkerBox& box : standing) inputs.insert(inputs.end(), {box.left, box.top, box.right, box.bottom});
+    for (const ClickTarget& target : standing)
+        inputs.insert(inputs.end(), {target.box.left, target.box.top, target.box.right, target.box.bottom});
     std::shared_ptr<Lark::Scene> scene = LevelScene();
     const Lark::ClipPtr root = scene ? scene->GetRoot() : nullptr;
     for (const PlayerAction& action : playerActions) {
-        if (const std::optional<Lark::LarkVector2> at = OwnerDrawnAt(action, root))
-            inputs.insert(inputs.end(), {1.0f, at->x, at->y});
+        if (const std::optional<MarkerBox> figure = OwnerFigure(action, root))
+            inputs.insert(inputs.end(), {1.0f, figure->left, figure->top, figure->right, figure->bottom});
         else
             inputs.push_back(0.0f);
     }
@@ -468,26 +597,10 @@ void TMedvaleImpl::LayoutActionMarkers() {
     const float screenHeight = static_cast<float>(app ? app->GetLogicalHeight() : 768);
     std::shared_ptr<Lark::Scene> scene = LevelScene();
     const Lark::ClipPtr root = scene ? scene->GetRoot() : nullptr;
-    // A character's task goes with the character: the box its markers stand
-    // over moves with its figure while that is drawn. A character not drawn
-    // (gone, or riding an elevator's cabin) has its markers on the last
-    // place it was drawn, as a bare point that keeps clear of whoever
-    // stands there now.
-    std::vector<bool> overFigure(playerActions.size(), false);
-    for (size_t index = 0; index < playerActions.size(); ++index) {
-        PlayerAction& action = playerActions[index];
-        const std::optional<Lark::LarkVector2> at = OwnerDrawnAt(action, root);
-        if (!at) continue;
-        action.markerOffset = action.markerOffset + (*at - action.characterAt);
-        action.characterAt = *at;
-        overFigure[index] = true;
-    }
     // The groups, each in queue order: the actions of one anchor button,
     // those of one character, and the others by the place their markers
-    // stand over, so that each character's markers stand over it.
+    // stand by.
     std::map<std::tuple<const void*, const void*, float, float>, std::vector<size_t>> groups;
-    std::vector<MarkerBox> targets = ClickTargetBoxes(screen.lock());
-    AddCharacterTargetBoxes(patients, intruders, draggedPatient, targets);
     for (size_t index = 0; index < playerActions.size(); ++index) {
         const PlayerAction& action = playerActions[index];
         const TButton* anchor = action.anchor.lock().get();
@@ -495,6 +608,8 @@ void TMedvaleImpl::LayoutActionMarkers() {
         const Lark::LarkVector2 place = anchor || owner ? Lark::LarkVector2{0.0f, 0.0f} : action.markerOffset;
         groups[{anchor, owner, place.x, place.y}].push_back(index);
     }
+    std::vector<ClickTarget> targets = ClickTargetBoxes(screen.lock());
+    AddCharacterTargetBoxes(patients, intruders, draggedPatient, targets);
 
     for (const auto& [anchorKey, members] : groups) {
         const int lastNumber = static_cast<int>(members.back()) + 1;
@@ -504,100 +619,95 @@ void TMedvaleImpl::LayoutActionMarkers() {
         float bh = 0.0f;
         MarkerSize(first, bw, bh);
         const MarkerBox drawn = MarkerDrawnBox(first, bw, bh);
-
-        const PlayerAction& front = playerActions[members.front()];
-        std::shared_ptr<TButton> button = front.anchor.lock();
-        Lark::ClipPtr buttonClip = button ? button->GetClip() : nullptr;
-        // The anchor's middle and size: its button's, or the box the
-        // markers stand over (a character's; a bare point has no size).
-        Lark::LarkVector2 base = front.markerOffset;
-        float aw = 0.0f;
-        float ah = 0.0f;
-        if (button) {
-            if (buttonClip) base = buttonClip->GetWorldPosition() + button->alignOffset;
-            if (button->GetWidget()) {
-                aw = static_cast<float>(button->GetWidget()->width);
-                ah = static_cast<float>(button->GetWidget()->height);
-            }
-        } else if (overFigure[members.front()]) {
-            aw = std::max(front.markerBox.x, 0.0f);
-            ah = std::max(front.markerBox.y, 0.0f);
-            base = {base.x - aw * 0.5f, base.y + ah * 0.5f};
-        }
-        const bool overCharacter = !button && aw > 0.0f && ah > 0.0f;
-        // A character's markers stand on the middle of its figure (below
-        // its face and hearts), where they read as its own however close
-        // other characters stand; a button's beside its top right corner.
-        // Either way they stack upward (or downward near the top of the
-        // screen). When a marker of the group there would be drawn over
-        // another click target (a button, or a character standing where a
-        // click reaches it), or so close to it that it reads as that
-        // target's task (and take the clicks meant for it), the group's
-        // markers go to the first of these places that is clear: beside
-        // the top right corner (a character's), beside the top left
-        // corner, above the anchor's middle, inside its top right corner;
-        // and when none is clear stacking that way, the same places
-        // stacking the other way. Else the place that keeps the most
-        // markers on the screen, and of those the one over the fewest
-        // other targets.
-        float right = base.x + aw * 0.5f;
-        float left = base.x - aw * 0.5f - bw;
-        if (aw > 3.0f * bw) {
-            right -= bw * 0.5f;
-            left += bw * 0.5f;
-        }
-        float top = base.y - ah * 0.5f;
-        if (ah > 3.0f * bh) top -= bh * 0.5f;
         const auto onScreen = [&](float at) {
             if (at + bw > screenWidth) return screenWidth - bw - kRightMargin;
             return at < 0.0f ? kRightMargin : at;
         };
-        std::vector<Lark::LarkVector2> sides;
-        if (overCharacter) sides.push_back({onScreen(base.x - bw * 0.5f), base.y - bh * 0.5f});
-        sides.insert(sides.end(), {
-                                      {onScreen(right), top},
-                                      {onScreen(left), top},
-                                      {onScreen(base.x - bw * 0.5f), top - bh},
-                                      {onScreen(base.x + aw * 0.5f - bw), top},
-                                  });
-        const size_t shown = std::min(members.size(), static_cast<size_t>(kShownMarkers));
-        // The i-th marker's place from a side, stacking up (-1) or down (1).
-        const auto place = [&](const Lark::LarkVector2& side, float direction, size_t i) {
-            return Lark::LarkVector2{side.x, side.y + direction * bh * static_cast<float>(i)};
-        };
-        // How the shown markers would stand: how many of them would leave
-        // the screen's top or bottom, and how many other targets they would
-        // stand on or beside. A marker off the screen is neither seen nor
-        // clicked, so fewer of those come first.
-        using Crowding = std::pair<int, int>;
-        const auto crowding = [&](const Lark::LarkVector2& side, float direction) {
-            Crowding count{0, 0};
-            for (size_t i = 0; i < shown; ++i) {
-                const Lark::LarkVector2 at = place(side, direction, i);
-                if (at.y + drawn.top < 0.0f || at.y + drawn.bottom > screenHeight) ++count.first;
-                const MarkerBox box = drawn.Moved(at.x, at.y).Grown(kMarkerClearance);
-                for (const MarkerBox& target : targets) {
-                    // The anchor's own area (and a room behind it) is no
-                    // other target.
-                    if ((button || overCharacter) && target.Holds(base.x, base.y)) continue;
-                    if (box.Overlaps(target)) ++count.second;
+
+        const PlayerAction& front = playerActions[members.front()];
+        const std::shared_ptr<TButton> button = front.anchor.lock();
+        const std::shared_ptr<TCharacter> owner = button ? nullptr : front.character.lock();
+        MarkerSurroundings around;
+        around.screenHeight = screenHeight;
+        std::vector<Lark::LarkVector2> places;
+        if (button) {
+            // A button's markers stand beside its top right corner, else
+            // beside its top left corner, above its middle or inside its
+            // top right corner. Its own area (and a room behind it) is
+            // no other target.
+            Lark::LarkVector2 base = front.markerOffset;
+            float aw = 0.0f;
+            float ah = 0.0f;
+            if (Lark::ClipPtr buttonClip = button->GetClip())
+                base = buttonClip->GetWorldPosition() + button->alignOffset;
+            if (button->GetWidget()) {
+                aw = static_cast<float>(button->GetWidget()->width);
+                ah = static_cast<float>(button->GetWidget()->height);
+            }
+            float right = base.x + aw * 0.5f;
+            float left = base.x - aw * 0.5f - bw;
+            if (aw > 3.0f * bw) {
+                right -= bw * 0.5f;
+                left += bw * 0.5f;
+            }
+            float top = base.y - ah * 0.5f;
+            if (ah > 3.0f * bh) top -= bh * 0.5f;
+            places = {{onScreen(right), top},
+                      {onScreen(left), top},
+                      {onScreen(base.x - bw * 0.5f), top - bh},
+                      {onScreen(base.x + aw * 0.5f - bw), top}};
+            for (const ClickTarget& target : targets)
+                if (!target.box.Holds(base.x, base.y)) around.others.push_back(target.box);
+        } else if (front.markerBox.x > 0.0f && front.markerBox.y > 0.0f) {
+            // A character's markers stand above its figure (its head and
+            // hearts), else beside its top right or top left corner, so
+            // that they read as its own and a press anywhere on it takes
+            // the character. The figure is the one drawn now, and the
+            // markers go with it; while it is not drawn (gone, or riding
+            // an elevator's cabin) they keep its last box, which is then
+            // nobody's: whoever stands there now is another target.
+            const std::optional<MarkerBox> figure = OwnerFigure(front, root);
+            MarkerBox box{front.markerOffset.x - front.markerBox.x, front.markerOffset.y, front.markerOffset.x,
+                          front.markerOffset.y + front.markerBox.y};
+            if (figure) {
+                box = *figure;
+                for (size_t index : members) {
+                    playerActions[index].markerOffset = {box.right, box.top};
+                    playerActions[index].markerBox = {box.right - box.left, box.bottom - box.top};
+                }
+                around.figure = box;
+            }
+            const float middle = (box.left + box.right) * 0.5f - (drawn.left + drawn.right) * 0.5f;
+            places = {{onScreen(middle), box.top - kFigureGap - drawn.bottom},
+                      {onScreen(box.right + kFigureGap - drawn.left), box.top - drawn.top},
+                      {onScreen(box.left - kFigureGap - drawn.right), box.top - drawn.top}};
+            // Nothing takes a click while the player holds the character.
+            const bool held = figure && owner && owner == draggedPatient;
+            for (const ClickTarget& target : targets)
+                if (!held && (!figure || target.owner != OwnerKey(owner.get()))) around.others.push_back(target.box);
+            // A target the box stands on (the room a patient lies in,
+            // whoever stands where a character not drawn stood): just
+            // outside it, the side nearest to the box first.
+            const float centreX = (box.left + box.right) * 0.5f;
+            const float centreY = (box.top + box.bottom) * 0.5f;
+            for (const MarkerBox& other : std::vector<MarkerBox>(around.others)) {
+                if (!other.Holds(centreX, centreY)) continue;
+                for (Lark::LarkVector2 place : PlacesOutside(box, other, middle, drawn)) {
+                    place.x = onScreen(place.x);
+                    places.push_back(place);
                 }
             }
-            return count;
-        };
-        Lark::LarkVector2 chosen = sides[0];
-        float stacking = sides[0].y - 3.0f * bh < 0.0f ? 1.0f : -1.0f;
-        std::optional<Crowding> fewest;
-        for (float direction : {stacking, -stacking}) {
-            for (const Lark::LarkVector2& side : sides) {
-                const Crowding count = crowding(side, direction);
-                if (fewest && count >= *fewest) continue;
-                fewest = count;
-                chosen = side;
-                stacking = direction;
-            }
-            if (fewest == Crowding{0, 0}) break;
+        } else {
+            // A bare point: right or left of it, or above it.
+            const Lark::LarkVector2 base = front.markerOffset;
+            places = {{onScreen(base.x), base.y}, {onScreen(base.x - bw), base.y},
+                      {onScreen(base.x - bw * 0.5f), base.y - bh}};
+            for (const ClickTarget& target : targets) around.others.push_back(target.box);
         }
+        // Markers stack upward, or downward near the top of the screen.
+        const float preferred = places.front().y - 3.0f * bh < 0.0f ? 1.0f : -1.0f;
+        const size_t shown = std::min(members.size(), static_cast<size_t>(kShownMarkers));
+        const MarkerStand stand = ChooseMarkerStand(places, preferred, shown, drawn, bh, around);
 
         for (size_t i = 0; i < members.size(); ++i) {
             PlayerAction& action = playerActions[members[i]];
@@ -605,8 +715,9 @@ void TMedvaleImpl::LayoutActionMarkers() {
             if (!marker) continue;
             const int inGroup = static_cast<int>(i);
             marker->SetVisible(inGroup < kShownMarkers);
-            const Lark::LarkVector2 at = place(chosen, stacking, i);
-            marker->SetWorldPosition(at.x, at.y);
+            const float x = stand.at.x;
+            const float y = stand.at.y + stand.direction * bh * static_cast<float>(i);
+            marker->SetWorldPosition(x, y);
 
             if (auto checked = MarkerImage(marker, "Checked")) checked->SetVisible(!action.cancelled);
             if (auto canceled = MarkerImage(marker, "Canceled")) canceled->SetVisible(action.cancelled);

@@ -60,16 +60,14 @@ struct PlayerAction {
     std::shared_ptr<Lark::ClipBase> marker;
     std::weak_ptr<TButton> anchor;
     // Without an anchor button (a character's task): the top right corner
-    // of the box its markers stand over, and the box's size (the
-    // character's; 0 x 0 for a bare point).
+    // of the box its markers stand by, and the box's size (the
+    // character's figure as last drawn; 0 x 0 for a bare point).
     Lark::LarkVector2 markerOffset;
     Lark::LarkVector2 markerBox;
-    // The character whose task it is, and where its clip stood when the box
-    // was last placed: the box goes with the character while its figure is
-    // drawn, so that the markers never stay on a place another character
-    // takes; while it is not drawn they keep its last place.
+    // The character whose task it is: the box is its figure wherever that
+    // is drawn now, so that the markers go with it; while it is not drawn
+    // they keep its last box, which then is nobody's.
     std::weak_ptr<TCharacter> character;
-    Lark::LarkVector2 characterAt;
     std::function<void()> start;
     bool cancelled = false;
 };
@@ -198,7 +196,7 @@ public:
     // unknown or its node is missing.
     void QueueAction(const std::string& name, std::weak_ptr<TButton> anchor,
                      const Lark::LarkVector2* markerOffset) override;
-    // The same for a task on a character: its markers stand over the
+    // The same for a task on a character: its markers stand above the
     // character's box, whose top right corner is at the offset, and go with
     // the character.
     void QueueAction(const std::string& name, std::weak_ptr<TButton> anchor, const Lark::LarkVector2* markerOffset,
@@ -264,7 +262,7 @@ protected:
 
     unsigned long nextActionId = 1;
     int markerSerial = 0;
-    // Where the characters stood when the markers were last laid out.
+    // Where the characters were drawn when the markers were last laid out.
     std::vector<float> markerLayoutInputs;
     bool markerProblemReported = false;
     // A press of the right button since the last playing frame.

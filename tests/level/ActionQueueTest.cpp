@@ -131,15 +131,11 @@ std::string WithReception(std::string scene, const std::vector<Lark::LarkVector2
 
 using screenplayer::Box;
 
-// How far apart two boxes are (0 when they touch or overlap).
-float Gap(const Box& a, const Box& b) {
-    return std::max({b.x - (a.x + a.w), a.x - (b.x + b.w), b.y - (a.y + a.h), a.y - (b.y + b.h), 0.0f});
-}
-
 // Notes the rooms the nurse serves.
 class QueueLevel : public playingtest::OpenLevel {
 public:
     using TMedvaleImpl::ArriveForAction;
+    using TMedvaleImpl::draggedPatient;
     using TMedvaleImpl::intruders;
     using TMedvaleImpl::nurse;
     using TMedvaleImpl::playerActions;
@@ -481,22 +477,23 @@ TEST_F(ActionQueueTest, EachCharactersTaskMarkersStandOverItAndAClickTogglesItsO
 }
 
 // Patients waiting side by side at the reception, closer than their
-// pictures are wide, under a room: beside any corner of a patient's box her
-// marker would stand over her neighbour, and above her over the room. Each
-// one's first-aid marker stands on her own figure, clear of her neighbours
-// and of the room, and a click on it cancels her task only.
-TEST_F(ActionQueueTest, WaitingPatientsSideBySideEachHaveTheirMarkerOnTheirOwnFigure) {
-    StartScene(WithReception(WardScene(true, true, false), {{56.0f, 430.0f}, {100.0f, 430.0f}, {144.0f, 430.0f}}));
+// pictures are wide, under a room: beside a corner of a patient's box her
+// marker would stand over her neighbour. Each one's first-aid marker stands
+// above her own head, clear of her neighbours and of the room; a click on
+// it cancels her task only, and a press anywhere on her figure picks her up
+// and leaves every task as it was.
+TEST_F(ActionQueueTest, WaitingPatientsSideBySideEachHaveTheirMarkerAboveTheirOwnHead) {
+    StartScene(WithReception(WardScene(true, true, false), {{56.0f, 450.0f}, {100.0f, 450.0f}, {144.0f, 450.0f}}));
     ASSERT_EQ(ward->receptions.size(), 1u);
     std::vector<std::shared_ptr<TMedvalePatient>> row;
     for (int number = 1; number <= 3; ++number) {
         row.push_back(Waiting(number));
         ASSERT_NE(row.back(), nullptr);
     }
-    // The middle one first, then her neighbours, each clicked on her head.
+    // The middle one first, then her neighbours, each clicked on her gown.
     for (size_t i : {1u, 0u, 2u}) {
         const Lark::LarkVector2 feet = row[i]->GetClip()->GetWorldPosition();
-        ClickAt(feet.x, feet.y - kPersonHeight + 10.0f);
+        ClickAt(feet.x, feet.y - kPersonHeight / 2.0f);
     }
     ASSERT_EQ(ward->playerActions.size(), 3u);
     const std::shared_ptr<TMedvalePatient> owners[] = {row[1], row[0], row[2]};
@@ -505,14 +502,31 @@ TEST_F(ActionQueueTest, WaitingPatientsSideBySideEachHaveTheirMarkerOnTheirOwnFi
         SCOPED_TRACE(i);
         const Box marker = MarkerOf(ward->playerActions[i]);
         const Box own = BoxOf(owners[i]);
-        EXPECT_TRUE(own.Contains(marker.x, marker.y) && own.Contains(marker.x + marker.w, marker.y + marker.h))
-            << marker.x << "," << marker.y;
-        EXPECT_GE(Gap(marker, room), 8.0f);
+        EXPECT_LE(marker.y + marker.h, own.y) << marker.x << "," << marker.y;
+        EXPECT_GE(marker.x, own.x);
+        EXPECT_LE(marker.x + marker.w, own.x + own.w);
+        EXPECT_GE(marker.GapTo(room), 8.0f);
         for (const std::shared_ptr<TMedvalePatient>& other : row)
             if (other != owners[i]) {
-                EXPECT_GE(Gap(marker, BoxOf(other)), 8.0f) << marker.x << "," << marker.y;
+                EXPECT_GE(marker.GapTo(BoxOf(other)), 8.0f) << marker.x << "," << marker.y;
             }
     }
+    // A press on her head, her gown or her feet takes the patient there.
+    for (size_t i = 0; i < 3; ++i)
+        for (float up : {kPersonHeight - 4.0f, kPersonHeight / 2.0f, 4.0f}) {
+            SCOPED_TRACE(std::to_string(i) + " at " + std::to_string(up));
+            const Lark::LarkVector2 feet = row[i]->GetClip()->GetWorldPosition();
+            const int x = static_cast<int>(feet.x);
+            const int y = static_cast<int>(feet.y - up);
+            Point(x, y);
+            ward->OnMouseMove(x, y);
+            ward->OnMouseDown(x, y, 0);
+            EXPECT_EQ(ward->draggedPatient, row[i]);
+            ward->OnMouseMove(x + 5, y);
+            ward->OnMouseUp(x + 5, y, 0);
+            ASSERT_EQ(ward->playerActions.size(), 3u);
+            for (const PlayerAction& action : ward->playerActions) EXPECT_FALSE(action.cancelled);
+        }
     std::vector<bool> cancelled(3, false);
     for (size_t i : {2u, 0u, 1u}) {
         SCOPED_TRACE(i);
@@ -577,7 +591,7 @@ TEST_F(ActionQueueTest, AMarkerStandsClearOfACharacterWaitingBesideItsTarget) {
         const Box marker = MarkerOf(ward->playerActions.front());
         EXPECT_FLOAT_EQ(marker.x, 460.0f - kMarkerWidth / 2.0f);
         EXPECT_FLOAT_EQ(marker.y, 190.0f - kMarkerHeight);
-        EXPECT_GE(Gap(marker, figure), 8.0f);
+        EXPECT_GE(marker.GapTo(figure), 8.0f);
         ward.reset();
     }
 }

@@ -4,8 +4,9 @@
 // intruder's only half opaque), so presses pick what the player would pick.
 // What a press takes first, the pointer paths of a dragged patient, a
 // patient whose patience ends while dragged, two overlapping patients, the
-// outline of the room a dragged patient is over, and a first aid's marker
-// that goes with its patient when she is wheeled off to a room.
+// outline of the room a dragged patient is over, a first aid's marker that
+// goes with its patient when she is wheeled off to a room (and keeps clear
+// of the room), and the markers of a character no longer drawn.
 
 #include <gtest/gtest.h>
 
@@ -31,22 +32,24 @@
 #include "game/world/Reception.h"
 #include "characters/CharacterTestSupport.h"
 #include "level/PlayingTestSupport.h"
+#include "level/ScreenPlayer.h"
 #include "world/BuildingTestSupport.h"
 
 namespace {
 
 using buildingtest::RoomClip;
 using playingtest::kFrame;
+using screenplayer::Box;
 
 // Patients are 40 x 80, standing on their node at the middle of the
-// bottom edge.
+// bottom edge; in a room's bed 40 x 16, centred on the room's place.
 std::string InputPatientClip(const std::string& name) {
     std::string text = "<clip name='" + name + "'><clip name='Health'>";
     for (int i = 1; i <= 5; ++i) text += "<clip name='Heart" + std::to_string(i) + "'><clip name='Icon'/></clip>";
     text += "</clip>";
-    for (const char* animation : {"AnimIdle", "AnimReception", "AnimPick", "AnimRoom", "AnimWalk"})
+    for (const char* animation : {"AnimIdle", "AnimReception", "AnimPick", "AnimWalk"})
         text += std::string("<Image name='") + animation + "' Path='IMAGE_TEST_PERSON'/>";
-    return text + "</clip>";
+    return text + "<Image name='AnimRoom' Path='IMAGE_TEST_BED'/></clip>";
 }
 
 
@@ -131,11 +134,13 @@ protected:
         Write("person.tga", restest::Tga(40, 80, 0xFF2080C0u));
         Write("half.tga", restest::Tga(40, 80, 0, half));
         Write("marker.tga", restest::Tga(20, 10, 0xFF3060FFu));
+        Write("bed.tga", restest::Tga(40, 16, 0xFF2080C0u));
         ASSERT_TRUE(Load("input.xml",
                          "<ResourceManifest><Resources id='InputTest'>"
                          "<Image id='IMAGE_TEST_PERSON' path='person.tga'/>"
                          "<Image id='IMAGE_TEST_HALF' path='half.tga'/>"
                          "<Image id='IMAGE_TEST_MARKER' path='marker.tga'/>"
+                         "<Image id='IMAGE_TEST_BED' path='bed.tga'/>"
                          "</Resources></ResourceManifest>"))
             << rm->GetLastError();
         ASSERT_TRUE(rm->LoadGroup("InputTest"));
@@ -191,6 +196,28 @@ protected:
         ward->OnMouseDown(x, y, 0);
     }
     void Release(int x, int y) { ward->OnMouseUp(x, y, 0); }
+    // Presses on the waiting patient's head, gown and feet (where the
+    // markers are found too), each moved off before the release: each
+    // picks her up, and the queued tasks stay as they were.
+    void ExpectPressesAllOverPickUp(const std::shared_ptr<TMedvalePatient>& patient) {
+        std::vector<bool> cancelled;
+        for (const PlayerAction& action : ward->playerActions) cancelled.push_back(action.cancelled);
+        const Lark::LarkVector2 feet = At(patient);
+        for (float up : {75.0f, 40.0f, 5.0f}) {
+            SCOPED_TRACE(up);
+            const int x = static_cast<int>(feet.x);
+            const int y = static_cast<int>(feet.y - up);
+            zoom->SetPointerPosition(static_cast<float>(x), static_cast<float>(y));
+            Press(x, y);
+            EXPECT_EQ(ward->draggedPatient, patient);
+            ward->OnMouseMove(x + 5, y);
+            Release(x + 5, y);
+            std::vector<bool> now;
+            for (const PlayerAction& action : ward->playerActions) now.push_back(action.cancelled);
+            EXPECT_EQ(now, cancelled);
+        }
+        zoom->SetPointerPosition(-50.0f, -50.0f);
+    }
     void Settle(float seconds) {
         for (float t = 0.0f; t < seconds; t += kFrame) ward->Update(kFrame);
     }
@@ -205,29 +232,44 @@ TEST_F(LevelInputTest, APressTakesAMarkerThenAnIntruderThenARunningPatientThenAW
     std::shared_ptr<TMedvalePatient> a = Waiting("A");
     std::shared_ptr<TMedvalePatient> b = Waiting("B");
     ASSERT_TRUE(a && b);
-    // A click on A queues its first aid; the marker stands on A's middle.
+    // A click on A queues its first aid; the marker (its pictures 20 x 10
+    // centred on its point) stands above A's head.
     Press(700, 560);
     Release(700, 560);
     ASSERT_EQ(ward->playerActions.size(), 1u);
     EXPECT_EQ(ward->playerActions.front().targetName, "PatientAtFloor00Seat01Nurse");
     const Lark::LarkVector2 marker = ward->playerActions.front().marker->GetWorldPosition();
-    EXPECT_FLOAT_EQ(marker.x, 690.0f);
-    EXPECT_FLOAT_EQ(marker.y, 555.0f);
+    EXPECT_FLOAT_EQ(marker.x, 695.0f);
+    EXPECT_FLOAT_EQ(marker.y, 508.0f);
     EXPECT_EQ(At(a), (Lark::LarkVector2{700.0f, 600.0f}));
     // The right button does nothing here.
     ward->OnMouseDown(730, 560, 1);
     ward->OnMouseUp(730, 560, 1);
     EXPECT_EQ(ward->draggedPatient, nullptr);
 
-    // The marker over A: toggled, A not taken.
-    ward->OnMouseMove(695, 558);
-    ASSERT_TRUE(a->IsPickable());
-    // (markers are found at the zoom manager's last point)
-    zoom->SetPointerPosition(695.0f, 558.0f);
-    ward->OnMouseDown(695, 558, 0);
+    // A's marker above her: toggled, A not taken.
+    zoom->SetPointerPosition(700.0f, 512.0f);
+    Press(700, 512);
     EXPECT_TRUE(ward->playerActions.front().cancelled);
     EXPECT_EQ(ward->draggedPatient, nullptr);
-    Release(695, 558);
+    Release(700, 512);
+    zoom->SetPointerPosition(-50.0f, -50.0f);
+    // A marker over B (a task on a bare point in B's middle, where no place
+    // beside it is clear of her): a press there toggles it, B not taken.
+    const Lark::LarkVector2 inB{745.0f, 560.0f};
+    ward->QueueAction("IntruderAtFloor00Spot", {}, &inB);
+    ASSERT_EQ(ward->playerActions.size(), 2u);
+    const Lark::LarkVector2 overB = ward->playerActions.back().marker->GetWorldPosition();
+    const int onMarkerX = static_cast<int>(overB.x) + 3;
+    const int onMarkerY = static_cast<int>(overB.y) + 3;
+    ward->OnMouseMove(onMarkerX, onMarkerY);
+    ASSERT_TRUE(b->IsPickable());
+    // (markers are found at the zoom manager's last point)
+    zoom->SetPointerPosition(static_cast<float>(onMarkerX), static_cast<float>(onMarkerY));
+    ward->OnMouseDown(onMarkerX, onMarkerY, 0);
+    EXPECT_TRUE(ward->playerActions.back().cancelled);
+    EXPECT_EQ(ward->draggedPatient, nullptr);
+    Release(onMarkerX, onMarkerY);
     zoom->SetPointerPosition(-50.0f, -50.0f);
 
     // The intruder on its spot: its opaque half over B is taken before B;
@@ -243,7 +285,7 @@ TEST_F(LevelInputTest, APressTakesAMarkerThenAnIntruderThenARunningPatientThenAW
     EXPECT_EQ(ward->draggedPatient, nullptr);
     Release(750, 570);
     EXPECT_EQ(ward->heldIntruder, nullptr);
-    ASSERT_EQ(ward->playerActions.size(), 2u);
+    ASSERT_EQ(ward->playerActions.size(), 3u);
     EXPECT_EQ(ward->playerActions.back().targetName, "IntruderAtFloor00Spot");
     Press(762, 570);
     EXPECT_EQ(ward->heldIntruder, nullptr);
@@ -483,9 +525,10 @@ TEST_F(LevelInputTest, APatientWhosePatienceEndsWhileDraggedGoesBackOnTheNextMov
 // A waiting patient's first aid is queued; before the nurse (a slow one)
 // comes, the patient is dropped on a room and a paramedic wheels her off to
 // it, and the next patient waits on her place. The first aid's marker goes
-// with the patient it is for: it stands on her figure in her room and none
-// stands on the newcomer, and a press on the newcomer picks her up and
-// leaves the first aid as it was.
+// with the patient it is for: it stands by her room, clear of every room's
+// click area, and none stands by the newcomer. A click on her room, where
+// she lies and next to her marker, queues the room's task; a press anywhere
+// on the newcomer picks her up; the first aid stays as it was.
 TEST_F(LevelInputTest, ATasksMarkerGoesWithItsPatientAndNoneStandsOnTheNextOnHerPlace) {
     std::string scene = WardScene("");
     const std::string nurseRow = "<struct name='CharacterNurseCfg' Speed='280'/>";
@@ -496,6 +539,15 @@ TEST_F(LevelInputTest, ATasksMarkerGoesWithItsPatientAndNoneStandsOnTheNextOnHer
     scene.replace(scene.find("<clip name='IntruderOne'>"), 0,
                   "<clip name='Paramedic01'><Image name='AnimIdle' Path='IMAGE_TEST_PERSON'/><clip name='Wheelchair'>"
                   "<clip name='Left'>" + chair + "</clip><clip name='Right'>" + chair + "</clip></clip></clip>");
+    // The rooms' click areas, [x, x + 100) x [300, 450), and room 3's bed
+    // 100 below its top.
+    for (const char* room : {"Room01", "Room02", "Room03"})
+        scene.replace(scene.find("</variables>"), 0,
+                      std::string("<struct name='") + room + "Def' clip='" + room +
+                          "' width='100' height='150' align='left' valign='top'/>");
+    const std::string bed = "<clip name='Patient' transx='20' transy='30'/>";
+    scene.replace(scene.find(bed, scene.find("<clip name='Room03'")), bed.size(),
+                  "<clip name='Patient' transx='20' transy='100'/>");
     StartScene(scene);
     ASSERT_EQ(ward->paramedics.size(), 1u);
     std::shared_ptr<TMedvalePatient> a = Waiting("A");
@@ -504,9 +556,17 @@ TEST_F(LevelInputTest, ATasksMarkerGoesWithItsPatientAndNoneStandsOnTheNextOnHer
     Release(700, 560);
     ASSERT_EQ(ward->playerActions.size(), 1u);
     const PlayerAction& firstAid = ward->playerActions.front();
-    // Picked up below the marker and dropped on room 3.
+    // Picked up and dropped on room 3; while she hangs over it, her marker
+    // stays above her head.
     Press(700, 590);
     ward->OnMouseMove(703, 590);
+    ward->OnMouseMove(550, 420);
+    ward->Update(kFrame);
+    const Lark::LarkVector2 held = At(a);
+    const Lark::LarkVector2 over = firstAid.marker->GetWorldPosition();
+    EXPECT_FLOAT_EQ(over.x + 5.0f, held.x);
+    EXPECT_LE(over.y + 10.0f, held.y - 80.0f);
+    EXPECT_GE(over.y + 10.0f, held.y - 84.0f);
     ward->OnMouseMove(550, 320);
     Release(550, 320);
     ASSERT_EQ(a->GetRoom(), ward->rooms.at(3));
@@ -518,26 +578,82 @@ TEST_F(LevelInputTest, ATasksMarkerGoesWithItsPatientAndNoneStandsOnTheNextOnHer
     ASSERT_EQ(At(b), (Lark::LarkVector2{700.0f, 600.0f}));
     ward->Update(kFrame);
 
-    // How far the middle of the marker (20 x 10) is from a figure (40 x 80,
-    // standing on its point): on or beside the patient it is for, far from
-    // the newcomer.
+    // The marker's pictures (20 x 10, centred on its point) and its click
+    // area (20 x 10 from its point); the rooms' click areas; the newcomer's
+    // figure.
     ASSERT_TRUE(firstAid.marker->IsVisible());
-    const Lark::LarkVector2 marker = firstAid.marker->GetWorldPosition() + Lark::LarkVector2{10.0f, 5.0f};
-    const auto away = [&](const std::shared_ptr<TMedvalePatient>& patient) {
-        const Lark::LarkVector2 feet = At(patient);
-        const float dx = std::max({feet.x - 20.0f - marker.x, 0.0f, marker.x - feet.x - 20.0f});
-        const float dy = std::max({feet.y - 80.0f - marker.y, 0.0f, marker.y - feet.y});
-        return std::hypot(dx, dy);
+    const Lark::LarkVector2 at = firstAid.marker->GetWorldPosition();
+    const Box marker{at.x - 10.0f, at.y - 5.0f, 30.0f, 15.0f};
+    const auto roomArea = [](int number) {
+        return Box{100.0f + 200.0f * static_cast<float>(number - 1), 300.0f, 100.0f, 150.0f};
     };
-    EXPECT_LE(away(a), 20.0f) << marker.x << "," << marker.y;
-    EXPECT_GT(away(b), 40.0f) << marker.x << "," << marker.y;
+    for (int number = 1; number <= 3; ++number) EXPECT_GE(marker.GapTo(roomArea(number)), 8.0f) << number;
+    EXPECT_LE(marker.GapTo(roomArea(3)), 16.0f) << at.x << "," << at.y;
+    EXPECT_GT(marker.GapTo(Box{680.0f, 520.0f, 40.0f, 80.0f}), 40.0f) << at.x << "," << at.y;
 
-    // Where the first aid's marker stood when it was queued.
-    zoom->SetPointerPosition(700.0f, 560.0f);
-    Press(700, 560);
-    EXPECT_EQ(ward->draggedPatient, b);
+    // Clicks on room 3, through the screen's widgets as the window's input
+    // reaches them: where she lies, and the room's point next to the marker.
+    std::shared_ptr<Lark::WidgetManager> widgets = app->GetWidgetManager();
+    widgets->AddWidget(screen.get());
+    screenplayer::Hand hand(widgets);
+    const Lark::LarkVector2 lying = At(a);
+    ASSERT_TRUE(roomArea(3).Contains(lying.x, lying.y));
+    const Box area = roomArea(3);
+    const float nextX = std::clamp(at.x + 5.0f, area.x + 1.0f, area.x + area.w - 1.0f);
+    const float nextY = std::clamp(at.y + 2.5f, area.y + 1.0f, area.y + area.h - 1.0f);
+    for (const Lark::LarkVector2& point : {lying, Lark::LarkVector2{nextX, nextY}}) hand.Click(point.x, point.y);
+    widgets->RemoveWidget(screen.get());
+    ASSERT_EQ(ward->playerActions.size(), 3u);
+    EXPECT_EQ(ward->playerActions[1].targetName, "Room03Def");
+    EXPECT_EQ(ward->playerActions[2].targetName, "Room03Def");
     EXPECT_FALSE(ward->playerActions.front().cancelled);
-    Release(700, 560);
+
+    ExpectPressesAllOverPickUp(b);
+}
+
+// While the character whose task it is is not drawn (riding in a hidden
+// cabin, or taken out of the scene) its markers stay where they stood,
+// however its clip moves, and keep clear of whoever comes to stand on its
+// place: a press anywhere on the newcomer picks her up and leaves the task
+// as it was.
+TEST_F(LevelInputTest, TheMarkersOfACharacterNotDrawnStayPutClearOfWhoeverStandsThere) {
+    struct Case {
+        const char* what;
+        bool outOfTheScene;
+    };
+    for (const Case& c : {Case{"in a hidden cabin", false}, Case{"out of the scene", true}}) {
+        SCOPED_TRACE(c.what);
+        std::string scene = WardScene("");
+        scene.replace(scene.find("<clip name='DraggedPatient'/>"), 0, "<clip name='Cabin' visible='0'/>");
+        StartScene(scene);
+        std::shared_ptr<TMedvalePatient> a = Waiting("A");
+        ASSERT_NE(a, nullptr);
+        Press(700, 560);
+        Release(700, 560);
+        ASSERT_EQ(ward->playerActions.size(), 1u);
+        const Lark::ClipPtr marker = ward->playerActions.front().marker;
+        const Lark::LarkVector2 stood = marker->GetWorldPosition();
+
+        Lark::ClipPtr figure = a->GetClip();
+        figure->GetParent()->RemoveChild(figure);
+        if (!c.outOfTheScene) screen->GetScene()->FindClip("_root.Cabin")->AddChild(figure);
+        a->PlaceAt(300.0f, 150.0f);
+        ward->Update(kFrame);
+        EXPECT_EQ(marker->GetWorldPosition(), stood);
+
+        // The next patient on her place.
+        std::shared_ptr<TMedvalePatient> b = Waiting("B");
+        ASSERT_NE(b, nullptr);
+        b->PlaceAt(700.0f, 600.0f);
+        ward->Update(kFrame);
+        const Lark::LarkVector2 at = marker->GetWorldPosition();
+        const Box pictures{at.x - 10.0f, at.y - 5.0f, 30.0f, 15.0f};
+        const Box newcomer{680.0f, 520.0f, 40.0f, 80.0f};
+        EXPECT_GE(pictures.GapTo(newcomer), 8.0f) << at.x << "," << at.y;
+        EXPECT_LE(pictures.GapTo(newcomer), 16.0f) << at.x << "," << at.y;
+        ExpectPressesAllOverPickUp(b);
+        ward.reset();
+    }
 }
 
 TEST_F(LevelInputTest, OfTwoOverlappingWaitingPatientsTheHigherOneIsPickable) {

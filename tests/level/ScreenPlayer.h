@@ -205,6 +205,10 @@ struct Box {
         return px >= x - margin && px <= x + w + margin && py >= y - margin && py <= y + h + margin;
     }
     bool Empty() const { return w <= 0.0f || h <= 0.0f; }
+    // How far apart the two boxes are (0 when they touch or overlap).
+    float GapTo(const Box& other) const {
+        return std::max({other.x - (x + w), x - (other.x + other.w), other.y - (y + h), y - (other.y + other.h), 0.0f});
+    }
     // Grows to hold the other box too (an empty one adds nothing).
     void Add(const Box& other) {
         if (other.Empty()) return;

@@ -79,12 +79,6 @@ struct WardPatients : TMedvaleImpl {
     static std::vector<std::shared_ptr<TMedvalePatient>> TMedvaleImpl::*List() { return &WardPatients::patients; }
 };
 
-// The player's queued tasks, whose markers on a character are that
-// character's own.
-struct WardTasks : TMedvaleImpl {
-    static std::deque<PlayerAction> TMedvaleImpl::*List() { return &WardTasks::playerActions; }
-};
-
 // One run of the program under the walk: the script's steps and the
 // recording of the screens it reaches.
 class Walker {
@@ -329,29 +323,13 @@ public:
             }
         // A waiting character, and on their own its hearts, which a player
         // reads to choose whom to serve. The markers of the character's own
-        // tasks stand on its figure to say whose they are: they do not hide
-        // it (its hearts they must leave alone).
-        auto tasks = std::dynamic_pointer_cast<TMedvaleImpl>(level);
-        const auto ownMarkers = [&](const Lark::LarkVector2& at) {
-            std::vector<std::string> markers;
-            if (!tasks) return markers;
-            // The character's box, whose top right corner the task keeps.
-            constexpr float kSlack = 1.0f;
-            for (const PlayerAction& action : (*tasks).*WardTasks::List()) {
-                if (!action.marker || !action.anchor.expired() || action.markerBox.x <= 0.0f) continue;
-                const Lark::LarkVector2& corner = action.markerOffset;
-                if (at.x >= corner.x - action.markerBox.x - kSlack && at.x <= corner.x + kSlack &&
-                    at.y >= corner.y - kSlack && at.y <= corner.y + action.markerBox.y + kSlack)
-                    markers.push_back(action.marker->GetFullName());
-            }
-            return markers;
-        };
+        // tasks stand by its figure and hide neither.
         for (const Lark::ClipPtr& clip : s.PatientClips()) {
             if (s.IsInARoom(clip)) continue;
             const Lark::LarkVector2 at = clip->GetWorldPosition();
             for (const auto& [x, y] : places)
                 if (std::fabs(at.x - x) < 6.0f && std::fabs(at.y - y) < 6.0f) {
-                    must.push_back(MustShow{"waiting character", clip->GetFullName(), ownMarkers(at)});
+                    must.push_back(MustShow{"waiting character", clip->GetFullName(), {}});
                     if (Lark::ClipPtr hearts = clip->FindChild("Health"))
                         must.push_back(MustShow{"waiting character's hearts", hearts->GetFullName(), {}, true});
                     break;
@@ -619,9 +597,9 @@ public:
 
     // Patients waiting side by side at the reception desk of that index,
     // every place of it taken: a click on each queues her first aid, and
-    // each task's marker stands over its own patient, clear of her
-    // neighbours and of what is above, her hearts and theirs in view. The
-    // right button clears them.
+    // each task's marker stands above or beside its own patient, on no
+    // patient's figure, her hearts and theirs in view. The right button
+    // clears them.
     void ReceptionTaskMarkers(const std::string& name, int deskIndex)
     {
         auto level = std::dynamic_pointer_cast<TMedvaleImpl>(s.Level());
