@@ -24,6 +24,7 @@
 #include "framework/app/ZoomManager.h"
 #include "framework/data/DataProblems.h"
 #include "framework/scene/Clip.h"
+#include "framework/scene/ClipContent.h"
 #include "framework/scene/Graph.h"
 #include "framework/scene/ImageExRenderable.h"
 #include "framework/scene/Scene.h"
@@ -105,13 +106,11 @@ struct MarkerBox {
     MarkerBox Grown(float by) const { return {left - by, top - by, right + by, bottom + by}; }
 };
 
-// The box a clip's picture is drawn in (the picture centred on the clip's
-// world transform); false without a picture.
-bool DrawnPictureBox(const Lark::ClipPtr& clip, MarkerBox& box) {
-    auto image = std::dynamic_pointer_cast<Lark::TImageExRenderable>(clip ? clip->GetContent() : nullptr);
-    if (!image) return false;
-    const float halfWidth = static_cast<float>(image->GetImageWidth()) * 0.5f;
-    const float halfHeight = static_cast<float>(image->GetImageHeight()) * 0.5f;
+// The box a width x height area centred on a clip's world transform is
+// drawn in; false for an empty area.
+bool CentredBox(const Lark::ClipPtr& clip, float width, float height, MarkerBox& box) {
+    const float halfWidth = width * 0.5f;
+    const float halfHeight = height * 0.5f;
     if (halfWidth <= 0.0f || halfHeight <= 0.0f) return false;
     const Lark::LarkMatrix3 world = clip->GetWorldTransform();
     const Lark::LarkVector2 corners[] = {
@@ -120,6 +119,47 @@ bool DrawnPictureBox(const Lark::ClipPtr& clip, MarkerBox& box) {
     box = {corners[0].x, corners[0].y, corners[0].x, corners[0].y};
     for (const Lark::LarkVector2& corner : corners) box = box.United({corner.x, corner.y, corner.x, corner.y});
     return true;
+}
+
+// The box a clip's picture is drawn in (the picture centred on the clip's
+// world transform); false without a picture.
+bool DrawnPictureBox(const Lark::ClipPtr& clip, MarkerBox& box) {
+    auto image = std::dynamic_pointer_cast<Lark::TImageExRenderable>(clip ? clip->GetContent() : nullptr);
+    if (!image) return false;
+    return CentredBox(clip, static_cast<float>(image->GetImageWidth()), static_cast<float>(image->GetImageHeight()),
+                      box);
+}
+
+// Whether a clip is drawn: it and every clip above it shown, up to the
+// scene's root.
+bool DrawnInScene(const Lark::ClipPtr& clip, const Lark::ClipPtr& root) {
+    for (Lark::ClipPtr at = clip; at;) {
+        if (!at->IsVisible()) return false;
+        Lark::ClipPtr parent = at->GetParent();
+        if (!parent && root && at != root) return false;
+        at = parent;
+    }
+    return clip != nullptr;
+}
+
+// The box a banner over the ward is drawn in while it shows (its shown
+// pictures and filled rectangles); nothing while it is hidden.
+std::optional<MarkerBox> ShownBannerBox(const Lark::ClipPtr& banner, const Lark::ClipPtr& root) {
+    if (!banner || !DrawnInScene(banner, root)) return std::nullopt;
+    std::optional<MarkerBox> shown;
+    std::vector<Lark::ClipPtr> stack{banner};
+    while (!stack.empty()) {
+        const Lark::ClipPtr clip = stack.back();
+        stack.pop_back();
+        if (!clip || !clip->IsVisible()) continue;
+        MarkerBox box;
+        bool drawn = DrawnPictureBox(clip, box);
+        if (auto rect = std::dynamic_pointer_cast<Lark::TRectRenderable>(clip->GetContent()))
+            drawn = rect->IsVisible() && CentredBox(clip, rect->GetWidth(), rect->GetHeight(), box);
+        if (drawn) shown = shown ? shown->United(box) : box;
+        stack.insert(stack.end(), clip->GetChildren().begin(), clip->GetChildren().end());
+    }
+    return shown;
 }
 
 // Where a marker shows, from its origin: the click rectangle (the
@@ -235,13 +275,7 @@ void AddCharacterTargetBoxes(const std::vector<std::shared_ptr<TMedvalePatient>>
 std::optional<Lark::LarkVector2> OwnerDrawnAt(const PlayerAction& action, const Lark::ClipPtr& root) {
     const std::shared_ptr<TCharacter> owner = action.character.lock();
     const Lark::ClipPtr figure = owner ? owner->GetClip() : nullptr;
-    if (!figure) return std::nullopt;
-    for (Lark::ClipPtr clip = figure; clip;) {
-        if (!clip->IsVisible()) return std::nullopt;
-        Lark::ClipPtr parent = clip->GetParent();
-        if (!parent && root && clip != root) return std::nullopt;
-        clip = parent;
-    }
+    if (!DrawnInScene(figure, root)) return std::nullopt;
     return figure->GetWorldPosition();
 }
 
@@ -299,6 +333,9 @@ struct MarkerSurroundings {
     std::vector<MarkerBox> others;
     std::optional<MarkerBox> figure;
     float screenHeight = 0.0f;
+    // The overtime banner while it shows: a marker under it is neither seen
+    // nor clicked, as one off the screen.
+    std::optional<MarkerBox> banner;
 };
 
 // The group's stand among the places tried in order: the first where every
@@ -318,7 +355,8 @@ MarkerStand ChooseMarkerStand(const std::vector<Lark::LarkVector2>& places, floa
         for (size_t i = 0; i < shown; ++i) {
             const MarkerBox box = drawn.Moved(place.x, place.y + direction * step * static_cast<float>(i));
             if (around.figure && box.Overlaps(*around.figure)) ++std::get<0>(count);
-            if (box.top < 0.0f || box.bottom > around.screenHeight) ++std::get<1>(count);
+            if (box.top < 0.0f || box.bottom > around.screenHeight || (around.banner && box.Overlaps(*around.banner)))
+                ++std::get<1>(count);
             const MarkerBox near = box.Grown(kMarkerClearance);
             for (const MarkerBox& other : around.others) {
                 std::get<2>(count) += CoveredShare(box, other);
@@ -577,6 +615,10 @@ std::vector<float> TMedvaleImpl::MarkerLayoutInputs() const {
         inputs.insert(inputs.end(), {target.box.left, target.box.top, target.box.right, target.box.bottom});
     std::shared_ptr<Lark::Scene> scene = LevelScene();
     const Lark::ClipPtr root = scene ? scene->GetRoot() : nullptr;
+    if (const std::optional<MarkerBox> banner = ShownBannerBox(overtimeIndicator, root))
+        inputs.insert(inputs.end(), {1.0f, banner->left, banner->top, banner->right, banner->bottom});
+    else
+        inputs.push_back(0.0f);
     for (const PlayerAction& action : playerActions) {
         if (const std::optional<MarkerBox> figure = OwnerFigure(action, root))
             inputs.insert(inputs.end(), {1.0f, figure->left, figure->top, figure->right, figure->bottom});
@@ -610,6 +652,7 @@ void TMedvaleImpl::LayoutActionMarkers() {
     }
     std::vector<ClickTarget> targets = ClickTargetBoxes(screen.lock());
     AddCharacterTargetBoxes(patients, intruders, draggedPatient, targets);
+    const std::optional<MarkerBox> banner = ShownBannerBox(overtimeIndicator, root);
 
     for (const auto& [anchorKey, members] : groups) {
         const int lastNumber = static_cast<int>(members.back()) + 1;
@@ -629,6 +672,7 @@ void TMedvaleImpl::LayoutActionMarkers() {
         const std::shared_ptr<TCharacter> owner = button ? nullptr : front.character.lock();
         MarkerSurroundings around;
         around.screenHeight = screenHeight;
+        around.banner = banner;
         std::vector<Lark::LarkVector2> places;
         if (button) {
             // A button's markers stand beside its top right corner, else
@@ -704,8 +748,12 @@ void TMedvaleImpl::LayoutActionMarkers() {
                       {onScreen(base.x - bw * 0.5f), base.y - bh}};
             for (const ClickTarget& target : targets) around.others.push_back(target.box);
         }
-        // Markers stack upward, or downward near the top of the screen.
-        const float preferred = places.front().y - 3.0f * bh < 0.0f ? 1.0f : -1.0f;
+        // Markers stack upward, or downward near the top of the screen (the
+        // overtime banner's lower edge, below the banner while it shows).
+        float screenTop = 0.0f;
+        if (banner && places.front().x + drawn.right > banner->left && places.front().x + drawn.left < banner->right)
+            screenTop = banner->bottom;
+        const float preferred = places.front().y - 3.0f * bh < screenTop ? 1.0f : -1.0f;
         const size_t shown = std::min(members.size(), static_cast<size_t>(kShownMarkers));
         const MarkerStand stand = ChooseMarkerStand(places, preferred, shown, drawn, bh, around);
 

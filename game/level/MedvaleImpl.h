@@ -204,7 +204,8 @@ public:
     void LayoutActionMarkers() override;
     // The playing frame's step: lays the markers out again once a character
     // whose task is queued has moved, or a character a click reaches has
-    // come to stand or gone, since they were laid out.
+    // come to stand or gone, or the overtime banner has come or gone, since
+    // they were laid out.
     void KeepActionMarkersWithCharacters();
     bool ToggleActionMarkerAt() override;
     // Drops the front action and runs the arrival action unless it was
@@ -246,8 +247,9 @@ protected:
     // Every action goes without its arrival action (no refusal shown).
     void DropAllActions();
     // What the markers' places depend on that changes while the queue does
-    // not: the boxes of the characters a click reaches where they stand, and
-    // where the characters whose tasks are queued are drawn.
+    // not: the boxes of the characters a click reaches where they stand,
+    // the overtime banner's while it shows, and where the characters whose
+    // tasks are queued are drawn.
     std::vector<float> MarkerLayoutInputs() const;
     // A copy of "_library.RequestQueueTemplate" under "RequestQueue"; empty
     // (reported once) when those parts are missing.

@@ -366,12 +366,12 @@ public:
     // What the ward's signs, frames and figures leave whole (rule (h)),
     // behind every screen over the ward too: a waiting character's hearts
     // her own figure and the tutorial's steps; a task's marker the
-    // tutorial's steps; a room's bubble, hearts, patient and visitor its own
-    // signs; a room's door and the floor in front of it, where who comes to
-    // the room stands, down to 24 units below her feet, the other rooms'
-    // signs; the overtime banner's texts every room's sign and the task
-    // markers; a room's sign's text the banner and the markers. None
-    // without a level.
+    // tutorial's steps and the overtime banner; a room's bubble, hearts,
+    // patient and visitor its own signs; a room's door and the floor in
+    // front of it, where who comes to the room stands, down to 24 units
+    // below her feet, the other rooms' signs; the overtime banner's texts
+    // every room's sign and the task markers; a room's sign's text the
+    // banner and the markers. None without a level.
     std::vector<KeepWhole> WardWhole()
     {
         std::vector<KeepWhole> whole;
@@ -384,7 +384,9 @@ public:
         if (!root) return whole;
         if (Lark::ClipPtr markers = root->FindChild("RequestQueue"))
             for (const Lark::ClipPtr& marker : markers->GetChildren())
-                if (marker) whole.push_back(KeepWhole{"task marker", marker->GetFullName(), {"_root.Tutorial"}});
+                if (marker)
+                    whole.push_back(
+                        KeepWhole{"task marker", marker->GetFullName(), {"_root.Tutorial", "_root.EndOfShift"}});
         std::vector<std::string> signs = {"_root.HeartSign", "_root.LaundryFirstSign"};
         const std::map<int, std::vector<std::string>> roomSigns = RoomSigns();
         for (const auto& [number, own] : roomSigns)
