@@ -21,10 +21,12 @@ namespace Lark {
 namespace {
 
 // The character-type locale of a locale name, made once per name and kept
-// for the life of the process; the process locale is never touched.
+// for the life of the process (the table is never destroyed, so the
+// locales stay reachable to the end, also for a widget destroyed at exit);
+// the process locale is never touched.
 locale_t CharacterLocale(const std::string& name)
 {
-    static std::map<std::string, locale_t> made;
+    static std::map<std::string, locale_t>& made = *new std::map<std::string, locale_t>;
     auto it = made.find(name);
     if (it != made.end()) return it->second;
     locale_t loc = newlocale(LC_CTYPE_MASK, name.c_str(), locale_t(0));
