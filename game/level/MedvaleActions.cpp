@@ -142,24 +142,31 @@ bool DrawnInScene(const Lark::ClipPtr& clip, const Lark::ClipPtr& root) {
     return clip != nullptr;
 }
 
-// The box a banner over the ward is drawn in while it shows (its shown
-// pictures and filled rectangles); nothing while it is hidden.
-std::optional<MarkerBox> ShownBannerBox(const Lark::ClipPtr& banner, const Lark::ClipPtr& root) {
-    if (!banner || !DrawnInScene(banner, root)) return std::nullopt;
+// The box the shown pictures of a clip's tree are drawn in (and its shown
+// filled rectangles, when asked for); nothing when it shows none.
+std::optional<MarkerBox> ShownTreeBox(const Lark::ClipPtr& top, bool withRectangles) {
     std::optional<MarkerBox> shown;
-    std::vector<Lark::ClipPtr> stack{banner};
+    std::vector<Lark::ClipPtr> stack{top};
     while (!stack.empty()) {
         const Lark::ClipPtr clip = stack.back();
         stack.pop_back();
         if (!clip || !clip->IsVisible()) continue;
         MarkerBox box;
         bool drawn = DrawnPictureBox(clip, box);
-        if (auto rect = std::dynamic_pointer_cast<Lark::TRectRenderable>(clip->GetContent()))
-            drawn = rect->IsVisible() && CentredBox(clip, rect->GetWidth(), rect->GetHeight(), box);
+        if (withRectangles)
+            if (auto rect = std::dynamic_pointer_cast<Lark::TRectRenderable>(clip->GetContent()))
+                drawn = rect->IsVisible() && CentredBox(clip, rect->GetWidth(), rect->GetHeight(), box);
         if (drawn) shown = shown ? shown->United(box) : box;
         stack.insert(stack.end(), clip->GetChildren().begin(), clip->GetChildren().end());
     }
     return shown;
+}
+
+// The box a banner over the ward is drawn in while it shows (its shown
+// pictures and filled rectangles); nothing while it is hidden.
+std::optional<MarkerBox> ShownBannerBox(const Lark::ClipPtr& banner, const Lark::ClipPtr& root) {
+    if (!banner || !DrawnInScene(banner, root)) return std::nullopt;
+    return ShownTreeBox(banner, true);
 }
 
 // Where a marker shows, from its origin: the click rectangle (the
@@ -236,17 +243,9 @@ bool CharacterHitBox(const TCharacter& character, MarkerBox& box) {
 // draws nothing.
 bool FigureBox(const TCharacter& character, MarkerBox& box) {
     bool any = CharacterHitBox(character, box);
-    std::vector<Lark::ClipPtr> stack{character.GetClip()};
-    while (!stack.empty()) {
-        const Lark::ClipPtr clip = stack.back();
-        stack.pop_back();
-        if (!clip || !clip->IsVisible()) continue;
-        MarkerBox picture;
-        if (DrawnPictureBox(clip, picture)) {
-            box = any ? box.United(picture) : picture;
-            any = true;
-        }
-        stack.insert(stack.end(), clip->GetChildren().begin(), clip->GetChildren().end());
+    if (const std::optional<MarkerBox> pictures = ShownTreeBox(character.GetClip(), false)) {
+        box = any ? box.United(*pictures) : *pictures;
+        any = true;
     }
     return any;
 }

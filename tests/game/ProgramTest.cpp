@@ -381,6 +381,15 @@ TEST_F(ProgramTest, ALostDisplayEndsTheRunAsAQuitDoes) {
     }
 }
 
+// What /proc says of a process after its name ("pid (name) state ppid
+// ...": the name may hold blanks and brackets): " state ppid ...", or
+// nothing when the process is gone.
+std::string StatAfterName(const fs::path& process) {
+    const std::string stat = ReadFile(process / "stat");
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos ? std::string() : stat.substr(close + 1);
+}
+
 // The processes below a process (children, theirs, and so on).
 std::vector<pid_t> ProcessesBelow(pid_t top) {
     std::vector<pid_t> found;
@@ -392,11 +401,7 @@ std::vector<pid_t> ProcessesBelow(pid_t top) {
         for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
             const std::string name = entry.path().filename().string();
             if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            // "pid (name) state ppid ...": the name may hold blanks and brackets.
-            const std::string stat = ReadFile(entry.path() / "stat");
-            const size_t close = stat.rfind(')');
-            if (close == std::string::npos) continue;
-            std::istringstream fields(stat.substr(close + 1));
+            std::istringstream fields(StatAfterName(entry.path()));
             std::string state;
             long ppid = 0;
             if (fields >> state >> ppid && ppid == parent) {
@@ -410,10 +415,9 @@ std::vector<pid_t> ProcessesBelow(pid_t top) {
 
 // Whether the process has ended (gone, or a zombie that nobody reaped yet).
 bool Ended(pid_t pid) {
-    const std::string stat = ReadFile(fs::path("/proc") / std::to_string(pid) / "stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size()) return true;
-    const char state = stat[close + 2];
+    const std::string fields = StatAfterName(fs::path("/proc") / std::to_string(pid));
+    if (fields.size() < 2) return true;
+    const char state = fields[1];
     return state == 'Z' || state == 'X';
 }
 
