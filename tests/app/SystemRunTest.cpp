@@ -19,6 +19,7 @@
 #include "framework/data/StringUtils.h"
 #include "framework/widgets/Widget.h"
 #include "platform/Platform.h"
+#include "common/WallTime.h"
 
 namespace fs = std::filesystem;
 
@@ -77,9 +78,7 @@ public:
         Lark::StartResourceLoader();
         // Time the loads would take to end here were they not held: they
         // must not have ended before the first frame.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (!Loaded() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        testsupport::WaitUntil(std::chrono::seconds(1), [this] { return Loaded(); }, std::chrono::milliseconds(1));
     }
     void DrawFrame() override {
         const bool first = g_log.framesDrawn++ == 0;
@@ -88,9 +87,7 @@ public:
         if (!first || g_log.behindFirstScreen.empty()) return;
         // A background load is waited out in wall time, under a bound only a
         // load that never starts reaches.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!Loaded() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        testsupport::WaitUntil(std::chrono::seconds(120), [this] { return Loaded(); }, std::chrono::milliseconds(1));
         g_log.loadedAfterFirstFrame = Loaded();
     }
     bool Loaded() {

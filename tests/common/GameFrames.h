@@ -9,16 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "framework/app/IApplication.h"
 #include "framework/resources/ResourceManager.h"
 #include "platform/Platform.h"
+#include "common/WallTime.h"
 
 namespace testsupport {
 
 // Longer than any load of the sample data takes on a machine loaded many
-// times over.
+// times over (in a plain build; the wait grows with the build's slowdown).
 constexpr std::chrono::seconds kBackgroundLoadBound{180};
 
 // The loader thread has work queued or under way (set when a load starts,
@@ -26,20 +26,16 @@ constexpr std::chrono::seconds kBackgroundLoadBound{180};
 inline bool IsBackgroundLoadRunning() { return Lark::IsResourceLoaderRunning(); }
 
 // Waits until the loader thread is idle and joined. False, with a test
-// failure, when the bound runs out first.
+// failure, when the bound (a plain build's) runs out first.
 inline bool LetBackgroundLoadsFinish(std::chrono::milliseconds bound = kBackgroundLoadBound)
 {
     // Waiting for the loader lets loads held for the first frame go, as
     // Lark::WaitForResourceLoader does: a wait before the first frame (the
     // program's first update) would otherwise wait for ever.
     Lark::HoldResourceLoads(false);
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (IsBackgroundLoadRunning()) {
-        if (std::chrono::steady_clock::now() >= end) {
-            ADD_FAILURE() << "a background load ran longer than " << bound.count() << " ms";
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!WaitUntil(bound, [] { return !IsBackgroundLoadRunning(); }, std::chrono::milliseconds(1))) {
+        ADD_FAILURE() << "a background load ran longer than " << WallBound(bound).count() << " ms";
+        return false;
     }
     // The run has ended; only its thread is left to join.
     Lark::WaitForResourceLoader();

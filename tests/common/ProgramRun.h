@@ -66,6 +66,7 @@
 #include "level/PlayerTargets.h"
 #include "common/GameFrames.h"
 #include "common/ProfileStore.h"
+#include "common/WallTime.h"
 
 namespace programrun {
 
@@ -748,8 +749,8 @@ public:
 
 private:
     static constexpr int kRequeueFrames = 20 * 60;
-    // Generous: a loaded machine draws slowly.
-    static constexpr std::chrono::seconds kWallBound{120};
+    // Generous: a loaded machine draws slowly, a sanitizer build slower.
+    static constexpr std::chrono::seconds kWallBound = testsupport::WallBound(std::chrono::seconds(120));
     std::map<std::shared_ptr<TRequest>, int> seenTo;
     FrameBaton& baton;
     bool pressed = false;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <future>
 
+#include "common/WallTime.h"
 #include "tests/d3d/D3DTestRig.h"
 
 using namespace d3dtest;
@@ -167,7 +168,8 @@ TEST(D3DRenderer, AnImageLoadsOnAnotherThreadWhileAFrameIsOpen)
         ASSERT_TRUE(rig.renderer->BeginFrame());
         std::future<bool> loaded =
             std::async(std::launch::async, [image] { return image->LoadFromFile("no/such/picture.png", ""); });
-        const bool duringTheFrame = loaded.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        const bool duringTheFrame =
+            loaded.wait_for(testsupport::WallBound(std::chrono::seconds(20))) == std::future_status::ready;
         EXPECT_TRUE(rig.renderer->EndFrame());
         EXPECT_TRUE(duringTheFrame) << version;
         EXPECT_FALSE(loaded.get());

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/WallTime.h"
 #include "framework/data/Threads.h"
 #include "framework/data/Timer.h"
 #include "platform/Platform.h"
@@ -98,7 +99,7 @@ void LetKeptThreadGoAtExit()
 // exiting thread holds, is let go rather than joined (which would wait for
 // ever). Either way the process ends with the code exit was given, not with
 // std::terminate as the thread object goes. (A case that waited for ever is
-// ended by an alarm after 30 s.)
+// ended by an alarm after 30 s, in a plain build.)
 TEST(Threads, AnExitFromAnyPointJoinsAThreadThatEndsAndLetsGoOneThatRunsOn)
 {
     const struct {
@@ -114,7 +115,7 @@ TEST(Threads, AnExitFromAnyPointJoinsAThreadThatEndsAndLetsGoOneThatRunsOn)
         SCOPED_TRACE(c.what);
         EXPECT_EXIT(
             {
-                alarm(30);
+                testsupport::EndProcessAfter(std::chrono::seconds(30));
                 g_heldAtExit.lock();
                 g_keptThread = std::thread([work = c.work] {
                     work();

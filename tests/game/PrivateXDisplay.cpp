@@ -11,7 +11,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
+
+#include "common/WallTime.h"
 
 namespace testsupport {
 
@@ -107,7 +108,7 @@ bool PrivateXServer::Start(int waitSeconds, const std::string& screen)
     // numbers belong to desktops and to people's servers. Each process
     // starts at its own place in the range and takes the next number while
     // one is taken.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+    const auto deadline = WallDeadline(std::chrono::seconds(waitSeconds));
     const int start = static_cast<int>(getpid() % kDisplayCount);
     for (int i = 0; i < kDisplayTries && std::chrono::steady_clock::now() < deadline; ++i) {
         const int display = kFirstDisplay + (start + i) % kDisplayCount;
@@ -196,10 +197,8 @@ bool OtherXWindow::FindGame(const std::string& titleStart)
     if (!x->display) return false;
     // The game's window may not have reached the server yet: looked for
     // again for a while (wall time: the game runs on a real window).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!FindGameOnce(titleStart) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return x->game != 0;
+    return WaitUntil(std::chrono::seconds(10), [&] { return FindGameOnce(titleStart); },
+                     std::chrono::milliseconds(50));
 }
 
 namespace {

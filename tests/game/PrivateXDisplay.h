@@ -36,7 +36,8 @@ public:
     PrivateXServer& operator=(const PrivateXServer&) = delete;
 
     // False when Xvfb cannot be started (not installed) or gives no display
-    // within the time given. The screen is width x height x depth.
+    // within the time given (for a plain build: common/WallTime.h). The
+    // screen is width x height x depth.
     bool Start(int waitSeconds, const std::string& screen = "1280x1024x24");
     // The server ends under its clients (as when the user logs out); SDL's
     // video in this process is stopped first.
@@ -60,7 +61,7 @@ public:
     bool Open();
     // The game's top-level window (or one of its message boxes) is the one
     // whose title begins so; it is looked for until it shows, for at most
-    // 10 s.
+    // 10 s in a plain build (common/WallTime.h).
     bool FindGame(const std::string& titleStart);
     // The small window takes the input focus.
     void TakeFocus();

@@ -31,6 +31,7 @@
 
 #include "common/ProfileStore.h"
 #include "common/ProgramRun.h"
+#include "common/WallTime.h"
 #include "framework/data/PlayerProfile.h"
 #include "framework/data/ProfileManager.h"
 #include "game/PrivateXDisplay.h"
@@ -86,16 +87,13 @@ public:
         }
     }
     // Exit code, or 128 + signal; a run that does not end within a
-    // minute is killed (-1).
+    // minute (in a plain build) is killed (-1).
     int Wait() {
         int status = 0;
-        for (int i = 0; i < 3000; ++i) {
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                waited = true;
-                if (WIFEXITED(status)) return WEXITSTATUS(status);
-                return 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (testsupport::WaitUntil(std::chrono::seconds(60), [&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+            waited = true;
+            if (WIFEXITED(status)) return WEXITSTATUS(status);
+            return 128 + WTERMSIG(status);
         }
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
@@ -153,12 +151,12 @@ long long StoredPlayingTime(const fs::path& folder) {
 // Waits (generously) until the file holds the text; false when the program
 // ended first or it never came.
 bool WaitForText(ProgramRun& run, const fs::path& file, const std::string& text) {
-    for (int i = 0; i < 3000; ++i) {
-        if (ReadFile(file).find(text) != std::string::npos) return true;
-        if (!run.Running()) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    bool found = false;
+    testsupport::WaitUntil(std::chrono::seconds(60), [&] {
+        found = ReadFile(file).find(text) != std::string::npos;
+        return found || !run.Running();
+    });
+    return found;
 }
 
 const char kInProgress1[] = "<first>1.InProgress</first>\n\t\t\t<second>1</second>";
@@ -423,11 +421,8 @@ bool Ended(pid_t pid) {
 
 // Waits (generously) for the processes to end; false when one lives on.
 bool WaitUntilEnded(const std::vector<pid_t>& processes) {
-    for (int i = 0; i < 3000; ++i) {
-        if (std::all_of(processes.begin(), processes.end(), Ended)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return testsupport::WaitUntil(std::chrono::seconds(60),
+                                  [&] { return std::all_of(processes.begin(), processes.end(), Ended); });
 }
 
 // What the program stores in the user data folder, by path: the settings

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ResourceFixture.h"
+#include "common/WallTime.h"
 #include "framework/app/LarkAppBase.h"
 #include "framework/graphics/Image.h"
 #include "framework/particles/ParticleSystem.h"
@@ -204,15 +205,13 @@ TEST_F(GroupTest, HeldLoadsWaitUntilTheHoldEndsOrTheLoaderIsWaitedFor) {
         group->QueueLoad();
         EXPECT_EQ(Lark::StartResourceLoader(), 1);
         // A one-picture load takes far less than this.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(testsupport::WallBound(std::chrono::milliseconds(200)));
         EXPECT_FALSE(group->IsLoaded());
         EXPECT_TRUE(Lark::IsResourceLoaderRunning());
         if (endHold) {
             Lark::HoldResourceLoads(false);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!group->IsLoaded() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            EXPECT_TRUE(group->IsLoaded());
+            EXPECT_TRUE(testsupport::WaitUntil(std::chrono::seconds(30), [&] { return group->IsLoaded(); },
+                                               std::chrono::milliseconds(1)));
         }
         Lark::WaitForResourceLoader();
         EXPECT_TRUE(group->IsLoaded());
@@ -268,7 +267,7 @@ private:
             const long now = progress.load();
             stillSeconds = now == seen ? stillSeconds + 1 : 0;
             seen = now;
-            if (stillSeconds >= 120) {
+            if (stillSeconds >= testsupport::WallBound(std::chrono::seconds(120)).count()) {
                 std::fprintf(stderr, "No progress for %d s: the threads wait for each other\n", stillSeconds);
                 std::abort();
             }

@@ -6,6 +6,7 @@
 #include <future>
 
 #include "ResourceFixture.h"
+#include "common/WallTime.h"
 #include "framework/graphics/Image.h"
 
 namespace {
@@ -243,7 +244,9 @@ public:
     bool LoadFromFile(const std::string& path, const std::string& alphaPath) override {
         if (g_probed) {
             g_questions.push_back(std::async(std::launch::async, [] { return g_probed->IsImageDefined("DOT"); }));
-            if (g_questions.back().wait_for(std::chrono::seconds(10)) != std::future_status::ready) ++g_blockedReads;
+            if (g_questions.back().wait_for(testsupport::WallBound(std::chrono::seconds(10))) !=
+                std::future_status::ready)
+                ++g_blockedReads;
         }
         return Lark::HeadlessImage::LoadFromFile(path, alphaPath);
     }

@@ -20,6 +20,7 @@
 #include "platform/SdlServices.h"
 #include "platform/window/XDisplay.h"
 #include "tests/window/WindowTestSupport.h"
+#include "common/WallTime.h"
 
 // After the others: Xlib's macros (None, Status, ...) would rename their
 // names.
@@ -129,7 +130,8 @@ void SaveWhileAnotherThreadMeetsTheLossAgain()
 // thread it does not wait for itself but ends the process at once with the
 // loss's exit code; on another thread it waits for the process to end, and
 // the save goes on to its end. The first loss's line alone is said. (A
-// case that waited for ever is ended by an alarm after 30 s.)
+// case that waited for ever is ended by an alarm after 30 s, in a plain
+// build.)
 TEST_F(XDisplayTest, ALossNoticedAgainWhileTheSaveRunsEndsAtOnceOnlyOnTheEndingThread)
 {
     const struct {
@@ -145,7 +147,7 @@ TEST_F(XDisplayTest, ALossNoticedAgainWhileTheSaveRunsEndsAtOnceOnlyOnTheEndingT
         SCOPED_TRACE(c.what);
         EXPECT_EXIT(
             {
-                alarm(30);
+                testsupport::EndProcessAfter(std::chrono::seconds(30));
                 Platform::SetDisplayLostSave(c.save);
                 Platform::XDisplay::EndForLostDisplay(kFirstLoss);
             },
