@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "common/ProgramRun.h"
+#include "common/WallTime.h"
 #include "framework/app/OSServices.h"
 #include "game/PrivateXDisplay.h"
 #include "platform/SdlServices.h"
@@ -25,7 +26,7 @@ namespace {
 using namespace programrun;
 
 // How long the game may take to end after a close signal: far longer than
-// it takes on a busy machine.
+// it takes on a busy machine (in a plain build).
 constexpr std::chrono::seconds kEndsWithin{30};
 
 class MessageBoxRunTest : public ProgramRunFixture {
@@ -105,7 +106,7 @@ TEST_F(MessageBoxRunTest, ClicksMadeWhileABoxShowsReachNothingAndACloseSignalEnd
                 // A game that goes on waits in another box: each further
                 // signal ends one.
                 std::unique_lock<std::mutex> lock(mutex);
-                while (!changed.wait_for(lock, kEndsWithin, [&] { return ended; })) {
+                while (!changed.wait_for(lock, testsupport::WallBound(kEndsWithin), [&] { return ended; })) {
                     ++moreSignals;
                     ::kill(::getpid(), SIGTERM);
                 }

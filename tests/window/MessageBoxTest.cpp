@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "common/WallTime.h"
 #include "platform/Platform.h"
 #include "platform/SdlServices.h"
 #include "window/WindowTestSupport.h"
@@ -17,7 +18,7 @@
 namespace {
 
 // How long a box may take to end without a click: far longer than one that
-// ends at once takes on a busy machine.
+// ends at once takes on a busy machine (in a plain build).
 constexpr std::chrono::seconds kBoxEndsWithin{20};
 
 class MessageBoxTest : public ::testing::Test {
@@ -37,7 +38,7 @@ protected:
     }
 
     // Shows a box; whether it waited (it is then ended by a close request,
-    // kBoxEndsWithin later).
+    // kBoxEndsWithin later, as this build's slowdown makes it).
     static bool BoxWaited()
     {
         std::mutex mutex;
@@ -46,7 +47,7 @@ protected:
         bool waited = false;
         std::thread watch([&] {
             std::unique_lock<std::mutex> lock(mutex);
-            if (changed.wait_for(lock, kBoxEndsWithin, [&] { return returned; })) return;
+            if (changed.wait_for(lock, testsupport::WallBound(kBoxEndsWithin), [&] { return returned; })) return;
             waited = true;
             Platform::Sdl::EndShownMessageBox();
         });
