@@ -186,7 +186,7 @@ step_done "fuzz runs"
 # tests D3DWindowTest, GlTest and GlFileTest).
 # Optimised a little (-O1) so that the playthroughs run at a fair pace.
 tsan_areas="resources;app;audio;window;game;d3d"
-tsan_tests="${TSAN_TESTS:-^(Group|AppBase|ScreenManager|SystemRun|Mixer|AudioDevice|SecondInstanceRun|Playthrough|GameRun|Program)Test\.|^AudioDevice\.|^D3D[A-Za-z]*\.|^Gl(File)?Test\.}"
+tsan_tests="${TSAN_TESTS:-^(Group|AppBase|ScreenManager|SystemRun|Mixer|AudioDevice|SecondInstanceRun|Playthrough|GameRun|Program|BetweenScreens|MessageBox|MessageBoxRun)Test\.|^AudioDevice\.|^D3D[A-Za-z]*\.|^Gl(File)?Test\.}"
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARK_TSAN=ON -DLARK_UBSAN=ON \
   -DLARK_DATA_FROM="$PWD/build-test" "-DLARK_TEST_AREAS=$tsan_areas" \
   -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 \

@@ -198,7 +198,7 @@ uint32_t GetProcessId();
 // window waits for the first), whatever state the windows are in.
 void InstallCloseSignalHandlers();
 // What the handlers do; safe to call from a signal handler. A message box
-// that shows ends (ShowMessageBox).
+// that shows ends, and none shows from then on (ShowMessageBox).
 void RequestCloseFromOutside();
 // Takes a waiting close request (true once per request).
 bool TakeCloseRequest();
@@ -225,7 +225,9 @@ enum class MessageBoxIcon { Information, Error };
 
 // Modal message box with an OK button; caption and text are written to
 // standard error as it opens. SDL2: SDL's simple message box, which a close
-// request (RequestCloseFromOutside) ends as its OK does. Headless: recorded.
+// request (RequestCloseFromOutside) ends as its OK does; once one came, no
+// box shows. The presses, keys and text made on the program's windows while
+// it shows are dropped. Headless: recorded.
 void ShowMessageBox(const std::string& caption, const std::string& text,
                     MessageBoxIcon icon = MessageBoxIcon::Information);
 

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/Platform.h"
 #include "platform/window/XDisplay.h"
 
 namespace Platform::Sdl {
@@ -29,13 +28,19 @@ struct BoxProcesses {
     // The process group of the process that shows the box now, 0 while
     // none is known.
     std::atomic<pid_t> group{0};
-    // The box is to end (a close request came): such a process ends at once.
+    // A close request came: the program is ending, and such a process ends
+    // at once. Never cleared, so that no request is lost to a box that
+    // begins as it comes.
     std::atomic<int> ending{0};
 };
 static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "read and written in signal handlers and across processes");
 
 std::atomic<BoxProcesses*> g_boxes{nullptr};
+// A close request came (before any box was prepared too): no box shows from
+// then on. Set in signal handlers, on whichever thread takes the signal.
+std::atomic<int> g_closeAsked{0};
+void (*g_boxBeginHook)() = nullptr;
 // While a box shows (read by the processes started meanwhile).
 volatile sig_atomic_t g_showingBox = 0;
 pid_t g_boxOwner = 0;
@@ -72,6 +77,31 @@ extern "C" void OnForkWhileShowingBox()
     if (boxes->ending.load() != 0) std::_Exit(1);
 }
 
+// The presses, keys and text that the display's queue holds from that time
+// on: made on the game's window while a box showed, they were meant for the
+// box, or for a game that was waiting. Releases and moves stay, so that a
+// button held before the box is let go as it was.
+int DropPressesSince(void* shownAt, SDL_Event* event)
+{
+    switch (event->type) {
+        case SDL_KEYDOWN:
+        case SDL_TEXTINPUT:
+        case SDL_TEXTEDITING:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEWHEEL:
+            return SDL_TICKS_PASSED(event->common.timestamp, *static_cast<Uint32*>(shownAt)) ? 0 : 1;
+        default: return 1;
+    }
+}
+
+void DropInputMadeSince(Uint32 shownAt)
+{
+    // What the display sent meanwhile is fetched first; SDL stamps each
+    // event with the time it was fetched.
+    SDL_PumpEvents();
+    SDL_FilterEvents(DropPressesSince, &shownAt);
+}
+
 BoxProcesses* PrepareBoxProcesses()
 {
     if (BoxProcesses* boxes = g_boxes.load()) return boxes;
@@ -90,6 +120,7 @@ BoxProcesses* PrepareBoxProcesses()
 
 void EndShownMessageBox()
 {
+    g_closeAsked.store(1);
     BoxProcesses* boxes = g_boxes.load();
     if (boxes == nullptr) return;
     boxes->ending.store(1);
@@ -153,11 +184,14 @@ bool ShowMessageBox(const std::string& caption, const std::string& text, bool er
     BoxProcesses* boxes = PrepareBoxProcesses();
     if (boxes == nullptr) return false;
     boxes->group.store(0);
-    // A close request that came just before ends the box as one that comes
-    // while it shows.
-    boxes->ending.store(IsCloseRequestPending() ? 1 : 0);
+    // Once a close was asked the program is ending: a box would keep it
+    // waiting for an answer (its text has gone to standard error). A request
+    // that comes after this look finds the box prepared and ends it.
+    if (g_closeAsked.load() != 0) return false;
+    if (g_boxBeginHook != nullptr) g_boxBeginHook();
     g_boxOwner = ::getpid();
     g_showingBox = 1;
+    const Uint32 shownAt = SDL_GetTicks();
     const Uint32 flags = error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
     const bool answered = SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), nullptr) == 0;
     g_showingBox = 0;
@@ -166,7 +200,16 @@ bool ShowMessageBox(const std::string& caption, const std::string& text, bool er
     // ended without a word, whatever SDL made of that): the program ends
     // for it here.
     XDisplay::EndIfServerGone();
+    DropInputMadeSince(shownAt);
     return answered;
+}
+
+void SetMessageBoxBeginHook(void (*hook)()) { g_boxBeginHook = hook; }
+
+void ForgetCloseAsked()
+{
+    g_closeAsked.store(0);
+    if (BoxProcesses* boxes = g_boxes.load()) boxes->ending.store(0);
 }
 
 std::string GetClipboardText()

@@ -34,15 +34,22 @@ bool StartAudio(const std::string& driver);
 // Stops the audio subsystem that StartAudio started.
 void StopAudio();
 
-// False when SDL could not show the box, or the box ended without its
-// button (EndShownMessageBox). On the program's thread. The processes that
-// show it end with the program, whatever ends it, and never run the
-// program's handlers: a lost display ends them quietly and the program
-// itself ends for it (XDisplay::EndIfServerGone) once the box is gone.
+// False when SDL could not show the box, the box ended without its button
+// (EndShownMessageBox), or a close was asked before (no box shows then).
+// On the program's thread. The processes that show it end with the
+// program, whatever ends it, and never run the program's handlers: a lost
+// display ends them quietly and the program itself ends for it
+// (XDisplay::EndIfServerGone) once the box is gone. The presses, keys and
+// text made on the program's windows while it showed are dropped.
 bool ShowMessageBox(const std::string& caption, const std::string& text, bool error);
-// Ends the box shown now, or the next one at once: its processes are
-// killed. Async-signal-safe.
+// A close was asked: the box shown now ends (its processes are killed), and
+// no later one shows. Async-signal-safe.
 void EndShownMessageBox();
+// Tests: called as a box begins, once it has looked whether a close was
+// asked (null: nothing); and the close asked forgotten, so that boxes show
+// again.
+void SetMessageBoxBeginHook(void (*hook)());
+void ForgetCloseAsked();
 std::string GetClipboardText();
 bool SetClipboardText(const std::string& text);
 

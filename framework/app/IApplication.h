@@ -57,6 +57,11 @@ public:
     virtual void SetFullscreenRequested(bool requested) = 0;
     virtual bool ShouldActivateWindow() = 0;
     virtual bool IsLoadingResources() = 0;
+    // The screens are between two states: a screen opens or closes, or a
+    // change of screens has been asked for and not made yet. Presses and
+    // keys made then reach no screen: the one under the pointer may be
+    // going, and the one they would be meant for is not there yet.
+    virtual bool IsScreenChangePending() { return false; }
     virtual std::string GetCompanyName() = 0;
     virtual std::string GetProductName() = 0;
     virtual void ReleaseHiddenScreenResources() = 0;

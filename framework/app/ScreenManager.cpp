@@ -49,6 +49,11 @@ int ScreenManager::GetScreenCount() { return static_cast<int>(screens.size()); }
 
 bool ScreenManager::HasLoadingScreen() { return loadingScreen != nullptr; }
 
+bool ScreenManager::IsScreenChangePending() {
+    // With no screen stacked yet there is none a press could wrongly reach.
+    return !deferred.empty() && !screens.empty();
+}
+
 void ScreenManager::RunDeferred() {
     while (!deferred.empty()) {
         std::function<void()> call = deferred.front();

@@ -52,6 +52,9 @@ public:
     // The application's update calls this first each frame.
     virtual void Update(float seconds);
     virtual int GetScreenCount();
+    // A deferred change waits for the next update while screens are
+    // stacked.
+    bool IsScreenChangePending() override;
     virtual void EndLoading() = 0;
     virtual std::shared_ptr<Widget> BeginLoading(bool firstLoad) = 0;
     virtual bool ManagesLoadingScreen() { return true; }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "framework/app/IApplication.h"
 #include "framework/app/System.h"
 #include "framework/app/ZoomManager.h"
 #include "framework/graphics/Graphics.h"
@@ -278,8 +279,17 @@ bool WidgetManager::OnMouseMove(int px, int py)
     return true;
 }
 
+bool WidgetManager::PressesHeld() const
+{
+    return application && application->IsScreenChangePending();
+}
+
 bool WidgetManager::OnMouseDown(int px, int py, int code)
 {
+    // Between two screens a press would land on the one going (a second
+    // click on the button that closed it) or on the one below the screen
+    // about to open: it is dropped, and its release then finds no press.
+    if (PressesHeld()) return true;
     const int bit = ButtonBit(code);
     heldButtons |= bit;
     if (code == -1) {
@@ -361,6 +371,8 @@ void WidgetManager::RehupMouse()
 
 bool WidgetManager::OnKeyDown(int key)
 {
+    // As a press: the focus still rests on the screen going.
+    if (PressesHeld()) return true;
     if (focusWidget) focusWidget->KeyDown(key);
     return true;
 }
@@ -381,6 +393,7 @@ bool WidgetManager::OnKeyUp(int key)
 bool WidgetManager::OnKeyChar(wchar_t ch)
 {
     if (ch == 9 && ControlHeld()) return true;
+    if (PressesHeld()) return true;
     if (focusWidget) focusWidget->KeyChar(ch);
     return true;
 }

@@ -90,6 +90,9 @@ public:
     bool tracking = false;
 
 private:
+    // The application has a change of screens under way: presses and keys
+    // reach no widget.
+    bool PressesHeld() const;
     void EnterWidget(Widget* w);
     void LeaveWidget(Widget* w);
     void ReleaseHeldButtons(Widget* w, int bits);

@@ -18,6 +18,7 @@
 #include "game/app/TProfile.h"
 #include "game/app/TProfileManager.h"
 #include "game/app/TTrophyManager.h"
+#include "game/level/GameBase.h"
 #include "game/level/IGame.h"
 #include "game/menus/MenuBase.h"
 #include "game/menus/MenuManager.h"
@@ -133,6 +134,13 @@ void TApplication::ShowSaveFailedNotice() {
         return;
     toldSaveFailures = store->GetFailedSaveCount();
     menuManager->ShowDialog(kSaveFailedDialogId);
+}
+
+bool TApplication::IsScreenChangePending() {
+    if (LarkAppBase::IsScreenChangePending()) return true;
+    std::shared_ptr<IGame> game = GetCurrentGame();
+    std::shared_ptr<TGameBase> screen = game ? game->GetScreen() : nullptr;
+    return screen && GetTopScreen() == screen && !game->TakesPresses();
 }
 
 void TApplication::RequestQuit() {

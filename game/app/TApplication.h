@@ -69,6 +69,10 @@ public:
     // Input is resumed as the base does, then the running game hears that
     // its input resumed and that the window lost the focus (a level pauses).
     void OnForegroundLost() override;
+    // Also while the running game's screen is on top and the game waits to
+    // go on to a state of its own (the briefing closed, the shop about to
+    // open): a press then would reach the ward.
+    bool IsScreenChangePending() override;
     bool AllowScreenSaver() override { return true; }
     // A first start, with no screen mode in the settings, opens a window
     // (the main loop still goes full screen when the screen cannot hold

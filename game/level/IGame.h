@@ -89,6 +89,10 @@ public:
     // Both take effect at the start of the mode's next update.
     virtual void OpenUpgradeShop() {}
     virtual void EndShift() {}
+    // The mode takes the player's presses on its own screen; false while it
+    // waits to go on to another state of its own (a screen of it about to
+    // open, or its play about to begin).
+    virtual bool TakesPresses() { return true; }
 };
 
 // The level (a shift of the ward). A component holding an IGame reaches
@@ -106,6 +110,9 @@ public:
     // Stores the owning screen (weakly); IGame::GetScreen returns it.
     virtual void SetScreen(const std::shared_ptr<TGameBase>& /*screen*/) {}
     virtual EMedvaleState::TYPE GetState() const { return EMedvaleState::None; }
+    // Only a shift being played takes presses: in every other state the
+    // level waits for a panel to open or close, or for its play to begin.
+    bool TakesPresses() override { return GetState() == EMedvaleState::Playing; }
     // Runs the leaving action of the current state, stores the new one and
     // runs its entering action; setting the current state again runs both
     // again.

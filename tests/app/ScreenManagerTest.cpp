@@ -213,6 +213,63 @@ TEST_F(ScreenStackTest, ScreenChangesTheEndOfALoadAsksForRunInTheSameUpdate) {
     EXPECT_EQ(app->GetScreenCount(), 2);
 }
 
+// A screen that notes the presses and keys that reach it.
+class InputProbe : public ProbeScreen {
+public:
+    InputProbe(std::vector<std::string>* input, std::string name) : input(input), name(std::move(name)) {}
+    using ProbeScreen::MouseDown;
+    void MouseDown(int, int, int button, int) override { input->push_back(name + ":press " + std::to_string(button)); }
+    void OnRightButtonDown() override { input->push_back(name + ":right"); }
+    void KeyDown(int) override { input->push_back(name + ":key"); }
+    void KeyChar(wchar_t) override { input->push_back(name + ":char"); }
+
+private:
+    std::vector<std::string>* input;
+    std::string name;
+};
+
+// Presses and keys made while the screens change reach none of them: the
+// screen going would take a second click of the button that closed it, the
+// one under a screen about to open a click meant for that screen. Once the
+// update has made the change they reach the new top screen.
+TEST_F(ScreenStackTest, PressesAndKeysWaitOutAChangeOfScreens) {
+    std::vector<std::string> input;
+    auto below = std::make_shared<InputProbe>(&input, "below");
+    auto dialog = std::make_shared<InputProbe>(&input, "dialog");
+    app->AddScreen(below, false);
+    app->Update(0.0f);
+    std::shared_ptr<Lark::WidgetManager> widgets = app->GetWidgetManager();
+    const auto act = [&] {
+        input.clear();
+        for (int code : {1, -1}) {
+            widgets->OnMouseDown(10, 10, code);
+            widgets->OnMouseUp(10, 10, code);
+        }
+        widgets->OnKeyDown(65);
+        widgets->OnKeyUp(65);
+        widgets->OnKeyChar(L'a');
+        return input;
+    };
+    // The right button is told to every screen, the top one first.
+    const auto reaching = [](const std::string& screen, const std::vector<std::string>& told) {
+        std::vector<std::string> notes{screen + ":press 0"};
+        for (const std::string& each : told) notes.push_back(each + ":right");
+        for (const char* rest : {":press 1", ":key", ":char"}) notes.push_back(screen + rest);
+        return notes;
+    };
+    ASSERT_EQ(act(), reaching("below", {"below"}));
+
+    app->AddScreen(dialog, false);
+    EXPECT_TRUE(act().empty());
+    app->Update(0.0f);
+    EXPECT_EQ(act(), reaching("dialog", {"dialog", "below"}));
+
+    app->RemoveScreen(dialog.get());
+    EXPECT_TRUE(act().empty());
+    app->Update(0.0f);
+    EXPECT_EQ(act(), reaching("below", {"below"}));
+}
+
 TEST_F(ScreenStackTest, LoadingScreenIsMarkedDirtyOnlyOnTheMainThread) {
     auto loading = std::make_shared<ProbeScreen>();
     app->loadingWidget = loading;

@@ -80,6 +80,10 @@ public:
     // The game's window is mapped again when it is not shown and, once it
     // shows, given the input focus.
     void RestoreGame();
+    // A click of the left button on the game's window at that point of its
+    // client area: the pointer moves there, the button goes down and up.
+    // The events are the server's to deliver when this returns.
+    void ClickGame(int clientX, int clientY);
 
 private:
     bool FindGameOnce(const std::string& titleStart);
