@@ -237,7 +237,14 @@ void ShowMessageBox(const std::string& caption, const std::string& text,
 // false. False too when xdg-open cannot be started (not installed). A
 // failure, when given, then says why (a sentence). Headless: the target is
 // recorded, not opened.
+// An xdg-open that starts and then cannot open the link (no browser, no mail
+// program: it ends with another code than 0) fails after OpenUrl returned
+// true: its failure, a sentence that says why, is kept for
+// TakeEndedLinkFailures.
 bool OpenUrl(const std::string& target, std::string* failure = nullptr);
+// The failures of the links opened that have ended so since the last call,
+// in the order they ended (thread-safe).
+std::vector<std::string> TakeEndedLinkFailures();
 // The rule OpenUrl applies.
 bool IsOpenableUrl(const std::string& target);
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <locale.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,37 @@ std::vector<std::string> g_openedUrls;
 std::string g_headlessClipboard;
 
 volatile sig_atomic_t g_closeRequested = 0;
+
+// Links that xdg-open started and then could not open: each failure's
+// sentence, written by the thread that waited for that xdg-open and taken
+// by the program's main thread. Never destroyed: a waiting thread may still
+// write here while the process ends.
+struct LinkFailures {
+    std::mutex mutex;
+    std::vector<std::string> sentences;
+};
+LinkFailures& EndedLinkFailures()
+{
+    static LinkFailures* failures = new LinkFailures;
+    return *failures;
+}
+
+// Why an xdg-open that ended so did not open its link (a sentence); empty
+// when it opened it. Its exit codes are those of its manual.
+std::string WhyXdgOpenFailed(int status)
+{
+    std::string why;
+    if (WIFEXITED(status)) {
+        const int code = WEXITSTATUS(status);
+        if (code == 0) return {};
+        if (code == 3) why = "no program to open it was found; ";
+        if (code == 4) why = "the program that opens it failed; ";
+        why += "exit code " + std::to_string(code);
+    } else {
+        why = "ended by signal " + std::to_string(WTERMSIG(status));
+    }
+    return "xdg-open, which opens links on this system, could not open it (" + why + ").";
+}
 
 extern "C" void OnCloseSignal(int) { RequestCloseFromOutside(); }
 
@@ -149,11 +181,30 @@ bool OpenUrl(const std::string& target, std::string* failure)
         }
         return false;
     }
+    // Its end is waited for (and told, when it could not open the link) on
+    // a thread of its own: a browser that it starts may run for hours.
     std::thread([pid] {
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        pid_t ended = 0;
+        do {
+            ended = ::waitpid(pid, &status, 0);
+        } while (ended < 0 && errno == EINTR);
+        std::string why = ended == pid ? WhyXdgOpenFailed(status) : std::string();
+        if (why.empty()) return;
+        LinkFailures& failures = EndedLinkFailures();
+        std::lock_guard<std::mutex> lock(failures.mutex);
+        failures.sentences.push_back(std::move(why));
     }).detach();
     return true;
+}
+
+std::vector<std::string> TakeEndedLinkFailures()
+{
+    LinkFailures& failures = EndedLinkFailures();
+    std::lock_guard<std::mutex> lock(failures.mutex);
+    std::vector<std::string> taken;
+    taken.swap(failures.sentences);
+    return taken;
 }
 
 std::string GetClipboardText()

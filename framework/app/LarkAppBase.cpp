@@ -213,6 +213,7 @@ bool LarkAppBase::UpdateWithoutTime() {
 void LarkAppBase::Update(float seconds) {
     ScreenManager::Update(seconds);
     if (!foreground) return;
+    TellEndedLinkFailures();
     if (widgetManager) {
         widgetManager->UpdateFrame();
         widgetManager->UpdateFrameElapsed(seconds);

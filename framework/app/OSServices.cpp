@@ -222,18 +222,30 @@ int FormatVarArgs(char* buffer, size_t size, const char* format, va_list args) {
     return written;
 }
 
-bool ShellOpen(const std::string& target) {
-    std::string failure;
-    if (Platform::OpenUrl(target, &failure)) return true;
-    // No link at all (an empty address) is nothing to tell.
-    if (target.empty()) return false;
-    // The player is told in the message box, standard error with it.
+namespace {
+
+// The player is told in the message box, standard error with it.
+void TellLinkFailure(const std::string& failure) {
     const std::string text = "The link could not be opened: " + failure;
     if (std::shared_ptr<OSServices> os = GetOSServices())
         os->ShowMessage(text);
     else
         ShowMessageBox(nullptr, text, "2D Game Message", kMessageBoxOk);
+}
+
+}  // namespace
+
+bool ShellOpen(const std::string& target) {
+    std::string failure;
+    if (Platform::OpenUrl(target, &failure)) return true;
+    // No link at all (an empty address) is nothing to tell.
+    if (target.empty()) return false;
+    TellLinkFailure(failure);
     return false;
+}
+
+void TellEndedLinkFailures() {
+    for (const std::string& failure : Platform::TakeEndedLinkFailures()) TellLinkFailure(failure);
 }
 
 std::string UrlEscape(const std::string& text) {

@@ -111,6 +111,10 @@ int FormatVarArgs(char* buffer, size_t size, const char* format, va_list args);
 // no program to open it) is said in the OS services' message box, and so on
 // standard error. False then, and for an empty target, which says nothing.
 bool ShellOpen(const std::string& target);
+// Says each link opened that failed after ShellOpen returned (its xdg-open
+// could not open it) as ShellOpen says a failure. On the main thread (the
+// application's update calls it).
+void TellEndedLinkFailures();
 std::string UrlEscape(const std::string& text);
 void OpenMailtoLink(const std::string& subject, const std::string& body);
 std::wstring GetOsAppDataFolder();

@@ -10,6 +10,7 @@
 
 #include "platform/Backend.h"
 #include "platform/Platform.h"
+#include "common/FakeXdgOpen.h"
 
 namespace fs = std::filesystem;
 
@@ -350,6 +351,47 @@ TEST(Interaction, ALinkThatCannotBeOpenedSaysWhy)
     EXPECT_FALSE(opened);
     EXPECT_NE(missing.find("xdg-open"), std::string::npos) << missing;
     EXPECT_NE(refused.find("mailto:"), std::string::npos) << refused;
+}
+
+// An xdg-open that starts and then cannot open the link (no browser, no mail
+// program) ends with another code than 0, after OpenUrl returned true: its
+// failure, which says why, is kept until taken. One that opens its link
+// (0) fails nothing.
+TEST(Interaction, ALinkThatXdgOpenCannotOpenFailsOnceItEnds)
+{
+    const std::string cannot = "xdg-open, which opens links on this system, could not open it ";
+    const struct {
+        const char* ending;
+        std::string failure;  // empty: opened
+    } cases[] = {
+        {"exit 0", ""},
+        {"exit 3", cannot + "(no program to open it was found; exit code 3)."},
+        {"exit 4", cannot + "(the program that opens it failed; exit code 4)."},
+        {"exit 1", cannot + "(exit code 1)."},
+        {"kill -TERM $$", cannot + "(ended by signal 15)."},
+    };
+    testsupport::FakeXdgOpen xdgOpen;
+    Platform::TakeEndedLinkFailures();
+    size_t runs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ending);
+        xdgOpen.EndWith(c.ending);
+        // On the SDL2 backend, which needs no display to open a link.
+        Platform::SetBackend(Platform::Backend::SDL2);
+        const bool opened = Platform::OpenUrl("mailto:?subject=hi");
+        Platform::SetBackend(Platform::Backend::Headless);
+        EXPECT_TRUE(opened);
+        if (!xdgOpen.WaitUntilRunsEnded(++runs)) {
+            ADD_FAILURE() << "xdg-open did not end";
+            continue;
+        }
+        std::vector<std::string> failures;
+        testsupport::WaitUntil(std::chrono::seconds(c.failure.empty() ? 0 : 10), [&] {
+            failures = Platform::TakeEndedLinkFailures();
+            return !failures.empty();
+        });
+        EXPECT_EQ(failures, c.failure.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.failure});
+    }
 }
 
 TEST(Interaction, ClipboardRoundTrip)

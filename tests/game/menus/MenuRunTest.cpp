@@ -51,6 +51,7 @@
 #include "game/menus/MenuManager.h"
 #include "platform/Platform.h"
 #include "common/GameRunEnvironment.h"
+#include "common/FakeXdgOpen.h"
 #include "common/GameFrames.h"
 #include "common/SystemReset.h"
 
@@ -602,6 +603,49 @@ TEST_F(MenuRunTest, ALinkThatCannotBeOpenedIsSaidToThePlayer) {
     EXPECT_EQ(boxes[0].caption, "2D Game Message");
     EXPECT_EQ(boxes[0].text.rfind("The link could not be opened: ", 0), 0u) << boxes[0].text;
     EXPECT_NE(errors.find(boxes[0].text), std::string::npos) << errors;
+}
+
+// A link that xdg-open starts and then cannot open (no browser, no mail
+// program: it ends with another code than 0) is said as one that cannot be
+// opened at all, once it has ended: at a frame of the game, in the message
+// box and on standard error. One that xdg-open opens says nothing.
+TEST_F(MenuRunTest, ALinkThatXdgOpenCannotOpenIsSaidToThePlayerOnceItEnds) {
+    ASSERT_TRUE(AddPlayer(L"Ann"));
+    auto mainMenu = ContinueToMainMenu();
+    ASSERT_TRUE(mainMenu);
+    testsupport::FakeXdgOpen xdgOpen;
+    Platform::TakeEndedLinkFailures();
+    Platform::Headless::TakeMessageBoxes();
+    const auto tellAFriend = [&] {
+        // The SDL backend opens the link with xdg-open (headless records it).
+        Platform::SetBackend(Platform::Backend::SDL2);
+        mainMenu->OnButtonClick(mainMenu->GetButton("TellAFriendButton"));
+        Platform::SetBackend(Platform::Backend::Headless);
+    };
+    tellAFriend();
+    ASSERT_TRUE(xdgOpen.WaitUntilRunsEnded(1));
+    Frames(2);
+    EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
+
+    xdgOpen.EndWith("exit 3");
+    tellAFriend();
+    ASSERT_TRUE(xdgOpen.WaitUntilRunsEnded(2));
+    std::vector<Platform::Headless::MessageBoxRecord> boxes;
+    ::testing::internal::CaptureStderr();
+    testsupport::WaitUntil(std::chrono::seconds(10), [&] {
+        Frame();
+        boxes = Platform::Headless::TakeMessageBoxes();
+        return !boxes.empty();
+    });
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "2D Game Message");
+    EXPECT_EQ(boxes[0].text,
+              "The link could not be opened: xdg-open, which opens links on this system, could not open it (no "
+              "program to open it was found; exit code 3).");
+    EXPECT_NE(errors.find(boxes[0].text + "\n"), std::string::npos) << errors;
+    Frames(2);
+    EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
 }
 
 TEST_F(MenuRunTest, TheOpeningCutscenePlaysItsSlidesTuneAndSoundsAndLeadsToTheGame) {
