@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -190,6 +191,29 @@ TEST_F(ProfilesTest, EndlessPointKeysNeverMixWithTheCareerOnes) {
     EXPECT_EQ(profile->GetPointCount(), 100);
     EXPECT_EQ(profile->GetSpecialPointCount(), 7);
     EXPECT_EQ(ActiveVars().at("1.Level_02.PointCount"), L"100");
+}
+
+// The career's total is summed wide and kept within what a count holds: a
+// total past it does not wrap round to a negative one.
+TEST_F(ProfilesTest, TheCareerTotalIsKeptWithinWhatACountHolds) {
+    auto profile = ActiveGameProfile(L"{id}");
+    const int most = std::numeric_limits<int>::max();
+    const int least = std::numeric_limits<int>::min();
+    const struct {
+        std::vector<int> levels;
+        int total;
+    } cases[] = {
+        {{1, 10, 100, 1000, 10000}, 11111},
+        {{2147483000, 1000}, most},
+        {{most, most, most, most, most}, most},
+        {{-2147483000, -1000}, least},
+        {{most, least, 5}, 4},
+    };
+    for (const auto& c : cases) {
+        for (int level = 0; level < TGameProfile::kCareerLevelCount; ++level)
+            profile->SetLevelPointCount(level < static_cast<int>(c.levels.size()) ? c.levels[level] : 0, level);
+        EXPECT_EQ(profile->GetCareerPointCount(), c.total) << c.levels[0] << " " << c.levels[1];
+    }
 }
 
 TEST_F(ProfilesTest, GettersAnswerTheirDefaultsAndNeverWrite) {
