@@ -6,7 +6,8 @@
 // quit does; the lost display's end stores the purchases of the running
 // level or clinic as a quit stores them, and a kill finds them (and a won
 // shift on its results panel) stored already. Saves into a full or
-// read-only user folder are told and tried again. A start-up error box there ends
+// read-only user folder are told and tried again; a run whose last save
+// failed says so in its exit code. A start-up error box there ends
 // with the program, however it ends, and a failed start stores nothing.
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@
 #include "common/FailingDisk.h"
 #include "common/ProfileStore.h"
 #include "common/ProgramRun.h"
+#include "framework/app/System.h"
 #include "framework/data/PlayerProfile.h"
 #include "framework/data/ProfileManager.h"
 #include "game/PrivateXDisplay.h"
@@ -312,6 +314,44 @@ TEST_F(ProgramTest, RunsWithSoundOnSdlsDummyDriverAndEndsCleanly) {
     EXPECT_TRUE(run.Running());
     run.Terminate();
     EXPECT_EQ(run.Wait(), 0) << run.Errors();
+}
+
+// SIGTERM ends the game through its quit. When the quit's saves cannot write
+// (a folder with a file in it stands where each file's temporary copy goes),
+// what the run held is not on the disk, and its exit code says so, so that a
+// launcher can tell; the files keep what they held. Once the saves can write
+// again before the signal, the quit's saves store everything and the run
+// ends with 0.
+TEST_F(ProgramTest, TheExitCodeSaysThatTheLastSaveFailed) {
+    WriteFile(folder / "game.ini", "Medvale Brisko\n");
+    ASSERT_TRUE(StoreCurrentPlayer(folder));
+    const fs::path user = SettingsFile(folder).parent_path();
+    const std::string profile = Lark::MakeProfileFileName(0) + ".xml";
+    for (const bool freed : {false, true}) {
+        SCOPED_TRACE(freed ? "the folder freed before the signal" : "the saves failing to the end");
+        const std::string settingsBefore = ReadFile(SettingsFile(folder));
+        const std::string profileBefore = ReadFile(user / profile);
+        for (const std::string& file : {std::string("globalcfg.xml"), profile}) {
+            fs::create_directories(user / (file + ".tmp"));
+            WriteFile(user / (file + ".tmp") / "inside", "x");
+        }
+        fs::remove(folder / "stderr.txt");
+        ProgramRun run(folder, kProgram);
+        // The start's saves, of the settings and of the player, failed.
+        for (const std::string& file : {std::string("globalcfg.xml"), profile})
+            ASSERT_TRUE(WaitForText(run, folder / "stderr.txt", file + "\" could not be saved")) << run.Errors();
+        if (freed)
+            for (const std::string& file : {std::string("globalcfg.xml"), profile}) fs::remove_all(user / (file + ".tmp"));
+        run.Terminate();
+        EXPECT_EQ(run.Wait(), freed ? 0 : Lark::kExitSaveFailed) << run.Errors();
+        if (freed) {
+            EXPECT_NE(ReadFile(SettingsFile(folder)).find(kInProgress0), std::string::npos);
+            EXPECT_GE(StoredPlayingTime(folder), 0);
+        } else {
+            EXPECT_EQ(ReadFile(SettingsFile(folder)), settingsBefore);
+            EXPECT_EQ(ReadFile(user / profile), profileBefore);
+        }
+    }
 }
 
 // The display goes away under the program on the SDL backend, on an X
