@@ -106,6 +106,7 @@ System::~System() {
 
 int System::Run(int count, char** vector, int keyPrefix) {
     Platform::SetDisplayLostSave(&SaveForLostDisplay);
+    endedUnsaved = false;
     InitFileSystem(count > 0 ? vector[0] : nullptr);
     argc = count;
     argv = vector;
@@ -147,6 +148,7 @@ int System::Run(int count, char** vector, int keyPrefix) {
         result = 1;
 
     Shutdown();
+    if (result == 0 && endedUnsaved) result = kExitSaveFailed;
     DeinitFileSystem();
     argc = 0;
     argv = nullptr;
@@ -169,6 +171,9 @@ void System::Shutdown() {
     if (cursorManager) cursorManager->DestroyBuiltinCursors();
     if (osServices) osServices->EndTimerPeriod();
 
+    // The saves are over: what the profiles hold that no save could write
+    // is lost with them.
+    endedUnsaved = profileManager && profileManager->HasUnsavedChanges();
     mainLoop.reset();
     application.reset();
     resourceManager.reset();

@@ -27,6 +27,11 @@ public:
     virtual ~DebugConsole() = default;
 };
 
+// Exit code of a run that ended with values the player had not on the disk:
+// the last save of some file (the quit's included) failed, so that a
+// launcher can tell.
+constexpr int kExitSaveFailed = 4;
+
 class System {
 public:
     System() = default;
@@ -36,12 +41,13 @@ public:
 
     // The whole life of the program after the entry: start-up, main loop,
     // shutdown. 0 after a normal run, -1 when no application could be made,
-    // 1 when start-up failed.
+    // 1 when start-up failed, kExitSaveFailed when a run ended with a file
+    // whose last save failed.
     virtual int Run(int argc, char** argv, int keyPrefix);
     // Platform start-up: creates the platform managers and the renderer.
     virtual void Init() = 0;
     // Shuts the managers down; the application and the main loop save what
-    // a quit saves as they go.
+    // a quit saves as they go. Notes whether a file's last save failed.
     virtual void Shutdown();
     // What a quit saves, with nothing taken down: the application's and the
     // main loop's (SaveAtEnd), as when the display is lost.
@@ -61,6 +67,8 @@ public:
     std::shared_ptr<DebugConsole> debugConsole;
     char** argv = nullptr;
     int argc = 0;
+    // Set by Shutdown: the last save of some file had failed.
+    bool endedUnsaved = false;
 };
 
 class WinSystem : public System {

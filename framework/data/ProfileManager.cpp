@@ -77,12 +77,21 @@ const ProfileFileCalls& UsedCalls() {
 // 0 when the call succeeded, else its error number.
 int ErrorOf(bool succeeded) { return succeeded ? 0 : (errno != 0 ? errno : EIO); }
 
-void SyncFolder(const std::filesystem::path& path) {
+// Forces what was written through fd to the disk, then closes it; 0 or the
+// error of the first call that failed.
+int SyncAndClose(int fd) {
   const ProfileFileCalls& calls = UsedCalls();
-  const int fd = calls.open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) return;
-  calls.fsync(fd);
-  calls.close(fd);
+  const int error = ErrorOf(calls.fsync(fd) == 0);
+  const int closed = ErrorOf(calls.close(fd) == 0);
+  return error != 0 ? error : closed;
+}
+
+// Forces the folder's entries (a file just renamed into it) to the disk; 0
+// or the error. Until then a crash may bring the old file back.
+int SyncFolder(const std::filesystem::path& path) {
+  const int fd = UsedCalls().open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return ErrorOf(false);
+  return SyncAndClose(fd);
 }
 
 // Moves from onto to; 0 or the error.
@@ -128,9 +137,9 @@ int WriteFileDurably(const std::filesystem::path& path, const std::string& bytes
     }
     done += static_cast<std::size_t>(n);
   }
-  if (error == 0) error = ErrorOf(calls.fsync(fd) == 0);
-  const int closed = ErrorOf(calls.close(fd) == 0);
-  return error != 0 ? error : closed;
+  if (error == 0) return SyncAndClose(fd);
+  calls.close(fd);
+  return error;
 }
 
 }  // namespace
@@ -317,7 +326,13 @@ bool ProfileManager::CreateProfile(const std::wstring& name) {
 bool ProfileManager::LoadProfileByName(std::shared_ptr<PlayerProfile>& out, const std::wstring& name) {
   ProfileEntry entry;
   if (!FindProfileByName(name, entry)) return false;
-  return ReadProfileFile(out, MakeProfileFileName(entry.slot));
+  const std::string fileName = MakeProfileFileName(entry.slot);
+  // Values that could not be saved are not given up for the older file.
+  if (const auto kept = unsaved_.find(fileName); kept != unsaved_.end()) {
+    out = kept->second;
+    return true;
+  }
+  return ReadProfileFile(out, fileName);
 }
 
 bool ProfileManager::SaveProfile(const std::shared_ptr<PlayerProfile>& profile) {
@@ -336,12 +351,19 @@ bool ProfileManager::DeleteProfileFiles(const std::string& fileName, const std::
   bool isProfileFile = false;
   for (int slot = 0; slot < kMaxProfiles; ++slot) isProfileFile = isProfileFile || fileName == MakeProfileFileName(slot);
   if (!isProfileFile) return false;
-  std::error_code ec;
+  std::error_code removing;
   const auto path = PathOf(AppendXmlExtension(fileName));
-  std::filesystem::remove(path, ec);
-  const bool gone = !std::filesystem::exists(path, ec) && !ec;
+  std::filesystem::remove(path, removing);
+  std::error_code looking;
+  const bool gone = !std::filesystem::exists(path, looking) && !looking;
   std::error_code ignored;
   std::filesystem::remove(PathOf(fileName + companionExtension), ignored);
+  if (gone) {
+    ForgetFile(fileName);
+  } else {
+    const std::string reason = removing ? removing.message() : looking ? looking.message() : "it is still there";
+    std::fprintf(stderr, "\"%s\" could not be deleted (%s): it is kept as it was.\n", path.c_str(), reason.c_str());
+  }
   RescanProfiles();
   return gone;
 }
@@ -368,7 +390,31 @@ bool ProfileManager::ReadProfileFile(std::shared_ptr<PlayerProfile>& out, const 
 
 bool ProfileManager::WriteProfileFile(const std::shared_ptr<PlayerProfile>& profile, const std::string& fileName,
                                       bool mustBeNew) {
+  if (!WriteOneFile(profile, fileName, mustBeNew)) return false;
+  // The folder takes files again: what earlier saves could not write goes
+  // now.
+  WriteUnsavedFiles(fileName);
+  return true;
+}
+
+void ProfileManager::WriteUnsavedFiles(const std::string& except) {
+  // A copy: each save changes the map.
+  const auto waiting = unsaved_;
+  for (const auto& [fileName, profile] : waiting)
+    if (fileName != except) WriteOneFile(profile, fileName, false);
+}
+
+void ProfileManager::ForgetFile(const std::string& fileName) {
+  unsaved_.erase(fileName);
+  saveFailures_.erase(fileName);
+}
+
+bool ProfileManager::WriteOneFile(const std::shared_ptr<PlayerProfile>& profile, const std::string& fileName,
+                                  bool mustBeNew) {
   if (!profile || fileName.empty()) return false;
+  // Until a save of it works; a new profile that could not be made holds
+  // nothing of the player's yet.
+  if (!mustBeNew) unsaved_[fileName] = profile;
   const auto target = PathOf(AppendXmlExtension(fileName));
   const auto temp = PathOf(AppendXmlExtension(fileName) + ".tmp");
   if (fileName == kGlobalFileName && globalAsidePending_) {
@@ -408,8 +454,16 @@ bool ProfileManager::WriteProfileFile(const std::shared_ptr<PlayerProfile>& prof
     NoteSaveFailure(fileName, target, std::strerror(error), mustBeNew);
     return false;
   }
-  SyncFolder(folder_);
-  saveFailures_.erase(fileName);
+  if (const int synced = SyncFolder(folder_); synced != 0) {
+    // A new profile that failed is not made: its file, ours since the rename
+    // replaced nothing, goes again.
+    std::error_code ec;
+    if (mustBeNew) std::filesystem::remove(target, ec);
+    NoteSaveFailure(fileName, target,
+                    std::string("its folder could not be forced to the disk: ") + std::strerror(synced), mustBeNew);
+    return false;
+  }
+  ForgetFile(fileName);
   return true;
 }
 

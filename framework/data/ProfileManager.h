@@ -7,8 +7,9 @@
 // disk and renames it into place, so an interrupted or failed save leaves the
 // old or the new file. A save that fails (a full disk, a folder that cannot be
 // written) says so in one line on standard error, and only once while the
-// same file keeps failing for the same reason; the values stay in memory and
-// every later save writes them again.
+// same file keeps failing for the same reason; the values stay in memory
+// (also while another player is active: choosing that player again takes
+// them back) and the next save that can write stores them.
 
 #include <sys/types.h>
 
@@ -86,22 +87,30 @@ class ProfileManager : public IConfiguration {
 
   // Writes a new profile into a free slot; never replaces an existing file.
   bool CreateProfile(const std::wstring& name);
+  // The profile as stored, or, while its last save failed, the one in
+  // memory with the values not written yet.
   bool LoadProfileByName(std::shared_ptr<PlayerProfile>& out, const std::wstring& name);
   bool SaveProfile(const std::shared_ptr<PlayerProfile>& profile);
   // Deletes the profile's file and its companion (file name + extension);
-  // true only when the profile's file is gone.
+  // true only when the profile's file is gone. A file that stays is said on
+  // standard error with the reason.
   bool DeleteProfile(const std::wstring& name, const std::string& companionExtension);
   // The same for a profile file given by its name without ".xml" (one whose
   // display name could not be read, so it is not listed).
   bool DeleteProfileFiles(const std::string& fileName, const std::string& companionExtension);
   bool ReadProfileFile(std::shared_ptr<PlayerProfile>& out, const std::string& fileName);
   // Replaces the file in one step; with mustBeNew it fails rather than
-  // replace an existing file. A failure is said on standard error.
+  // replace an existing file. A failure is said on standard error, and the
+  // profile is kept until a save of it works; a save that works writes
+  // every profile so kept too.
   bool WriteProfileFile(const std::shared_ptr<PlayerProfile>& profile, const std::string& fileName,
                         bool mustBeNew = false);
   // How many saves of any file have failed so far (the game shows its
   // notice when the count grows).
   int GetFailedSaveCount() const { return failedSaves_; }
+  // Whether some file's last save failed, so that values it holds in memory
+  // are not on the disk.
+  bool HasUnsavedChanges() const { return !unsaved_.empty(); }
   bool ReadProfileName(const std::string& xmlFileName, std::wstring& out);
   void RescanProfiles();
 
@@ -123,6 +132,12 @@ class ProfileManager : public IConfiguration {
   int SetAsideDamagedGlobal(std::string& aside);
   void NoteSaveFailure(const std::string& fileName, const std::filesystem::path& path, const std::string& reason,
                        bool mustBeNew);
+  // One file's save; a failure is noted and said.
+  bool WriteOneFile(const std::shared_ptr<PlayerProfile>& profile, const std::string& fileName, bool mustBeNew);
+  // Writes the profiles whose last save failed, but for the file named.
+  void WriteUnsavedFiles(const std::string& except);
+  // The file's failures and unsaved values are forgotten (it is deleted).
+  void ForgetFile(const std::string& fileName);
 
   std::vector<ProfileEntry> profiles_;
   std::shared_ptr<PlayerProfile> global_;
@@ -134,6 +149,9 @@ class ProfileManager : public IConfiguration {
   // The reason the last save of a file failed, by file name; a file is
   // absent once a save of it works.
   std::map<std::string, std::string> saveFailures_;
+  // The profiles whose last save failed, by file name, with the values that
+  // are not on the disk.
+  std::map<std::string, std::shared_ptr<PlayerProfile>> unsaved_;
   int failedSaves_ = 0;
 };
 

@@ -10,6 +10,7 @@ namespace {
 
 const char* const kBuyDialogLayout = "properties/menu/MenuBuyDialog.xml";
 const char* const kSaveFailedDialogLayout = "properties/menu/MenuSaveFailedDialog.xml";
+const char* const kDeleteFailedDialogLayout = "properties/menu/MenuDeleteFailedDialog.xml";
 
 // The level screen for the running application.
 std::shared_ptr<Lark::Widget> MakeMedvaleGame(Lark::IApplication* application, const std::string& path) {
@@ -29,9 +30,9 @@ std::shared_ptr<Lark::Widget> MakeBuyDialog(Lark::IApplication* application, con
     return game ? CreateMenuBuyDialog(game->GetSelf(), path) : nullptr;
 }
 
-// The notice that a save failed: a report that closes on OK, as the report
-// of unreadable profiles does.
-std::shared_ptr<Lark::Widget> MakeSaveFailedDialog(Lark::IApplication* application, const std::string& path) {
+// A notice that a save or a deletion failed: a report that closes on OK, as
+// the report of unreadable profiles does.
+std::shared_ptr<Lark::Widget> MakeNoticeDialog(Lark::IApplication* application, const std::string& path) {
     auto* game = dynamic_cast<TApplication*>(application);
     return game ? CreateMenuReportProfileCorruptionDialog(game->GetSelf(), path) : nullptr;
 }
@@ -51,12 +52,14 @@ TGameDescription* BuildGameDescription() {
     AddTextTable(&description, "TextPlatformSpecific", 5);
     AddTextTable(&description, "Url", 7);
     // The game modes' screens: the level, the clinic, the clinic's buy
-    // dialog and the notice that a save failed.
+    // dialog and the notices that a save or a deletion failed.
     AddGameMode(&description, TApplication::kMedvaleGameId, "ID_MEDVALE_GAME", "", 3, &MakeMedvaleGame);
     AddGameMode(&description, TApplication::kClinicGameId, "ID_CLINIC_GAME", "", 2, &MakeClinicGame);
     AddGameMode(&description, TApplication::kBuyDialogId, "ID_BUY_DIALOG", kBuyDialogLayout, 0, &MakeBuyDialog);
     AddGameMode(&description, TApplication::kSaveFailedDialogId, "ID_SAVE_FAILED_DIALOG", kSaveFailedDialogLayout, 2,
-                &MakeSaveFailedDialog);
+                &MakeNoticeDialog);
+    AddGameMode(&description, TApplication::kDeleteFailedDialogId, "ID_DELETE_FAILED_DIALOG",
+                kDeleteFailedDialogLayout, 2, &MakeNoticeDialog);
     description.defaultGameId = 0x10001;
     description.maxProfileNameLength = 11;
     description.allowSpacesInProfileNames = false;

@@ -33,6 +33,8 @@ public:
     static constexpr int kBuyDialogId = 0x10002;
     // The notice that a save failed (the game's own dialog).
     static constexpr int kSaveFailedDialogId = 0x10003;
+    // The notice that a player's file could not be deleted.
+    static constexpr int kDeleteFailedDialogId = 0x10004;
 
     // The cursor pictures set at the end of the first loading.
     static constexpr const char* kGameCursorImage = "IMAGE_GAME_CURSOR";

@@ -2,7 +2,9 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <algorithm>
 #include <ctime>
+#include <limits>
 
 #include "framework/data/PlayerProfile.h"
 #include "framework/data/ProfileManager.h"
@@ -48,6 +50,11 @@ void SetProfileClock(std::function<std::int64_t()> clock) { Clock() = std::move(
 std::int64_t ProfileNow() {
     if (Clock()) return Clock()();
     return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+int ClampToStoredInt(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
 }
 
 // ---------------------------------------------------------------- TProfile
@@ -230,9 +237,9 @@ void TGameProfile::SetLevelPointCount(int points, int level) { SetInt(LevelPoint
 int TGameProfile::GetLevelPointCount(int level) const { return GetInt(LevelPointCountKey(level), 0); }
 
 int TGameProfile::GetCareerPointCount() const {
-    int points = 0;
+    std::int64_t points = 0;
     for (int level = 0; level < kCareerLevelCount; ++level) points += GetInt(PointCountKey(level, false), 0);
-    return points;
+    return ClampToStoredInt(points);
 }
 void TGameProfile::SetSpecialPointCount(int points) { SetInt(SpecialPointCountKey(), points); }
 int TGameProfile::GetSpecialPointCount() const { return GetInt(SpecialPointCountKey(), 0); }

@@ -91,7 +91,8 @@ public:
     virtual void SetLevelPointCount(int points, int level);
     virtual int GetLevelPointCount(int level) const;
     // The points banked in the career's levels and not spent in their shops:
-    // the sum of their point counts, never the endless ones, in either mode.
+    // the sum of their point counts, never the endless ones, in either mode,
+    // kept within what a stored int holds (ClampToStoredInt).
     int GetCareerPointCount() const;
     virtual void SetSpecialPointCount(int points);
     virtual int GetSpecialPointCount() const;
@@ -140,6 +141,10 @@ class TMedvaleProfile : public TGameProfile {};
 // The game description's profile creator: a set-up TMedvaleProfile whose
 // play session has not started.
 std::shared_ptr<TProfile> CreateMedvaleProfile(std::weak_ptr<TApplication> application, const std::wstring& id);
+
+// A sum of counts (points, hearts, prices), taken wide, kept within what a
+// profile's int value holds, so that a total never wraps round.
+int ClampToStoredInt(std::int64_t value);
 
 // The clock of profile times, in seconds since 1970. Tests install their
 // own; an empty function restores the system clock.

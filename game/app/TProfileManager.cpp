@@ -270,6 +270,8 @@ std::shared_ptr<TProfile> TProfileManager::CreateProfile(const std::wstring& id)
     // An id already stored would make a second file that selection never
     // reaches, and the first profile's values would be overwritten.
     const bool taken = !storage || storage->HasProfileNamed(id);
+    const int failedSaves = storage ? storage->GetFailedSaveCount() : 0;
+    creationFailedToWrite = false;
     if (!id.empty() && !taken && Lark::CreatePlayerProfile(id)) {
         storage->StoreCurrentProfilePath();
         if (std::shared_ptr<TProfile> profile = MakeProfile(id)) {
@@ -283,6 +285,7 @@ std::shared_ptr<TProfile> TProfileManager::CreateProfile(const std::wstring& id)
         }
         Lark::SetActivePlayerProfile(nullptr);
     }
+    creationFailedToWrite = storage && storage->GetFailedSaveCount() > failedSaves;
     SelectProfileById(previous);
     return nullptr;
 }

@@ -92,8 +92,12 @@ public:
     std::shared_ptr<TProfile> CreateNamedProfile(const std::wstring& name);
     std::shared_ptr<TProfile> CreateProfileWithNewId();
     // A new current profile under the id (which must not be listed yet);
-    // empty on failure, with the previous profile current again.
+    // empty on failure, with the previous profile current again (with the
+    // values it holds, saved or not).
     std::shared_ptr<TProfile> CreateProfile(const std::wstring& id);
+    // Whether the last creation failed because the new profile's file could
+    // not be written (rather than for want of a free place or a free id).
+    bool LastCreationFailedToWrite() const { return creationFailedToWrite; }
     void DeleteCurrentProfile() { DeleteProfile(current); }
     void DeleteProfile(const std::shared_ptr<TProfile>& profile);
     // Writes the current profile (and the settings) to disk.
@@ -134,6 +138,7 @@ private:
     // Damaged files that the framework could not list by name (without
     // ".xml"), by the name under which they are reported.
     std::vector<std::pair<std::wstring, std::string>> unlistedDamaged;
+    bool creationFailedToWrite = false;
 };
 
 std::shared_ptr<TProfileManager> CreateProfileManager(std::weak_ptr<TApplication> application,

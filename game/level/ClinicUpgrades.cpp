@@ -7,6 +7,7 @@
 // ...). A row's first upgrade stands for the item until something is bought.
 
 #include <algorithm>
+#include <cstdint>
 
 #include "framework/data/DataProblems.h"
 #include "framework/scene/Clip.h"
@@ -29,10 +30,6 @@ namespace {
 
 const Lark::Color kWhite(255, 255, 255, 255);
 const Lark::Color kGhost(255, 255, 255, 80);
-
-int ClampToInt(long long value) {
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
 
 // The row's bought upgrade, else its first: what the item stands for.
 std::shared_ptr<TUpgrade> StandInUpgrade(const TUpgradeConfig& row) {
@@ -329,13 +326,13 @@ int TClinicGame::GetVariantPrice(const std::string& variantPath) {
     std::shared_ptr<TUpgradeConfig> row = FindRow(VariantRowName(variantPath));
     std::shared_ptr<TUpgrade> standIn = row ? StandInUpgrade(*row) : nullptr;
     if (!standIn) return 0;
-    long long price = standIn->cost;
+    std::int64_t price = standIn->cost;
     switch (VariantLevel(variantPath)) {
         case 2: price += 20; break;
         case 3: price += 50; break;
         default: break;
     }
-    return ClampToInt(price);
+    return ClampToStoredInt(price);
 }
 
 void TClinicGame::BuyVariant(const std::string& variantPath, const std::vector<std::string>& hide) {
@@ -356,7 +353,7 @@ void TClinicGame::BuyVariant(const std::string& variantPath, const std::vector<s
     for (const std::string& path : hide)
         if (Lark::ClipPtr other = root && !path.empty() ? root->FindChild(path) : nullptr)
             SetClipVisible(other, false);
-    SetHeartCount(ClampToInt(static_cast<long long>(heartCount) - price));
+    SetHeartCount(ClampToStoredInt(static_cast<std::int64_t>(heartCount) - price));
 
     const size_t dot = variantPath.rfind('.');
     const std::string itemClip = dot == std::string::npos ? variantPath : variantPath.substr(0, dot);
@@ -364,6 +361,8 @@ void TClinicGame::BuyVariant(const std::string& variantPath, const std::vector<s
     if (std::shared_ptr<TGameProfile> profile = Profile())
         profile->SetInt("Clinic." + itemClip, VariantLevel(variantPath));
     LogGameplay(" \tCLINIC: Buy: %s", variantPath.c_str());
+    // A purchase is on disk as it is made.
+    if (config) config->SaveUpgradeLevels();
     RebuildItemList();
 }
 
@@ -382,6 +381,7 @@ void TClinicGame::Reset() {
             for (const std::shared_ptr<TUpgrade>& upgrade : row->upgrades)
                 if (upgrade) upgrade->Revert(game);
         }
+        config->SaveUpgradeLevels();
     }
     RebuildItemList();
 }

@@ -4,6 +4,7 @@
 // from the panel's Continue.
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "game/app/ConfigRows.h"
 #include "game/app/TApplication.h"
 #include "game/app/TProfile.h"
+#include "game/app/TProfileManager.h"
 #include "game/level/GameBase.h"
 #include "game/level/MedvaleImpl.h"
 #include "game/menus/Button.h"
@@ -97,7 +99,10 @@ void TMedvaleImpl::ShowShiftEndPanel() {
     // A lost career shift keeps neither its points nor its hearts.
     if (won || endless) {
         BankNursePoints();
-        if (player) player->SetSpecialPointCount(player->GetSpecialPointCount() + heartsEarned);
+        if (player) {
+            const std::int64_t hearts = std::int64_t{player->GetSpecialPointCount()} + heartsEarned;
+            player->SetSpecialPointCount(ClampToStoredInt(hearts));
+        }
     }
     if (won && player) {
         player->SetStageComplete(level, stage, true);
@@ -118,6 +123,11 @@ void TMedvaleImpl::ShowShiftEndPanel() {
         } else {
             player->SetExpertInRow(0);
         }
+    }
+    // What the shift earned is on disk before its results show: a kill or a
+    // power loss while the panel stands keeps it.
+    if (won || endless) {
+        if (std::shared_ptr<TProfileManager> profiles = app->GetProfileManager()) profiles->SaveCurrentProfile();
     }
 
     SetChildTextWithShadows(panel, "Panel.LevelStageText", StageTitle());

@@ -4,6 +4,7 @@
 
 #include "game/level/MedvaleStates.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -202,8 +203,9 @@ void TMedvaleImpl::EnterUpgradeDialog() {
 
 void TMedvaleImpl::BankNursePoints() {
     const int held = GetNursePoints();
-    bankedPoints += held;
-    if (std::shared_ptr<TGameProfile> player = profile.lock()) player->SetPointCount(held + player->GetPointCount());
+    bankedPoints = ClampToStoredInt(std::int64_t{bankedPoints} + held);
+    if (std::shared_ptr<TGameProfile> player = profile.lock())
+        player->SetPointCount(ClampToStoredInt(std::int64_t{player->GetPointCount()} + held));
     TakeNursePoints(held);
 }
 

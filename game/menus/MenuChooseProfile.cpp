@@ -259,10 +259,14 @@ void TMenuChooseProfile::DeleteSelectedProfile() {
     std::shared_ptr<TProfileManager> profiles = app ? app->GetProfileManager() : nullptr;
     if (!profiles) return;
     if (selectedSlot->IsDamaged()) {
-        // Only the damaged files go; the current profile stays.
-        profiles->DeleteDamagedProfile(selectedSlot->damagedName);
+        // Only the damaged files go; the current profile stays. A file that
+        // stays (a folder with files in it, a folder that cannot be written)
+        // is said.
+        const bool deleted = profiles->DeleteDamagedProfile(selectedSlot->damagedName);
         selectedSlot.reset();
         RefreshSlots();
+        std::shared_ptr<TMenuManager> menus = app->GetMenuManager();
+        if (!deleted && menus) menus->ShowDialog(TApplication::kDeleteFailedDialogId);
         return;
     }
     if (!selectedSlot->info) return;

@@ -11,7 +11,8 @@
 // damaged rows: their file name, and the text of "PROFILE_DAMAGED" in place
 // of level, stage and points. A damaged row can only be deleted (after the
 // confirmation, through the profile manager); Select, Back and the current
-// profile never take it.
+// profile never take it. When its file cannot be deleted the notice of a
+// failed deletion says why.
 
 #include <memory>
 #include <string>

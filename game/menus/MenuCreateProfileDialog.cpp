@@ -4,6 +4,7 @@
 #include <wctype.h>
 
 #include <cmath>
+#include <utility>
 
 #include "framework/data/StringUtils.h"
 #include "framework/scene/Clip.h"
@@ -124,11 +125,13 @@ bool TMenuCreateProfileDialog::AllowText(int /*id*/, const std::wstring& text, b
     return true;
 }
 
-void TMenuCreateProfileDialog::ShowNameTaken(bool taken) {
+void TMenuCreateProfileDialog::ShowNote(Note note) {
     Lark::ClipPtr root = scene ? scene->GetRoot() : nullptr;
     if (!root) return;
-    if (Lark::ClipPtr info = root->FindChild(kInfoClip)) info->SetVisible(!taken);
-    if (Lark::ClipPtr warning = root->FindChild(kWarningClip)) warning->SetVisible(taken);
+    const std::pair<const char*, Note> clips[] = {
+        {kInfoClip, Note::Info}, {kWarningClip, Note::Taken}, {kUnwritableClip, Note::Unwritable}};
+    for (const auto& [path, shownFor] : clips)
+        if (Lark::ClipPtr clip = root->FindChild(path)) clip->SetVisible(note == shownFor);
 }
 
 // ------------------------------------------------------------ creating
@@ -145,9 +148,9 @@ bool TMenuCreateProfileDialog::CreateProfile(const std::wstring& name) {
     }
     std::shared_ptr<TProfile> profile = profiles->CreateNamedProfile(stored);
     if (!profile) {
-        // The store is full (or the file cannot be written): nothing is
+        // The store is full, or the file cannot be written: nothing is
         // selected, and the player can always leave.
-        ShowNameTaken(true);
+        ShowNote(profiles->LastCreationFailedToWrite() ? Note::Unwritable : Note::Taken);
         if (createButton) createButton->SetEnabled(false);
         if (cancelButton) cancelButton->SetEnabled(true);
         return false;

@@ -11,7 +11,9 @@
 //
 // When the profile store is full no profile is made: the dialog stays open
 // with its warning shown and "CancelButton" enabled, also in first-profile
-// mode.
+// mode. When the new profile's file cannot be written (a full disk, a folder
+// that cannot be written) it does the same, saying so ("Dialog.Unwritable")
+// in place of the warning.
 
 #include <functional>
 #include <memory>
@@ -31,6 +33,9 @@ public:
     static constexpr const char* kEditButton = "EditButton";
     static constexpr const char* kInfoClip = "Dialog.Info";
     static constexpr const char* kWarningClip = "Dialog.Warning";
+    static constexpr const char* kUnwritableClip = "Dialog.Unwritable";
+    // The line under the title.
+    enum class Note { Info, Taken, Unwritable };
 
     ~TMenuCreateProfileDialog() override;
 
@@ -63,7 +68,9 @@ public:
     // Run after "CreateButton" made a profile; may be empty.
     void SetOnCreate(std::function<void()> callback) { onCreate = std::move(callback); }
     // "Dialog.Warning" shows when taken, "Dialog.Info" otherwise.
-    void ShowNameTaken(bool taken);
+    void ShowNameTaken(bool taken) { ShowNote(taken ? Note::Taken : Note::Info); }
+    // Shows that line's clip and hides the others.
+    void ShowNote(Note note);
     // Makes and selects the profile and closes the dialog; false (and the
     // dialog open with its warning and Cancel enabled) when no profile could
     // be made.

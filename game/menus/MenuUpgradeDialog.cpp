@@ -364,6 +364,7 @@ void TMenuUpgradeDialog::HandleButton(const ButtonPtr& button) {
                 row->ResetCurrentIndex();
                 for (const std::shared_ptr<TUpgrade>& step : row->upgrades) step->Revert(game);
             }
+            config->SaveUpgradeLevels();
         }
         // Nothing spent is given back.
         Rebuild();
@@ -415,6 +416,8 @@ void TMenuUpgradeDialog::Buy(const ButtonPtr& button) {
             screen->SpawnParticles(scene, "PARTICLE_M_BUY_UPGRADE", clip->GetWorldPosition());
         LogGameplay(" \tUPGRADE: %s", bought->title.c_str());
     }
+    // A purchase is on disk as it is made.
+    if (std::shared_ptr<TConfig> config = game->GetConfig()) config->SaveUpgradeLevels();
     Rebuild();
 }
 

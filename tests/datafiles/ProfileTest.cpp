@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "framework/data/DataProblems.h"
 #include "framework/data/ProfileManager.h"
+#include "tests/common/FailingDisk.h"
 #include "tests/datafiles/TestFiles.h"
 
 using namespace lark_test;
@@ -388,8 +390,15 @@ TEST_F(ProfileTest, DeleteReportsWhatHappened) {
   fs::remove(dir_ / "Profile_01.xml");
   fs::create_directory(dir_ / "Profile_01.xml");
   WriteBytes(dir_ / "Profile_01.xml" / "inside", "x");
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(manager_->DeleteProfile(L"Stuck", ".locsave"));
+  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(fs::exists(dir_ / "Profile_01.xml" / "inside"));
+  // Said with the file and the reason, as a failed save is.
+  EXPECT_NE(said.find("\"" + (dir_ / "Profile_01.xml").string() + "\" could not be deleted (" +
+                      std::strerror(ENOTEMPTY) + ")"),
+            std::string::npos)
+      << said;
 }
 
 TEST_F(ProfileTest, DamagedGlobalProfileIsMovedAside) {
@@ -409,6 +418,32 @@ TEST_F(ProfileTest, DamagedGlobalProfileIsMovedAside) {
   EXPECT_EQ(File("globalcfg.xml.damaged"), "garbage");
   EXPECT_TRUE(manager_->SaveGlobalProfile());
   EXPECT_EQ(File("globalcfg.xml.damaged"), "garbage");
+}
+
+// A damaged settings file is set aside under the first free name: with
+// "globalcfg.xml.damaged" (and more) from earlier starts, under the next
+// number, which leaves the earlier ones alone and lets the settings be saved.
+TEST_F(ProfileTest, ADamagedSettingsFileGoesAsideUnderTheNextFreeName) {
+  const std::vector<std::string> asides = {"globalcfg.xml.damaged", "globalcfg.xml.damaged.1",
+                                           "globalcfg.xml.damaged.2"};
+  for (size_t earlier = 1; earlier < asides.size(); ++earlier) {
+    SCOPED_TRACE(earlier);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    for (size_t n = 0; n < earlier; ++n) WriteBytes(dir_ / asides[n], "earlier " + std::to_string(n));
+    WriteBytes(dir_ / "globalcfg.xml", "garbage");
+    const std::vector<std::string> problems = InstallSayingProblems();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("\"" + asides[earlier] + "\""), std::string::npos) << problems[0];
+    EXPECT_EQ(File(asides[earlier]), "garbage");
+    for (size_t n = 0; n < earlier; ++n) EXPECT_EQ(File(asides[n]), "earlier " + std::to_string(n));
+    manager_->SetConfigInt("MasterVolume", 60);
+    EXPECT_TRUE(SaveFailureLines([&] { EXPECT_TRUE(manager_->SaveGlobalProfile()); }).empty());
+    Install(1);
+    int volume = 0;
+    EXPECT_TRUE(manager_->GetConfigInt("MasterVolume", volume, 100));
+    EXPECT_EQ(volume, 60);
+  }
 }
 
 // The calls of a save as they reach the system, by the name of the file
@@ -488,13 +523,18 @@ TEST_F(ProfileTest, CreatingNeverReplacesAFileThatAppearedMeanwhile) {
 // A save that fails at any of its calls (a folder that cannot be written,
 // a full disk) leaves the old file whole, says so in one line, and only
 // once while the file keeps failing for that reason; the values stay, and
-// the next save that can write stores them.
+// the next save that can write stores them. The sync of the folder after the
+// rename is a call of the save too: until it has worked a crash may bring
+// the old file back.
 TEST_F(ProfileTest, AFailedSaveIsSaidOnceAndTheNextSaveStoresItsValues) {
   struct Case {
     const char* call;
     int error;
+    // The new file is in place (not yet for sure on the disk).
+    bool renamed;
   };
-  const Case cases[] = {{"open", EACCES}, {"write", ENOSPC}, {"fsync", EIO}, {"close", ENOSPC}, {"rename", EROFS}};
+  const Case cases[] = {{"open", EACCES, false},  {"write", ENOSPC, false},        {"fsync", EIO, false},
+                        {"close", ENOSPC, false}, {"rename", EROFS, false}, {"folder fsync", EIO, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
     fs::remove_all(dir_);
@@ -516,14 +556,19 @@ TEST_F(ProfileTest, AFailedSaveIsSaidOnceAndTheNextSaveStoresItsValues) {
     };
     const Lark::ProfileFileCalls system = Lark::GetProfileFileCalls();
     Lark::ProfileFileCalls broken = system;
+    int folder = -1;
     broken.open = [&](const char* path, int flags, mode_t mode) {
-      return (flags & O_CREAT) && fail("open") ? -1 : system.open(path, flags, mode);
+      if ((flags & O_CREAT) && fail("open")) return -1;
+      const int fd = system.open(path, flags, mode);
+      if (fs::path(path) == dir_) folder = fd;
+      return fd;
     };
     broken.write = [&](int fd, const void* data, std::size_t size) -> ssize_t {
       return fail("write") ? -1 : system.write(fd, data, size);
     };
-    broken.fsync = [&](int fd) { return fail("fsync") ? -1 : system.fsync(fd); };
+    broken.fsync = [&](int fd) { return fail(fd == folder ? "folder fsync" : "fsync") ? -1 : system.fsync(fd); };
     broken.close = [&](int fd) {
+      if (fd == folder) folder = -1;
       const int closed = system.close(fd);
       return fail("close") ? -1 : closed;
     };
@@ -539,14 +584,22 @@ TEST_F(ProfileTest, AFailedSaveIsSaidOnceAndTheNextSaveStoresItsValues) {
       EXPECT_FALSE(manager_->SaveProfile(p));
     });
     EXPECT_EQ(manager_->GetFailedSaveCount(), failedBefore + 2);
+    EXPECT_TRUE(manager_->HasUnsavedChanges());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find((dir_ / "Profile_01.xml").string()), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(std::strerror(c.error)), std::string::npos) << lines[0];
-    EXPECT_EQ(File("Profile_01.xml"), good);
+    if (!c.renamed) {
+      EXPECT_EQ(File("Profile_01.xml"), good);
+    } else {
+      // A new profile that cannot be made for sure is not made at all.
+      EXPECT_EQ(SaveFailureLines([&] { EXPECT_FALSE(manager_->CreateProfile(L"New")); }).size(), 1u);
+      EXPECT_FALSE(fs::exists(dir_ / "Profile_02.xml"));
+    }
     EXPECT_FALSE(fs::exists(dir_ / "Profile_01.xml.tmp"));
 
     failing = false;
     EXPECT_TRUE(SaveFailureLines([&] { EXPECT_TRUE(manager_->SaveProfile(p)); }).empty());
+    EXPECT_FALSE(manager_->HasUnsavedChanges());
     std::shared_ptr<PlayerProfile> back;
     ASSERT_TRUE(manager_->LoadProfileByName(back, L"Keep"));
     int level = 0;
@@ -557,6 +610,40 @@ TEST_F(ProfileTest, AFailedSaveIsSaidOnceAndTheNextSaveStoresItsValues) {
     EXPECT_EQ(SaveFailureLines([&] { EXPECT_FALSE(manager_->SaveProfile(p)); }).size(), 1u);
     Lark::SetProfileFileCalls({});
   }
+}
+
+// A player whose save failed keeps her values in memory while another
+// player is active: choosing her again gives them back (not the older file),
+// and the next save that can write, whoever's it is, stores them.
+TEST_F(ProfileTest, AProfileWhoseSaveFailedKeepsItsValuesUntilASaveCanWrite) {
+  ASSERT_TRUE(manager_->CreateProfile(L"Ann"));
+  ASSERT_TRUE(manager_->CreateProfile(L"Ben"));
+  ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ann"));
+  const std::string stored = File("Profile_01.xml");
+  Lark::GetActivePlayerProfile()->SetInt("Level", 3);
+
+  std::atomic<bool> full{true};
+  Lark::SetProfileFileCalls(testsupport::FailingDiskCalls(testsupport::DiskFailure::kFull, &full));
+  SaveFailureLines([] { EXPECT_FALSE(Lark::SaveActivePlayerProfile()); });
+  EXPECT_TRUE(manager_->HasUnsavedChanges());
+  // Another player's turn, and Ann's again, all while the disk is full.
+  ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ben"));
+  ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ann"));
+  int level = 0;
+  EXPECT_TRUE(Lark::GetActivePlayerProfile()->GetInt("Level", level, 0));
+  EXPECT_EQ(level, 3);
+  EXPECT_EQ(File("Profile_01.xml"), stored);
+
+  // The disk has room again: Ben's save stores Ann's values too.
+  full = false;
+  ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ben"));
+  EXPECT_TRUE(SaveFailureLines([] { EXPECT_TRUE(Lark::SaveActivePlayerProfile()); }).empty());
+  EXPECT_FALSE(manager_->HasUnsavedChanges());
+  Install(1);
+  std::shared_ptr<PlayerProfile> ann;
+  ASSERT_TRUE(manager_->LoadProfileByName(ann, L"Ann"));
+  EXPECT_TRUE(ann->GetInt("Level", level, 0));
+  EXPECT_EQ(level, 3);
 }
 
 // A damaged settings file that cannot be renamed aside (its folder cannot
@@ -595,6 +682,14 @@ TEST_F(ProfileTest, ADamagedSettingsFileThatStaysInPlaceIsNeverWrittenOver) {
   // The folder can be written again.
   readOnly = false;
   ASSERT_TRUE(manager_->SaveGlobalProfile());
+  EXPECT_EQ(File("globalcfg.xml.damaged"), "garbage");
+  // Set aside once: the next saves write over the good settings file in
+  // place and set nothing else aside.
+  manager_->SetConfigInt("MasterVolume", 65);
+  ASSERT_TRUE(manager_->SaveGlobalProfile());
+  manager_->SetConfigInt("MasterVolume", 70);
+  ASSERT_TRUE(manager_->SaveGlobalProfile());
+  EXPECT_FALSE(fs::exists(dir_ / "globalcfg.xml.damaged.1"));
   EXPECT_EQ(File("globalcfg.xml.damaged"), "garbage");
   Install(1);
   int volume = 0;

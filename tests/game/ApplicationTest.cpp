@@ -442,6 +442,7 @@ TEST(GameDescription, NamesTheGameItsTablesAndItsModes) {
         {0x10000, "ID_CLINIC_GAME", "", 2},
         {0x10002, "ID_BUY_DIALOG", "properties/menu/MenuBuyDialog.xml", 0},
         {0x10003, "ID_SAVE_FAILED_DIALOG", "properties/menu/MenuSaveFailedDialog.xml", 2},
+        {0x10004, "ID_DELETE_FAILED_DIALOG", "properties/menu/MenuDeleteFailedDialog.xml", 2},
     };
     ASSERT_EQ(game->gameModes.size(), std::size(modes));
     for (size_t i = 0; i < std::size(modes); ++i) {

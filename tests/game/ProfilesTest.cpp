@@ -6,15 +6,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/FailingDisk.h"
 #include "framework/app/InputManager.h"
 #include "framework/app/System.h"
 #include "framework/data/DataProblems.h"
@@ -41,6 +44,7 @@ protected:
         oldHook = Lark::SetDataProblemHook([this](const std::string& m) { problems.push_back(m); });
     }
     void TearDown() override {
+        Lark::SetProfileFileCalls({});
         Lark::SetDataProblemHook(oldHook);
         manager.reset();
         Lark::SetActivePlayerProfile(nullptr);
@@ -187,6 +191,29 @@ TEST_F(ProfilesTest, EndlessPointKeysNeverMixWithTheCareerOnes) {
     EXPECT_EQ(profile->GetPointCount(), 100);
     EXPECT_EQ(profile->GetSpecialPointCount(), 7);
     EXPECT_EQ(ActiveVars().at("1.Level_02.PointCount"), L"100");
+}
+
+// The career's total is summed wide and kept within what a count holds: a
+// total past it does not wrap round to a negative one.
+TEST_F(ProfilesTest, TheCareerTotalIsKeptWithinWhatACountHolds) {
+    auto profile = ActiveGameProfile(L"{id}");
+    const int most = std::numeric_limits<int>::max();
+    const int least = std::numeric_limits<int>::min();
+    const struct {
+        std::vector<int> levels;
+        int total;
+    } cases[] = {
+        {{1, 10, 100, 1000, 10000}, 11111},
+        {{2147483000, 1000}, most},
+        {{most, most, most, most, most}, most},
+        {{-2147483000, -1000}, least},
+        {{most, least, 5}, 4},
+    };
+    for (const auto& c : cases) {
+        for (int level = 0; level < TGameProfile::kCareerLevelCount; ++level)
+            profile->SetLevelPointCount(level < static_cast<int>(c.levels.size()) ? c.levels[level] : 0, level);
+        EXPECT_EQ(profile->GetCareerPointCount(), c.total) << c.levels[0] << " " << c.levels[1];
+    }
 }
 
 TEST_F(ProfilesTest, GettersAnswerTheirDefaultsAndNeverWrite) {
@@ -406,6 +433,51 @@ TEST_F(ProfilesTest, SelectionSavesTheProfileItLeavesAndSummariesKeepItsValues) 
     EXPECT_FALSE(manager->GetCurrentProfile());
     EXPECT_FALSE(Lark::GetActivePlayerProfile());
     EXPECT_FALSE(manager->SelectProfile(L"{nobody}"));
+}
+
+// A player whose saves fail (a full disk) keeps what she has not saved while
+// the game runs: through another player's choice and a creation that the
+// disk refuses, as the notice of a failed save promises; the next save that
+// can write stores it. The creation is refused as one that could not write,
+// which the name dialog tells apart from a full list.
+TEST_F(ProfilesTest, APlayerWhoseSaveFailedKeepsHerValuesThroughOtherPlayers) {
+    Restart();
+    const std::wstring idA = manager->CreateNamedProfile(L"Ann")->GetId();
+    const std::wstring idB = manager->CreateNamedProfile(L"Ben")->GetId();
+    std::shared_ptr<TGameProfile> ann = manager->SelectProfile(idA)->GetSelfAsGameProfile();
+
+    std::atomic<bool> full{true};
+    Lark::SetProfileFileCalls(testsupport::FailingDiskCalls(testsupport::DiskFailure::kFull, &full));
+    testing::internal::CaptureStderr();
+    ann->SetLevel(4);
+    ann->SetProgress(0.5f);
+    manager->SaveCurrentProfile();
+    ASSERT_TRUE(manager->SelectProfile(idB));
+    ann = manager->SelectProfile(idA)->GetSelfAsGameProfile();
+    EXPECT_EQ(ann->GetLevel(), 4);
+    // The list showed her values meanwhile, and shows them now.
+    EXPECT_FLOAT_EQ(manager->FindProfileById(idA)->GetProgress(), 0.5f);
+
+    ann->SetLevel(5);
+    EXPECT_FALSE(manager->CreateNamedProfile(L"Cy"));
+    EXPECT_TRUE(manager->LastCreationFailedToWrite());
+    ASSERT_TRUE(manager->GetCurrentProfile());
+    EXPECT_EQ(manager->GetCurrentProfile()->GetId(), idA);
+    EXPECT_EQ(manager->GetCurrentProfile()->GetSelfAsGameProfile()->GetLevel(), 5);
+    EXPECT_EQ(manager->GetProfileCount(), 2);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(StoredVars("Profile_01").count("1.Level"), 0u);
+
+    // The disk has room again: Ben's turn stores Ann's values as it saves.
+    full = false;
+    ASSERT_TRUE(manager->SelectProfile(idB));
+    EXPECT_EQ(StoredVars("Profile_01").at("1.Level"), L"5");
+    EXPECT_EQ(StoredVars("Profile_01").at("1.Progress"), L"0.5");
+
+    // A full list is no failure to write.
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(manager->CreateNamedProfile(L"P" + std::to_wstring(i)));
+    EXPECT_FALSE(manager->CreateNamedProfile(L"Eleven"));
+    EXPECT_FALSE(manager->LastCreationFailedToWrite());
 }
 
 TEST_F(ProfilesTest, DeletingRemovesTheFilesAndLeavesNoProfileCurrent) {

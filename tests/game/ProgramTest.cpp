@@ -4,11 +4,12 @@
 // termination request ends the run through the normal shutdown. On a
 // display of the test's own, the loss of the display ends the run as a
 // quit does; the lost display's end stores the purchases of the running
-// level or clinic as a quit stores them. Saves into a full or read-only
-// user folder are told and tried again. A start-up error box there ends
+// level or clinic as a quit stores them, and a kill finds them (and a won
+// shift on its results panel) stored already. Saves into a full or
+// read-only user folder are told and tried again; a run whose last save
+// failed says so in its exit code. A start-up error box there ends
 // with the program, however it ends, and a failed start stores nothing.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -29,9 +29,11 @@
 #include <thread>
 #include <vector>
 
+#include "common/FailingDisk.h"
 #include "common/ProfileStore.h"
 #include "common/ProgramRun.h"
 #include "common/WallTime.h"
+#include "framework/app/System.h"
 #include "framework/data/PlayerProfile.h"
 #include "framework/data/ProfileManager.h"
 #include "game/PrivateXDisplay.h"
@@ -312,6 +314,44 @@ TEST_F(ProgramTest, RunsWithSoundOnSdlsDummyDriverAndEndsCleanly) {
     EXPECT_EQ(run.Wait(), 0) << run.Errors();
 }
 
+// SIGTERM ends the game through its quit. When the quit's saves cannot write
+// (a folder with a file in it stands where each file's temporary copy goes),
+// what the run held is not on the disk, and its exit code says so, so that a
+// launcher can tell; the files keep what they held. Once the saves can write
+// again before the signal, the quit's saves store everything and the run
+// ends with 0.
+TEST_F(ProgramTest, TheExitCodeSaysThatTheLastSaveFailed) {
+    WriteFile(folder / "game.ini", "Medvale Brisko\n");
+    ASSERT_TRUE(StoreCurrentPlayer(folder));
+    const fs::path user = SettingsFile(folder).parent_path();
+    const std::string profile = Lark::MakeProfileFileName(0) + ".xml";
+    for (const bool freed : {false, true}) {
+        SCOPED_TRACE(freed ? "the folder freed before the signal" : "the saves failing to the end");
+        const std::string settingsBefore = ReadFile(SettingsFile(folder));
+        const std::string profileBefore = ReadFile(user / profile);
+        for (const std::string& file : {std::string("globalcfg.xml"), profile}) {
+            fs::create_directories(user / (file + ".tmp"));
+            WriteFile(user / (file + ".tmp") / "inside", "x");
+        }
+        fs::remove(folder / "stderr.txt");
+        ProgramRun run(folder, kProgram);
+        // The start's saves, of the settings and of the player, failed.
+        for (const std::string& file : {std::string("globalcfg.xml"), profile})
+            ASSERT_TRUE(WaitForText(run, folder / "stderr.txt", file + "\" could not be saved")) << run.Errors();
+        if (freed)
+            for (const std::string& file : {std::string("globalcfg.xml"), profile}) fs::remove_all(user / (file + ".tmp"));
+        run.Terminate();
+        EXPECT_EQ(run.Wait(), freed ? 0 : Lark::kExitSaveFailed) << run.Errors();
+        if (freed) {
+            EXPECT_NE(ReadFile(SettingsFile(folder)).find(kInProgress0), std::string::npos);
+            EXPECT_GE(StoredPlayingTime(folder), 0);
+        } else {
+            EXPECT_EQ(ReadFile(SettingsFile(folder)), settingsBefore);
+            EXPECT_EQ(ReadFile(user / profile), profileBefore);
+        }
+    }
+}
+
 // The display goes away under the program on the SDL backend, on an X
 // server of the test's own: the server ends (the user logs out), the server
 // cuts the program's connection (xkill), or another program destroys the
@@ -553,7 +593,9 @@ TEST_F(ProgramExitTest, ExitOnTheProgramsThreadEndsTheProcessWithItsCode) {
 // stores holds what the same play ended by a quit (the window closed)
 // stores: the steps as the shop or the clinic left them, the points and
 // hearts they cost, and every other value alike (a step bought in an
-// endless run stays out of the career on both ways).
+// endless run stays out of the career on both ways). A kill (SIGKILL, a
+// power loss) saves nothing: what the player reached, a purchase or a won
+// shift, is on the disk as it is reached.
 class ProgramEndingTest : public programrun::ProgramRunFixture {
 protected:
     // A death test's child runs this test again from its start in a process
@@ -590,6 +632,31 @@ protected:
             fs::create_directories(xdg);
         }
         Platform::SetEnv("XDG_DATA_HOME", xdg.string());
+    }
+
+    // The first level's file with a first stage of a few seconds, no goal
+    // and no patient before its end, in a folder in front of the archives;
+    // the folder.
+    fs::path WriteShortFirstStage()
+    {
+        std::ifstream in(std::string(LARK_SOURCE_DIR) + "/data/Game/properties/level/Level_00.xml");
+        std::stringstream original;
+        original << in.rdbuf();
+        std::string level = original.str();
+        const size_t stage = level.find("<struct name=\"Level00Cfg\"");
+        EXPECT_NE(stage, std::string::npos);
+        const size_t rowEnd = level.find("/>", stage);
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"Time=\"180\"", "Time=\"3\""},
+                                       {"GoalPoints=\"1000\"", "GoalPoints=\"0\""},
+                                       {"Customers=\"2,", "Customers=\"60,"}}) {
+            const size_t at = level.find(from, stage);
+            EXPECT_LT(at, rowEnd) << from;
+            if (at < rowEnd) level.replace(at, from.size(), to);
+        }
+        const fs::path front = root / "front";
+        fs::create_directories(front / "properties" / "level");
+        std::ofstream(front / "properties" / "level" / "level_00.xml") << level;
+        return front;
     }
 
     // Every value of the stored profile (the run's only one) and of the
@@ -711,27 +778,10 @@ bool BuyInAnEndlessRun(programrun::Script& s, Purchase& bought)
     return bought.steps["Level_00.Cart"] == 1;
 }
 
-TEST_F(ProgramEndingTest, ALostDisplayStoresThePurchasesAndWhatTheyCostAsAQuitDoes)
+TEST_F(ProgramEndingTest, ALostDisplayStoresThePurchasesAsAQuitDoesAndAKillFindsThemStored)
 {
-    // The first level's file with a first stage of a few seconds, no goal
-    // and no patient before its end, for the way to the clinic.
-    std::ifstream in(std::string(LARK_SOURCE_DIR) + "/data/Game/properties/level/Level_00.xml");
-    std::stringstream original;
-    original << in.rdbuf();
-    std::string level = original.str();
-    const size_t stage = level.find("<struct name=\"Level00Cfg\"");
-    ASSERT_NE(stage, std::string::npos);
-    const size_t rowEnd = level.find("/>", stage);
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"Time=\"180\"", "Time=\"3\""},
-                                   {"GoalPoints=\"1000\"", "GoalPoints=\"0\""},
-                                   {"Customers=\"2,", "Customers=\"60,"}}) {
-        const size_t at = level.find(from, stage);
-        ASSERT_LT(at, rowEnd) << from;
-        level.replace(at, from.size(), to);
-    }
-    const fs::path front = root / "front";
-    fs::create_directories(front / "properties" / "level");
-    std::ofstream(front / "properties" / "level" / "level_00.xml") << level;
+    // A short first stage, for the way to the clinic.
+    const fs::path front = WriteShortFirstStage();
 
     constexpr int kPoints = 400;
     constexpr int kHearts = 12;
@@ -764,21 +814,35 @@ TEST_F(ProgramEndingTest, ALostDisplayStoresThePurchasesAndWhatTheyCostAsAQuitDo
     };
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The lost displays first: the child of each runs the test only up to
-    // its own.
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(std::string(cases[i].what) + ", the display lost");
-        EXPECT_EXIT(
-            {
-                prepare("lost" + std::to_string(i), cases[i].points, cases[i].shortShift);
-                Run([&](programrun::Script& s) {
-                    Purchase bought;
-                    if (!cases[i].play(s, bought)) return;
-                    programrun::g_afterDrawing = &EndAsALostDisplay;
-                    s.Frame();
-                });
-            },
-            ::testing::ExitedWithCode(Platform::kExitDisplayLost), "");
+    // The endings in processes of their own first: the child of each runs
+    // the test only up to its own. A kill comes with the shop or the clinic
+    // still open, just after the purchase.
+    const struct {
+        const char* folder;
+        std::function<void(programrun::Script&)> end;
+        std::function<bool(int)> ended;
+    } endings[] = {
+        {"lost",
+         [](programrun::Script& s) {
+             programrun::g_afterDrawing = &EndAsALostDisplay;
+             s.Frame();
+         },
+         ::testing::ExitedWithCode(Platform::kExitDisplayLost)},
+        {"killed", [](programrun::Script&) { ::kill(::getpid(), SIGKILL); }, ::testing::KilledBySignal(SIGKILL)},
+    };
+    for (const auto& ending : endings) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(std::string(cases[i].what) + ", " + ending.folder);
+            EXPECT_EXIT(
+                {
+                    prepare(ending.folder + std::to_string(i), cases[i].points, cases[i].shortShift);
+                    Run([&](programrun::Script& s) {
+                        Purchase bought;
+                        if (cases[i].play(s, bought)) ending.end(s);
+                    });
+                },
+                ending.ended, "");
+        }
     }
     GTEST_FLAG_SET(death_test_style, style);
 
@@ -795,13 +859,16 @@ TEST_F(ProgramEndingTest, ALostDisplayStoresThePurchasesAndWhatTheyCostAsAQuitDo
         const std::map<std::string, std::wstring> lost = StoredValues();
         ASSERT_FALSE(quit.empty());
         EXPECT_EQ(lost, quit);
+        UseRunFolder("killed" + std::to_string(i), false);
+        const std::map<std::string, std::wstring> killed = StoredValues();
 
-        // What the game showed after the purchase is what both stored; an
+        // What the game showed after the purchase is what each stored; an
         // endless run leaves the career's steps and points as they were.
         if (c.kept) {
             EXPECT_TRUE(bought.points < c.points || bought.hearts < kHearts);
         }
-        for (const auto& [side, values] : {std::pair{"quit", &quit}, std::pair{"lost display", &lost}}) {
+        for (const auto& [side, values] :
+             {std::pair{"quit", &quit}, std::pair{"lost display", &lost}, std::pair{"killed", &killed}}) {
             SCOPED_TRACE(side);
             const std::map<std::string, std::wstring>& stored = *values;
             const auto value = [&stored](const std::string& key) {
@@ -823,9 +890,48 @@ TEST_F(ProgramEndingTest, ALostDisplayStoresThePurchasesAndWhatTheyCostAsAQuitDo
     }
 }
 
+// Killed on a won shift's results panel, as soon as the panel shows, the
+// game keeps the win: what the shift earned is on the disk before the panel
+// shows. The next start finds the stage complete (and expert), the next one
+// open, the shift's points banked and the expert streak counted.
+TEST_F(ProgramEndingTest, AKillOnAWonShiftsResultsPanelKeepsTheWin)
+{
+    // A short first stage whose expert goal the shift's points pass by more
+    // than a fifth.
+    const fs::path front = WriteShortFirstStage();
+    constexpr int kShiftPoints = 3000;
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            UseRunFolder("killed", true);
+            WriteProfiles({{L"Ann", [](TGameProfile& p) { p.SetDifficultySelected(true); }}});
+            programrun::g_frontData = front.string();
+            Run([&](programrun::Script& s) {
+                if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.StartShift("NewGameButton")) return;
+                s.Level()->AddPoints(kShiftPoints);
+                bool won = false;
+                if (s.WaitForResults(won) && won) ::kill(::getpid(), SIGKILL);
+            });
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    GTEST_FLAG_SET(death_test_style, style);
+
+    UseRunFolder("killed", false);
+    const std::map<std::string, std::wstring> stored = StoredValues();
+    const std::pair<const char*, std::wstring> earned[] = {
+        {"Level0Stage0Complete", L"1"}, {"Level0Stage", L"1"},  {"Level_00.PointCount", std::to_wstring(kShiftPoints)},
+        {"Level_00.Stage0.Expert", L"1"}, {"ExpertInRow", L"1"},
+    };
+    for (const auto& [key, value] : earned) {
+        const auto found = stored.find(std::string("profile 1.") + key);
+        EXPECT_EQ(found == stored.end() ? std::wstring(L"(none)") : found->second, value) << key;
+    }
+}
+
 // The user folder is full, or cannot be written, from the start of a run:
-// the start's saves, a setting changed and kept with OK and the shift left
-// after a step bought in its upgrade shop all fail. Each of these is told on
+// the start's saves, a setting changed and kept with OK, a step bought in
+// the upgrade shop and the shift left all fail. Each of these is told on
 // screen, and each file once on standard error; the files keep what they
 // held. Once the folder takes files again, the next save (the quit's) stores
 // the setting and the purchase.
@@ -858,22 +964,8 @@ TEST_F(ProgramSaveFailureTest, ASaveIntoAFullOrReadOnlyFolderIsToldKeepsTheFiles
         ASSERT_FALSE(profileBefore.empty());
 
         std::atomic<bool> failing{true};
-        const Lark::ProfileFileCalls system = Lark::GetProfileFileCalls();
-        Lark::ProfileFileCalls calls = system;
-        if (folder.full) {
-            calls.write = [&failing, system](int fd, const void* data, std::size_t size) -> ssize_t {
-                if (!failing) return system.write(fd, data, size);
-                errno = ENOSPC;
-                return -1;
-            };
-        } else {
-            calls.open = [&failing, system](const char* path, int flags, mode_t mode) {
-                if (!failing || (flags & O_CREAT) == 0) return system.open(path, flags, mode);
-                errno = EACCES;
-                return -1;
-            };
-        }
-        Lark::SetProfileFileCalls(calls);
+        Lark::SetProfileFileCalls(testsupport::FailingDiskCalls(
+            folder.full ? testsupport::DiskFailure::kFull : testsupport::DiskFailure::kReadOnly, &failing));
 
         Purchase bought;
         bool played = false;
@@ -898,8 +990,9 @@ TEST_F(ProgramSaveFailureTest, ASaveIntoAFullOrReadOnlyFolderIsToldKeepsTheFiles
             const std::string row = FirstRowOnSale(s);
             if (row.empty() || !s.ClickButton(row)) return;
             NotePurchase(s, s.Level()->GetConfig(), bought);
-            // The shift is left for the main menu: the level stores what was
-            // bought as it goes.
+            // The purchase is saved as it is made; then the shift is left for
+            // the main menu, which saves again.
+            if (!told("the purchase")) return;
             if (!s.ClickButton("BackButton") || !s.WaitForRunningShift() || !s.ClickButton("PauseButton") ||
                 !s.WaitForScreen(ID_IN_GAME) || !s.ClickButton("MainMenuButton") || !told("leaving the shift") ||
                 !s.WaitForScreen(ID_MAIN))

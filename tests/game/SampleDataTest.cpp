@@ -888,7 +888,7 @@ const std::vector<MenuLayoutRule>& MenuLayoutRules() {
         {"properties/menu/MenuInGame.xml", {"ResumeButton", "RetryButton", "MainMenuButton"}, {}, {}, {}},
         {"properties/menu/MenuCreateProfileDialog.xml",
          {"EditButton", "CreateButton", "CancelButton"},
-         {"Dialog.Info", "Dialog.Warning"},
+         {"Dialog.Info", "Dialog.Warning", "Dialog.Unwritable"},
          {"CreateButton"},
          {{"CancelButton", "ID_BACK"}}},
         {"properties/menu/MenuChooseProfile.xml",
@@ -915,7 +915,9 @@ const std::vector<MenuLayoutRule>& MenuLayoutRules() {
          {"NormalButton", "ExpertButton"},
          {}},
         {"properties/menu/MenuReportProfileCorruptionDialog.xml", {"OKButton"}, {}, {"OKButton"}, {}},
-        {"properties/menu/MenuSaveFailedDialog.xml", {"OKButton"}, {}, {"OKButton"}, {}},
+        {"properties/menu/MenuSaveFailedDialog.xml", {"OKButton"}, {"Heading"}, {"OKButton"}, {}},
+        {"properties/menu/MenuDeleteFailedDialog.xml", {"OKButton"}, {"Heading"}, {"OKButton"}, {}},
+        {"properties/menu/MenuNoticeDialog.xml", {"OKButton"}, {}, {"OKButton"}, {}},
         {"properties/menu/MenuSignIn.xml", {"OkButton"}, {"Dialog", "FailedDialog"}, {"OkButton"}, {}},
         {"properties/menu/MenuUpgradeDialog.xml",
          {"BackButton", "ResetButton"},
@@ -1384,7 +1386,7 @@ TEST(SampleDataTest, ProfileAndSettingsLayoutsCarryWhatTheScreensLookUp) {
         EXPECT_LE(at.y + halfHeight, boxAt.y + boxHalfHeight);
     }
     untargeted(create, {"CreateButton", "EditButton"});
-    for (const char* clip : {"Dialog.Info", "Dialog.Warning"})
+    for (const char* clip : {"Dialog.Info", "Dialog.Warning", "Dialog.Unwritable"})
         EXPECT_NE(create->GetScene()->GetRoot()->FindChild(clip), nullptr) << clip;
 
     std::shared_ptr<TMenuBase> settings = open("properties/menu/MenuSettingsDialog.xml");

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,6 +160,13 @@ protected:
         button->GetWidget()->onPress();
     }
     int TopId() const { return menus->TopEntry() ? menus->TopEntry()->id : ID_NONE; }
+    // The player's values as her file holds them, read as at a next start.
+    std::map<std::string, std::wstring> Stored() const {
+        Lark::ProfileManager reader(1, dir / "profiles");
+        std::shared_ptr<Lark::PlayerProfile> stored;
+        if (!reader.ReadProfileFile(stored, Lark::MakeProfileFileName(0))) return {{"<unreadable>", L""}};
+        return stored->GetVars();
+    }
 
     leveltest::PlayerProfiles players;
     std::shared_ptr<TGameProfile> player;
@@ -240,7 +249,24 @@ TEST_F(ShiftEndTest, ResultsAndProgressFollowTheShift) {
         }
         EXPECT_EQ(player->GetLevelStage(c.level), c.levelStageAfter);
         EXPECT_EQ(player->GetLevel(), c.openLevelAfter);
+        // What the shift earned is on disk as the panel shows it.
+        if (banked) {
+            EXPECT_EQ(Stored(), Lark::GetActivePlayerProfile()->GetVars());
+        }
     }
+}
+
+// Banking sums wide and keeps each count within what the profile stores:
+// points and hearts past it stay at the most it holds.
+TEST_F(ShiftEndTest, BankedCountsAreKeptWithinWhatTheProfileHolds) {
+    const int most = std::numeric_limits<int>::max();
+    Play(0, 4);
+    player->SetPointCount(2147483000);
+    player->SetSpecialPointCount(most - 1);
+    // The nurse holds 1,000 of them.
+    ASSERT_TRUE(Results(2000, 3));
+    EXPECT_EQ(player->GetPointCount(), most);
+    EXPECT_EQ(player->GetSpecialPointCount(), most);
 }
 
 TEST_F(ShiftEndTest, TheExpertStreakCountsShiftsAtOneHundredTwentyPercentAndOffersOnce) {

@@ -1,10 +1,7 @@
 #include "screens/ScreenWalk.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +12,7 @@
 #include <optional>
 #include <set>
 
+#include "common/FailingDisk.h"
 #include "common/ProgramRun.h"
 #include "framework/scene/Graph.h"
 #include "framework/scene/TimeAnimation.h"
@@ -1078,19 +1076,36 @@ void ScreenWalk::DamagedProfile()
 
     // No file can be made in the user folder: the start's saves fail.
     FreshUserFolder();
-    Lark::ProfileFileCalls readOnly = Lark::GetProfileFileCalls();
-    readOnly.open = [system = readOnly.open](const char* path, int flags, mode_t mode) {
-        if ((flags & O_CREAT) == 0) return system(path, flags, mode);
-        errno = EACCES;
-        return -1;
-    };
-    Lark::SetProfileFileCalls(readOnly);
+    Lark::SetProfileFileCalls(testsupport::FailingDiskCalls(testsupport::DiskFailure::kReadOnly));
     runs.Run([&](Script& s) {
         Walker w(*this, s);
         if (!s.SkipIntro() || !w.Ready(TApplication::kSaveFailedDialogId)) return;
         w.Shoot("save-failed-notice");
+        // The first player's name: her file cannot be made, and the dialog
+        // says so under the notice that comes over it.
+        if (!w.Click("OKButton") || !s.WaitForScreen(ID_CREATE_PROFILE)) return;
+        s.Type(L"Ann");
+        if (!w.Click("CreateButton") || !s.WaitForScreen(TApplication::kSaveFailedDialogId)) return;
+        if (!w.Click("OKButton") || !w.Ready(ID_CREATE_PROFILE)) return;
+        w.Shoot("name-dialog-folder-not-writable");
     });
     Lark::SetProfileFileCalls({});
+
+    // A damaged player whose file cannot be deleted: a folder with a file in
+    // it stands in its place.
+    FreshUserFolder();
+    runs.WriteProfiles({{L"Ann", [](TGameProfile& p) { p.SetDifficultySelected(true); }}});
+    std::filesystem::create_directories(runs.userFolder / "Profile_02.xml");
+    std::ofstream(runs.userFolder / "Profile_02.xml" / "inside") << "x";
+    runs.Run([&](Script& s) {
+        Walker w(*this, s);
+        if (!s.SkipIntro() || !s.WaitForScreen(ID_REPORT_PROFILE_CORRUPTION_DIALOG)) return;
+        if (!w.Click("OKButton") || !s.WaitForScreen(ID_MAIN)) return;
+        if (!w.Click("ProfileButton") || !s.WaitForScreen(ID_CHOOSE_PROFILE)) return;
+        if (!w.Click("SelectSlot1Button") || !w.Click("DeleteButton") || !s.WaitForScreen(ID_CONFIRM_DIALOG)) return;
+        if (!w.Click("YesButton") || !w.Ready(TApplication::kDeleteFailedDialogId)) return;
+        w.Shoot("delete-failed-notice");
+    });
 }
 
 void ScreenWalk::HighestCareerTotal()

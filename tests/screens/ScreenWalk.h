@@ -70,7 +70,9 @@ public:
     // the clinic and the credits after the last stage.
     void EverythingOpen();
     // A player file that cannot be read: the report at the start. A user
-    // folder that cannot be written: the notice that a save failed.
+    // folder that cannot be written: the notice that a save failed, and the
+    // name dialog that cannot make the first player. A damaged player whose
+    // file cannot be deleted: the notice that says why.
     void DamagedProfile();
     // A player whose career holds the highest total there is: her row in
     // the player list.

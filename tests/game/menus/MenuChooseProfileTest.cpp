@@ -308,4 +308,40 @@ TEST_F(DamagedProfileChoiceTest, DamagedRowsFollowAndAreOnlyDeletedAfterYes)
     EXPECT_TRUE(Profiles()->GetDamagedProfileNames().empty());
 }
 
+// A damaged row whose file cannot be deleted (a folder with files in it
+// stands in the profile's place): Delete and Yes leave it and say why, in the
+// notice of a failed deletion, whose OK goes back to the list.
+class UndeletableProfileChoiceTest : public ChooseProfileTest {
+protected:
+    void BeforeStart() override
+    {
+        ChooseProfileTest::BeforeStart();
+        std::filesystem::create_directories(folder / "Profile_07.xml");
+        std::ofstream(folder / "Profile_07.xml" / "inside") << "x";
+        Lark::GetSystem()->profileManager->LoadGlobalProfile();
+    }
+};
+
+TEST_F(UndeletableProfileChoiceTest, DeletingItSaysWhyAndKeepsTheRow)
+{
+    Store(L"Ann");
+    std::shared_ptr<TMenuChooseProfile> screen = Open();
+    ASSERT_EQ(Shown(screen), (W{L"Ann*", L"Profile_07.xml", L"", L"", L"", L"", L"", L""}));
+    ClickRow(screen, 1);
+    Click(screen, "DeleteButton");
+    ASSERT_TRUE(FramesUntilTop("properties/menu/MenuConfirmDialog.xml"));
+    testing::internal::CaptureStderr();
+    Click(Top(), "YesButton");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Profile_07.xml\" could not be deleted"), std::string::npos) << said;
+    ASSERT_TRUE(FramesUntilTop("properties/menu/MenuDeleteFailedDialog.xml"));
+    EXPECT_EQ(Menus()->TopEntry()->id, TApplication::kDeleteFailedDialogId);
+    EXPECT_TRUE(std::filesystem::exists(folder / "Profile_07.xml" / "inside"));
+    Click(Top(), "OKButton");
+    ASSERT_TRUE(FramesUntilTop(kChooseProfileLayout));
+    EXPECT_EQ(Shown(screen), (W{L"Ann*", L"Profile_07.xml", L"", L"", L"", L"", L"", L""}));
+    EXPECT_EQ(Profiles()->GetDamagedProfileNames().size(), 1u);
+    EXPECT_EQ(CurrentName(), L"Ann");
+}
+
 }  // namespace

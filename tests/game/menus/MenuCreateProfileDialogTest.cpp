@@ -9,6 +9,7 @@
 #include "framework/scene/Clip.h"
 #include "framework/scene/Scene.h"
 #include "ProfileMenusSupport.h"
+#include "common/FailingDisk.h"
 
 namespace {
 
@@ -169,12 +170,43 @@ TEST_F(CreateProfileDialogTest, AFullStoreMakesNoProfileAndTheDialogStaysOpenWit
     EXPECT_EQ(Top(), dialog);
     EXPECT_TRUE(Shown(dialog, "Dialog.Warning"));
     EXPECT_FALSE(Shown(dialog, "Dialog.Info"));
+    EXPECT_FALSE(Shown(dialog, "Dialog.Unwritable"));
     EXPECT_FALSE(dialog->FindButton("CreateButton")->IsEnabled());
     // Enter does nothing either; Cancel leaves.
     dialog->GetNameField()->KeyDown(13);
     EXPECT_EQ(Profiles()->GetProfileCount(), stored);
     Click(dialog, "CancelButton");
     EXPECT_TRUE(FramesUntilTop("properties/menu/MenuCredits.xml"));
+}
+
+// A folder that cannot be written refuses the new player's file: no profile
+// is made, the player before stays current, and the dialog says that the
+// folder cannot be written (not that the name is taken or the list full);
+// the notice of a failed save comes over it, as after any failed save.
+TEST_F(CreateProfileDialogTest, AFolderThatCannotBeWrittenMakesNoProfileAndSaysSo)
+{
+    const std::wstring before = Store(L"Ann");
+    Lark::SetProfileFileCalls(testsupport::FailingDiskCalls(testsupport::DiskFailure::kReadOnly));
+    std::shared_ptr<TMenuCreateProfileDialog> dialog = Open();
+    ASSERT_TRUE(dialog);
+    Type(dialog, L"Zed");
+    Click(dialog, "CreateButton", 0);
+    EXPECT_EQ(Profiles()->GetProfileCount(), 1);
+    ASSERT_TRUE(Profiles()->GetCurrentProfile());
+    EXPECT_EQ(Profiles()->GetCurrentProfile()->GetId(), before);
+    EXPECT_TRUE(Shown(dialog, "Dialog.Unwritable"));
+    EXPECT_FALSE(Shown(dialog, "Dialog.Warning"));
+    EXPECT_FALSE(Shown(dialog, "Dialog.Info"));
+    EXPECT_TRUE(dialog->FindButton("CancelButton")->IsEnabled());
+
+    ASSERT_TRUE(FramesUntilTop("properties/menu/MenuSaveFailedDialog.xml"));
+    Click(Top(), "OKButton");
+    ASSERT_TRUE(FramesUntilTop(kCreateProfileLayout));
+    EXPECT_TRUE(Shown(dialog, "Dialog.Unwritable"));
+    // A name typed again is checked again.
+    Type(dialog, L"a");
+    EXPECT_TRUE(Shown(dialog, "Dialog.Info"));
+    EXPECT_FALSE(Shown(dialog, "Dialog.Unwritable"));
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ protected:
 
     void TearDown() override
     {
+        Lark::SetProfileFileCalls({});
         Lark::SetTrackEventObserver(nullptr);
         if (app) app->Shutdown();
         testsupport::ReleaseSystemManagers(app);
