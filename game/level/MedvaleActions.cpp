@@ -324,6 +324,9 @@ std::vector<Lark::LarkVector2> PlacesOutside(const MarkerBox& box, const MarkerB
 struct MarkerStand {
     Lark::LarkVector2 at;
     float direction = -1.0f;
+    // Every shown marker is off the figure, on the screen, off every other
+    // target and clear of it.
+    bool clear = false;
 };
 
 // What a group's markers may stand on: the other click targets, and the
@@ -375,6 +378,7 @@ MarkerStand ChooseMarkerStand(const std::vector<Lark::LarkVector2>& places, floa
         }
         if (fewest == Crowding{0, 0, 0.0f, 0}) break;
     }
+    chosen.clear = fewest == Crowding{0, 0, 0.0f, 0};
     return chosen;
 }
 
@@ -761,6 +765,7 @@ void TMedvaleImpl::LayoutActionMarkers() {
             const Lark::ClipPtr& marker = action.marker;
             if (!marker) continue;
             const int inGroup = static_cast<int>(i);
+            action.markerClear = stand.clear;
             marker->SetVisible(inGroup < kShownMarkers);
             const float x = stand.at.x;
             const float y = stand.at.y + stand.direction * bh * static_cast<float>(i);

@@ -68,6 +68,9 @@ struct PlayerAction {
     // is drawn now, so that the markers go with it; while it is not drawn
     // they keep its last box, which then is nobody's.
     std::weak_ptr<TCharacter> character;
+    // Its markers found a place clear of everything else a click reaches;
+    // else they stand where they crowd it the least.
+    bool markerClear = false;
     std::function<void()> start;
     bool cancelled = false;
 };
