@@ -762,6 +762,33 @@ TEST_F(LevelInputTest, TheMarkersOfACharacterNotDrawnStayPutClearOfWhoeverStands
     }
 }
 
+// A waiting patient's figure is what is drawn of her: her pictures for the
+// wheelchair and the bed, hidden while she waits, reach 56 px to her right,
+// towards the patient on the next place, and count for nothing. Her first
+// aid's marker stands above the middle of her head, clear of her neighbour.
+TEST_F(LevelInputTest, AWaitingPatientsHiddenPicturesAreNoPartOfHerFigure) {
+    std::string scene = WardScene("");
+    const std::string a = "<clip name='A'>";
+    scene.replace(scene.find(a) + a.size(), 0,
+                  "<clip name='AnimWheelchair' visible='0'><Image name='Picture' Path='IMAGE_TEST_PERSON' "
+                  "transx='56'/></clip><clip name='AnimBed' visible='0'><Image name='Picture' "
+                  "Path='IMAGE_TEST_BED' transx='56' transy='-40'/></clip>");
+    StartScene(scene);
+    std::shared_ptr<TMedvalePatient> patient = Waiting("A");
+    std::shared_ptr<TMedvalePatient> neighbour = Waiting("B");
+    ASSERT_TRUE(patient && neighbour);
+    Press(700, 560);
+    Release(700, 560);
+    ASSERT_EQ(ward->playerActions.size(), 1u);
+    // Its pictures (20 x 10) centred on its point, 5 px left of its click
+    // area's middle: above her head, centred on it.
+    const Lark::LarkVector2 marker = ward->playerActions.front().marker->GetWorldPosition();
+    EXPECT_FLOAT_EQ(marker.x, 695.0f);
+    EXPECT_FLOAT_EQ(marker.y, 508.0f);
+    const Box pictures{marker.x - 10.0f, marker.y - 5.0f, 20.0f, 10.0f};
+    EXPECT_GE(pictures.GapTo(Box{725.0f, 525.0f, 40.0f, 80.0f}), 8.0f);
+}
+
 TEST_F(LevelInputTest, OfTwoOverlappingWaitingPatientsTheHigherOneIsPickable) {
     StartWard();
     std::shared_ptr<TMedvalePatient> a = Waiting("A");  // stands at y 600
