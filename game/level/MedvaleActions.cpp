@@ -10,8 +10,16 @@
 // action only while that is still the same action: an arrival for an action
 // that was cleared meanwhile (the right button, ClearActions) neither runs
 // nor removes an action queued after the clearing.
+//
+// A task and its marker tell the same thing. The marker of a task on a
+// patient goes with her, and so does her first aid: the nurse gives it
+// where the patient is (at her reception place, or at her room once she is
+// wheeled there), never at a place she has left; once she is nowhere the
+// nurse can reach her (called to the surgery, leaving the ward) the task
+// ends with its marker, and the tasks queued after it stay.
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -324,6 +332,9 @@ std::vector<Lark::LarkVector2> PlacesOutside(const MarkerBox& box, const MarkerB
 struct MarkerStand {
     Lark::LarkVector2 at;
     float direction = -1.0f;
+    // Every shown marker is off the figure, on the screen, off every other
+    // target and clear of it.
+    bool clear = false;
 };
 
 // What a group's markers may stand on: the other click targets, and the
@@ -375,6 +386,7 @@ MarkerStand ChooseMarkerStand(const std::vector<Lark::LarkVector2>& places, floa
         }
         if (fewest == Crowding{0, 0, 0.0f, 0}) break;
     }
+    chosen.clear = fewest == Crowding{0, 0, 0.0f, 0};
     return chosen;
 }
 
@@ -429,6 +441,7 @@ void TMedvaleImpl::QueueAction(const std::string& name, std::weak_ptr<TButton> a
 
     std::string targetName = name;
     std::function<void()> arrival;
+    std::function<TaskPlace()> follow;
     if (roomNumber != -1) {
         if (room) {
             auto occupant = std::dynamic_pointer_cast<TMedvalePatient>(room->GetOccupant());
@@ -445,6 +458,9 @@ void TMedvaleImpl::QueueAction(const std::string& name, std::weak_ptr<TButton> a
     } else if (name.starts_with("PatientAt")) {
         target = FindGraphNodeByName(name.substr(9));
         arrival = [this, patient = draggedPatient] { GiveFirstAidKit(patient); };
+        follow = [this, patient = std::weak_ptr<TMedvalePatient>(draggedPatient), reception = target] {
+            return FirstAidPlace(patient.lock(), reception);
+        };
     } else if (name.starts_with("IntruderAt")) {
         target = FindGraphNodeByName(name.substr(10));
         arrival = [this, intruder = heldIntruder] { SendIntruderAway(intruder); };
@@ -482,6 +498,7 @@ void TMedvaleImpl::QueueAction(const std::string& name, std::weak_ptr<TButton> a
         action.markerBox = {character->GetHitWidth(), character->GetHitHeight()};
         action.character = character;
     }
+    action.follow = std::move(follow);
     std::weak_ptr<TMedvale> weak = GetSelf();
     action.start = [weak, id = action.id, target, arrival] {
         if (std::shared_ptr<TMedvale> level = weak.lock())
@@ -522,9 +539,20 @@ std::shared_ptr<Lark::ClipBase> TMedvaleImpl::MakeActionMarker() {
 
 // ------------------------------------------------------------ running
 
-void TMedvaleImpl::StartAction(unsigned long id, const std::shared_ptr<Lark::TGraphNode>& target,
+void TMedvaleImpl::StartAction(unsigned long id, std::shared_ptr<Lark::TGraphNode> target,
                                const std::function<void()>& arrival) {
     if (!nurse) return;
+    if (!playerActions.empty() && playerActions.front().id == id) {
+        PlayerAction& front = playerActions.front();
+        if (front.follow) {
+            target = front.follow().node;
+            if (!target) {
+                FinishFrontAction({});
+                return;
+            }
+        }
+        front.heading = target;
+    }
     std::weak_ptr<TMedvale> weak = GetSelf();
     const bool walks = nurse->WalkTo(target, [weak, id, arrival] {
         if (std::shared_ptr<TMedvale> level = weak.lock())
@@ -541,18 +569,85 @@ void TMedvaleImpl::StartAction(unsigned long id, const std::shared_ptr<Lark::TGr
 
 void TMedvaleImpl::ArriveForAction(unsigned long id, const std::function<void()>& arrival) {
     if (playerActions.empty() || playerActions.front().id != id) return;
+    PlayerAction& front = playerActions.front();
+    if (front.follow && !front.cancelled) {
+        const TaskPlace place = front.follow();
+        if (!place.node) {
+            FinishFrontAction({});
+            return;
+        }
+        if (place.node != front.heading || !place.ready) {
+            front.heading.reset();
+            return;
+        }
+    }
     FinishFrontAction(arrival);
+}
+
+void TMedvaleImpl::RemoveAction(size_t index) {
+    if (index >= playerActions.size()) return;
+    const Lark::ClipPtr marker = playerActions[index].marker;
+    if (marker)
+        if (Lark::ClipPtr parent = marker->GetParent()) parent->RemoveChild(marker);
+    playerActions.erase(playerActions.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void TMedvaleImpl::FinishFrontAction(std::function<void()> arrivalAction) {
     if (playerActions.empty()) return;
-    PlayerAction& front = playerActions.front();
-    if (front.marker)
-        if (Lark::ClipPtr parent = front.marker->GetParent()) parent->RemoveChild(front.marker);
-    const bool cancelled = front.cancelled;
-    playerActions.pop_front();
+    const bool cancelled = playerActions.front().cancelled;
+    RemoveAction(0);
     LayoutActionMarkers();
     if (!cancelled && arrivalAction) arrivalAction();
+}
+
+// ------------------------------------------------------------ tasks on patients
+
+TaskPlace TMedvaleImpl::FirstAidPlace(const std::shared_ptr<TMedvalePatient>& patient,
+                                      const std::shared_ptr<Lark::TGraphNode>& reception) const {
+    if (!patient) return {};
+    const int state = patient->GetState();
+    if (state == kPatientAtReception && !patient->IsTransported()) return {reception, true};
+    const std::shared_ptr<TMedvaleRoom> room = patient->GetRoom();
+    const std::shared_ptr<Lark::TGraphNode> door = room ? room->GetDefNode() : nullptr;
+    switch (state) {
+    case kPatientAtReception:  // wheeled to her room
+        return {door, false};
+    case kPatientVisitorCalled:
+    case kPatientInRoom:
+    case kPatientHealing:
+    case kPatientAfterHealing:
+    case kPatientScreaming:
+    case kPatientPartner:
+        return {door, true};
+    default:
+        return {};
+    }
+}
+
+void TMedvaleImpl::FollowPatientTasks() {
+    bool ended = false;
+    for (size_t index = 0; index < playerActions.size();) {
+        PlayerAction& action = playerActions[index];
+        if (!action.follow) {
+            ++index;
+            continue;
+        }
+        const TaskPlace place = action.follow();
+        // The front task the nurse walks to: she stops at her next node.
+        const bool walkedTo = index == 0 && action.heading && nurse && nurse->IsWalking();
+        if (!place.node) {
+            if (walkedTo) actionInProgress = true;
+            RemoveAction(index);
+            ended = true;
+            continue;
+        }
+        if (walkedTo && !action.cancelled && place.node != action.heading) {
+            actionInProgress = true;
+            action.heading.reset();
+        }
+        ++index;
+    }
+    if (ended) LayoutActionMarkers();
 }
 
 void TMedvaleImpl::CancelAllActions() {
@@ -628,6 +723,7 @@ std::vector<float> TMedvaleImpl::MarkerLayoutInputs() const {
 }
 
 void TMedvaleImpl::KeepActionMarkersWithCharacters() {
+    FollowPatientTasks();
     if (playerActions.empty()) return;
     if (MarkerLayoutInputs() != markerLayoutInputs) LayoutActionMarkers();
 }
@@ -761,6 +857,7 @@ void TMedvaleImpl::LayoutActionMarkers() {
             const Lark::ClipPtr& marker = action.marker;
             if (!marker) continue;
             const int inGroup = static_cast<int>(i);
+            action.markerClear = stand.clear;
             marker->SetVisible(inGroup < kShownMarkers);
             const float x = stand.at.x;
             const float y = stand.at.y + stand.direction * bh * static_cast<float>(i);

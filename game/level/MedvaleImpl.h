@@ -50,6 +50,15 @@ inline constexpr char kIntruderStandsStep[] = "IntruderStands";
 //   marker or the right button).
 inline constexpr char kCancelStepPrefix[] = "Cancel";
 
+// Where the nurse does a task that goes where its patient goes: the node,
+// and whether the patient is there to take it (else she is on her way to
+// it, and the nurse waits for her there). No node: the task has no place
+// any more.
+struct TaskPlace {
+    std::shared_ptr<Lark::TGraphNode> node;
+    bool ready = false;
+};
+
 // One of the player's queued nurse actions: walk to a node of the level
 // graph, then run an arrival action there.
 struct PlayerAction {
@@ -68,6 +77,15 @@ struct PlayerAction {
     // is drawn now, so that the markers go with it; while it is not drawn
     // they keep its last box, which then is nobody's.
     std::weak_ptr<TCharacter> character;
+    // Its markers found a place clear of everything else a click reaches;
+    // else they stand where they crowd it the least.
+    bool markerClear = false;
+    // A task that goes where its patient goes (her first aid): where the
+    // nurse does it now, asked as she sets out, while she walks and when she
+    // arrives. Unset for a task done at the node it was queued for.
+    std::function<TaskPlace()> follow;
+    // The node the nurse set out for; empty until she does.
+    std::shared_ptr<Lark::TGraphNode> heading;
     std::function<void()> start;
     bool cancelled = false;
 };
@@ -202,10 +220,11 @@ public:
     void QueueAction(const std::string& name, std::weak_ptr<TButton> anchor, const Lark::LarkVector2* markerOffset,
                      const std::shared_ptr<TCharacter>& character);
     void LayoutActionMarkers() override;
-    // The playing frame's step: lays the markers out again once a character
-    // whose task is queued has moved, or a character a click reaches has
-    // come to stand or gone, or the overtime banner has come or gone, since
-    // they were laid out.
+    // The playing frame's step: a task that goes where its patient goes
+    // follows her (see FollowPatientTasks); then the markers are laid out
+    // again once a character whose task is queued has moved, or a character
+    // a click reaches has come to stand or gone, or the overtime banner has
+    // come or gone, since they were laid out.
     void KeepActionMarkersWithCharacters();
     bool ToggleActionMarkerAt() override;
     // Drops the front action and runs the arrival action unless it was
@@ -236,16 +255,34 @@ public:
     void RefreshPickablePatient(int x, int y);
 
 protected:
-    // The nurse walks to the action's node; without a way there the action
-    // goes (reported once per node).
-    void StartAction(unsigned long id, const std::shared_ptr<Lark::TGraphNode>& target,
+    // The nurse walks to the action's node (a task that goes where its
+    // patient goes: to where she is now, and the task ends when she has no
+    // place for it any more); without a way there the action goes
+    // (reported once per node).
+    void StartAction(unsigned long id, std::shared_ptr<Lark::TGraphNode> target,
                      const std::function<void()>& arrival);
     // The nurse reached the place of the action of that identity: the action
     // finishes only while it is still the front one; an arrival for an
-    // action that was cleared meanwhile does nothing.
+    // action that was cleared meanwhile does nothing. A task that goes where
+    // its patient goes is done only where the patient is: one whose patient
+    // has moved on, or is on her way there, stays in front and starts again
+    // (the nurse sets out again, or waits for her).
     void ArriveForAction(unsigned long id, const std::function<void()>& arrival);
     // Every action goes without its arrival action (no refusal shown).
     void DropAllActions();
+    // The action and its marker go; the markers are not laid out again.
+    void RemoveAction(size_t index);
+    // A task whose patient has no place for it any more ends, its marker
+    // with it, and the tasks queued after it stay; one whose patient has
+    // moved on while the nurse walks to it turns her at her next node, from
+    // where she sets out for the patient's new place.
+    void FollowPatientTasks();
+    // Where the nurse gives a patient her first aid: at her reception place
+    // while she waits there (the place's node the task was queued for), at
+    // her room while she is wheeled to it or lies in it; nowhere once she is
+    // elsewhere (called to the surgery, wandering, leaving the ward).
+    TaskPlace FirstAidPlace(const std::shared_ptr<TMedvalePatient>& patient,
+                            const std::shared_ptr<Lark::TGraphNode>& reception) const;
     // What the markers' places depend on that changes while the queue does
     // not: the boxes of the characters a click reaches where they stand,
     // the overtime banner's while it shows, and where the characters whose

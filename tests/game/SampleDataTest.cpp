@@ -10,6 +10,7 @@
 #include <physfs.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "framework/audio/SoundManager.h"
 #include "framework/data/FileSystem.h"
 #include "framework/data/PropertiesParser.h"
+#include "framework/data/StringUtils.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/HeadlessImage.h"
 #include "framework/resources/ResourceManager.h"
@@ -109,6 +111,41 @@ std::vector<std::string> LevelFiles()
     }
     return levels;
 }
+
+// The stages a level file has rows for ("LevelSSCfg", SS counted from 0
+// and 10 the endless stage); empty when the file does not load.
+std::vector<int> LevelStages(const std::string& file)
+{
+    std::vector<int> stages;
+    auto scene = Lark::Scene::Create();
+    if (!scene->LoadFromFile(file)) return stages;
+    for (const auto& [variable, value] : scene->GetVariableMap())
+        if (variable.size() == 10 && variable.compare(0, 5, "Level") == 0 && variable.compare(7, 3, "Cfg") == 0)
+            stages.push_back(std::atoi(variable.substr(5, 2).c_str()));
+    return stages;
+}
+
+// A stage of a level file on a level screen, as the game opens it: the
+// application set to the level (of the file's name) and the stage, the
+// scene's groups of the stage loaded and its buttons made.
+struct StageScreen {
+    StageScreen(const std::string& file, int stage)
+    {
+        const std::string name = file.substr(file.rfind('/') + 1);
+        app->SetCurrentLevel(std::atoi(name.substr(6, 2).c_str()));
+        app->SetCurrentStage(stage);
+        app->SetEndlessMode(stage == 10);
+        screen->Init(screen, app, "");
+        screen->Load();
+        screen->GetScene()->SetGroupMask(stage == 10 ? 1024 : 1 << stage);
+        loaded = screen->GetScene()->LoadFromFile(file);
+        if (loaded) screen->CreateButtonsFromScene();
+    }
+
+    std::shared_ptr<TApplication> app = std::make_shared<TApplication>();
+    std::shared_ptr<TGameBase> screen = std::make_shared<TGameBase>();
+    bool loaded = false;
+};
 
 std::string ReadAll(const std::string& path)
 {
@@ -1095,30 +1132,14 @@ TEST(SampleDataTest, EveryLevelFilePlaysEachOfItsStages) {
         Lark::SetDataProblemHook([&problems](const std::string& m) { problems.push_back(m); });
     int played = 0;
     for (const std::string& file : LevelFiles()) {
-        const std::string name = file.substr(file.rfind('/') + 1);
-        const int levelNumber = std::atoi(name.substr(6, 2).c_str());
-        std::vector<int> stages;
-        {
-            auto scene = Lark::Scene::Create();
-            ASSERT_TRUE(scene->LoadFromFile(file)) << file;
-            for (const auto& [variable, value] : scene->GetVariableMap())
-                if (variable.size() == 10 && variable.compare(0, 5, "Level") == 0 && variable.compare(7, 3, "Cfg") == 0)
-                    stages.push_back(std::atoi(variable.substr(5, 2).c_str()));
-        }
+        const std::vector<int> stages = LevelStages(file);
         EXPECT_FALSE(stages.empty()) << file;
         for (int stage : stages) {
             SCOPED_TRACE(file + " stage " + std::to_string(stage));
-            auto app = std::make_shared<TApplication>();
-            app->SetCurrentLevel(levelNumber);
-            app->SetCurrentStage(stage);
-            app->SetEndlessMode(stage == 10);
-            auto screen = std::make_shared<TGameBase>();
-            screen->Init(screen, app, "");
-            screen->Load();
+            const StageScreen opened(file, stage);
+            ASSERT_TRUE(opened.loaded);
+            const std::shared_ptr<TGameBase>& screen = opened.screen;
             std::shared_ptr<Lark::Scene> scene = screen->GetScene();
-            scene->SetGroupMask(stage == 10 ? 1024 : 1 << stage);
-            ASSERT_TRUE(scene->LoadFromFile(file));
-            screen->CreateButtonsFromScene();
             problems.clear();
             auto level = std::dynamic_pointer_cast<TMedvale>(TMedvaleImpl::Create(screen));
             ASSERT_NE(level, nullptr) << (problems.empty() ? "" : problems.front());
@@ -1169,14 +1190,8 @@ TEST(SampleDataTest, EveryLevelFilePassesTheLevelDataChecker) {
     int checked = 0;
     for (const std::string& file : LevelFiles()) {
         const std::string name = file.substr(file.rfind('/') + 1);
-        std::vector<int> stages;
-        {
-            auto scene = Lark::Scene::Create();
-            ASSERT_TRUE(scene->LoadFromFile(file)) << file;
-            for (const auto& [variable, value] : scene->GetVariableMap())
-                if (variable.size() == 10 && variable.compare(0, 5, "Level") == 0 && variable.compare(7, 3, "Cfg") == 0)
-                    stages.push_back(std::atoi(variable.substr(5, 2).c_str()));
-        }
+        const std::vector<int> stages = LevelStages(file);
+        EXPECT_FALSE(stages.empty()) << file;
         for (int stage : stages) {
             auto scene = Lark::Scene::Create();
             scene->SetGroupMask(stage == 10 ? 1024 : 1 << stage);
@@ -1191,6 +1206,140 @@ TEST(SampleDataTest, EveryLevelFilePassesTheLevelDataChecker) {
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+namespace {
+
+// A stage's level as the level screen makes it, with what a test stands
+// characters on open to it.
+class WardOfStage : public TMedvaleImpl {
+public:
+    using TMedvaleImpl::intruders;
+    using TMedvaleImpl::patients;
+    using TMedvaleImpl::patientSchedule;
+    using TMedvaleImpl::playerActions;
+    using TMedvaleImpl::receptions;
+};
+
+// The box a marker's badge is drawn in (the picture centred on its clip).
+bool MarkerBadge(const PlayerAction& action, float box[4]) {
+    const Lark::ClipPtr badge = action.marker ? action.marker->FindChild("Background") : nullptr;
+    auto picture = Lark::ClipContentAs<Lark::TImageExRenderable>(badge);
+    if (!picture) return false;
+    const Lark::LarkVector2 at = badge->GetWorldPosition();
+    const float halfWidth = static_cast<float>(picture->GetImageWidth()) / 2.0f;
+    const float halfHeight = static_cast<float>(picture->GetImageHeight()) / 2.0f;
+    box[0] = at.x - halfWidth;
+    box[1] = at.y - halfHeight;
+    box[2] = at.x + halfWidth;
+    box[3] = at.y + halfHeight;
+    return true;
+}
+
+}  // namespace
+
+// Every character the player gives a task stands where the task's markers
+// find a place clear of everything else a click reaches (the rooms, the
+// item sources, the buttons and the other characters), on the screen and
+// off its own figure, however the others stand, and no two characters'
+// markers lie on each other: in each stage of every level every reception
+// place holds a patient (of each row's template in turn) with her first aid
+// queued, while the intruder of the stage stands on each of his spots with
+// his own task queued. A marker that finds no clear place stands on
+// something else the player clicks and takes the clicks meant for it.
+TEST(SampleDataTest, EveryCharactersTaskMarkersFindAClearPlaceWhereverItStands) {
+    SampleMenuResources resources;
+    ASSERT_TRUE(resources.mounted);
+    for (int group = 0; group < 5; ++group)
+        ASSERT_TRUE(resources.manager->LoadGroup(FormatToString("Level_%02d", group)))
+            << resources.manager->GetLastError();
+    std::vector<std::string> crowded;
+    int laidOut = 0;
+    for (const std::string& file : LevelFiles()) {
+        const std::string name = file.substr(file.rfind('/') + 1);
+        const std::vector<int> stages = LevelStages(file);
+        EXPECT_FALSE(stages.empty()) << file;
+        for (int stage : stages) {
+            const std::string where = name.substr(0, 8) + " stage " + std::to_string(stage);
+            SCOPED_TRACE(where);
+            const StageScreen opened(file, stage);
+            ASSERT_TRUE(opened.loaded);
+            const std::shared_ptr<TGameBase>& screen = opened.screen;
+            std::shared_ptr<Lark::Scene> scene = screen->GetScene();
+            auto ward =
+                std::dynamic_pointer_cast<WardOfStage>(TMedvaleImpl::Start(std::make_shared<WardOfStage>(), screen));
+            ASSERT_NE(ward, nullptr);
+            const size_t spots = scene->GetGraphs().front().FindNodesByValue("Intruder", scene->GetGroupMask()).size();
+            const auto queueFirstAid = [&] {
+                for (const auto& patient : ward->patients)
+                    ward->QueueCharacterAction("Patient", "Nurse", patient, patient->GetReceptionSlot()->placeNode);
+            };
+            const auto expectClear = [&](const std::string& standing) {
+                ward->LayoutActionMarkers();
+                std::vector<std::pair<const PlayerAction*, std::array<float, 4>>> badges;
+                for (const PlayerAction& action : ward->playerActions) {
+                    ++laidOut;
+                    std::array<float, 4> box{};
+                    ASSERT_TRUE(MarkerBadge(action, box.data())) << action.targetName;
+                    if (!action.markerClear)
+                        crowded.push_back(FormatToString("%s, %s: the markers of %s find no clear place (at %g, %g)",
+                                                         where.c_str(), standing.c_str(), action.targetName.c_str(),
+                                                         box[0], box[1]));
+                    for (const auto& [other, drawn] : badges)
+                        if (box[0] < drawn[2] && drawn[0] < box[2] && box[1] < drawn[3] && drawn[1] < box[3])
+                            crowded.push_back(FormatToString("%s, %s: the markers of %s lie on those of %s",
+                                                             where.c_str(), standing.c_str(),
+                                                             action.targetName.c_str(), other->targetName.c_str()));
+                    badges.emplace_back(&action, box);
+                }
+            };
+            std::set<std::string> looks;
+            for (const auto& entry : ward->patientSchedule) looks.insert(entry->templateName);
+            ASSERT_FALSE(looks.empty());
+            for (const std::string& look : looks) {
+                // Every reception place taken by a patient of that look.
+                std::shared_ptr<WardOfStage::TMedvalePatientInfo> row;
+                for (const auto& entry : ward->patientSchedule)
+                    if (entry->templateName == look) row = entry;
+                for (const auto& reception : ward->receptions)
+                    while (reception->HasFreeSlot()) {
+                        auto entry = std::make_shared<WardOfStage::TMedvalePatientInfo>(*row);
+                        entry->receptionIndex = reception->GetIndex();
+                        const size_t before = ward->patients.size();
+                        ward->AdmitPatient(entry);
+                        ASSERT_EQ(ward->patients.size(), before + 1);
+                    }
+                queueFirstAid();
+                expectClear(look + " on every reception place");
+                // The intruder walks in and stands on each of his spots in
+                // turn, for as long as he stands on it.
+                for (const auto& intruder : ward->intruders) {
+                    std::set<std::string> visited;
+                    intruder->ComeInNow();
+                    for (int step = 0; step < 6000 && visited.size() < spots; ++step) {
+                        intruder->Update(0.1f);
+                        const auto spot = intruder->GetTarget();
+                        if (!spot || intruder->IsWalking() || !visited.insert(spot->name).second) continue;
+                        ward->QueueCharacterAction("Intruder", "", intruder, spot);
+                        expectClear(look + " on every reception place, the intruder on " + spot->name);
+                        ward->ClearActions();
+                        queueFirstAid();
+                    }
+                    EXPECT_EQ(visited.size(), spots) << "the intruder's spots";
+                }
+                ward->ClearActions();
+                for (const auto& patient : ward->patients) {
+                    patient->ReleaseReceptionSlot();
+                    patient->GetClip()->GetParent()->RemoveChild(patient->GetClip());
+                }
+                ward->patients.clear();
+            }
+        }
+    }
+    EXPECT_GT(laidOut, 0);
+    std::string lines;
+    for (const std::string& line : crowded) lines += "  " + line + "\n";
+    EXPECT_TRUE(crowded.empty()) << lines;
 }
 
 // The checker's rule of the patients' looks holds every patient template in

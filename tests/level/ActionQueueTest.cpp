@@ -359,6 +359,56 @@ TEST_F(ActionQueueTest, MarkersOfOneRoomShowFourNumbersAndStackAwayFromTheScreen
     EXPECT_EQ(Numbers(), (std::vector<std::wstring>{L"1", L"2", L"3"}));
 }
 
+// Tasks queued while the shift's clock still runs, the pills' (a source
+// 80 px below the top of the screen) stacking up from it: when overtime
+// comes, its banner over the top of the screen (1024 x 76) shows, and the
+// markers move out from under it at once: they stack down from the pills,
+// each shown whole below the banner, where a press toggles its task.
+TEST_F(ActionQueueTest, MarkersQueuedBeforeOvertimeMoveOutFromUnderItsBannerWhenItComes) {
+    std::string scene = WardScene(true, true, false);
+    const std::string pills = "<clip name='High' transx='500' transy='20'/>";
+    scene.replace(scene.find(pills), pills.size(), "<clip name='High' transx='500' transy='90'/>");
+    scene.replace(scene.find("<clip name='RequestQueue'/>"), 0,
+                  "<clip name='EndOfShift' transx='512' transy='38'><FilledRect name='Back' width='1024' height='76' "
+                  "color='0xE0102030'/></clip>");
+    StartScene(scene);
+    const Lark::ClipPtr banner = screen->GetScene()->FindClip("_root.EndOfShift");
+    const Box band = screenplayer::RectBox(banner->FindChild("Back"));
+    ASSERT_FLOAT_EQ(band.y + band.h, 76.0f);
+    ASSERT_FALSE(screenplayer::Drawn(banner));
+    // The nurse sets out for the laundry first, far from the pills.
+    Click("LaundryDef");
+    for (int i = 0; i < 4; ++i) Click("PillsDef");
+    ward->Update(kFrame);
+    ASSERT_TRUE(ward->nurse->IsWalking());
+    ASSERT_EQ(ward->playerActions.size(), 5u);
+    int under = 0;
+    for (size_t i = 1; i < ward->playerActions.size(); ++i)
+        if (MarkerOf(ward->playerActions[i]).y < band.y + band.h) ++under;
+    ASSERT_GE(under, 2) << "markers queued where the banner comes";
+
+    ward->timeLeft = kFrame / 2.0f;
+    ward->Update(kFrame);
+    ASSERT_TRUE(screenplayer::Drawn(banner));
+    ASSERT_TRUE(ward->nurse->IsWalking());
+    ASSERT_EQ(ward->playerActions.size(), 5u);
+    float above = band.y + band.h;
+    for (size_t i = 1; i < ward->playerActions.size(); ++i) {
+        const Box marker = MarkerOf(ward->playerActions[i]);
+        EXPECT_TRUE(ward->playerActions[i].marker->IsVisible()) << i;
+        EXPECT_GE(marker.y, above) << i << ": under the banner or on the marker before";
+        above = marker.y + marker.h;
+    }
+    for (size_t i = 1; i < ward->playerActions.size(); ++i) {
+        const PlayerAction& action = ward->playerActions[i];
+        const Box marker = MarkerOf(action);
+        ClickAt(marker.x + marker.w / 2.0f, marker.y + marker.h / 2.0f);
+        EXPECT_TRUE(action.cancelled) << i;
+        ClickAt(marker.x + marker.w / 2.0f, marker.y + marker.h / 2.0f);
+        EXPECT_FALSE(action.cancelled) << i;
+    }
+}
+
 // Beside its source's top right corner a marker would lie over the next
 // source of a row and take the clicks meant for it: it stands beside the
 // top left corner instead, or above the source's middle when both sides are

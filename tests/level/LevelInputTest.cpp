@@ -27,9 +27,14 @@
 #include "game/app/TApplication.h"
 #include "game/app/Tutorial.h"
 #include "game/characters/Intruder.h"
+#include "game/characters/Nurse.h"
 #include "game/characters/Patient.h"
+#include "game/world/Item.h"
+#include "game/world/ItemKinds.h"
 #include "game/world/MedvaleRoom.h"
+#include "game/world/Patience.h"
 #include "game/world/Reception.h"
+#include "game/world/Request.h"
 #include "characters/CharacterTestSupport.h"
 #include "level/PlayingTestSupport.h"
 #include "level/ScreenPlayer.h"
@@ -114,6 +119,32 @@ std::string WardScene(const std::string& tutorialStep) {
            "</variables></scene>";
 }
 
+// The ward where a paramedic (at his speed) wheels a dropped patient to her
+// room, the nurse at hers: the rooms' click areas are [x, x + 100) x
+// [300, 450), room 3's bed stands 100 below its top, and the nurse's cart
+// holds two items.
+std::string WheelingWardScene(int nurseSpeed, int paramedicSpeed) {
+    std::string scene = WardScene("");
+    const std::string nurseRow = "<struct name='CharacterNurseCfg' Speed='280'/>";
+    scene.replace(scene.find(nurseRow), nurseRow.size(),
+                  "<struct name='CharacterNurseCfg' Speed='" + std::to_string(nurseSpeed) +
+                      "'/><struct name='CharacterParamedicCfg' Speed='" + std::to_string(paramedicSpeed) + "'/>");
+    const std::string chair = "<Image name='Wheels' Path='IMAGE_TEST_MARKER'/><clip name='Patient'/>";
+    scene.replace(scene.find("<clip name='IntruderOne'>"), 0,
+                  "<clip name='Paramedic01'><Image name='AnimIdle' Path='IMAGE_TEST_PERSON'/><clip name='Wheelchair'>"
+                  "<clip name='Left'>" + chair + "</clip><clip name='Right'>" + chair + "</clip></clip></clip>");
+    for (const char* room : {"Room01", "Room02", "Room03"})
+        scene.replace(scene.find("</variables>"), 0,
+                      std::string("<struct name='") + room + "Def' clip='" + room +
+                          "' width='100' height='150' align='left' valign='top'/>");
+    const std::string bed = "<clip name='Patient' transx='20' transy='30'/>";
+    scene.replace(scene.find(bed, scene.find("<clip name='Room03'")), bed.size(),
+                  "<clip name='Patient' transx='20' transy='100'/>");
+    const std::string slot = "<clip name='Slot01'/>";
+    scene.replace(scene.find(slot), slot.size(), slot + "<clip name='Slot02'/>");
+    return scene;
+}
+
 class InputLevel : public playingtest::OpenLevel {
 public:
     using TMedvaleImpl::draggedPatient;
@@ -122,6 +153,12 @@ public:
     using TMedvaleImpl::intruders;
     using TMedvaleImpl::paramedics;
     using TMedvaleImpl::playerActions;
+    // Counts the nurse's refusals.
+    void CancelAllActions() override {
+        ++refusals;
+        TMedvaleImpl::CancelAllActions();
+    }
+    int refusals = 0;
 };
 
 class LevelInputTest : public playingtest::PlayingFixture {
@@ -530,25 +567,7 @@ TEST_F(LevelInputTest, APatientWhosePatienceEndsWhileDraggedGoesBackOnTheNextMov
 // she lies and next to her marker, queues the room's task; a press anywhere
 // on the newcomer picks her up; the first aid stays as it was.
 TEST_F(LevelInputTest, ATasksMarkerGoesWithItsPatientAndNoneStandsOnTheNextOnHerPlace) {
-    std::string scene = WardScene("");
-    const std::string nurseRow = "<struct name='CharacterNurseCfg' Speed='280'/>";
-    ASSERT_NE(scene.find(nurseRow), std::string::npos);
-    scene.replace(scene.find(nurseRow), nurseRow.size(),
-                  "<struct name='CharacterNurseCfg' Speed='5'/><struct name='CharacterParamedicCfg' Speed='400'/>");
-    const std::string chair = "<Image name='Wheels' Path='IMAGE_TEST_MARKER'/><clip name='Patient'/>";
-    scene.replace(scene.find("<clip name='IntruderOne'>"), 0,
-                  "<clip name='Paramedic01'><Image name='AnimIdle' Path='IMAGE_TEST_PERSON'/><clip name='Wheelchair'>"
-                  "<clip name='Left'>" + chair + "</clip><clip name='Right'>" + chair + "</clip></clip></clip>");
-    // The rooms' click areas, [x, x + 100) x [300, 450), and room 3's bed
-    // 100 below its top.
-    for (const char* room : {"Room01", "Room02", "Room03"})
-        scene.replace(scene.find("</variables>"), 0,
-                      std::string("<struct name='") + room + "Def' clip='" + room +
-                          "' width='100' height='150' align='left' valign='top'/>");
-    const std::string bed = "<clip name='Patient' transx='20' transy='30'/>";
-    scene.replace(scene.find(bed, scene.find("<clip name='Room03'")), bed.size(),
-                  "<clip name='Patient' transx='20' transy='100'/>");
-    StartScene(scene);
+    StartScene(WheelingWardScene(5, 400));
     ASSERT_EQ(ward->paramedics.size(), 1u);
     std::shared_ptr<TMedvalePatient> a = Waiting("A");
     ASSERT_NE(a, nullptr);
@@ -611,6 +630,93 @@ TEST_F(LevelInputTest, ATasksMarkerGoesWithItsPatientAndNoneStandsOnTheNextOnHer
     ExpectPressesAllOverPickUp(b);
 }
 
+// A waiting patient with three hearts gets her first aid queued by a click,
+// and the nurse carries a kit and the medicine her room will ask for. Then
+// either she is dropped on room 3, where a slow paramedic wheels her, and
+// the room's task is queued: the nurse never goes to the reception place
+// she has left, waits at her room until she lies there and hands her the
+// kit there, then serves the room. Or she runs out of patience and leaves
+// the ward while the nurse walks to her, after the task of the room where
+// another patient lies was queued: the first aid ends with its marker, the
+// nurse turns at her next node (here the place, one edge away), and the
+// room's task is served. Nobody is refused. The
+// patient is clicked and dragged through the level's mouse input, the room
+// clicked through the screen's widgets.
+TEST_F(LevelInputTest, APatientsFirstAidGoesWhereSheGoesAndTheTasksAfterItAreServed) {
+    struct Case {
+        const char* what;
+        bool wheeled;  // else she leaves
+    };
+    for (const Case& c : {Case{"wheeled to her room", true}, Case{"leaving the ward", false}}) {
+        SCOPED_TRACE(c.what);
+        StartScene(WheelingWardScene(280, 40));
+        std::shared_ptr<Lark::WidgetManager> widgets = app->GetWidgetManager();
+        widgets->AddWidget(screen.get());
+        screenplayer::Hand hand(widgets);
+        std::shared_ptr<TMedvalePatient> a = Waiting("A");
+        ASSERT_NE(a, nullptr);
+        a->GetPatience()->SetHeartsQuietly(3);
+        std::shared_ptr<TMedvalePatient> lying = c.wheeled ? a : InRoom("B", 3);
+        if (!c.wheeled) lying->RaiseNextRequest();
+        ASSERT_TRUE(ward->nurse->PickUpItem(ItemId::FirstAidKit));
+        ASSERT_TRUE(ward->nurse->PickUpItem(ItemId::Medicine));
+
+        Press(700, 560);
+        Release(700, 560);
+        ASSERT_EQ(ward->playerActions.size(), 1u);
+        const Lark::ClipPtr firstAidMarker = ward->playerActions.front().marker;
+        if (c.wheeled) {
+            Press(700, 590);
+            ward->OnMouseMove(703, 590);
+            ward->OnMouseMove(550, 320);
+            Release(550, 320);
+            ASSERT_EQ(a->GetRoom(), ward->rooms.at(3));
+        }
+        hand.Click(520.0f, 310.0f);
+        ASSERT_EQ(ward->playerActions.size(), 2u);
+        EXPECT_EQ(ward->playerActions.back().targetName, "Room03Def");
+        if (!c.wheeled) {
+            Settle(0.5f);
+            ASSERT_TRUE(ward->nurse->IsWalking());
+            a->GetPatience()->SetHeartsQuietly(0);
+            a->SetState(kPatientLeaving);
+            ward->Update(kFrame);
+            ASSERT_EQ(ward->playerActions.size(), 1u);
+            EXPECT_EQ(ward->playerActions.front().targetName, "Room03Def");
+            EXPECT_FALSE(ward->playerActions.front().cancelled);
+            EXPECT_EQ(firstAidMarker->GetParent(), nullptr);
+        }
+
+        // Where the nurse stands when the kit leaves her cart, and the
+        // room's request for the medicine.
+        std::string firstAidAt;
+        std::shared_ptr<TRequest> medicine;
+        bool atThePlaceLeft = false;
+        for (int i = 0; i < 60 * 60 && (!ward->playerActions.empty() || ward->nurse->IsWalking()); ++i) {
+            ward->Update(kFrame);
+            const std::shared_ptr<Lark::TGraphNode> at = ward->nurse->GetCurrentNode();
+            atThePlaceLeft = atThePlaceLeft || (at && at->name == "Floor00Seat01Nurse");
+            if (firstAidAt.empty() && !ward->nurse->HasItem(ItemId::FirstAidKit)) {
+                firstAidAt = at ? at->name : "?";
+                EXPECT_EQ(a->GetPatience()->GetHearts(), 4);
+            }
+            const std::shared_ptr<TRequest>& asked = lying->GetCurrentRequest();
+            if (!medicine && asked && asked->GetItem() && asked->GetItem()->GetItemId() == ItemId::Medicine)
+                medicine = asked;
+        }
+        EXPECT_TRUE(ward->playerActions.empty());
+        EXPECT_EQ(ward->refusals, 0);
+        EXPECT_TRUE(medicine && medicine->GetState() == kRequestCompleted) << "the room's task served";
+        EXPECT_FALSE(ward->nurse->HasItem(ItemId::Medicine));
+        EXPECT_EQ(firstAidAt, c.wheeled ? "Floor00R3" : "");
+        if (c.wheeled) {
+            EXPECT_FALSE(atThePlaceLeft);
+        }
+        widgets->RemoveWidget(screen.get());
+        ward.reset();
+    }
+}
+
 // While the character whose task it is is not drawn (riding in a hidden
 // cabin, or taken out of the scene) its markers stay where they stood,
 // however its clip moves, and keep clear of whoever comes to stand on its
@@ -654,6 +760,33 @@ TEST_F(LevelInputTest, TheMarkersOfACharacterNotDrawnStayPutClearOfWhoeverStands
         ExpectPressesAllOverPickUp(b);
         ward.reset();
     }
+}
+
+// A waiting patient's figure is what is drawn of her: her pictures for the
+// wheelchair and the bed, hidden while she waits, reach 56 px to her right,
+// towards the patient on the next place, and count for nothing. Her first
+// aid's marker stands above the middle of her head, clear of her neighbour.
+TEST_F(LevelInputTest, AWaitingPatientsHiddenPicturesAreNoPartOfHerFigure) {
+    std::string scene = WardScene("");
+    const std::string a = "<clip name='A'>";
+    scene.replace(scene.find(a) + a.size(), 0,
+                  "<clip name='AnimWheelchair' visible='0'><Image name='Picture' Path='IMAGE_TEST_PERSON' "
+                  "transx='56'/></clip><clip name='AnimBed' visible='0'><Image name='Picture' "
+                  "Path='IMAGE_TEST_BED' transx='56' transy='-40'/></clip>");
+    StartScene(scene);
+    std::shared_ptr<TMedvalePatient> patient = Waiting("A");
+    std::shared_ptr<TMedvalePatient> neighbour = Waiting("B");
+    ASSERT_TRUE(patient && neighbour);
+    Press(700, 560);
+    Release(700, 560);
+    ASSERT_EQ(ward->playerActions.size(), 1u);
+    // Its pictures (20 x 10) centred on its point, 5 px left of its click
+    // area's middle: above her head, centred on it.
+    const Lark::LarkVector2 marker = ward->playerActions.front().marker->GetWorldPosition();
+    EXPECT_FLOAT_EQ(marker.x, 695.0f);
+    EXPECT_FLOAT_EQ(marker.y, 508.0f);
+    const Box pictures{marker.x - 10.0f, marker.y - 5.0f, 20.0f, 10.0f};
+    EXPECT_GE(pictures.GapTo(Box{725.0f, 525.0f, 40.0f, 80.0f}), 8.0f);
 }
 
 TEST_F(LevelInputTest, OfTwoOverlappingWaitingPatientsTheHigherOneIsPickable) {
