@@ -149,9 +149,12 @@ bool TMenuCreateProfileDialog::CreateProfile(const std::wstring& name) {
     std::shared_ptr<TProfile> profile = profiles->CreateNamedProfile(stored);
     if (!profile) {
         // The store is full, or the file cannot be written: nothing is
-        // selected, and the player can always leave.
-        ShowNote(profiles->LastCreationFailedToWrite() ? Note::Unwritable : Note::Taken);
-        if (createButton) createButton->SetEnabled(false);
+        // selected, and the player can always leave. A folder that could
+        // not be written may take the file once the player frees it, so
+        // the same name can be tried again.
+        const bool unwritable = profiles->LastCreationFailedToWrite();
+        ShowNote(unwritable ? Note::Unwritable : Note::Taken);
+        if (createButton) createButton->SetEnabled(unwritable);
         if (cancelButton) cancelButton->SetEnabled(true);
         return false;
     }

@@ -207,6 +207,20 @@ TEST_F(CreateProfileDialogTest, AFolderThatCannotBeWrittenMakesNoProfileAndSaysS
     Type(dialog, L"a");
     EXPECT_TRUE(Shown(dialog, "Dialog.Info"));
     EXPECT_FALSE(Shown(dialog, "Dialog.Unwritable"));
+
+    // Once the folder takes files again, the same name is created with a
+    // second press, with nothing typed since the failure.
+    Click(dialog, "CreateButton", 0);
+    ASSERT_TRUE(FramesUntilTop("properties/menu/MenuSaveFailedDialog.xml"));
+    Click(Top(), "OKButton");
+    ASSERT_TRUE(FramesUntilTop(kCreateProfileLayout));
+    EXPECT_TRUE(Shown(dialog, "Dialog.Unwritable"));
+    ASSERT_TRUE(dialog->FindButton("CreateButton")->IsEnabled());
+    Lark::SetProfileFileCalls(Lark::ProfileFileCalls{});
+    Click(dialog, "CreateButton", 0);
+    EXPECT_EQ(Profiles()->GetProfileCount(), 2);
+    ASSERT_TRUE(Profiles()->GetCurrentProfile());
+    EXPECT_NE(Profiles()->GetCurrentProfile()->GetId(), before);
 }
 
 }  // namespace
