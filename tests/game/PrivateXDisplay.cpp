@@ -299,28 +299,25 @@ void OtherXWindow::ClickGame(int clientX, int clientY)
     if (!x->game) return;
     // Sent to the window as the server sends pointer events to it: the
     // display has no extension to move the real pointer.
+    // A motion and a button event carry the same place fields.
+    const auto at = [&](auto& e, int type) {
+        e.type = type;
+        e.display = x->display;
+        e.window = x->game;
+        e.root = DefaultRootWindow(x->display);
+        e.time = CurrentTime;
+        e.x = clientX;
+        e.y = clientY;
+        e.same_screen = True;
+    };
     XEvent event{};
-    event.xmotion.type = MotionNotify;
-    event.xmotion.display = x->display;
-    event.xmotion.window = x->game;
-    event.xmotion.root = DefaultRootWindow(x->display);
-    event.xmotion.time = CurrentTime;
-    event.xmotion.x = clientX;
-    event.xmotion.y = clientY;
-    event.xmotion.same_screen = True;
+    at(event.xmotion, MotionNotify);
     XSendEvent(x->display, x->game, False, PointerMotionMask, &event);
     for (const int type : {ButtonPress, ButtonRelease}) {
         XEvent button{};
-        button.xbutton.type = type;
-        button.xbutton.display = x->display;
-        button.xbutton.window = x->game;
-        button.xbutton.root = DefaultRootWindow(x->display);
-        button.xbutton.time = CurrentTime;
-        button.xbutton.x = clientX;
-        button.xbutton.y = clientY;
+        at(button.xbutton, type);
         button.xbutton.button = Button1;
         button.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-        button.xbutton.same_screen = True;
         XSendEvent(x->display, x->game, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &button);
     }
     XSync(x->display, False);
