@@ -590,8 +590,10 @@ bool DeletePlayerProfile(const std::wstring& name) {
   auto manager = GetInstalledProfileManager();
   if (!manager) return false;
   const bool deleted = manager->DeleteProfile(name, ".locsave");
+  // A profile whose file stays stays active: its values are still the
+  // player's.
   auto active = ActiveProfile();
-  if (active && active->GetName() == name) ActiveProfile().reset();
+  if (deleted && active && active->GetName() == name) ActiveProfile().reset();
   return deleted;
 }
 

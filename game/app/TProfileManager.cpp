@@ -309,18 +309,23 @@ std::shared_ptr<TProfile> TProfileManager::CreateNamedProfile(const std::wstring
     return profile;
 }
 
-void TProfileManager::DeleteProfile(const std::shared_ptr<TProfile>& profile) {
-    if (!profile) return;
+bool TProfileManager::DeleteProfile(const std::shared_ptr<TProfile>& profile) {
+    if (!profile) return false;
     const std::shared_ptr<TProfile> previous = current;
     const std::wstring id = profile->GetId();
     if (profile != previous && !SelectProfile(id)) {
         // Not loadable: nothing is deleted, the previous profile comes back.
         if (previous) SelectProfile(previous->GetId());
-        return;
+        return false;
     }
     profile->UpdatePlayingTime();
     profile->OnBeforeDelete();
-    Lark::DeletePlayerProfile(id);
+    if (!Lark::DeletePlayerProfile(id)) {
+        // Its file stays (a folder with files in it stands there, or the
+        // folder cannot be written): so does the player, with her values.
+        if (profile != previous && previous) SelectProfile(previous->GetId());
+        return false;
+    }
     infos.erase(std::remove_if(infos.begin(), infos.end(),
                                [&](const std::shared_ptr<TProfileInfo>& info) { return info->GetId() == id; }),
                 infos.end());
@@ -328,6 +333,7 @@ void TProfileManager::DeleteProfile(const std::shared_ptr<TProfile>& profile) {
     // The deleted profile is not ended: ending would save it again.
     current.reset();
     if (profile != previous && previous) SelectProfile(previous->GetId());
+    return true;
 }
 
 void TProfileManager::SaveCurrentProfile() {

@@ -98,8 +98,10 @@ public:
     // Whether the last creation failed because the new profile's file could
     // not be written (rather than for want of a free place or a free id).
     bool LastCreationFailedToWrite() const { return creationFailedToWrite; }
-    void DeleteCurrentProfile() { DeleteProfile(current); }
-    void DeleteProfile(const std::shared_ptr<TProfile>& profile);
+    // Whether the profile's file is gone; a profile whose file stays (said
+    // on standard error) stays listed and, when it was current, current.
+    bool DeleteCurrentProfile() { return DeleteProfile(current); }
+    bool DeleteProfile(const std::shared_ptr<TProfile>& profile);
     // Writes the current profile (and the settings) to disk.
     void SaveCurrentProfile();
     // The final save at shutdown; no profile is current afterwards.

@@ -274,8 +274,15 @@ void TMenuChooseProfile::DeleteSelectedProfile() {
     std::shared_ptr<TProfile> selected = profiles->SelectProfileById(id);
     // Only the profile the player chose is deleted.
     if (!selected || selected->GetId() != id) return;
+    if (!profiles->DeleteCurrentProfile()) {
+        // Her file stays, and so does her row, chosen: said as a damaged
+        // row that cannot be deleted is.
+        RefreshSlots();
+        if (std::shared_ptr<TMenuManager> menus = app->GetMenuManager())
+            menus->ShowDialog(TApplication::kDeleteFailedDialogId);
+        return;
+    }
     if (id == initialProfileId) initialProfileId.clear();
-    profiles->DeleteCurrentProfile();
     RefreshSlots();
     selectedSlot.reset();
     for (const SlotPtr& slot : slots) {

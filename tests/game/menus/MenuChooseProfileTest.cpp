@@ -266,6 +266,37 @@ TEST_F(ChooseProfileTest, DeletingTheInitialProfileThenBackKeepsTheFirstListed)
     EXPECT_EQ(Profiles()->GetProfileCount(), 2);
 }
 
+// A player whose file cannot be deleted (here a folder with files in it
+// has come to stand in its place while the game runs): Delete and Yes keep
+// her row, chosen, and her values, and say why, as for a damaged row.
+TEST_F(ChooseProfileTest, APlayerWhoseFileCannotBeDeletedStaysAndItIsSaid)
+{
+    for (const wchar_t* name : {L"Ann", L"Bo"}) Store(name);
+    std::shared_ptr<TMenuChooseProfile> screen = Open();
+    ClickRow(screen, 1);
+    ASSERT_EQ(CurrentName(), L"Bo");
+    Profiles()->GetCurrentProfile()->SetInt("Level", 3);
+    const std::filesystem::path file = folder / (Lark::MakeProfileFileName(1) + ".xml");
+    ASSERT_TRUE(std::filesystem::remove(file));
+    std::filesystem::create_directories(file);
+    std::ofstream(file / "inside") << "x";
+
+    Click(screen, "DeleteButton");
+    ASSERT_TRUE(FramesUntilTop("properties/menu/MenuConfirmDialog.xml"));
+    testing::internal::CaptureStderr();
+    Click(Top(), "YesButton");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(Lark::MakeProfileFileName(1) + ".xml\" could not be deleted"), std::string::npos) << said;
+    ASSERT_TRUE(FramesUntilTop("properties/menu/MenuDeleteFailedDialog.xml"));
+    Click(Top(), "OKButton");
+    ASSERT_TRUE(FramesUntilTop(kChooseProfileLayout));
+    EXPECT_EQ(Shown(screen), (W{L"Ann", L"Bo*", L"", L"", L"", L"", L"", L""}));
+    EXPECT_EQ(Profiles()->GetProfileCount(), 2);
+    EXPECT_EQ(CurrentName(), L"Bo");
+    EXPECT_EQ(Profiles()->GetCurrentProfile()->GetInt("Level", 0), 3);
+    EXPECT_TRUE(std::filesystem::exists(file / "inside"));
+}
+
 class DamagedProfileChoiceTest : public ChooseProfileTest {
 protected:
     void BeforeStart() override
