@@ -82,22 +82,28 @@ std::vector<uint32_t> RunScene(Kind kind, const Scene& scene, D3DRendererBase** 
         ScopedGraphicsHost host(renderer.get(), kW, kH);
         OsWinData data;
         data.window = window;
-        EXPECT_TRUE(renderer->Init(&data, kW, kH));
-        renderer->SetViewport(0, 0, kW, kH);
-        Stage stage;
-        stage.renderer = renderer.get();
-        stage.screen = [&] {
-            std::vector<uint32_t> p(kW * kH);
-            bool read = false;
-            if (auto* gl = dynamic_cast<GlWinRenderer*>(renderer.get())) read = gl->ReadScreenPixels(0, 0, kW, kH, p.data());
-            if (auto* d3d = dynamic_cast<D3DRendererBase*>(renderer.get())) read = d3d->ReadScreenPixels(0, 0, kW, kH, p.data());
-            EXPECT_TRUE(read);
-            return p;
-        };
-        if (seen != nullptr) *seen = dynamic_cast<D3DRendererBase*>(renderer.get());
-        frame = scene(stage);
-        stage.images.clear();
-        renderer->Shutdown();
+        const bool opened = renderer->Init(&data, kW, kH);
+        EXPECT_TRUE(opened);
+        // With no device (no display, say) the scene is not run: its checks
+        // fail on a frame of nothing.
+        if (!opened) frame.assign(kW * kH, 0u);
+        else {
+            renderer->SetViewport(0, 0, kW, kH);
+            Stage stage;
+            stage.renderer = renderer.get();
+            stage.screen = [&] {
+                std::vector<uint32_t> p(kW * kH);
+                bool read = false;
+                if (auto* gl = dynamic_cast<GlWinRenderer*>(renderer.get())) read = gl->ReadScreenPixels(0, 0, kW, kH, p.data());
+                if (auto* d3d = dynamic_cast<D3DRendererBase*>(renderer.get())) read = d3d->ReadScreenPixels(0, 0, kW, kH, p.data());
+                EXPECT_TRUE(read);
+                return p;
+            };
+            if (seen != nullptr) *seen = dynamic_cast<D3DRendererBase*>(renderer.get());
+            frame = scene(stage);
+            stage.images.clear();
+            renderer->Shutdown();
+        }
     }
     renderer.reset();
     Platform::DestroyWindow(window);
