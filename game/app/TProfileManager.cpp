@@ -320,20 +320,19 @@ bool TProfileManager::DeleteProfile(const std::shared_ptr<TProfile>& profile) {
     }
     profile->UpdatePlayingTime();
     profile->OnBeforeDelete();
-    if (!Lark::DeletePlayerProfile(id)) {
-        // Its file stays (a folder with files in it stands there, or the
-        // folder cannot be written): so does the player, with her values.
-        if (profile != previous && previous) SelectProfile(previous->GetId());
-        return false;
+    // A file that stays (a folder with files in it stands there, or the
+    // folder cannot be written) keeps the player, with her values.
+    const bool deleted = Lark::DeletePlayerProfile(id);
+    if (deleted) {
+        infos.erase(std::remove_if(infos.begin(), infos.end(),
+                                   [&](const std::shared_ptr<TProfileInfo>& info) { return info->GetId() == id; }),
+                    infos.end());
+        Lark::SetActivePlayerProfile(nullptr);
+        // The deleted profile is not ended: ending would save it again.
+        current.reset();
     }
-    infos.erase(std::remove_if(infos.begin(), infos.end(),
-                               [&](const std::shared_ptr<TProfileInfo>& info) { return info->GetId() == id; }),
-                infos.end());
-    Lark::SetActivePlayerProfile(nullptr);
-    // The deleted profile is not ended: ending would save it again.
-    current.reset();
     if (profile != previous && previous) SelectProfile(previous->GetId());
-    return true;
+    return deleted;
 }
 
 void TProfileManager::SaveCurrentProfile() {

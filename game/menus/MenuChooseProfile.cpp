@@ -258,15 +258,18 @@ void TMenuChooseProfile::DeleteSelectedProfile() {
     std::shared_ptr<TApplication> app = GetApplication();
     std::shared_ptr<TProfileManager> profiles = app ? app->GetProfileManager() : nullptr;
     if (!profiles) return;
+    // A file that stays (a folder with files in it, a folder that cannot be
+    // written) is said in the notice of a failed deletion.
+    const auto sayNotDeleted = [&app] {
+        if (std::shared_ptr<TMenuManager> menus = app->GetMenuManager())
+            menus->ShowDialog(TApplication::kDeleteFailedDialogId);
+    };
     if (selectedSlot->IsDamaged()) {
-        // Only the damaged files go; the current profile stays. A file that
-        // stays (a folder with files in it, a folder that cannot be written)
-        // is said.
+        // Only the damaged files go; the current profile stays.
         const bool deleted = profiles->DeleteDamagedProfile(selectedSlot->damagedName);
         selectedSlot.reset();
         RefreshSlots();
-        std::shared_ptr<TMenuManager> menus = app->GetMenuManager();
-        if (!deleted && menus) menus->ShowDialog(TApplication::kDeleteFailedDialogId);
+        if (!deleted) sayNotDeleted();
         return;
     }
     if (!selectedSlot->info) return;
@@ -275,11 +278,9 @@ void TMenuChooseProfile::DeleteSelectedProfile() {
     // Only the profile the player chose is deleted.
     if (!selected || selected->GetId() != id) return;
     if (!profiles->DeleteCurrentProfile()) {
-        // Her file stays, and so does her row, chosen: said as a damaged
-        // row that cannot be deleted is.
+        // Her file stays, and so does her row, chosen.
         RefreshSlots();
-        if (std::shared_ptr<TMenuManager> menus = app->GetMenuManager())
-            menus->ShowDialog(TApplication::kDeleteFailedDialogId);
+        sayNotDeleted();
         return;
     }
     if (id == initialProfileId) initialProfileId.clear();
