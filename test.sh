@@ -43,16 +43,23 @@ if [ -z "${DISPLAY:-}" ] || [ ! -s "$display_file" ]; then
   echo "Xvfb did not start: the window and OpenGL tests cannot run"
   status=1
 fi
-# The data targets once more with CMake's default generator (Unix Makefiles),
-# which needs every cross-folder dependency spelled out as a target
-# dependency. It runs beside the tests, which leave the processors idle for
-# part of their time; its log is shown when it fails.
+# The plain build, as the README names it: CMake's default generator (Unix
+# Makefiles) and no unity build. Its data targets are built once more, as
+# that generator needs every cross-folder dependency spelled out as a target
+# dependency; then every source of the program, the tests and the
+# benchmarks is compiled on its own (tools/include-check.sh), as the plain
+# build compiles it, so that a source which uses what only a neighbour in its
+# unity batch includes fails here. Both run beside the tests, which leave the
+# processors idle for part of their time, at a lower priority than the
+# tests; their logs are shown when they fail.
 mkdir -p build-make
-rm -f build-make/make.ok
-( cmake -S . -B build-make -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug \
-      -DLARK_TESTS=OFF -DLARK_BENCH=OFF >build-make/make.log 2>&1 \
-    && cmake --build build-make --target game_data -j "$jobs" >>build-make/make.log 2>&1 \
-    && touch build-make/make.ok ) &
+rm -f build-make/make.ok build-make/include.ok
+( cmake -S . -B build-make -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+      -DLARK_TESTS=ON -DLARK_BENCH=ON >build-make/make.log 2>&1 || exit 0
+  nice -n 10 cmake --build build-make --target game_data -j "$jobs" >>build-make/make.log 2>&1 \
+    && touch build-make/make.ok
+  nice -n 10 bash tools/include-check.sh build-make "$jobs" >build-make/include.log 2>&1 \
+    && touch build-make/include.ok ) &
 make_pid=$!
 
 (cd build-test && ctest --output-on-failure -j "$jobs") || status=1
@@ -66,7 +73,14 @@ else
   tail -n 40 build-make/make.log
   status=1
 fi
-step_done "data with Unix Makefiles"
+if [ -e build-make/include.ok ]; then
+  tail -n 1 build-make/include.log
+else
+  echo "include check: FAILED"
+  head -n 60 build-make/include.log 2>/dev/null || true
+  status=1
+fi
+step_done "plain build: data with Unix Makefiles, each source on its own"
 
 # Fuzz targets: short runs over their seed corpora, as many at once as there
 # are cores, all within one budget of FUZZ_BUDGET seconds of wall time (each

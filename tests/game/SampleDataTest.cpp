@@ -62,6 +62,7 @@
 #include "game/characters/Helicopter.h"
 #include "game/characters/Intruder.h"
 #include "game/characters/Nurse.h"
+#include "game/characters/Patient.h"
 #include "game/characters/Pet.h"
 #include "game/world/AirConditioner.h"
 #include "game/world/Department.h"
