@@ -78,10 +78,13 @@ const ProfileFileCalls& UsedCalls() {
 int ErrorOf(bool succeeded) { return succeeded ? 0 : (errno != 0 ? errno : EIO); }
 
 // Forces what was written through fd to the disk, then closes it; 0 or the
-// error of the first call that failed.
-int SyncAndClose(int fd) {
+// error of the first call that failed. With ofFolder, an answer that the
+// file system cannot force a folder (EINVAL, ENOTSUP: some network and
+// virtual file systems) is no failure: it has nothing more to force.
+int SyncAndClose(int fd, bool ofFolder = false) {
   const ProfileFileCalls& calls = UsedCalls();
-  const int error = ErrorOf(calls.fsync(fd) == 0);
+  int error = ErrorOf(calls.fsync(fd) == 0);
+  if (ofFolder && (error == EINVAL || error == ENOTSUP)) error = 0;
   const int closed = ErrorOf(calls.close(fd) == 0);
   return error != 0 ? error : closed;
 }
@@ -91,7 +94,7 @@ int SyncAndClose(int fd) {
 int SyncFolder(const std::filesystem::path& path) {
   const int fd = UsedCalls().open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return ErrorOf(false);
-  return SyncAndClose(fd);
+  return SyncAndClose(fd, true);
 }
 
 // Moves from onto to; 0 or the error.
