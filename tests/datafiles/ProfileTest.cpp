@@ -703,6 +703,30 @@ TEST_F(ProfileTest, AProfileWhoseSaveFailedKeepsItsValuesUntilASaveCanWrite) {
   EXPECT_EQ(level, 3);
 }
 
+// A player deleted while her last save had failed stays deleted: the values
+// she held unsaved go with her, and the next save that can write (another
+// player's) does not bring her file back.
+TEST_F(ProfileTest, APlayerDeletedWhileHerSaveFailedStaysDeleted) {
+  ASSERT_TRUE(manager_->CreateProfile(L"Ann"));
+  ASSERT_TRUE(manager_->CreateProfile(L"Ben"));
+  ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ann"));
+  Lark::GetActivePlayerProfile()->SetInt("Level", 3);
+  std::atomic<bool> full{true};
+  Lark::SetProfileFileCalls(testsupport::FailingDiskCalls(testsupport::DiskFailure::kFull, &full));
+  SaveFailureLines([] { EXPECT_FALSE(Lark::SaveActivePlayerProfile()); });
+  ASSERT_TRUE(manager_->HasUnsavedChanges());
+
+  ASSERT_TRUE(Lark::DeletePlayerProfile(L"Ann"));
+  EXPECT_FALSE(fs::exists(dir_ / "Profile_01.xml"));
+  full = false;
+  ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ben"));
+  EXPECT_TRUE(SaveFailureLines([] { EXPECT_TRUE(Lark::SaveActivePlayerProfile()); }).empty());
+  EXPECT_FALSE(manager_->HasUnsavedChanges());
+  EXPECT_FALSE(fs::exists(dir_ / "Profile_01.xml"));
+  Install(1);
+  EXPECT_EQ(Listed(), (std::vector<std::wstring>{L"Ben"}));
+}
+
 // A damaged settings file that cannot be renamed aside (its folder cannot
 // be written) is said so and never written over: once the folder can be
 // written, the next save sets it aside before it stores the settings.
