@@ -480,6 +480,51 @@ TEST_F(ProfilesTest, APlayerWhoseSaveFailedKeepsHerValuesThroughOtherPlayers) {
     EXPECT_FALSE(manager->LastCreationFailedToWrite());
 }
 
+// A new player on a disk with one page left is made whole, her name among
+// her first values, in one write that takes that page: the saves after it
+// find the disk full, but her file, and the list of the next start, have her
+// name. With no page left she is not made at all, no file of hers is left,
+// and the creation says that the disk was full.
+TEST_F(ProfilesTest, ANewPlayerOnADiskWithOnePageLeftIsMadeWithHerNameOrNotAtAll) {
+    for (const int freePages : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << freePages << " free pages");
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        manager.reset();
+        Restart();
+        ASSERT_TRUE(manager->CreateNamedProfile(L"Ann"));
+        const std::wstring idA = manager->GetCurrentProfile()->GetId();
+
+        Lark::SetProfileFileCalls(testsupport::SmallDiskCalls(folder, freePages));
+        testing::internal::CaptureStderr();
+        std::shared_ptr<TProfile> made = manager->CreateNamedProfile(L"NEWP");
+        testing::internal::GetCapturedStderr();
+        Lark::SetProfileFileCalls({});
+        if (freePages == 1) {
+            ASSERT_TRUE(made);
+            const std::map<std::string, std::wstring> stored = StoredVars("Profile_02");
+            const auto name = stored.find("1.Name");
+            EXPECT_EQ(name == stored.end() ? std::wstring(L"(none)") : name->second, L"NEWP");
+        } else {
+            EXPECT_FALSE(made);
+            EXPECT_TRUE(manager->LastCreationFailedToWrite());
+            EXPECT_TRUE(manager->LastCreationFoundTheDiskFull());
+            EXPECT_FALSE(fs::exists(folder / "Profile_02.xml"));
+            EXPECT_FALSE(fs::exists(folder / "Profile_02.xml.tmp"));
+            ASSERT_TRUE(manager->GetCurrentProfile());
+            EXPECT_EQ(manager->GetCurrentProfile()->GetId(), idA);
+        }
+
+        manager.reset();
+        Restart();
+        std::vector<std::wstring> names;
+        for (int i = 0; i < manager->GetProfileCount(); ++i) names.push_back(manager->GetProfileInfo(i)->GetName());
+        EXPECT_EQ(names, freePages == 1 ? (std::vector<std::wstring>{L"Ann", L"NEWP"})
+                                        : (std::vector<std::wstring>{L"Ann"}));
+        EXPECT_TRUE(manager->GetDamagedProfileNames().empty());
+    }
+}
+
 TEST_F(ProfilesTest, DeletingRemovesTheFilesAndLeavesNoProfileCurrent) {
     Restart();
     auto a = manager->CreateNamedProfile(L"Ann");
