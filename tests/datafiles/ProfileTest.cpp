@@ -78,6 +78,18 @@ class ProfileTest : public ::testing::Test {
     return lines;
   }
 
+  // Ann and Ben stored; Ann, active, reaches level 3 and her save fails on
+  // a full disk (full while the flag holds; it must outlive the calls' use).
+  void AnnsSaveFails(const std::atomic<bool>& full) {
+    ASSERT_TRUE(manager_->CreateProfile(L"Ann"));
+    ASSERT_TRUE(manager_->CreateProfile(L"Ben"));
+    ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ann"));
+    Lark::GetActivePlayerProfile()->SetInt("Level", 3);
+    Lark::SetProfileFileCalls(testsupport::FailingDiskCalls(testsupport::DiskFailure::kFull, &full));
+    SaveFailureLines([] { EXPECT_FALSE(Lark::SaveActivePlayerProfile()); });
+    ASSERT_TRUE(manager_->HasUnsavedChanges());
+  }
+
   fs::path dir_;
   std::shared_ptr<ProfileManager> manager_;
   std::vector<std::shared_ptr<PlayerProfile>> activated_;
@@ -673,16 +685,9 @@ TEST_F(ProfileTest, AFolderSyncTheFileSystemDoesNotSupportIsNoFailedSave) {
 // player is active: choosing her again gives them back (not the older file),
 // and the next save that can write, whoever's it is, stores them.
 TEST_F(ProfileTest, AProfileWhoseSaveFailedKeepsItsValuesUntilASaveCanWrite) {
-  ASSERT_TRUE(manager_->CreateProfile(L"Ann"));
-  ASSERT_TRUE(manager_->CreateProfile(L"Ben"));
-  ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ann"));
-  const std::string stored = File("Profile_01.xml");
-  Lark::GetActivePlayerProfile()->SetInt("Level", 3);
-
   std::atomic<bool> full{true};
-  Lark::SetProfileFileCalls(testsupport::FailingDiskCalls(testsupport::DiskFailure::kFull, &full));
-  SaveFailureLines([] { EXPECT_FALSE(Lark::SaveActivePlayerProfile()); });
-  EXPECT_TRUE(manager_->HasUnsavedChanges());
+  ASSERT_NO_FATAL_FAILURE(AnnsSaveFails(full));
+  const std::string stored = File("Profile_01.xml");
   // Another player's turn, and Ann's again, all while the disk is full.
   ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ben"));
   ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ann"));
@@ -707,15 +712,8 @@ TEST_F(ProfileTest, AProfileWhoseSaveFailedKeepsItsValuesUntilASaveCanWrite) {
 // she held unsaved go with her, and the next save that can write (another
 // player's) does not bring her file back.
 TEST_F(ProfileTest, APlayerDeletedWhileHerSaveFailedStaysDeleted) {
-  ASSERT_TRUE(manager_->CreateProfile(L"Ann"));
-  ASSERT_TRUE(manager_->CreateProfile(L"Ben"));
-  ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ann"));
-  Lark::GetActivePlayerProfile()->SetInt("Level", 3);
   std::atomic<bool> full{true};
-  Lark::SetProfileFileCalls(testsupport::FailingDiskCalls(testsupport::DiskFailure::kFull, &full));
-  SaveFailureLines([] { EXPECT_FALSE(Lark::SaveActivePlayerProfile()); });
-  ASSERT_TRUE(manager_->HasUnsavedChanges());
-
+  ASSERT_NO_FATAL_FAILURE(AnnsSaveFails(full));
   ASSERT_TRUE(Lark::DeletePlayerProfile(L"Ann"));
   EXPECT_FALSE(fs::exists(dir_ / "Profile_01.xml"));
   full = false;
