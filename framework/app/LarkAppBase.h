@@ -24,6 +24,7 @@ class Graphics;
 class Font;
 class SoundInstance;
 class PlayerProfile;
+class ProfileManager;
 class Renderer;
 class LarkAppBase;
 class LarkAppInputListener;
@@ -124,6 +125,11 @@ public:
     // The settings say that a run is in progress (until SaveSettings):
     // stored once the start has succeeded.
     void MarkRunInProgress();
+    // What a settings dialog's OK confirms, put into the settings file's
+    // values at once (the volumes, muting and game cursors, and the window's
+    // mode through the main loop) without writing the file: the next save of
+    // the settings file stores them. The run stays marked as in progress.
+    void KeepConfirmedSettings();
     virtual void ShowMessage(const std::string& text);
     virtual void DeferDelete(DeferredObject* object);
     virtual void UnusedHookB() {}
@@ -232,6 +238,10 @@ public:
     std::shared_ptr<LarkAppInputListener> GetAppInputListener() const { return appListener.lock(); }
 
 protected:
+    // The settings file's values of the volumes, muting and game cursors,
+    // set from the running program (not written).
+    void PutSettings(ProfileManager& settings);
+
     std::shared_ptr<Image> backRenderTarget;
     bool useBackRenderTarget = true;
     std::shared_ptr<TapEffect> tapEffect;

@@ -11,6 +11,7 @@
 #include "framework/app/LarkAppBase.h"
 #include "framework/app/OSServices.h"
 #include "framework/app/System.h"
+#include "framework/app/WinMainLoop.h"
 #include "framework/data/FileSystem.h"
 #include "framework/data/ProfileManager.h"
 #include "framework/data/PropertiesParser.h"
@@ -176,17 +177,28 @@ int VolumeSetting(float volume) {
 
 }  // namespace
 
+void LarkAppBase::PutSettings(ProfileManager& settings) {
+    settings.SetConfigInt("MasterVolume", VolumeSetting(masterVolume));
+    settings.SetConfigInt("MusicVolume", VolumeSetting(musicVolume));
+    settings.SetConfigInt("SfxVolume", VolumeSetting(sfxVolume));
+    settings.SetConfigInt("Muted", muteCount - autoMuteCount > 0 ? 1 : 0);
+    std::shared_ptr<ICursorManager> cursors = GetCursorManager();
+    settings.SetConfigInt("CustomCursors", cursors && cursors->UsesCustomCursors() ? 1 : 0);
+}
+
 void LarkAppBase::SaveSettings() {
     std::shared_ptr<ProfileManager> settings = GetProfileManager();
     if (!settings || !settingsLoaded) return;
-    settings->SetConfigInt("MasterVolume", VolumeSetting(masterVolume));
-    settings->SetConfigInt("MusicVolume", VolumeSetting(musicVolume));
-    settings->SetConfigInt("SfxVolume", VolumeSetting(sfxVolume));
-    settings->SetConfigInt("Muted", muteCount - autoMuteCount > 0 ? 1 : 0);
-    std::shared_ptr<ICursorManager> cursors = GetCursorManager();
-    settings->SetConfigInt("CustomCursors", cursors && cursors->UsesCustomCursors() ? 1 : 0);
+    PutSettings(*settings);
     settings->SetConfigInt("InProgress", 0);
     settings->SaveGlobalProfile();
+}
+
+void LarkAppBase::KeepConfirmedSettings() {
+    std::shared_ptr<ProfileManager> settings = GetProfileManager();
+    if (!settings || !settingsLoaded) return;
+    PutSettings(*settings);
+    if (WinMainLoop* loop = GetWinMainLoop()) loop->KeepWindowSettings();
 }
 
 void LarkAppBase::FailStartUp(const std::string& message, const std::string& caption) {

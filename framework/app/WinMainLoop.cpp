@@ -597,7 +597,7 @@ void WinMainLoop::Shutdown()
     SaveAtEnd();
 }
 
-void WinMainLoop::SaveAtEnd()
+bool WinMainLoop::WritesSettings()
 {
     // Only a run that read the window settings and used them writes them
     // back: a run that never started its window (refused arguments, no
@@ -605,12 +605,28 @@ void WinMainLoop::SaveAtEnd()
     // choice with defaults. A start that failed stores nothing.
     auto* base = dynamic_cast<LarkAppBase*>(GetApplication().get());
     const bool startFailed = base != nullptr && base->HasStartUpFailed();
-    if (settingsRead && !secondInstance && !startAborted && !startFailed && settings->Available()) {
-        settings->WriteInt("ScreenMode", windowed ? 0 : 1);
-        settings->WriteInt("PreferredX", preferredX);
-        settings->WriteInt("PreferredY", preferredY);
-        settings->Save();
-    }
+    return settingsRead && !secondInstance && !startAborted && !startFailed && settings->Available();
+}
+
+void WinMainLoop::WriteSettings(bool fullscreen)
+{
+    settings->WriteInt("ScreenMode", fullscreen ? 1 : 0);
+    settings->WriteInt("PreferredX", preferredX);
+    settings->WriteInt("PreferredY", preferredY);
+}
+
+void WinMainLoop::KeepWindowSettings()
+{
+    if (!WritesSettings()) return;
+    auto app = GetApplication();
+    WriteSettings(app ? app->WantsFullscreen() || forcedFullscreen : !windowed);
+}
+
+void WinMainLoop::SaveAtEnd()
+{
+    if (!WritesSettings()) return;
+    WriteSettings(!windowed);
+    settings->Save();
 }
 
 }  // namespace Lark

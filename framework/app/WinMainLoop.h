@@ -56,6 +56,11 @@ public:
     void Run() override;
     void Shutdown() override;
     void SaveAtEnd() override;
+    // The window-mode settings into the settings, unsaved, with the mode
+    // the application wants (a switch asked for comes with the next frame):
+    // what a settings dialog's OK confirms. Only a run whose end would write
+    // them (see SaveAtEnd).
+    void KeepWindowSettings();
     bool IsFullscreen() override { return !windowed; }
     void CaptureBackdrop() override;
 
@@ -130,6 +135,9 @@ public:
                                         int preferredX, int preferredY, int& x, int& y);
 
 private:
+    // Whether this run writes the window-mode settings at all.
+    bool WritesSettings();
+    void WriteSettings(bool fullscreen);
     bool MustRunFullscreen();
     // Lets the loads held since Init go on (once the first frame is shown).
     void EndLoadHold();

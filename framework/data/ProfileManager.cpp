@@ -78,10 +78,13 @@ const ProfileFileCalls& UsedCalls() {
 int ErrorOf(bool succeeded) { return succeeded ? 0 : (errno != 0 ? errno : EIO); }
 
 // Forces what was written through fd to the disk, then closes it; 0 or the
-// error of the first call that failed.
-int SyncAndClose(int fd) {
+// error of the first call that failed. With ofFolder, an answer that the
+// file system cannot force a folder (EINVAL, ENOTSUP: some network and
+// virtual file systems) is no failure: it has nothing more to force.
+int SyncAndClose(int fd, bool ofFolder = false) {
   const ProfileFileCalls& calls = UsedCalls();
-  const int error = ErrorOf(calls.fsync(fd) == 0);
+  int error = ErrorOf(calls.fsync(fd) == 0);
+  if (ofFolder && (error == EINVAL || error == ENOTSUP)) error = 0;
   const int closed = ErrorOf(calls.close(fd) == 0);
   return error != 0 ? error : closed;
 }
@@ -91,7 +94,7 @@ int SyncAndClose(int fd) {
 int SyncFolder(const std::filesystem::path& path) {
   const int fd = UsedCalls().open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return ErrorOf(false);
-  return SyncAndClose(fd);
+  return SyncAndClose(fd, true);
 }
 
 // Moves from onto to; 0 or the error.
@@ -313,12 +316,17 @@ bool ProfileManager::FindFreeSlot(int& out) const {
 }
 
 bool ProfileManager::CreateProfile(const std::wstring& name) {
-  int slot = 0;
-  if (!FindFreeSlot(slot)) return false;
   auto profile = std::make_shared<PlayerProfile>();
   profile->SetName(name);
-  profile->SetFileName(MakeProfileFileName(slot));
-  if (!WriteProfileFile(profile, profile->GetFileName(), true)) return false;
+  return CreateProfile(profile);
+}
+
+bool ProfileManager::CreateProfile(const std::shared_ptr<PlayerProfile>& profile) {
+  int slot = 0;
+  if (!profile || !FindFreeSlot(slot)) return false;
+  const std::string fileName = MakeProfileFileName(slot);
+  if (!WriteProfileFile(profile, fileName, true)) return false;
+  profile->SetFileName(fileName);
   RescanProfiles();
   return true;
 }
@@ -424,7 +432,7 @@ bool ProfileManager::WriteOneFile(const std::shared_ptr<PlayerProfile>& profile,
     const int error = SetAsideDamagedGlobal(aside);
     // A file that is gone meanwhile needs no protection.
     if (error != 0 && error != ENOENT) {
-      NoteSaveFailure(fileName, target,
+      NoteSaveFailure(fileName, target, error,
                       std::string("the damaged file in its place cannot be renamed aside: ") + std::strerror(error),
                       mustBeNew);
       return false;
@@ -439,11 +447,11 @@ bool ProfileManager::WriteOneFile(const std::shared_ptr<PlayerProfile>& profile,
     ar << boost::serialization::make_nvp("name", name);
     ar << boost::serialization::make_nvp("profile", *profile);
   } catch (const std::exception& e) {
-    NoteSaveFailure(fileName, target, std::string("the archive could not be made: ") + e.what(), mustBeNew);
+    NoteSaveFailure(fileName, target, 0, std::string("the archive could not be made: ") + e.what(), mustBeNew);
     return false;
   }
   if (!text.good()) {
-    NoteSaveFailure(fileName, target, "the archive could not be made", mustBeNew);
+    NoteSaveFailure(fileName, target, 0, "the archive could not be made", mustBeNew);
     return false;
   }
   int error = WriteFileDurably(temp, Platform::WideToUtf8Text(text.str()));
@@ -451,7 +459,7 @@ bool ProfileManager::WriteOneFile(const std::shared_ptr<PlayerProfile>& profile,
   if (error != 0) {
     std::error_code ec;
     std::filesystem::remove(temp, ec);
-    NoteSaveFailure(fileName, target, std::strerror(error), mustBeNew);
+    NoteSaveFailure(fileName, target, error, std::strerror(error), mustBeNew);
     return false;
   }
   if (const int synced = SyncFolder(folder_); synced != 0) {
@@ -459,7 +467,7 @@ bool ProfileManager::WriteOneFile(const std::shared_ptr<PlayerProfile>& profile,
     // replaced nothing, goes again.
     std::error_code ec;
     if (mustBeNew) std::filesystem::remove(target, ec);
-    NoteSaveFailure(fileName, target,
+    NoteSaveFailure(fileName, target, synced,
                     std::string("its folder could not be forced to the disk: ") + std::strerror(synced), mustBeNew);
     return false;
   }
@@ -467,9 +475,10 @@ bool ProfileManager::WriteOneFile(const std::shared_ptr<PlayerProfile>& profile,
   return true;
 }
 
-void ProfileManager::NoteSaveFailure(const std::string& fileName, const std::filesystem::path& path,
+void ProfileManager::NoteSaveFailure(const std::string& fileName, const std::filesystem::path& path, int error,
                                      const std::string& reason, bool mustBeNew) {
   ++failedSaves_;
+  lastSaveError_ = error;
   auto [known, added] = saveFailures_.try_emplace(fileName, reason);
   if (!added) {
     if (known->second == reason) return;
@@ -554,6 +563,18 @@ void SetActivePlayerProfile(std::shared_ptr<PlayerProfile> profile) {
   if (Services().profileActivated) Services().profileActivated(profile);
 }
 
+namespace {
+
+// The running program's settings that a player profile keeps a copy of.
+void CopySettingsInto(PlayerProfile& profile) {
+  const ProfileServices& s = Services();
+  if (s.musicVolume) profile.SetMusicVolume(s.musicVolume());
+  if (s.sfxVolume) profile.SetSoundVolume(s.sfxVolume());
+  if (s.customCursors) profile.SetUseGameCursors(s.customCursors());
+}
+
+}  // namespace
+
 bool SaveActivePlayerProfile() {
   auto manager = GetInstalledProfileManager();
   if (manager) {
@@ -562,10 +583,7 @@ bool SaveActivePlayerProfile() {
   }
   auto active = ActiveProfile();
   if (!active) return false;
-  const ProfileServices& s = Services();
-  if (s.musicVolume) active->SetMusicVolume(s.musicVolume());
-  if (s.sfxVolume) active->SetSoundVolume(s.sfxVolume());
-  if (s.customCursors) active->SetUseGameCursors(s.customCursors());
+  CopySettingsInto(*active);
   if (!manager) return false;
   return manager->SaveProfile(active);
 }
@@ -584,6 +602,15 @@ bool CreatePlayerProfile(const std::wstring& name) {
   if (!manager) return false;
   if (!manager->CreateProfile(name)) return false;
   return SelectPlayerProfile(name);
+}
+
+bool CreatePlayerProfile(const std::shared_ptr<PlayerProfile>& profile) {
+  auto manager = GetInstalledProfileManager();
+  if (!manager || !profile) return false;
+  CopySettingsInto(*profile);
+  if (!manager->CreateProfile(profile)) return false;
+  if (ActiveProfile() != profile) SetActivePlayerProfile(profile);
+  return true;
 }
 
 bool DeletePlayerProfile(const std::wstring& name) {

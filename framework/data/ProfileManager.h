@@ -4,8 +4,9 @@
 // settings, and up to ten player profiles ("Profile_01.xml" to
 // "Profile_10.xml"). Files are Boost.Serialization wide XML archives stored as
 // UTF-8. Saving writes a temporary file beside the old one, flushes it to the
-// disk and renames it into place, so an interrupted or failed save leaves the
-// old or the new file. A save that fails (a full disk, a folder that cannot be
+// disk, renames it into place and forces the folder's entries to the disk
+// (where the file system can force a folder), so an interrupted or failed save
+// leaves the old or the new file. A save that fails (a full disk, a folder that cannot be
 // written) says so in one line on standard error, and only once while the
 // same file keeps failing for the same reason; the values stay in memory
 // (also while another player is active: choosing that player again takes
@@ -87,6 +88,10 @@ class ProfileManager : public IConfiguration {
 
   // Writes a new profile into a free slot; never replaces an existing file.
   bool CreateProfile(const std::wstring& name);
+  // The same for a profile made in memory with its values (its display name
+  // is its name): its file is written whole, in one step, or not at all.
+  // Its file name becomes the slot's once the file is made.
+  bool CreateProfile(const std::shared_ptr<PlayerProfile>& profile);
   // The profile as stored, or, while its last save failed, the one in
   // memory with the values not written yet.
   bool LoadProfileByName(std::shared_ptr<PlayerProfile>& out, const std::wstring& name);
@@ -108,6 +113,10 @@ class ProfileManager : public IConfiguration {
   // How many saves of any file have failed so far (the game shows its
   // notice when the count grows).
   int GetFailedSaveCount() const { return failedSaves_; }
+  // The error number of the last save that failed (ENOSPC: the disk is
+  // full; EACCES: the folder cannot be written...); 0 before any failure,
+  // or when the last one was no error of the file system.
+  int GetLastSaveError() const { return lastSaveError_; }
   // Whether some file's last save failed, so that values it holds in memory
   // are not on the disk.
   bool HasUnsavedChanges() const { return !unsaved_.empty(); }
@@ -130,8 +139,8 @@ class ProfileManager : public IConfiguration {
   void NoteDamaged(const std::string& fileName);
   // Renames the damaged global profile aside; 0 or the error.
   int SetAsideDamagedGlobal(std::string& aside);
-  void NoteSaveFailure(const std::string& fileName, const std::filesystem::path& path, const std::string& reason,
-                       bool mustBeNew);
+  void NoteSaveFailure(const std::string& fileName, const std::filesystem::path& path, int error,
+                       const std::string& reason, bool mustBeNew);
   // One file's save; a failure is noted and said.
   bool WriteOneFile(const std::shared_ptr<PlayerProfile>& profile, const std::string& fileName, bool mustBeNew);
   // Writes the profiles whose last save failed, but for the file named.
@@ -153,6 +162,7 @@ class ProfileManager : public IConfiguration {
   // are not on the disk.
   std::map<std::string, std::shared_ptr<PlayerProfile>> unsaved_;
   int failedSaves_ = 0;
+  int lastSaveError_ = 0;
 };
 
 // What the profile functions need of the running program; the application
@@ -174,6 +184,11 @@ void SetActivePlayerProfile(std::shared_ptr<PlayerProfile> profile);
 bool SaveActivePlayerProfile();
 bool SelectPlayerProfile(const std::wstring& name);
 bool CreatePlayerProfile(const std::wstring& name);
+// Writes the profile, made in memory with its values, as a new one (in one
+// write: its file holds all of them or is not made), with the running
+// program's settings copied in as a save copies them; it is the active
+// profile afterwards. False, with nothing written, when it could not be made.
+bool CreatePlayerProfile(const std::shared_ptr<PlayerProfile>& profile);
 bool DeletePlayerProfile(const std::wstring& name);
 
 }  // namespace Lark

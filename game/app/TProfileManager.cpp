@@ -1,6 +1,7 @@
 #include "game/app/TProfileManager.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "framework/app/InputManager.h"
 #include "framework/app/System.h"
@@ -262,7 +263,7 @@ std::shared_ptr<TProfile> TProfileManager::SelectProfile(const std::wstring& id)
     return nullptr;
 }
 
-std::shared_ptr<TProfile> TProfileManager::CreateProfile(const std::wstring& id) {
+std::shared_ptr<TProfile> TProfileManager::CreateProfile(const std::wstring& id, const std::wstring& name) {
     const std::wstring previous = current ? current->GetId() : std::wstring();
     if (current) EndCurrentProfile();
 
@@ -272,11 +273,23 @@ std::shared_ptr<TProfile> TProfileManager::CreateProfile(const std::wstring& id)
     const bool taken = !storage || storage->HasProfileNamed(id);
     const int failedSaves = storage ? storage->GetFailedSaveCount() : 0;
     creationFailedToWrite = false;
-    if (!id.empty() && !taken && Lark::CreatePlayerProfile(id)) {
-        storage->StoreCurrentProfilePath();
-        if (std::shared_ptr<TProfile> profile = MakeProfile(id)) {
+    creationWriteError = 0;
+    if (!id.empty() && !taken) {
+        // The new profile's values (the player's name among them) are made
+        // in memory and its file is written once with all of them: a disk
+        // that takes one file and no more never keeps a profile without its
+        // player's name.
+        auto store = std::make_shared<Lark::PlayerProfile>();
+        store->SetName(id);
+        Lark::SetActivePlayerProfile(store);
+        std::shared_ptr<TProfile> profile = MakeProfile(id);
+        if (profile) {
             profile->SetInt("ProfileKind", GetProfileKind());
             profile->InitTimes();
+            if (!name.empty()) profile->SetName(name);
+        }
+        if (profile && Lark::CreatePlayerProfile(store)) {
+            storage->StoreCurrentProfilePath();
             infos.push_back(CreateProfileInfo(application, profile));
             current = profile;
             current->StartSession();
@@ -286,27 +299,25 @@ std::shared_ptr<TProfile> TProfileManager::CreateProfile(const std::wstring& id)
         Lark::SetActivePlayerProfile(nullptr);
     }
     creationFailedToWrite = storage && storage->GetFailedSaveCount() > failedSaves;
+    if (creationFailedToWrite) creationWriteError = storage->GetLastSaveError();
     SelectProfileById(previous);
     return nullptr;
 }
 
-std::shared_ptr<TProfile> TProfileManager::CreateProfileWithNewId() {
+std::shared_ptr<TProfile> TProfileManager::CreateProfileWithNewId(const std::wstring& name) {
     std::wstring id;
     do {
         id = ToWideString(NewGuidString());
     } while (FindProfileById(id));
-    return CreateProfile(id);
+    return CreateProfile(id, name);
 }
 
 std::shared_ptr<TProfile> TProfileManager::CreateNamedProfile(const std::wstring& name) {
-    std::shared_ptr<TProfile> profile = CreateProfileWithNewId();
-    if (profile) {
-        profile->SetName(name);
-        // Saved at once: a profile on disk without its player's name would
-        // show its id instead.
-        SaveCurrentProfile();
-    }
-    return profile;
+    return CreateProfileWithNewId(name);
+}
+
+bool TProfileManager::LastCreationFoundTheDiskFull() const {
+    return creationFailedToWrite && (creationWriteError == ENOSPC || creationWriteError == EDQUOT);
 }
 
 bool TProfileManager::DeleteProfile(const std::shared_ptr<TProfile>& profile) {

@@ -90,19 +90,24 @@ public:
     std::shared_ptr<TProfile> SelectProfile(const std::wstring& id);
     // A new profile under a fresh id with the player's name; empty on failure.
     std::shared_ptr<TProfile> CreateNamedProfile(const std::wstring& name);
-    std::shared_ptr<TProfile> CreateProfileWithNewId();
-    // A new current profile under the id (which must not be listed yet);
-    // empty on failure, with the previous profile current again (with the
-    // values it holds, saved or not).
-    std::shared_ptr<TProfile> CreateProfile(const std::wstring& id);
+    std::shared_ptr<TProfile> CreateProfileWithNewId(const std::wstring& name = std::wstring());
+    // A new current profile under the id (which must not be listed yet),
+    // with the player's name when one is given; its file is written once,
+    // with all its first values, or not at all. Empty on failure, with the
+    // previous profile current again (with the values it holds, saved or
+    // not).
+    std::shared_ptr<TProfile> CreateProfile(const std::wstring& id, const std::wstring& name = std::wstring());
     // Whether the last creation failed because the new profile's file could
     // not be written (rather than for want of a free place or a free id).
     bool LastCreationFailedToWrite() const { return creationFailedToWrite; }
+    // Whether that write failed for want of room: a full disk, or a quota
+    // used up (otherwise the folder could not be written).
+    bool LastCreationFoundTheDiskFull() const;
     // Whether the profile's file is gone; a profile whose file stays (said
     // on standard error) stays listed and, when it was current, current.
     bool DeleteCurrentProfile() { return DeleteProfile(current); }
     bool DeleteProfile(const std::shared_ptr<TProfile>& profile);
-    // Writes the current profile (and the settings) to disk.
+    // Writes the settings file, then the current profile, to disk.
     void SaveCurrentProfile();
     // The final save at shutdown; no profile is current afterwards.
     void Release();
@@ -141,6 +146,8 @@ private:
     // ".xml"), by the name under which they are reported.
     std::vector<std::pair<std::wstring, std::string>> unlistedDamaged;
     bool creationFailedToWrite = false;
+    // The error number of the failed write of the last creation; 0 when none.
+    int creationWriteError = 0;
 };
 
 std::shared_ptr<TProfileManager> CreateProfileManager(std::weak_ptr<TApplication> application,

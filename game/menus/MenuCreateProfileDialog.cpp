@@ -129,7 +129,10 @@ void TMenuCreateProfileDialog::ShowNote(Note note) {
     Lark::ClipPtr root = scene ? scene->GetRoot() : nullptr;
     if (!root) return;
     const std::pair<const char*, Note> clips[] = {
-        {kInfoClip, Note::Info}, {kWarningClip, Note::Taken}, {kUnwritableClip, Note::Unwritable}};
+        {kInfoClip, Note::Info},
+        {kWarningClip, Note::Taken},
+        {kUnwritableClip, Note::Unwritable},
+        {kDiskFullClip, Note::DiskFull}};
     for (const auto& [path, shownFor] : clips)
         if (Lark::ClipPtr clip = root->FindChild(path)) clip->SetVisible(note == shownFor);
 }
@@ -148,12 +151,14 @@ bool TMenuCreateProfileDialog::CreateProfile(const std::wstring& name) {
     }
     std::shared_ptr<TProfile> profile = profiles->CreateNamedProfile(stored);
     if (!profile) {
-        // The store is full, or the file cannot be written: nothing is
-        // selected, and the player can always leave. A folder that could
-        // not be written may take the file once the player frees it, so
-        // the same name can be tried again.
+        // The store is full, or the file cannot be written (and why):
+        // nothing is selected, and the player can always leave. A folder
+        // that could not be written may take the file once the player frees
+        // it (or room on its disk), so the same name can be tried again.
         const bool unwritable = profiles->LastCreationFailedToWrite();
-        ShowNote(unwritable ? Note::Unwritable : Note::Taken);
+        ShowNote(!unwritable                                 ? Note::Taken
+                 : profiles->LastCreationFoundTheDiskFull() ? Note::DiskFull
+                                                            : Note::Unwritable);
         if (createButton) createButton->SetEnabled(unwritable);
         if (cancelButton) cancelButton->SetEnabled(true);
         return false;

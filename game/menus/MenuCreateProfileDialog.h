@@ -11,9 +11,9 @@
 //
 // When the profile store is full no profile is made: the dialog stays open
 // with its warning shown and "CancelButton" enabled, also in first-profile
-// mode. When the new profile's file cannot be written (a full disk, a folder
-// that cannot be written) it does the same, saying so ("Dialog.Unwritable")
-// in place of the warning.
+// mode. When the new profile's file cannot be written it does the same,
+// saying so in place of the warning, with the reason: the disk is full
+// ("Dialog.DiskFull"), or the folder cannot be written ("Dialog.Unwritable").
 
 #include <functional>
 #include <memory>
@@ -34,8 +34,9 @@ public:
     static constexpr const char* kInfoClip = "Dialog.Info";
     static constexpr const char* kWarningClip = "Dialog.Warning";
     static constexpr const char* kUnwritableClip = "Dialog.Unwritable";
+    static constexpr const char* kDiskFullClip = "Dialog.DiskFull";
     // The line under the title.
-    enum class Note { Info, Taken, Unwritable };
+    enum class Note { Info, Taken, Unwritable, DiskFull };
 
     ~TMenuCreateProfileDialog() override;
 

@@ -225,6 +225,11 @@ void TMenuSettingsDialog::Apply() {
     const bool tutorialsShown = IsChecked(tutorialButton);
     const bool tutorialChanged = tutorialButton && tutorialsShown == tutorialsSkippedAtOpen;
     if (profile && tutorialChanged) SetTutorialsShown(tutorialsShown, true);
+    // What OK confirms is on the disk now: the settings file is written
+    // first, then the player's profile. A start takes the volumes from the
+    // settings file and copies them into the profile, so that a kill between
+    // the two writes never lets an older value win.
+    app->KeepConfirmedSettings();
     if (std::shared_ptr<TProfileManager> profiles = app->GetProfileManager()) profiles->SaveCurrentProfile();
 
     if (app->GetMusicVolume() != musicVolumeAtOpen)

@@ -1,15 +1,21 @@
 #pragma once
 // The profile files' calls (Lark::SetProfileFileCalls) of a disk that fails
-// the way a player meets it: a full disk, where no byte can be written, or a
-// folder that cannot be written, where no file can be made. Reading works on
-// both. Tests reset the calls with Lark::SetProfileFileCalls({}).
+// the way a player meets it: a full disk, where no byte can be written, a
+// folder that cannot be written, where no file can be made, or a small disk
+// with a few pages left. Reading works on all. Tests reset the calls with
+// Lark::SetProfileFileCalls({}).
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <filesystem>
+#include <system_error>
 
 #include "framework/data/ProfileManager.h"
 
@@ -37,6 +43,40 @@ inline Lark::ProfileFileCalls FailingDiskCalls(DiskFailure failure, const std::a
             return -1;
         };
     }
+    return calls;
+}
+
+// The calls in use on a small disk that holds the folder's files and has
+// room for freePages more pages of 4096 bytes, nothing else being written
+// to it: a write that would take the folder's files beyond that fails with
+// ENOSPC, as on a small file system. Pages are counted from the files as
+// they stand at each write, so a file replaced or deleted gives its pages
+// back as it goes.
+inline Lark::ProfileFileCalls SmallDiskCalls(const std::filesystem::path& folder, int freePages)
+{
+    constexpr off_t kPage = 4096;
+    const auto pages = [](off_t bytes) { return static_cast<long>((bytes + kPage - 1) / kPage); };
+    const auto used = [folder, pages] {
+        long total = 0;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            if (entry.is_regular_file(ec)) total += pages(static_cast<off_t>(entry.file_size(ec)));
+        return total;
+    };
+    const long capacity = used() + freePages;
+    const Lark::ProfileFileCalls system = Lark::GetProfileFileCalls();
+    Lark::ProfileFileCalls calls = system;
+    calls.write = [system, used, pages, capacity](int fd, const void* data, std::size_t size) -> ssize_t {
+        struct stat status {};
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        if (::fstat(fd, &status) != 0 || at < 0) return system.write(fd, data, size);
+        const off_t end = std::max(status.st_size, at + static_cast<off_t>(size));
+        if (used() + pages(end) - pages(status.st_size) > capacity) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return system.write(fd, data, size);
+    };
     return calls;
 }
 

@@ -78,6 +78,18 @@ class ProfileTest : public ::testing::Test {
     return lines;
   }
 
+  // Ann and Ben stored; Ann, active, reaches level 3 and her save fails on
+  // a full disk (full while the flag holds; it must outlive the calls' use).
+  void AnnsSaveFails(const std::atomic<bool>& full) {
+    ASSERT_TRUE(manager_->CreateProfile(L"Ann"));
+    ASSERT_TRUE(manager_->CreateProfile(L"Ben"));
+    ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ann"));
+    Lark::GetActivePlayerProfile()->SetInt("Level", 3);
+    Lark::SetProfileFileCalls(testsupport::FailingDiskCalls(testsupport::DiskFailure::kFull, &full));
+    SaveFailureLines([] { EXPECT_FALSE(Lark::SaveActivePlayerProfile()); });
+    ASSERT_TRUE(manager_->HasUnsavedChanges());
+  }
+
   fs::path dir_;
   std::shared_ptr<ProfileManager> manager_;
   std::vector<std::shared_ptr<PlayerProfile>> activated_;
@@ -524,8 +536,8 @@ TEST_F(ProfileTest, CreatingNeverReplacesAFileThatAppearedMeanwhile) {
 // a full disk) leaves the old file whole, says so in one line, and only
 // once while the file keeps failing for that reason; the values stay, and
 // the next save that can write stores them. The sync of the folder after the
-// rename is a call of the save too: until it has worked a crash may bring
-// the old file back.
+// rename is a call of the save too (a folder that cannot be opened for it
+// is not synced): until it has worked a crash may bring the old file back.
 TEST_F(ProfileTest, AFailedSaveIsSaidOnceAndTheNextSaveStoresItsValues) {
   struct Case {
     const char* call;
@@ -533,8 +545,9 @@ TEST_F(ProfileTest, AFailedSaveIsSaidOnceAndTheNextSaveStoresItsValues) {
     // The new file is in place (not yet for sure on the disk).
     bool renamed;
   };
-  const Case cases[] = {{"open", EACCES, false},  {"write", ENOSPC, false},        {"fsync", EIO, false},
-                        {"close", ENOSPC, false}, {"rename", EROFS, false}, {"folder fsync", EIO, true}};
+  const Case cases[] = {{"open", EACCES, false},       {"write", ENOSPC, false},        {"fsync", EIO, false},
+                        {"close", ENOSPC, false},      {"rename", EROFS, false},        {"folder open", EACCES, true},
+                        {"folder fsync", EIO, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
     fs::remove_all(dir_);
@@ -559,6 +572,7 @@ TEST_F(ProfileTest, AFailedSaveIsSaidOnceAndTheNextSaveStoresItsValues) {
     int folder = -1;
     broken.open = [&](const char* path, int flags, mode_t mode) {
       if ((flags & O_CREAT) && fail("open")) return -1;
+      if (fs::path(path) == dir_ && fail("folder open")) return -1;
       const int fd = system.open(path, flags, mode);
       if (fs::path(path) == dir_) folder = fd;
       return fd;
@@ -612,20 +626,68 @@ TEST_F(ProfileTest, AFailedSaveIsSaidOnceAndTheNextSaveStoresItsValues) {
   }
 }
 
+// Some file systems (network and virtual ones) cannot force a folder to the
+// disk and say so (EINVAL, ENOTSUP): that is no failed save. The file is
+// renamed into place and nothing more can be done for it.
+TEST_F(ProfileTest, AFolderSyncTheFileSystemDoesNotSupportIsNoFailedSave) {
+  for (const int error : {EINVAL, ENOTSUP}) {
+    SCOPED_TRACE(std::strerror(error));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Install(1);
+    int folderSyncs = 0;
+    const Lark::ProfileFileCalls system = Lark::GetProfileFileCalls();
+    Lark::ProfileFileCalls calls = system;
+    int folder = -1;
+    calls.open = [&](const char* path, int flags, mode_t mode) {
+      const int fd = system.open(path, flags, mode);
+      if (fs::path(path) == dir_) folder = fd;
+      return fd;
+    };
+    calls.fsync = [&](int fd) {
+      if (fd != folder) return system.fsync(fd);
+      ++folderSyncs;
+      errno = error;
+      return -1;
+    };
+    calls.close = [&](int fd) {
+      if (fd == folder) folder = -1;
+      return system.close(fd);
+    };
+    Lark::SetProfileFileCalls(calls);
+    const std::vector<std::string> lines = SaveFailureLines([&] {
+      ASSERT_TRUE(manager_->CreateProfile(L"Ann"));
+      std::shared_ptr<PlayerProfile> p;
+      ASSERT_TRUE(manager_->LoadProfileByName(p, L"Ann"));
+      p->SetInt("Level", 2);
+      EXPECT_TRUE(manager_->SaveProfile(p));
+      manager_->SetConfigInt("MasterVolume", 40);
+      EXPECT_TRUE(manager_->SaveGlobalProfile());
+    });
+    EXPECT_TRUE(lines.empty()) << lines[0];
+    EXPECT_EQ(folderSyncs, 3);
+    EXPECT_EQ(manager_->GetFailedSaveCount(), 0);
+    EXPECT_FALSE(manager_->HasUnsavedChanges());
+    Lark::SetProfileFileCalls({});
+    Install(1);
+    std::shared_ptr<PlayerProfile> back;
+    ASSERT_TRUE(manager_->LoadProfileByName(back, L"Ann"));
+    int level = 0;
+    EXPECT_TRUE(back->GetInt("Level", level, 0));
+    EXPECT_EQ(level, 2);
+    int volume = 0;
+    EXPECT_TRUE(manager_->GetConfigInt("MasterVolume", volume, 100));
+    EXPECT_EQ(volume, 40);
+  }
+}
+
 // A player whose save failed keeps her values in memory while another
 // player is active: choosing her again gives them back (not the older file),
 // and the next save that can write, whoever's it is, stores them.
 TEST_F(ProfileTest, AProfileWhoseSaveFailedKeepsItsValuesUntilASaveCanWrite) {
-  ASSERT_TRUE(manager_->CreateProfile(L"Ann"));
-  ASSERT_TRUE(manager_->CreateProfile(L"Ben"));
-  ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ann"));
-  const std::string stored = File("Profile_01.xml");
-  Lark::GetActivePlayerProfile()->SetInt("Level", 3);
-
   std::atomic<bool> full{true};
-  Lark::SetProfileFileCalls(testsupport::FailingDiskCalls(testsupport::DiskFailure::kFull, &full));
-  SaveFailureLines([] { EXPECT_FALSE(Lark::SaveActivePlayerProfile()); });
-  EXPECT_TRUE(manager_->HasUnsavedChanges());
+  ASSERT_NO_FATAL_FAILURE(AnnsSaveFails(full));
+  const std::string stored = File("Profile_01.xml");
   // Another player's turn, and Ann's again, all while the disk is full.
   ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ben"));
   ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ann"));
@@ -644,6 +706,23 @@ TEST_F(ProfileTest, AProfileWhoseSaveFailedKeepsItsValuesUntilASaveCanWrite) {
   ASSERT_TRUE(manager_->LoadProfileByName(ann, L"Ann"));
   EXPECT_TRUE(ann->GetInt("Level", level, 0));
   EXPECT_EQ(level, 3);
+}
+
+// A player deleted while her last save had failed stays deleted: the values
+// she held unsaved go with her, and the next save that can write (another
+// player's) does not bring her file back.
+TEST_F(ProfileTest, APlayerDeletedWhileHerSaveFailedStaysDeleted) {
+  std::atomic<bool> full{true};
+  ASSERT_NO_FATAL_FAILURE(AnnsSaveFails(full));
+  ASSERT_TRUE(Lark::DeletePlayerProfile(L"Ann"));
+  EXPECT_FALSE(fs::exists(dir_ / "Profile_01.xml"));
+  full = false;
+  ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ben"));
+  EXPECT_TRUE(SaveFailureLines([] { EXPECT_TRUE(Lark::SaveActivePlayerProfile()); }).empty());
+  EXPECT_FALSE(manager_->HasUnsavedChanges());
+  EXPECT_FALSE(fs::exists(dir_ / "Profile_01.xml"));
+  Install(1);
+  EXPECT_EQ(Listed(), (std::vector<std::wstring>{L"Ben"}));
 }
 
 // A damaged settings file that cannot be renamed aside (its folder cannot

@@ -4,10 +4,18 @@
 // with damaged and kind-less profiles kept on disk.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -18,6 +26,7 @@
 #include <vector>
 
 #include "common/FailingDisk.h"
+#include "common/ProfileStore.h"
 #include "framework/app/InputManager.h"
 #include "framework/app/System.h"
 #include "framework/data/DataProblems.h"
@@ -478,6 +487,135 @@ TEST_F(ProfilesTest, APlayerWhoseSaveFailedKeepsHerValuesThroughOtherPlayers) {
     for (int i = 0; i < 8; ++i) ASSERT_TRUE(manager->CreateNamedProfile(L"P" + std::to_wstring(i)));
     EXPECT_FALSE(manager->CreateNamedProfile(L"Eleven"));
     EXPECT_FALSE(manager->LastCreationFailedToWrite());
+}
+
+// A new player on a disk with one page left is made whole, her name among
+// her first values, in one write that takes that page: the saves after it
+// find the disk full, but her file, and the list of the next start, have her
+// name. With no page left she is not made at all, no file of hers is left,
+// and the creation says that the disk was full.
+TEST_F(ProfilesTest, ANewPlayerOnADiskWithOnePageLeftIsMadeWithHerNameOrNotAtAll) {
+    for (const int freePages : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << freePages << " free pages");
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        manager.reset();
+        Restart();
+        ASSERT_TRUE(manager->CreateNamedProfile(L"Ann"));
+        const std::wstring idA = manager->GetCurrentProfile()->GetId();
+
+        Lark::SetProfileFileCalls(testsupport::SmallDiskCalls(folder, freePages));
+        testing::internal::CaptureStderr();
+        std::shared_ptr<TProfile> made = manager->CreateNamedProfile(L"NEWP");
+        testing::internal::GetCapturedStderr();
+        Lark::SetProfileFileCalls({});
+        if (freePages == 1) {
+            ASSERT_TRUE(made);
+            const std::map<std::string, std::wstring> stored = StoredVars("Profile_02");
+            const auto name = stored.find("1.Name");
+            EXPECT_EQ(name == stored.end() ? std::wstring(L"(none)") : name->second, L"NEWP");
+        } else {
+            EXPECT_FALSE(made);
+            EXPECT_TRUE(manager->LastCreationFailedToWrite());
+            EXPECT_TRUE(manager->LastCreationFoundTheDiskFull());
+            EXPECT_FALSE(fs::exists(folder / "Profile_02.xml"));
+            EXPECT_FALSE(fs::exists(folder / "Profile_02.xml.tmp"));
+            ASSERT_TRUE(manager->GetCurrentProfile());
+            EXPECT_EQ(manager->GetCurrentProfile()->GetId(), idA);
+        }
+
+        manager.reset();
+        Restart();
+        std::vector<std::wstring> names;
+        for (int i = 0; i < manager->GetProfileCount(); ++i) names.push_back(manager->GetProfileInfo(i)->GetName());
+        EXPECT_EQ(names, freePages == 1 ? (std::vector<std::wstring>{L"Ann", L"NEWP"})
+                                        : (std::vector<std::wstring>{L"Ann"}));
+        EXPECT_TRUE(manager->GetDamagedProfileNames().empty());
+    }
+}
+
+// The same on a real small file system with one page left, where one can
+// be mounted: a tmpfs in a mount namespace of a process of its own, which
+// goes with the process. What it made, and the names the next start lists,
+// as "made=1 names=Ann,NEWP"; "skip: ..." when no file system of its own
+// can be mounted (the test then has nothing to run).
+std::string NewPlayerOnARealDiskWithOnePageLeft(const fs::path& mountPoint) {
+    const auto failed = [](const char* what) { return std::string("skip: ") + what + ": " + std::strerror(errno); };
+    // Without the right to mount, a user namespace of its own gives it, where
+    // the system allows one; the process stays its user there.
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const uid_t user = ::getuid();
+        const gid_t group = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return failed("no mount namespace of its own");
+        const auto writeFile = [](const char* file, const std::string& text) {
+            std::ofstream out(file);
+            out << text;
+            out.close();
+            return static_cast<bool>(out);
+        };
+        if (!writeFile("/proc/self/setgroups", "deny") ||
+            !writeFile("/proc/self/uid_map", std::to_string(user) + " " + std::to_string(user) + " 1") ||
+            !writeFile("/proc/self/gid_map", std::to_string(group) + " " + std::to_string(group) + " 1"))
+            return failed("no user mapping in a namespace of its own");
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return failed("mounts not private");
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) return failed("no tmpfs");
+    const fs::path profilesFolder = mountPoint / "profiles";
+    fs::create_directories(profilesFolder);
+    const auto app = std::make_shared<TApplication>();
+    std::shared_ptr<Lark::ProfileManager> storage;
+    std::shared_ptr<TProfileManager> profiles;
+    testsupport::OpenProfileStore(app, profilesFolder, storage, profiles);
+    if (!profiles->CreateNamedProfile(L"Ann")) return "Ann could not be made";
+    // All of the disk but one page is taken.
+    struct statvfs disk {};
+    if (::statvfs(mountPoint.c_str(), &disk) != 0) return failed("statvfs");
+    const long long page = static_cast<long long>(disk.f_frsize);
+    const long long free = static_cast<long long>(disk.f_bavail) * page;
+    if (free < 2 * page) return "the disk is too small: " + std::to_string(free) + " bytes free";
+    std::ofstream(mountPoint / "filler", std::ios::binary) << std::string(static_cast<size_t>(free - page), 'x');
+    if (::statvfs(mountPoint.c_str(), &disk) != 0 || static_cast<long long>(disk.f_bavail) != 1)
+        return "not one page left but " + std::to_string(disk.f_bavail);
+
+    const bool made = profiles->CreateNamedProfile(L"NEWP") != nullptr;
+    profiles->Release();
+    Lark::SetActivePlayerProfile(nullptr);
+    testsupport::OpenProfileStore(app, profilesFolder, storage, profiles);
+    std::string names;
+    for (int i = 0; i < profiles->GetProfileCount(); ++i) {
+        const std::wstring name = profiles->GetProfileInfo(i)->GetName();
+        names += (i ? "," : "") + std::string(name.begin(), name.end());
+    }
+    return std::string("made=") + (made ? "1" : "0") + " names=" + names;
+}
+
+TEST_F(ProfilesTest, ANewPlayerOnARealDiskWithOnePageLeftHasHerName) {
+    const fs::path mountPoint = folder / "small";
+    fs::create_directories(mountPoint);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        // The saves that find the disk full say so; not the test's output.
+        if (!std::freopen("/dev/null", "w", stderr)) std::_Exit(126);
+        const std::string result = NewPlayerOnARealDiskWithOnePageLeft(mountPoint);
+        const bool written = ::write(fds[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
+        std::_Exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string result;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << result;
+    if (result.rfind("skip:", 0) == 0)
+        GTEST_SKIP() << "no small file system of the test's own can be mounted here (" << result.substr(6)
+                     << "); the test above on a small disk's calls holds the same";
+    EXPECT_EQ(result, "made=1 names=Ann,NEWP");
 }
 
 TEST_F(ProfilesTest, DeletingRemovesTheFilesAndLeavesNoProfileCurrent) {

@@ -5,7 +5,7 @@
 // display of the test's own, the loss of the display ends the run as a
 // quit does; the lost display's end stores the purchases of the running
 // level or clinic as a quit stores them, and a kill finds them (and a won
-// shift on its results panel) stored already. Saves into a full or
+// shift on its results panel, and the settings kept with OK) stored already. Saves into a full or
 // read-only user folder are told and tried again; a run whose last save
 // failed says so in its exit code. A start-up error box there ends
 // with the program, however it ends, and a failed start stores nothing.
@@ -18,7 +18,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +36,7 @@
 #include "common/ProfileStore.h"
 #include "common/ProgramRun.h"
 #include "common/WallTime.h"
+#include "framework/app/IMainLoop.h"
 #include "framework/app/System.h"
 #include "framework/data/PlayerProfile.h"
 #include "framework/data/ProfileManager.h"
@@ -926,6 +930,127 @@ TEST_F(ProgramEndingTest, AKillOnAWonShiftsResultsPanelKeepsTheWin)
     for (const auto& [key, value] : earned) {
         const auto found = stored.find(std::string("profile 1.") + key);
         EXPECT_EQ(found == stored.end() ? std::wstring(L"(none)") : found->second, value) << key;
+    }
+}
+
+// The settings the player confirms with OK are on the disk as OK is
+// pressed: the music volume (set from 44 % to about 89 %) and the window's
+// mode (full screen) in the settings file, which keeps saying that the run
+// is in progress, then the player's profile. A start takes the volumes from
+// the settings file and copies them into the profile, so a kill after any
+// of OK's writes, or after none, must never let an older value win there.
+// Each case lets OK's first writes through and has the disk refuse the
+// others; then the program is killed (SIGKILL) and started again.
+TEST_F(ProgramEndingTest, TheSettingsConfirmedWithOkSurviveAKillAndTheNextStart)
+{
+    constexpr int kEarlierMusic = 44;
+    // Writes let through after OK; -1: all of them.
+    const int cases[] = {0, 1, 2, -1};
+    const auto folderOf = [](int writes) { return "settings" + std::to_string(writes + 1); };
+    // The earlier run's player and music volume; the settings changed and
+    // kept with OK, the disk refusing what comes after the first writes,
+    // and the kill.
+    const auto killAfterOk = [&](int writes) {
+        UseRunFolder(folderOf(writes), true);
+        WriteProfiles({{L"Ann", [](TGameProfile& p) { p.SetDifficultySelected(true); }}});
+        {
+            // Stored with the game's key prefix, through the installed store.
+            auto settings = std::make_shared<Lark::ProfileManager>(1, userFolder);
+            Lark::ProfileServices services;
+            services.profileManager = [settings] { return settings; };
+            Lark::SetProfileServices(services);
+            settings->LoadGlobalProfile();
+            settings->SetConfigInt("MusicVolume", kEarlierMusic);
+            const bool saved = settings->SaveGlobalProfile();
+            Lark::SetProfileServices({});
+            if (!saved) std::_Exit(2);
+        }
+        std::atomic<bool> armed{false};
+        std::atomic<int> renamed{0};
+        const Lark::ProfileFileCalls system = Lark::GetProfileFileCalls();
+        Lark::ProfileFileCalls calls = system;
+        calls.write = [&, system](int fd, const void* data, std::size_t size) -> ssize_t {
+            if (armed && writes >= 0 && renamed >= writes) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return system.write(fd, data, size);
+        };
+        calls.rename = [&, system](const char* from, const char* to, bool noReplace) {
+            const int done = system.rename(from, to, noReplace);
+            if (armed && done == 0) ++renamed;
+            return done;
+        };
+        Lark::SetProfileFileCalls(calls);
+        Run([&](programrun::Script& s) {
+            if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.ClickButton("SettingsButton") ||
+                !s.WaitForScreen(ID_SETTINGS_DIALOG))
+                return;
+            float x = 0.0f;
+            float y = 0.0f;
+            if (!s.ButtonCentre("MusicVolumeButton", x, y)) return;
+            // Its track is 200 pixels long.
+            s.Drag(x, y, x + 90.0f, y);
+            if (!s.ClickButton("FullscreenButton")) return;
+            s.Frames(2);
+            armed = true;
+            if (s.ClickButton("YesButton")) ::kill(::getpid(), SIGKILL);
+        });
+    };
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int writes : cases) {
+        SCOPED_TRACE(testing::Message() << writes << " writes let through");
+        EXPECT_EXIT(killAfterOk(writes), ::testing::KilledBySignal(SIGKILL), "");
+    }
+    GTEST_FLAG_SET(death_test_style, style);
+
+    // A stored value, by kind ("profile " or "settings ") and key.
+    const auto value = [](const std::map<std::string, std::wstring>& stored, const std::string& key) {
+        const auto found = stored.find(key);
+        return found == stored.end() ? -1.0 : std::stod(found->second);
+    };
+    for (const int writes : cases) {
+        SCOPED_TRACE(testing::Message() << writes << " writes let through");
+        UseRunFolder(folderOf(writes), false);
+        const std::map<std::string, std::wstring> killed = StoredValues();
+        ASSERT_FALSE(killed.empty());
+        const int settingsMusic = static_cast<int>(value(killed, "settings 1.MusicVolume"));
+        const double profileMusic = value(killed, "profile 1.MusicVolume");
+        // The newest value on the disk (the new one is the greater).
+        const int newest = std::max(settingsMusic, static_cast<int>(std::trunc(profileMusic * 100.0 + 1e-4)));
+        if (writes == 0) {
+            EXPECT_EQ(newest, kEarlierMusic);
+        } else if (writes < 0) {
+            EXPECT_NEAR(settingsMusic, 89, 3);
+            EXPECT_NEAR(profileMusic * 100.0, settingsMusic, 1.0);
+            EXPECT_EQ(value(killed, "settings 1.ScreenMode"), 1.0);
+            // The run was still going when it was killed.
+            EXPECT_EQ(value(killed, "settings 1.InProgress"), 1.0);
+        }
+
+        // The next start: the volume shown is the newest one, and the
+        // start's own saves write it into both files.
+        float started = -1.0f;
+        bool fullscreen = false;
+        std::wstring shown;
+        std::map<std::string, std::wstring> afterStart;
+        EXPECT_EQ(Run([&](programrun::Script& s) {
+                      if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN)) return;
+                      started = s.App()->GetMusicVolume();
+                      fullscreen = Lark::GetMainLoop()->IsFullscreen();
+                      afterStart = StoredValues();
+                      if (s.ClickButton("SettingsButton") && s.WaitForScreen(ID_SETTINGS_DIALOG))
+                          shown = s.TextOf("Music.Text");
+                  }),
+                  0);
+        EXPECT_EQ(static_cast<int>(std::trunc(started * 100.0f + 1e-4f)), newest);
+        EXPECT_EQ(shown, std::to_wstring(newest) + L"%");
+        EXPECT_EQ(static_cast<int>(value(afterStart, "settings 1.MusicVolume")), newest);
+        EXPECT_NEAR(value(afterStart, "profile 1.MusicVolume"), started, 1e-6);
+        if (writes < 0) {
+            EXPECT_TRUE(fullscreen);
+        }
     }
 }
 

@@ -926,7 +926,7 @@ const std::vector<MenuLayoutRule>& MenuLayoutRules() {
         {"properties/menu/MenuInGame.xml", {"ResumeButton", "RetryButton", "MainMenuButton"}, {}, {}, {}},
         {"properties/menu/MenuCreateProfileDialog.xml",
          {"EditButton", "CreateButton", "CancelButton"},
-         {"Dialog.Info", "Dialog.Warning", "Dialog.Unwritable"},
+         {"Dialog.Info", "Dialog.Warning", "Dialog.Unwritable", "Dialog.DiskFull"},
          {"CreateButton"},
          {{"CancelButton", "ID_BACK"}}},
         {"properties/menu/MenuChooseProfile.xml",
@@ -1536,7 +1536,7 @@ TEST(SampleDataTest, ProfileAndSettingsLayoutsCarryWhatTheScreensLookUp) {
         EXPECT_LE(at.y + halfHeight, boxAt.y + boxHalfHeight);
     }
     untargeted(create, {"CreateButton", "EditButton"});
-    for (const char* clip : {"Dialog.Info", "Dialog.Warning", "Dialog.Unwritable"})
+    for (const char* clip : {"Dialog.Info", "Dialog.Warning", "Dialog.Unwritable", "Dialog.DiskFull"})
         EXPECT_NE(create->GetScene()->GetRoot()->FindChild(clip), nullptr) << clip;
 
     std::shared_ptr<TMenuBase> settings = open("properties/menu/MenuSettingsDialog.xml");

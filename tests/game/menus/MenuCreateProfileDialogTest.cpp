@@ -1,12 +1,13 @@
 // The profile creation dialog on the sample layout: which typed characters
 // the name takes, names against the stored profiles (ignoring case in the
-// user's locale), creating by button and by Enter, first-profile mode, and a
-// full profile store.
+// user's locale), creating by button and by Enter, first-profile mode, a
+// full profile store, and a new player's file that cannot be written.
 
 #include <clocale>
 
 #include "game/menus/MenuCreateProfileDialog.h"
 #include "framework/scene/Clip.h"
+#include "framework/scene/RenderableString2.h"
 #include "framework/scene/Scene.h"
 #include "ProfileMenusSupport.h"
 #include "common/FailingDisk.h"
@@ -179,48 +180,72 @@ TEST_F(CreateProfileDialogTest, AFullStoreMakesNoProfileAndTheDialogStaysOpenWit
     EXPECT_TRUE(FramesUntilTop("properties/menu/MenuCredits.xml"));
 }
 
-// A folder that cannot be written refuses the new player's file: no profile
-// is made, the player before stays current, and the dialog says that the
-// folder cannot be written (not that the name is taken or the list full);
-// the notice of a failed save comes over it, as after any failed save.
-TEST_F(CreateProfileDialogTest, AFolderThatCannotBeWrittenMakesNoProfileAndSaysSo)
+// A new player's file that cannot be written (a folder that cannot be
+// written, a full disk): no profile is made, the player before stays
+// current, and the dialog says that the new player cannot be saved and why
+// (not that the name is taken or the list full); the notice of a failed save
+// comes over it, as after any failed save.
+TEST_F(CreateProfileDialogTest, ANewPlayerThatCannotBeSavedIsNotMadeAndTheDialogSaysWhy)
 {
-    const std::wstring before = Store(L"Ann");
-    Lark::SetProfileFileCalls(testsupport::FailingDiskCalls(testsupport::DiskFailure::kReadOnly));
-    std::shared_ptr<TMenuCreateProfileDialog> dialog = Open();
-    ASSERT_TRUE(dialog);
-    Type(dialog, L"Zed");
-    Click(dialog, "CreateButton", 0);
-    EXPECT_EQ(Profiles()->GetProfileCount(), 1);
-    ASSERT_TRUE(Profiles()->GetCurrentProfile());
-    EXPECT_EQ(Profiles()->GetCurrentProfile()->GetId(), before);
-    EXPECT_TRUE(Shown(dialog, "Dialog.Unwritable"));
-    EXPECT_FALSE(Shown(dialog, "Dialog.Warning"));
-    EXPECT_FALSE(Shown(dialog, "Dialog.Info"));
-    EXPECT_TRUE(dialog->FindButton("CancelButton")->IsEnabled());
+    const struct {
+        const char* what;
+        testsupport::DiskFailure failure;
+        const char* said;
+        const char* unsaid;
+        const wchar_t* text;
+        const wchar_t* name;
+    } cases[] = {
+        {"a folder that cannot be written", testsupport::DiskFailure::kReadOnly, "Dialog.Unwritable", "Dialog.DiskFull",
+         L"The new player cannot be saved: the folder cannot be written.", L"Zed"},
+        {"a full disk", testsupport::DiskFailure::kFull, "Dialog.DiskFull", "Dialog.Unwritable",
+         L"The new player cannot be saved: the disk is full.", L"Yan"},
+    };
+    Store(L"Ann");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int stored = Profiles()->GetProfileCount();
+        ASSERT_TRUE(Profiles()->GetCurrentProfile());
+        const std::wstring before = Profiles()->GetCurrentProfile()->GetId();
+        Lark::SetProfileFileCalls(testsupport::FailingDiskCalls(c.failure));
+        std::shared_ptr<TMenuCreateProfileDialog> dialog = Open();
+        ASSERT_TRUE(dialog);
+        Type(dialog, c.name);
+        Click(dialog, "CreateButton", 0);
+        EXPECT_EQ(Profiles()->GetProfileCount(), stored);
+        ASSERT_TRUE(Profiles()->GetCurrentProfile());
+        EXPECT_EQ(Profiles()->GetCurrentProfile()->GetId(), before);
+        EXPECT_TRUE(Shown(dialog, c.said));
+        auto text = Lark::ClipContentAs<Lark::TRenderableString2>(dialog->GetScene()->GetRoot()->FindChild(c.said));
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->GetWideText(), c.text);
+        for (const char* other : {c.unsaid, "Dialog.Warning", "Dialog.Info"}) EXPECT_FALSE(Shown(dialog, other)) << other;
+        EXPECT_TRUE(dialog->FindButton("CancelButton")->IsEnabled());
 
-    ASSERT_TRUE(FramesUntilTop("properties/menu/MenuSaveFailedDialog.xml"));
-    Click(Top(), "OKButton");
-    ASSERT_TRUE(FramesUntilTop(kCreateProfileLayout));
-    EXPECT_TRUE(Shown(dialog, "Dialog.Unwritable"));
-    // A name typed again is checked again.
-    Type(dialog, L"a");
-    EXPECT_TRUE(Shown(dialog, "Dialog.Info"));
-    EXPECT_FALSE(Shown(dialog, "Dialog.Unwritable"));
+        ASSERT_TRUE(FramesUntilTop("properties/menu/MenuSaveFailedDialog.xml"));
+        Click(Top(), "OKButton");
+        ASSERT_TRUE(FramesUntilTop(kCreateProfileLayout));
+        EXPECT_TRUE(Shown(dialog, c.said));
+        // A name typed again is checked again.
+        Type(dialog, L"a");
+        EXPECT_TRUE(Shown(dialog, "Dialog.Info"));
+        EXPECT_FALSE(Shown(dialog, c.said));
 
-    // Once the folder takes files again, the same name is created with a
-    // second press, with nothing typed since the failure.
-    Click(dialog, "CreateButton", 0);
-    ASSERT_TRUE(FramesUntilTop("properties/menu/MenuSaveFailedDialog.xml"));
-    Click(Top(), "OKButton");
-    ASSERT_TRUE(FramesUntilTop(kCreateProfileLayout));
-    EXPECT_TRUE(Shown(dialog, "Dialog.Unwritable"));
-    ASSERT_TRUE(dialog->FindButton("CreateButton")->IsEnabled());
-    Lark::SetProfileFileCalls(Lark::ProfileFileCalls{});
-    Click(dialog, "CreateButton", 0);
-    EXPECT_EQ(Profiles()->GetProfileCount(), 2);
-    ASSERT_TRUE(Profiles()->GetCurrentProfile());
-    EXPECT_NE(Profiles()->GetCurrentProfile()->GetId(), before);
+        // Once the disk takes the file, the same name is created with a
+        // second press, with nothing typed since the failure.
+        Click(dialog, "CreateButton", 0);
+        ASSERT_TRUE(FramesUntilTop("properties/menu/MenuSaveFailedDialog.xml"));
+        Click(Top(), "OKButton");
+        ASSERT_TRUE(FramesUntilTop(kCreateProfileLayout));
+        EXPECT_TRUE(Shown(dialog, c.said));
+        ASSERT_TRUE(dialog->FindButton("CreateButton")->IsEnabled());
+        Lark::SetProfileFileCalls(Lark::ProfileFileCalls{});
+        Click(dialog, "CreateButton", 0);
+        EXPECT_EQ(Profiles()->GetProfileCount(), stored + 1);
+        ASSERT_TRUE(Profiles()->GetCurrentProfile());
+        EXPECT_NE(Profiles()->GetCurrentProfile()->GetId(), before);
+        EXPECT_EQ(Profiles()->GetCurrentProfile()->GetName(), std::wstring(c.name) + L"a");
+        ASSERT_TRUE(FramesUntilTop("properties/menu/MenuCredits.xml"));
+    }
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // The settings dialog on the sample layout: the sliders' percentages, changes
-// in force at once, OK's save and events in order, Cancel restoring every
-// setting, the difficulty box while a game is started, and disabled boxes
-// showing whether they are ticked.
+// in force at once, OK's save (the settings file's values too) and events in
+// order, Cancel restoring every setting, the difficulty box while a game is
+// started, and disabled boxes showing whether they are ticked.
 
 #include "game/menus/MenuSettingsDialog.h"
 
 #include <functional>
 
 #include "framework/app/CursorManager.h"
+#include "framework/app/System.h"
+#include "framework/data/ProfileManager.h"
 #include "framework/scene/Clip.h"
 #include "framework/scene/RenderableString2.h"
 #include "framework/scene/Scene.h"
@@ -138,6 +140,17 @@ TEST_F(SettingsDialogTest, OkSavesAndReportsEachChangedSettingInOrder)
     // The changes stay.
     EXPECT_FLOAT_EQ(app->GetMusicVolume(), 0.3f);
     EXPECT_TRUE(app->IsExpertMode());
+    // They are in the settings file at once, and the run is still going.
+    Lark::ProfileManager settings(Lark::GetSystem()->profileManager->GetKeyPrefix(),
+                                  Lark::GetSystem()->profileManager->GetDataFolder());
+    settings.LoadGlobalProfile();
+    const std::pair<const char*, int> stored[] = {
+        {"MusicVolume", 30}, {"SfxVolume", 60}, {"CustomCursors", 0}, {"InProgress", 1}};
+    for (const auto& [key, expected] : stored) {
+        int value = -1;
+        EXPECT_TRUE(settings.GetConfigInt(key, value, -1)) << key;
+        EXPECT_EQ(value, expected) << key;
+    }
 }
 
 TEST_F(SettingsDialogTest, CancelRestoresEverySetting)
