@@ -221,14 +221,26 @@ void InputManager::EndTextInput()
 
 void InputManager::ResetInput()
 {
+    // The window's coordinates changed with its mode: the pointer's place
+    // is forgotten, but not a mouse button held through the switch. Its
+    // release still comes to the window and ends the press then, so that a
+    // drag goes on until its button is up. A press that touch emulates ends
+    // with its contact.
+    const uint32_t held = touchMode == 0 ? pressedButtons : 0;
     ClearPointer();
+    pressedButtons = held;
     ReleaseAllKeys();
     CancelAllTouches();
 }
 
 void InputManager::Resume()
 {
-    ResetInput();
+    // The application is no longer in the foreground: the widget manager
+    // ends its press itself (the release may go to another window), and
+    // the buttons are forgotten with the pointer.
+    ClearPointer();
+    ReleaseAllKeys();
+    CancelAllTouches();
 }
 
 void LarkAppInputListener::KeyDown(int vk)

@@ -137,10 +137,12 @@ public:
     void EndTextInput();
     bool IsTextInputActive() const { return textInputActive; }
 
-    // After window-mode switches: pointer cleared, held keys released,
-    // touches cancelled.
+    // After window-mode switches: the pointer's place cleared, held keys
+    // released, touches cancelled; a held mouse button stays held until its
+    // release.
     void ResetInput();
-    // When the application stops being the foreground one: the same.
+    // When the application stops being the foreground one: the same, and
+    // the held buttons are cleared too.
     void Resume();
     // When it becomes the foreground one again: nothing to do.
     void Suspend() {}

@@ -3,6 +3,7 @@
 #include <boost/lexical_cast.hpp>
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <limits>
 
@@ -55,6 +56,12 @@ std::int64_t ProfileNow() {
 int ClampToStoredInt(std::int64_t value) {
     return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
                                                      std::numeric_limits<int>::max()));
+}
+
+int SumOfCounts(std::span<const int> counts) {
+    std::int64_t sum = 0;
+    for (const int count : counts) sum += count;
+    return ClampToStoredInt(sum);
 }
 
 // ---------------------------------------------------------------- TProfile
@@ -237,9 +244,9 @@ void TGameProfile::SetLevelPointCount(int points, int level) { SetInt(LevelPoint
 int TGameProfile::GetLevelPointCount(int level) const { return GetInt(LevelPointCountKey(level), 0); }
 
 int TGameProfile::GetCareerPointCount() const {
-    std::int64_t points = 0;
-    for (int level = 0; level < kCareerLevelCount; ++level) points += GetInt(PointCountKey(level, false), 0);
-    return ClampToStoredInt(points);
+    std::array<int, kCareerLevelCount> points{};
+    for (int level = 0; level < kCareerLevelCount; ++level) points[level] = GetInt(PointCountKey(level, false), 0);
+    return SumOfCounts(points);
 }
 void TGameProfile::SetSpecialPointCount(int points) { SetInt(SpecialPointCountKey(), points); }
 int TGameProfile::GetSpecialPointCount() const { return GetInt(SpecialPointCountKey(), 0); }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 class TApplication;
@@ -92,7 +93,7 @@ public:
     virtual int GetLevelPointCount(int level) const;
     // The points banked in the career's levels and not spent in their shops:
     // the sum of their point counts, never the endless ones, in either mode,
-    // kept within what a stored int holds (ClampToStoredInt).
+    // kept within what a stored int holds (SumOfCounts).
     int GetCareerPointCount() const;
     virtual void SetSpecialPointCount(int points);
     virtual int GetSpecialPointCount() const;
@@ -145,6 +146,8 @@ std::shared_ptr<TProfile> CreateMedvaleProfile(std::weak_ptr<TApplication> appli
 // A sum of counts (points, hearts, prices), taken wide, kept within what a
 // profile's int value holds, so that a total never wraps round.
 int ClampToStoredInt(std::int64_t value);
+// The counts summed so: each may be as large as a profile holds.
+int SumOfCounts(std::span<const int> counts);
 
 // The clock of profile times, in seconds since 1970. Tests install their
 // own; an empty function restores the system clock.

@@ -4,7 +4,7 @@
 
 #include "game/level/MedvaleStates.h"
 
-#include <cstdint>
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -203,9 +203,9 @@ void TMedvaleImpl::EnterUpgradeDialog() {
 
 void TMedvaleImpl::BankNursePoints() {
     const int held = GetNursePoints();
-    bankedPoints = ClampToStoredInt(std::int64_t{bankedPoints} + held);
+    bankedPoints = SumOfCounts(std::array{bankedPoints, held});
     if (std::shared_ptr<TGameProfile> player = profile.lock())
-        player->SetPointCount(ClampToStoredInt(std::int64_t{player->GetPointCount()} + held));
+        player->SetPointCount(SumOfCounts(std::array{player->GetPointCount(), held}));
     TakeNursePoints(held);
 }
 
@@ -303,7 +303,7 @@ void TMedvaleImpl::UpdateShopButton() {
 bool TMedvaleImpl::CanBuyUpgrade() {
     if (!config) return false;
     std::shared_ptr<TGameProfile> player = profile.lock();
-    const int money = (player ? player->GetPointCount() : 0) + GetNursePoints();
+    const int money = SumOfCounts(std::array{player ? player->GetPointCount() : 0, GetNursePoints()});
     std::shared_ptr<IGame> self = GetSelf();
     for (const auto& [key, row] : config->GetUpgradeConfigs()) {
         if (!row || !row->IsAvailable(self)) continue;

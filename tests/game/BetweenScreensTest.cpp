@@ -1,12 +1,14 @@
 // Clicks made while one screen gives way to another, in scripted runs of the
 // whole program (see common/ProgramRun.h): a double click on a button that
-// closes its screen, its clicks 0 to 50 ms apart.
+// closes its screen, its clicks 0 to 50 ms apart; and a drag through a
+// switch of the window's mode.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "platform/window/Window.h"
 #include "common/ProgramRun.h"
 
 namespace {
@@ -93,6 +95,102 @@ TEST_F(BetweenScreensTest, ADoubleClickOnTheBriefingsStartOpensTheShopAndNothing
             EXPECT_EQ(MarkerCount(s), 0);
             s.ClickAt(startX, startY);
             EXPECT_EQ(MarkerCount(s), 1);
+        });
+    }
+}
+
+// Alt+Enter as the keyboard gives it: system keys, Alt held.
+void AltEnter(Script& s)
+{
+    const Platform::LParam alt = 1 | (1 << 29);
+    s.Post(Platform::WM_SYSKEYDOWN, Platform::VK_MENU, alt);
+    s.Post(Platform::WM_SYSKEYDOWN, Platform::VK_RETURN, alt);
+    s.Frame();
+    s.Post(Platform::WM_SYSKEYUP, Platform::VK_RETURN, alt);
+    s.Post(Platform::WM_SYSKEYUP, Platform::VK_MENU, alt);
+    s.Frame();
+}
+
+// A waiting patient of the first shift is picked up and dragged halfway to
+// where she is let go; there Alt+Enter switches the window to full screen,
+// and the drag goes on in it until the button is up: over a free room she
+// goes into it, over the floor back to her place. The next click, on the
+// trash, queues its task and nothing else: she stays where the release
+// left her.
+TEST_F(BetweenScreensTest, ADragGoesOnThroughAWindowModeSwitchUntilItsButtonIsUp)
+{
+    for (const bool overARoom : {true, false}) {
+        SCOPED_TRACE(overARoom ? "let go over a free room" : "let go over the floor");
+        std::filesystem::remove_all(userFolder);
+        WriteProfiles({
+            {L"Ann",
+             [](TGameProfile& p) {
+                 p.SetDifficultySelected(true);
+                 p.SetAllTutorialsFlags(true, true);
+             }},
+        });
+        Run([&](Script& s) {
+            if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.StartShift("NewGameButton")) return;
+            Platform::Window* window = Lark::GetMainWindow();
+            ASSERT_EQ(Platform::GetWindowStyle(window), Platform::WindowStyle::Windowed);
+            // Pressed on a waiting patient until one is picked up.
+            Lark::ClipPtr patient;
+            Lark::ClipPtr home;
+            Lark::LarkVector2 from;
+            const bool picked = s.WaitFor("a waiting patient picked up", [&] {
+                for (const Lark::ClipPtr& clip : s.PatientClips()) {
+                    if (s.IsInARoom(clip)) continue;
+                    const Lark::LarkVector2 at = clip->GetWorldPosition();
+                    from = {at.x, at.y - 40.0f};
+                    home = clip->GetParent();
+                    s.MoveTo(from.x, from.y);
+                    s.Press(from.x, from.y);
+                    if (clip->GetParent() != home) {
+                        patient = clip;
+                        return true;
+                    }
+                    s.Release(from.x, from.y);
+                }
+                return false;
+            }, 60 * 60);
+            if (!picked) return;
+            const Lark::LarkVector2 place = patient->GetWorldPosition();
+            std::shared_ptr<TMedvaleRoom> room;
+            for (const auto& candidate : s.Rooms())
+                if (Script::IsFree(candidate)) room = candidate;
+            ASSERT_TRUE(room);
+            Lark::LarkVector2 to{from.x + 60.0f, from.y};
+            if (overARoom) {
+                ASSERT_TRUE(playingtest::RoomDropPoint(room, to.x, to.y));
+            }
+            const auto step = [&](int i) {
+                s.MoveTo(from.x + (to.x - from.x) * i / 8.0f, from.y + (to.y - from.y) * i / 8.0f);
+            };
+            for (int i = 1; i <= 4; ++i) step(i);
+            AltEnter(s);
+            if (!s.WaitFor("full screen", [&] {
+                    return Platform::GetWindowStyle(window) == Platform::WindowStyle::Fullscreen;
+                }, 10))
+                return;
+            for (int i = 5; i <= 8; ++i) step(i);
+            EXPECT_TRUE(patient->GetParent() != home) << "held until the button is up";
+            s.Release(to.x, to.y);
+            s.Frames(2);
+            EXPECT_TRUE(patient->GetParent() == home) << "let go when the button is up";
+            EXPECT_EQ(s.IsInARoom(patient), overARoom);
+            const auto expectAtHerPlace = [&] {
+                const Lark::LarkVector2 at = patient->GetWorldPosition();
+                EXPECT_FLOAT_EQ(at.x, place.x);
+                EXPECT_FLOAT_EQ(at.y, place.y);
+            };
+            if (!overARoom) expectAtHerPlace();
+            ASSERT_EQ(MarkerCount(s), 0);
+
+            ASSERT_TRUE(s.ClickButton("TrashDef"));
+            EXPECT_EQ(MarkerCount(s), 1);
+            EXPECT_TRUE(patient->GetParent() == home);
+            EXPECT_EQ(s.IsInARoom(patient), overARoom);
+            if (!overARoom) expectAtHerPlace();
         });
     }
 }

@@ -434,6 +434,7 @@ TEST_F(ActionQueueTest, AMarkerStandsClearOfTheNeighbouringSourcesWhoseClicksRea
         const Lark::LarkVector2 at = ward->playerActions.back().marker->GetWorldPosition();
         EXPECT_FLOAT_EQ(at.x, c.x);
         EXPECT_FLOAT_EQ(at.y, c.y);
+        EXPECT_TRUE(ward->playerActions.back().markerClear);
     }
     // A press on the mop where the kits' marker stood beside their corner.
     ward->ClearActions();
@@ -467,7 +468,8 @@ TEST_F(ActionQueueTest, AMarkerBesideTheLeftEdgeOfTheScreenStaysOnIt) {
 // A row of sources along the screen's top or bottom edge, and another
 // source across from the kits: stacking away from the edge, the kits'
 // markers come near the other sources; stacking towards the edge, they
-// would leave the screen. They stay on it, near other targets.
+// would leave the screen. They stay on it, near other targets, and are
+// known to have found no clear place.
 TEST_F(ActionQueueTest, MarkersOfATargetCrowdedAtTheScreensEdgeStayOnTheScreen) {
     struct Case {
         const char* edge;
@@ -492,6 +494,7 @@ TEST_F(ActionQueueTest, MarkersOfATargetCrowdedAtTheScreensEdgeStayOnTheScreen) 
             const float y = action.marker->GetWorldPosition().y;
             EXPECT_GE(y, 0.0f);
             EXPECT_LE(y + kMarkerHeight, 768.0f);
+            EXPECT_FALSE(action.markerClear);
         }
         ward.reset();
     }

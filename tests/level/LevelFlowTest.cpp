@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -449,10 +450,13 @@ TEST_F(LevelFlowTest, TheEndlessShopButtonIsEnabledOnceTheMoneyReachesTheNextSte
         int nursePoints;
         bool enabled;
     };
-    // The money is the player's points of the level and the nurse's.
+    // The money is the player's points of the level and the nurse's, summed
+    // wide: each may be as large, or as low, as the profile holds.
+    const int most = std::numeric_limits<int>::max();
+    const int least = std::numeric_limits<int>::min();
     for (const Step& step : {Step{900, 0, false}, Step{900, 99, false}, Step{900, 100, true}, Step{1000, 0, true},
-                             Step{0, 0, false}}) {
-        SCOPED_TRACE(step.profilePoints + step.nursePoints);
+                             Step{0, 0, false}, Step{most, 1, true}, Step{most, most, true}, Step{least, -1, false}}) {
+        SCOPED_TRACE(std::to_string(step.profilePoints) + " + " + std::to_string(step.nursePoints));
         player->SetPointCount(step.profilePoints);
         level->AddPoints(step.nursePoints - level->NursePoints());
         level->UpdateHud();

@@ -631,17 +631,18 @@ TEST_F(LevelInputTest, ATasksMarkerGoesWithItsPatientAndNoneStandsOnTheNextOnHer
 }
 
 // A waiting patient with three hearts gets her first aid queued by a click,
-// and the nurse carries a kit and the medicine her room will ask for. Then
-// either she is dropped on room 3, where a slow paramedic wheels her, and
-// the room's task is queued: the nurse never goes to the reception place
-// she has left, waits at her room until she lies there and hands her the
-// kit there, then serves the room. Or she runs out of patience and leaves
-// the ward while the nurse walks to her, after the task of the room where
-// another patient lies was queued: the first aid ends with its marker, the
-// nurse turns at her next node (here the place, one edge away), and the
-// room's task is served. Nobody is refused. The
-// patient is clicked and dragged through the level's mouse input, the room
-// clicked through the screen's widgets.
+// and the nurse, by room 1, carries a kit and the medicine her room will ask
+// for; she sets out for the patient's place, her way passing the chart. On
+// her first edge, either the patient is dropped on room 3, where a slow
+// paramedic wheels her, and the room's task is queued: the nurse turns at
+// her next node (the chart) for the room, never going to the reception
+// place the patient has left, waits there until she lies there and hands
+// her the kit there, then serves the room. Or, after the task of the room
+// where another patient lies was queued, the patient runs out of patience
+// and leaves the ward: the first aid ends with its marker, the nurse stops
+// at her next node (the chart) and goes on to the room, whose task is
+// served. Nobody is refused. The patient is clicked and dragged through the
+// level's mouse input, the room clicked through the screen's widgets.
 TEST_F(LevelInputTest, APatientsFirstAidGoesWhereSheGoesAndTheTasksAfterItAreServed) {
     struct Case {
         const char* what;
@@ -660,11 +661,28 @@ TEST_F(LevelInputTest, APatientsFirstAidGoesWhereSheGoesAndTheTasksAfterItAreSer
         if (!c.wheeled) lying->RaiseNextRequest();
         ASSERT_TRUE(ward->nurse->PickUpItem(ItemId::FirstAidKit));
         ASSERT_TRUE(ward->nurse->PickUpItem(ItemId::Medicine));
+        ward->nurse->PlaceAtNode(ward->FindGraphNodeById("Room01Def"));
 
         Press(700, 560);
         Release(700, 560);
         ASSERT_EQ(ward->playerActions.size(), 1u);
         const Lark::ClipPtr firstAidMarker = ward->playerActions.front().marker;
+        // The nodes of her way she reaches (a frame's walk ends on a node it
+        // reaches), each once in a row: the chart, the place and the room.
+        std::vector<std::string> reached;
+        const auto noteReached = [&] {
+            for (const char* id : {"ChartDef", "Floor00Seat01Nurse", "Room03Def"}) {
+                const std::shared_ptr<Lark::TGraphNode> node = ward->FindGraphNodeById(id);
+                ASSERT_TRUE(node) << id;
+                if (At(ward->nurse) == Lark::LarkVector2{node->x, node->y} &&
+                    (reached.empty() || reached.back() != node->name))
+                    reached.push_back(node->name);
+            }
+        };
+        // On her way to the place, short of the chart.
+        Settle(0.3f);
+        ASSERT_TRUE(ward->nurse->IsWalking());
+        ASSERT_EQ(ward->nurse->GetCurrentNode()->name, "Floor00Chart");
         if (c.wheeled) {
             Press(700, 590);
             ward->OnMouseMove(703, 590);
@@ -676,8 +694,6 @@ TEST_F(LevelInputTest, APatientsFirstAidGoesWhereSheGoesAndTheTasksAfterItAreSer
         ASSERT_EQ(ward->playerActions.size(), 2u);
         EXPECT_EQ(ward->playerActions.back().targetName, "Room03Def");
         if (!c.wheeled) {
-            Settle(0.5f);
-            ASSERT_TRUE(ward->nurse->IsWalking());
             a->GetPatience()->SetHeartsQuietly(0);
             a->SetState(kPatientLeaving);
             ward->Update(kFrame);
@@ -691,11 +707,10 @@ TEST_F(LevelInputTest, APatientsFirstAidGoesWhereSheGoesAndTheTasksAfterItAreSer
         // room's request for the medicine.
         std::string firstAidAt;
         std::shared_ptr<TRequest> medicine;
-        bool atThePlaceLeft = false;
         for (int i = 0; i < 60 * 60 && (!ward->playerActions.empty() || ward->nurse->IsWalking()); ++i) {
             ward->Update(kFrame);
+            noteReached();
             const std::shared_ptr<Lark::TGraphNode> at = ward->nurse->GetCurrentNode();
-            atThePlaceLeft = atThePlaceLeft || (at && at->name == "Floor00Seat01Nurse");
             if (firstAidAt.empty() && !ward->nurse->HasItem(ItemId::FirstAidKit)) {
                 firstAidAt = at ? at->name : "?";
                 EXPECT_EQ(a->GetPatience()->GetHearts(), 4);
@@ -709,9 +724,7 @@ TEST_F(LevelInputTest, APatientsFirstAidGoesWhereSheGoesAndTheTasksAfterItAreSer
         EXPECT_TRUE(medicine && medicine->GetState() == kRequestCompleted) << "the room's task served";
         EXPECT_FALSE(ward->nurse->HasItem(ItemId::Medicine));
         EXPECT_EQ(firstAidAt, c.wheeled ? "Floor00R3" : "");
-        if (c.wheeled) {
-            EXPECT_FALSE(atThePlaceLeft);
-        }
+        EXPECT_EQ(reached, (std::vector<std::string>{"Floor00Chart", "Floor00R3"}));
         widgets->RemoveWidget(screen.get());
         ward.reset();
     }

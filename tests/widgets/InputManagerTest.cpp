@@ -127,6 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
              {{Ev::TDown, 4, 1, 1, 0}, {Ev::TMove, 4, 2, 2, 0}, {Ev::TDown, 4, 9, 9, 0}},
              {"TouchDown 4 1,1", "TouchMove 4 2,2", "TouchCancel 4 1,1", "TouchDown 4 9,9"}},
         Case{"UntrackedContactsIgnored", 0, {{Ev::TMove, 8, 1, 1, 0}, {Ev::TUp, 8, 1, 1, 0}}, {}},
+        // A mouse button held through a switch of the window's mode ends with
+        // its release; a press that a touch contact gives ends with it.
+        Case{"ResetKeepsAHeldButtonUntilItsRelease", 0,
+             {{Ev::Down, 10, 20, 0, 1}, {Ev::Reset}, {Ev::Move, 30, 40}, {Ev::Up, 30, 40, 0, 1}, {Ev::Down, 5, 5, 0, 1}},
+             {"MouseDown 10,20 1", "MouseMove 30,40", "MouseUp 30,40 1", "MouseDown 5,5 1"}},
+        Case{"ResetEndsAPressOfATouchContact", 3,
+             {{Ev::TDown, 7, 10, 20, 1}, {Ev::Reset}, {Ev::TDown, 8, 30, 40, 1}},
+             {"MouseDown 10,20 1", "TouchDown 7 10,20 p", "TouchCancel 7 10,20 p", "MouseDown 30,40 1",
+              "TouchDown 8 30,40 p"}},
         Case{"ResetCancelsTouchesInIdOrder", 0,
              {{Ev::TDown, 9, 1, 1, 0}, {Ev::TDown, 3, 2, 2, 0}, {Ev::Reset}},
              {"TouchDown 9 1,1", "TouchDown 3 2,2", "TouchCancel 3 2,2", "TouchCancel 9 1,1"}}),
