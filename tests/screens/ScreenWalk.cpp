@@ -1074,22 +1074,27 @@ void ScreenWalk::DamagedProfile()
         w.Shoot("damaged-profile-report");
     });
 
-    // No file can be made in the user folder: the start's saves fail.
-    FreshUserFolder();
-    Lark::SetProfileFileCalls(testsupport::FailingDiskCalls(testsupport::DiskFailure::kReadOnly));
-    runs.Run([&](Script& s) {
-        Walker w(*this, s);
-        if (!s.SkipIntro() || !w.Ready(TApplication::kSaveFailedDialogId)) return;
-        w.Shoot("save-failed-notice");
-        // The first player's name: her file cannot be made, and the dialog
-        // says so under the notice that comes over it.
-        if (!w.Click("OKButton") || !s.WaitForScreen(ID_CREATE_PROFILE)) return;
-        s.Type(L"Ann");
-        if (!w.Click("CreateButton") || !s.WaitForScreen(TApplication::kSaveFailedDialogId)) return;
-        if (!w.Click("OKButton") || !w.Ready(ID_CREATE_PROFILE)) return;
-        w.Shoot("name-dialog-folder-not-writable");
-    });
-    Lark::SetProfileFileCalls({});
+    // No file can be made in the user folder (it cannot be written, or the
+    // disk is full): the start's saves fail.
+    for (const auto& [failure, dialogShot] :
+         {std::pair{testsupport::DiskFailure::kReadOnly, "name-dialog-folder-not-writable"},
+          std::pair{testsupport::DiskFailure::kFull, "name-dialog-disk-full"}}) {
+        FreshUserFolder();
+        Lark::SetProfileFileCalls(testsupport::FailingDiskCalls(failure));
+        runs.Run([&](Script& s) {
+            Walker w(*this, s);
+            if (!s.SkipIntro() || !w.Ready(TApplication::kSaveFailedDialogId)) return;
+            if (failure == testsupport::DiskFailure::kReadOnly) w.Shoot("save-failed-notice");
+            // The first player's name: her file cannot be made, and the
+            // dialog says why under the notice that comes over it.
+            if (!w.Click("OKButton") || !s.WaitForScreen(ID_CREATE_PROFILE)) return;
+            s.Type(L"Ann");
+            if (!w.Click("CreateButton") || !s.WaitForScreen(TApplication::kSaveFailedDialogId)) return;
+            if (!w.Click("OKButton") || !w.Ready(ID_CREATE_PROFILE)) return;
+            w.Shoot(dialogShot);
+        });
+        Lark::SetProfileFileCalls({});
+    }
 
     // A damaged player whose file cannot be deleted: a folder with a file in
     // it stands in its place.

@@ -75,7 +75,7 @@ std::vector<std::string> ExpectedScreens()
         "delete-player-question", "name-dialog-name-taken", "profile-choice-all-open",
         "credits", "sequel-offer", "level-select-endless-new-player", "level-select-career-new-player",
         "cutscene-00-00-slide-1", "tutorial-question", "pause-menu", "results-lost", "damaged-profile-report",
-        "save-failed-notice", "name-dialog-folder-not-writable", "delete-failed-notice",
+        "save-failed-notice", "name-dialog-folder-not-writable", "name-dialog-disk-full", "delete-failed-notice",
         "level-select-career-all-open", "level-select-endless-all-open", "briefing-endless-L1", "shift-endless-L1",
         "results-endless", "upgrade-shop", "upgrade-shop-tooltip", "results-expert", "expert-offer",
         "postcutscene-00-00-slide-1", "clinic", "clinic-item-hint", "clinic-buy-dialog", "clinic-item-hint-too-dear",
