@@ -6,12 +6,15 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <memory>
 #include <mutex>
 
 #include "framework/app/IApplication.h"
+#include "framework/app/ScreenManager.h"
 #include "framework/app/System.h"
 #include "framework/data/Params.h"
 #include "framework/data/StringUtils.h"
+#include "framework/widgets/WidgetManager.h"
 #include "platform/Platform.h"
 #include "platform/window/Window.h"
 
@@ -182,6 +185,21 @@ bool MakeDirectoryWide(const std::wstring& path) { return Platform::MakeFolder(T
 
 bool DeleteFileWide(const std::wstring& path) { return Platform::DeleteFile(ToUtf8(path)); }
 
+namespace {
+
+// The running application's widget manager; empty without one.
+std::shared_ptr<WidgetManager> ApplicationWidgets() {
+    auto screens = std::dynamic_pointer_cast<ScreenManager>(GetApplication());
+    return screens ? screens->GetWidgetManager() : nullptr;
+}
+
+// The click under way acted once (WidgetManager::ActOnceForDoubleClick).
+void ActOnceForDoubleClick() {
+    if (std::shared_ptr<WidgetManager> widgets = ApplicationWidgets()) widgets->ActOnceForDoubleClick();
+}
+
+}  // namespace
+
 int ShowMessageBox(Platform::Window* /*owner*/, const std::string& text, const std::string& caption,
                    unsigned int type) {
     const bool error = (type & kMessageBoxIconError) != 0;
@@ -237,7 +255,11 @@ void TellLinkFailure(const std::string& failure) {
 
 bool ShellOpen(const std::string& target) {
     std::string failure;
-    if (Platform::OpenUrl(target, &failure)) return true;
+    if (Platform::OpenUrl(target, &failure)) {
+        // A link opens once for a double click.
+        ActOnceForDoubleClick();
+        return true;
+    }
     // No link at all (an empty address) is nothing to tell.
     if (target.empty()) return false;
     TellLinkFailure(failure);
