@@ -227,8 +227,9 @@ enum class MessageBoxIcon { Information, Error };
 // standard error as it opens. SDL2: SDL's simple message box, which a close
 // request (RequestCloseFromOutside) ends as its OK does; once one came, no
 // box shows. The presses, keys and text made on the program's windows while
-// it shows are dropped. Headless: recorded.
-void ShowMessageBox(const std::string& caption, const std::string& text,
+// it shows are dropped. Headless: recorded. True when a box showed and its
+// user closed it (its OK, or a key), just now.
+bool ShowMessageBox(const std::string& caption, const std::string& text,
                     MessageBoxIcon icon = MessageBoxIcon::Information);
 
 // Opens a link with the desktop (xdg-open, run with an argument vector).

@@ -134,17 +134,15 @@ std::string GetUserLocaleName()
 
 uint32_t GetProcessId() { return static_cast<uint32_t>(::getpid()); }
 
-void ShowMessageBox(const std::string& caption, const std::string& text, MessageBoxIcon icon)
+bool ShowMessageBox(const std::string& caption, const std::string& text, MessageBoxIcon icon)
 {
     // Said on standard error too, before the box waits for its answer.
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     std::fflush(stderr);
-    if (!IsHeadless()) {
-        Sdl::ShowMessageBox(caption, text, icon == MessageBoxIcon::Error);
-    } else {
-        std::lock_guard<std::mutex> lock(g_recordMutex);
-        g_messageBoxes.push_back({caption, text, icon});
-    }
+    if (!IsHeadless()) return Sdl::ShowMessageBox(caption, text, icon == MessageBoxIcon::Error);
+    std::lock_guard<std::mutex> lock(g_recordMutex);
+    g_messageBoxes.push_back({caption, text, icon});
+    return false;
 }
 
 bool IsOpenableUrl(const std::string& target)

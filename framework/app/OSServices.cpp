@@ -198,13 +198,22 @@ void ActOnceForDoubleClick() {
     if (std::shared_ptr<WidgetManager> widgets = ApplicationWidgets()) widgets->ActOnceForDoubleClick();
 }
 
+// A box was closed by its user just now, by a click on its OK as far as
+// the game can tell. The box has gone from over the game's window: the
+// second press of a double click on the OK lands on the game's window and
+// reaches nothing there.
+void BoxClosedByClick() {
+    if (std::shared_ptr<WidgetManager> widgets = ApplicationWidgets()) widgets->ActOnceForDoubleClickOutside();
+}
+
 }  // namespace
 
 int ShowMessageBox(Platform::Window* /*owner*/, const std::string& text, const std::string& caption,
                    unsigned int type) {
     const bool error = (type & kMessageBoxIconError) != 0;
-    Platform::ShowMessageBox(caption, text,
-                             error ? Platform::MessageBoxIcon::Error : Platform::MessageBoxIcon::Information);
+    if (Platform::ShowMessageBox(caption, text,
+                                 error ? Platform::MessageBoxIcon::Error : Platform::MessageBoxIcon::Information))
+        BoxClosedByClick();
     return 1;
 }
 

@@ -22,11 +22,14 @@ public:
         // A point a pixel beyond the slop still counts: the game compares
         // whole logical pixels.
         const float slop = static_cast<float>(Lark::WidgetManager::kDoubleClickSlop) + 1.0f;
-        return last.made && std::fabs(x - last.x) <= slop && std::fabs(y - last.y) <= slop &&
-               Lark::NowMs() - last.at <= Lark::WidgetManager::kDoubleClickMs;
+        const bool near = last.outside || (std::fabs(x - last.x) <= slop && std::fabs(y - last.y) <= slop);
+        return last.made && near && Lark::NowMs() - last.at <= Lark::WidgetManager::kDoubleClickMs;
     }
     // A left press at the logical point, made now.
-    void Note(float x, float y) { last = {true, Lark::NowMs(), x, y}; }
+    void Note(float x, float y) { last = {true, Lark::NowMs(), x, y, false}; }
+    // A click made by now outside the game's window (on a message box's
+    // OK): the game takes the next quick press anywhere for its second.
+    void NoteOutside() { last = {true, Lark::NowMs(), 0.0f, 0.0f, true}; }
 
 private:
     struct {
@@ -34,6 +37,7 @@ private:
         uint32_t at = 0;
         float x = 0.0f;
         float y = 0.0f;
+        bool outside = false;
     } last;
 };
 

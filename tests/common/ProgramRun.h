@@ -449,6 +449,9 @@ public:
     {
         while (!over && pace.WouldDoubleClick(x, y)) Frame();
     }
+    // A click was made by now outside the game's window, on a message box's
+    // OK: the script's next press waits out the double-click time.
+    void NoteClickOutside() { pace.NoteOutside(); }
     // A double click of the left button at the point, each click's press
     // and release in one frame's input, the second click that many frames
     // (of 1/60 s) after the first: 0 puts it in the same frame's input, as
