@@ -7,6 +7,7 @@
 // platform/window and platform/cursor.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -241,11 +242,17 @@ bool ShowMessageBox(const std::string& caption, const std::string& text,
 // An xdg-open that starts and then cannot open the link (no browser, no mail
 // program: it ends with another code than 0) fails after OpenUrl returned
 // true: its failure, a sentence that says why, is kept for
-// TakeEndedLinkFailures.
+// TakeEndedLinkFailures, with how long its xdg-open ran (it waits for a
+// program it starts, which may run for hours).
 bool OpenUrl(const std::string& target, std::string* failure = nullptr);
+struct EndedLinkFailure {
+    std::string sentence;
+    // From the start of the xdg-open to its end (wall time).
+    std::chrono::milliseconds ranFor{0};
+};
 // The failures of the links opened that have ended so since the last call,
 // in the order they ended (thread-safe).
-std::vector<std::string> TakeEndedLinkFailures();
+std::vector<EndedLinkFailure> TakeEndedLinkFailures();
 // The rule OpenUrl applies.
 bool IsOpenableUrl(const std::string& target);
 

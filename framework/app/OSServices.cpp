@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -251,9 +253,18 @@ int FormatVarArgs(char* buffer, size_t size, const char* format, va_list args) {
 
 namespace {
 
+// How long after its click a link's failure is still about it: xdg-open
+// finds no program for the link, or the program refuses it, within
+// moments. An xdg-open that ends with an error later has waited for a
+// program it started (a browser that ran for hours, and the player is
+// elsewhere): its failure is not the player's to answer.
+constexpr std::chrono::seconds kLinkFailureAboutTheClick{5};
+
+std::string LinkFailureText(const std::string& failure) { return "The link could not be opened: " + failure; }
+
 // The player is told in the message box, standard error with it.
 void TellLinkFailure(const std::string& failure) {
-    const std::string text = "The link could not be opened: " + failure;
+    const std::string text = LinkFailureText(failure);
     if (std::shared_ptr<OSServices> os = GetOSServices())
         os->ShowMessage(text);
     else
@@ -276,7 +287,14 @@ bool ShellOpen(const std::string& target) {
 }
 
 void TellEndedLinkFailures() {
-    for (const std::string& failure : Platform::TakeEndedLinkFailures()) TellLinkFailure(failure);
+    for (const Platform::EndedLinkFailure& failure : Platform::TakeEndedLinkFailures()) {
+        if (failure.ranFor <= kLinkFailureAboutTheClick) {
+            TellLinkFailure(failure.sentence);
+        } else {
+            std::fprintf(stderr, "%s\n", LinkFailureText(failure.sentence).c_str());
+            std::fflush(stderr);
+        }
+    }
 }
 
 std::string UrlEscape(const std::string& text) {

@@ -659,7 +659,11 @@ TEST_F(MenuRunTest, ALinkThatCannotBeOpenedIsSaidToThePlayer) {
 // A link that xdg-open starts and then cannot open (no browser, no mail
 // program: it ends with another code than 0) is said as one that cannot be
 // opened at all, once it has ended: at a frame of the game, in the message
-// box and on standard error. One that xdg-open opens says nothing.
+// box and on standard error. One that xdg-open opens says nothing. One whose
+// xdg-open ends with an error long after the click (it waited for a program
+// it started: a browser that ran for hours) is no longer about the click,
+// and the player may be anywhere in the game by then: it is said on
+// standard error only, never in a box.
 TEST_F(MenuRunTest, ALinkThatXdgOpenCannotOpenIsSaidToThePlayerOnceItEnds) {
     ASSERT_TRUE(AddPlayer(L"Ann"));
     auto mainMenu = ContinueToMainMenu();
@@ -688,7 +692,7 @@ TEST_F(MenuRunTest, ALinkThatXdgOpenCannotOpenIsSaidToThePlayerOnceItEnds) {
         boxes = Platform::Headless::TakeMessageBoxes();
         return !boxes.empty();
     });
-    const std::string errors = ::testing::internal::GetCapturedStderr();
+    std::string errors = ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "2D Game Message");
     EXPECT_EQ(boxes[0].text,
@@ -696,6 +700,23 @@ TEST_F(MenuRunTest, ALinkThatXdgOpenCannotOpenIsSaidToThePlayerOnceItEnds) {
               "program to open it was found; exit code 3).");
     EXPECT_NE(errors.find(boxes[0].text + "\n"), std::string::npos) << errors;
     Frames(2);
+    EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
+
+    // Longer than a failure can be about its click.
+    xdgOpen.EndWith("sleep 6; exit 4");
+    tellAFriend();
+    ASSERT_TRUE(xdgOpen.WaitUntilRunsEnded(3));
+    const std::string line =
+        "The link could not be opened: xdg-open, which opens links on this system, could not open it (the program "
+        "that opens it failed; exit code 4).\n";
+    errors.clear();
+    testsupport::WaitUntil(std::chrono::seconds(10), [&] {
+        ::testing::internal::CaptureStderr();
+        Frame();
+        errors += ::testing::internal::GetCapturedStderr();
+        return errors.find(line) != std::string::npos;
+    });
+    EXPECT_NE(errors.find(line), std::string::npos) << errors;
     EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
 }
 
