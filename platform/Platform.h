@@ -7,6 +7,7 @@
 // platform/window and platform/cursor.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -227,8 +228,9 @@ enum class MessageBoxIcon { Information, Error };
 // standard error as it opens. SDL2: SDL's simple message box, which a close
 // request (RequestCloseFromOutside) ends as its OK does; once one came, no
 // box shows. The presses, keys and text made on the program's windows while
-// it shows are dropped. Headless: recorded.
-void ShowMessageBox(const std::string& caption, const std::string& text,
+// it shows are dropped. Headless: recorded. True when a box showed and its
+// user closed it (its OK, or a key), just now.
+bool ShowMessageBox(const std::string& caption, const std::string& text,
                     MessageBoxIcon icon = MessageBoxIcon::Information);
 
 // Opens a link with the desktop (xdg-open, run with an argument vector).
@@ -240,11 +242,17 @@ void ShowMessageBox(const std::string& caption, const std::string& text,
 // An xdg-open that starts and then cannot open the link (no browser, no mail
 // program: it ends with another code than 0) fails after OpenUrl returned
 // true: its failure, a sentence that says why, is kept for
-// TakeEndedLinkFailures.
+// TakeEndedLinkFailures, with how long its xdg-open ran (it waits for a
+// program it starts, which may run for hours).
 bool OpenUrl(const std::string& target, std::string* failure = nullptr);
+struct EndedLinkFailure {
+    std::string sentence;
+    // From the start of the xdg-open to its end (wall time).
+    std::chrono::milliseconds ranFor{0};
+};
 // The failures of the links opened that have ended so since the last call,
 // in the order they ended (thread-safe).
-std::vector<std::string> TakeEndedLinkFailures();
+std::vector<EndedLinkFailure> TakeEndedLinkFailures();
 // The rule OpenUrl applies.
 bool IsOpenableUrl(const std::string& target);
 

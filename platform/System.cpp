@@ -6,6 +6,7 @@
 
 #include <locale.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +35,7 @@ volatile sig_atomic_t g_closeRequested = 0;
 // write here while the process ends.
 struct LinkFailures {
     std::mutex mutex;
-    std::vector<std::string> sentences;
+    std::vector<EndedLinkFailure> failures;
 };
 LinkFailures& EndedLinkFailures()
 {
@@ -134,17 +135,15 @@ std::string GetUserLocaleName()
 
 uint32_t GetProcessId() { return static_cast<uint32_t>(::getpid()); }
 
-void ShowMessageBox(const std::string& caption, const std::string& text, MessageBoxIcon icon)
+bool ShowMessageBox(const std::string& caption, const std::string& text, MessageBoxIcon icon)
 {
     // Said on standard error too, before the box waits for its answer.
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     std::fflush(stderr);
-    if (!IsHeadless()) {
-        Sdl::ShowMessageBox(caption, text, icon == MessageBoxIcon::Error);
-    } else {
-        std::lock_guard<std::mutex> lock(g_recordMutex);
-        g_messageBoxes.push_back({caption, text, icon});
-    }
+    if (!IsHeadless()) return Sdl::ShowMessageBox(caption, text, icon == MessageBoxIcon::Error);
+    std::lock_guard<std::mutex> lock(g_recordMutex);
+    g_messageBoxes.push_back({caption, text, icon});
+    return false;
 }
 
 bool IsOpenableUrl(const std::string& target)
@@ -183,7 +182,8 @@ bool OpenUrl(const std::string& target, std::string* failure)
     }
     // Its end is waited for (and told, when it could not open the link) on
     // a thread of its own: a browser that it starts may run for hours.
-    std::thread([pid] {
+    const auto started = std::chrono::steady_clock::now();
+    std::thread([pid, started] {
         int status = 0;
         pid_t ended = 0;
         do {
@@ -191,19 +191,21 @@ bool OpenUrl(const std::string& target, std::string* failure)
         } while (ended < 0 && errno == EINTR);
         std::string why = ended == pid ? WhyXdgOpenFailed(status) : std::string();
         if (why.empty()) return;
+        const auto ranFor =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         LinkFailures& failures = EndedLinkFailures();
         std::lock_guard<std::mutex> lock(failures.mutex);
-        failures.sentences.push_back(std::move(why));
+        failures.failures.push_back({std::move(why), ranFor});
     }).detach();
     return true;
 }
 
-std::vector<std::string> TakeEndedLinkFailures()
+std::vector<EndedLinkFailure> TakeEndedLinkFailures()
 {
     LinkFailures& failures = EndedLinkFailures();
     std::lock_guard<std::mutex> lock(failures.mutex);
-    std::vector<std::string> taken;
-    taken.swap(failures.sentences);
+    std::vector<EndedLinkFailure> taken;
+    taken.swap(failures.failures);
     return taken;
 }
 

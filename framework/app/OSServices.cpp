@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <memory>
 #include <mutex>
 
 #include "framework/app/IApplication.h"
+#include "framework/app/ScreenManager.h"
 #include "framework/app/System.h"
 #include "framework/data/Params.h"
 #include "framework/data/StringUtils.h"
+#include "framework/widgets/WidgetManager.h"
 #include "platform/Platform.h"
 #include "platform/window/Window.h"
 
@@ -182,11 +187,35 @@ bool MakeDirectoryWide(const std::wstring& path) { return Platform::MakeFolder(T
 
 bool DeleteFileWide(const std::wstring& path) { return Platform::DeleteFile(ToUtf8(path)); }
 
+namespace {
+
+// The running application's widget manager; empty without one.
+std::shared_ptr<WidgetManager> ApplicationWidgets() {
+    auto screens = std::dynamic_pointer_cast<ScreenManager>(GetApplication());
+    return screens ? screens->GetWidgetManager() : nullptr;
+}
+
+// The click under way acted once (WidgetManager::ActOnceForDoubleClick).
+void ActOnceForDoubleClick() {
+    if (std::shared_ptr<WidgetManager> widgets = ApplicationWidgets()) widgets->ActOnceForDoubleClick();
+}
+
+// A box was closed by its user just now, by a click on its OK as far as
+// the game can tell. The box has gone from over the game's window: the
+// second press of a double click on the OK lands on the game's window and
+// reaches nothing there.
+void BoxClosedByClick() {
+    if (std::shared_ptr<WidgetManager> widgets = ApplicationWidgets()) widgets->ActOnceForDoubleClickOutside();
+}
+
+}  // namespace
+
 int ShowMessageBox(Platform::Window* /*owner*/, const std::string& text, const std::string& caption,
                    unsigned int type) {
     const bool error = (type & kMessageBoxIconError) != 0;
-    Platform::ShowMessageBox(caption, text,
-                             error ? Platform::MessageBoxIcon::Error : Platform::MessageBoxIcon::Information);
+    if (Platform::ShowMessageBox(caption, text,
+                                 error ? Platform::MessageBoxIcon::Error : Platform::MessageBoxIcon::Information))
+        BoxClosedByClick();
     return 1;
 }
 
@@ -224,9 +253,18 @@ int FormatVarArgs(char* buffer, size_t size, const char* format, va_list args) {
 
 namespace {
 
+// How long after its click a link's failure is still about it: xdg-open
+// finds no program for the link, or the program refuses it, within
+// moments. An xdg-open that ends with an error later has waited for a
+// program it started (a browser that ran for hours, and the player is
+// elsewhere): its failure is not the player's to answer.
+constexpr std::chrono::seconds kLinkFailureAboutTheClick{5};
+
+std::string LinkFailureText(const std::string& failure) { return "The link could not be opened: " + failure; }
+
 // The player is told in the message box, standard error with it.
 void TellLinkFailure(const std::string& failure) {
-    const std::string text = "The link could not be opened: " + failure;
+    const std::string text = LinkFailureText(failure);
     if (std::shared_ptr<OSServices> os = GetOSServices())
         os->ShowMessage(text);
     else
@@ -237,7 +275,11 @@ void TellLinkFailure(const std::string& failure) {
 
 bool ShellOpen(const std::string& target) {
     std::string failure;
-    if (Platform::OpenUrl(target, &failure)) return true;
+    if (Platform::OpenUrl(target, &failure)) {
+        // A link opens once for a double click.
+        ActOnceForDoubleClick();
+        return true;
+    }
     // No link at all (an empty address) is nothing to tell.
     if (target.empty()) return false;
     TellLinkFailure(failure);
@@ -245,7 +287,14 @@ bool ShellOpen(const std::string& target) {
 }
 
 void TellEndedLinkFailures() {
-    for (const std::string& failure : Platform::TakeEndedLinkFailures()) TellLinkFailure(failure);
+    for (const Platform::EndedLinkFailure& failure : Platform::TakeEndedLinkFailures()) {
+        if (failure.ranFor <= kLinkFailureAboutTheClick) {
+            TellLinkFailure(failure.sentence);
+        } else {
+            std::fprintf(stderr, "%s\n", LinkFailureText(failure.sentence).c_str());
+            std::fflush(stderr);
+        }
+    }
 }
 
 std::string UrlEscape(const std::string& text) {

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 #include "framework/app/IApplication.h"
+#include "framework/app/OSServices.h"
 #include "framework/app/System.h"
 #include "framework/app/ZoomManager.h"
 #include "framework/graphics/Graphics.h"
@@ -284,6 +287,22 @@ bool WidgetManager::PressesHeld() const
     return application && application->IsScreenChangePending();
 }
 
+void WidgetManager::ActOnceForDoubleClick() { lastLeftPress.actedOnce = lastLeftPress.seen; }
+
+void WidgetManager::ActOnceForDoubleClickOutside() { lastLeftPress = {true, NowMs(), 0, 0, true, true}; }
+
+bool WidgetManager::EndsDoubleClickThatActed(int px, int py)
+{
+    const uint32_t now = NowMs();
+    const LeftPress first = lastLeftPress;
+    // A second press is the first of the next pair: a third quick click
+    // acts again.
+    lastLeftPress = {true, now, px, py, false, false};
+    const auto near = [](int a, int b) { return std::abs(static_cast<int64_t>(a) - b) <= kDoubleClickSlop; };
+    return first.seen && first.actedOnce && now - first.at <= kDoubleClickMs &&
+           (first.outside || (near(px, first.x) && near(py, first.y)));
+}
+
 bool WidgetManager::OnMouseDown(int px, int py, int code)
 {
     // Between two screens a press would land on the one going (a second
@@ -291,6 +310,10 @@ bool WidgetManager::OnMouseDown(int px, int py, int code)
     // about to open: it is dropped, and its release then finds no press.
     if (PressesHeld()) return true;
     const int bit = ButtonBit(code);
+    // So is the second press of a double click whose first click acted
+    // once: it would act on what that click changed or brought under the
+    // pointer.
+    if (bit == 1 && EndsDoubleClickThatActed(px, py)) return true;
     heldButtons |= bit;
     if (code == -1) {
         const std::vector<Widget*> top(children.rbegin(), children.rend());

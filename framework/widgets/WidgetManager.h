@@ -5,6 +5,7 @@
 // draws the screen with the overlays that widgets queue. Its children are
 // the top-level widgets; no widget is owned.
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -73,6 +74,26 @@ public:
     void SetTracking(bool on) { tracking = on; }
     bool IsTracking() const { return tracking; }
 
+    // Double clicks. The window asks for no double-click messages: each
+    // click of a double click comes as its own press and release. A left
+    // press within kDoubleClickMs of the left press before it, and within
+    // kDoubleClickSlop logical pixels of it on either axis, is the second
+    // press of a double click.
+    static constexpr uint32_t kDoubleClickMs = 500;
+    static constexpr int kDoubleClickSlop = 4;
+    // What the click under way did is to happen once for a double click: it
+    // changed what lies under the pointer (a row bought, a step advanced, a
+    // screen gone) or is not to be repeated (a link opened). The second
+    // press of that double click then reaches no widget, and its release
+    // finds no press. Other clicks are left alone: two quick clicks on
+    // anything else act twice.
+    void ActOnceForDoubleClick();
+    // The same for a click made just now outside this window (on a message
+    // box's button, in a window of its own over this one), which has no
+    // place here: the next left press within the double-click time is its
+    // second press wherever it lands.
+    void ActOnceForDoubleClickOutside();
+
     Graphics* currentGraphics = nullptr;
     std::vector<std::pair<Widget*, int>> overlayQueue;
     int lowestOverlayPriority = 2147483647;
@@ -97,8 +118,22 @@ private:
     void LeaveWidget(Widget* w);
     void ReleaseHeldButtons(Widget* w, int bits);
     void Drag(int x, int y);
+    // Notes a left press at (x, y) as the first press of the next double
+    // click; true when it is the second press of one whose click acted once.
+    bool EndsDoubleClickThatActed(int x, int y);
 
     IApplication* application;
+    // The last left press (none yet while seen is false), whether its click
+    // acted once, and whether it was made outside the window.
+    struct LeftPress {
+        bool seen = false;
+        uint32_t at = 0;
+        int x = 0;
+        int y = 0;
+        bool actedOnce = false;
+        bool outside = false;
+    };
+    LeftPress lastLeftPress;
 };
 
 // The widget manager's input listener: keys go to the manager, pointer

@@ -3,7 +3,9 @@
 #include "framework/data/DataProblems.h"
 #include "framework/scene/Command.h"
 #include "framework/scene/Scene.h"
+#include "framework/widgets/ButtonEx.h"
 #include "framework/widgets/WidgetContainer.h"
+#include "framework/widgets/WidgetManager.h"
 #include "game/app/BaseConfig.h"
 #include "game/app/GameplayLog.h"
 #include "game/app/TApplication.h"
@@ -111,10 +113,18 @@ bool TTutorial::Init(const std::weak_ptr<TTutorial>& selfPointer, const std::sha
 
 void TTutorial::InstallButton(const std::shared_ptr<TButton>& button, void (TTutorial::*press)())
 {
-    if (button->GetWidget()) {
+    if (Lark::ButtonEx* widget = button->GetWidget().get()) {
         std::weak_ptr<TTutorial> weak = self;
-        button->GetWidget()->SetOnPress([weak, press] {
+        // The callback is the widget's own: the widget is there for each of
+        // its calls.
+        widget->SetOnPress([weak, press, widget] {
+            // Taken first: the last step's press hides the button.
+            Lark::WidgetManager* widgets = widget->GetManager();
             if (const std::shared_ptr<TTutorial> tutorial = weak.lock()) ((*tutorial).*press)();
+            // The step under the button went (the next one may show its
+            // Next in the same place, the last one what lay under it): the
+            // second press of a double click reaches nothing.
+            if (widgets) widgets->ActOnceForDoubleClick();
         });
     }
     button->SetVisible(false);

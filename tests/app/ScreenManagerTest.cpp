@@ -231,7 +231,9 @@ private:
 // Presses and keys made while the screens change reach none of them: the
 // screen going would take a second click of the button that closed it, the
 // one under a screen about to open a click meant for that screen. Once the
-// update has made the change they reach the new top screen.
+// update has made the change they reach the new top screen, except the
+// second press of a double click whose first click made the change (it
+// would reach what that click brought under the pointer).
 TEST_F(ScreenStackTest, PressesAndKeysWaitOutAChangeOfScreens) {
     std::vector<std::string> input;
     auto below = std::make_shared<InputProbe>(&input, "below");
@@ -240,6 +242,9 @@ TEST_F(ScreenStackTest, PressesAndKeysWaitOutAChangeOfScreens) {
     app->Update(0.0f);
     std::shared_ptr<Lark::WidgetManager> widgets = app->GetWidgetManager();
     const auto act = [&] {
+        // Each time a click of its own, not the second press of a double
+        // click after the last.
+        Platform::Headless::AdvanceClock(Lark::WidgetManager::kDoubleClickMs + 1);
         input.clear();
         for (int code : {1, -1}) {
             widgets->OnMouseDown(10, 10, code);
@@ -268,6 +273,28 @@ TEST_F(ScreenStackTest, PressesAndKeysWaitOutAChangeOfScreens) {
     EXPECT_TRUE(act().empty());
     app->Update(0.0f);
     EXPECT_EQ(act(), reaching("below", {"below"}));
+
+    const auto secondPress = [&] {
+        input.clear();
+        Platform::Headless::AdvanceClock(30);
+        widgets->OnMouseDown(10, 10, 1);
+        widgets->OnMouseUp(10, 10, 1);
+        return input;
+    };
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "a double click that opens a dialog" : "a double click that closes it");
+        Platform::Headless::AdvanceClock(Lark::WidgetManager::kDoubleClickMs + 1);
+        widgets->OnMouseDown(10, 10, 1);
+        widgets->OnMouseUp(10, 10, 1);
+        if (opens)
+            app->AddScreen(dialog, false);
+        else
+            app->RemoveScreen(dialog.get());
+        app->Update(0.0f);
+        EXPECT_TRUE(secondPress().empty());
+        EXPECT_EQ(act(), reaching(opens ? "dialog" : "below", opens ? std::vector<std::string>{"dialog", "below"}
+                                                                    : std::vector<std::string>{"below"}));
+    }
 }
 
 TEST_F(ScreenStackTest, LoadingScreenIsMarkedDirtyOnlyOnTheMainThread) {

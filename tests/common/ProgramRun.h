@@ -64,6 +64,7 @@
 #include "platform/Platform.h"
 #include "platform/window/Window.h"
 #include "level/PlayerTargets.h"
+#include "common/ClickPace.h"
 #include "common/GameFrames.h"
 #include "common/ProfileStore.h"
 #include "common/WallTime.h"
@@ -204,6 +205,51 @@ inline std::string FirstClinicItemOnSale(const TClinicGame& clinic)
     for (const std::shared_ptr<TButton>& button : clinic.GetItemButtons())
         if (button->IsVisible() && button->IsEnabled() && !button->IsChecked()) return button->GetName();
     return {};
+}
+
+// Where the upgrade shop's row button shows on the screen; false when it
+// shows none.
+inline bool ShopRowBox(const TMenuBase::ButtonPtr& button, float& x, float& y, float& w, float& h)
+{
+    std::shared_ptr<Lark::Widget> widget = button->GetWidget();
+    if (!widget || !button->IsVisible()) return false;
+    x = static_cast<float>(widget->GetAbsPos().mX);
+    y = static_cast<float>(widget->GetAbsPos().mY);
+    w = static_cast<float>(widget->width);
+    h = static_cast<float>(widget->height);
+    return w > 0.0f && h > 0.0f;
+}
+
+// The level's upgrade row of the shop's row button; empty without one.
+inline std::shared_ptr<TUpgradeConfig> ShopRowOf(TMedvale& level, const TMenuBase::ButtonPtr& button)
+{
+    const auto& rows = level.GetConfig()->GetUpgradeConfigs();
+    const auto found = rows.find(button->GetName());
+    return found == rows.end() ? nullptr : found->second;
+}
+
+// The middle of the topmost row of the shop that one more step buys out
+// and that has rows below it: a purchase there takes the row out of the
+// list and the rows below move up. False when there is none.
+inline bool MiddleOfARowBoughtOutByOneStep(TMenuUpgradeDialog& shop, TMedvale& level, float& px, float& py)
+{
+    float lowest = -1.0f;
+    for (const TMenuBase::ButtonPtr& button : shop.GetUpgradeButtons()) {
+        float x, y, w, h;
+        if (ShopRowBox(button, x, y, w, h)) lowest = std::max(lowest, y);
+    }
+    py = -1.0f;
+    for (const TMenuBase::ButtonPtr& button : shop.GetUpgradeButtons()) {
+        const std::shared_ptr<TUpgradeConfig> row = ShopRowOf(level, button);
+        float x, y, w, h;
+        if (!row || !ShopRowBox(button, x, y, w, h) || y >= lowest) continue;
+        if (row->GetCurrentIndex() + 2 != static_cast<int>(row->upgrades.size())) continue;
+        if (py < 0.0f || y + h / 2.0f < py) {
+            px = x + w / 2.0f;
+            py = y + h / 2.0f;
+        }
+    }
+    return py >= 0.0f;
 }
 
 // ------------------------------------------------------------ the script
@@ -372,9 +418,15 @@ public:
         Post(Platform::WM_MOUSEMOVE, pressed ? Platform::WParam{Platform::MK_LBUTTON} : Platform::WParam{0}, PointerAt(x, y));
         Frame();
     }
+    // A press of a click of its own: one at the point of the script's last
+    // press comes once the double-click time has passed since that one
+    // (else it would be the second press of a double click, which
+    // DoubleClickAt makes).
     void Press(float x, float y)
     {
+        LetDoubleClickTimePass(x, y);
         Post(Platform::WM_LBUTTONDOWN, Platform::MK_LBUTTON, PointerAt(x, y));
+        pace.Note(x, y);
         pressed = true;
         Frame();
     }
@@ -390,6 +442,31 @@ public:
         Press(x, y);
         Release(x, y);
         Frames(2);
+    }
+    // Steps frames until a press at the point would be a click of its own,
+    // not the second press of a double click after the script's last press.
+    void LetDoubleClickTimePass(float x, float y)
+    {
+        while (!over && pace.WouldDoubleClick(x, y)) Frame();
+    }
+    // A click was made by now outside the game's window, on a message box's
+    // OK: the script's next press waits out the double-click time.
+    void NoteClickOutside() { pace.NoteOutside(); }
+    // A double click of the left button at the point, each click's press
+    // and release in one frame's input, the second click that many frames
+    // (of 1/60 s) after the first: 0 puts it in the same frame's input, as
+    // when a frame takes long.
+    void DoubleClickAt(float x, float y, int gap)
+    {
+        MoveTo(x, y);
+        LetDoubleClickTimePass(x, y);
+        for (int click = 0; click < 2; ++click) {
+            if (click == 1) Frames(gap);
+            Post(Platform::WM_LBUTTONDOWN, Platform::MK_LBUTTON, PointerAt(x, y));
+            pace.Note(x, y);
+            Post(Platform::WM_LBUTTONUP, 0, PointerAt(x, y));
+        }
+        Frame();
     }
     // A click of the right button, its press and release in one frame's
     // input when asked for (a quick click).
@@ -754,6 +831,7 @@ private:
     std::map<std::shared_ptr<TRequest>, int> seenTo;
     FrameBaton& baton;
     bool pressed = false;
+    testsupport::ClickPace pace;
     bool over = false;
     bool wallTime = false;
     bool stalled = false;

@@ -1,21 +1,45 @@
 // Clicks made while one screen gives way to another, in scripted runs of the
-// whole program (see common/ProgramRun.h): a double click on a button that
-// closes its screen, its clicks 0 to 50 ms apart; and a drag through a
-// switch of the window's mode.
+// whole program (see common/ProgramRun.h): double clicks, their clicks 0 to
+// 50 ms apart, on a button that closes its screen, on a row of the upgrade
+// shop that a purchase takes away, and on a tutorial's Next. The second
+// press never acts on what the first click changed or brought under the
+// pointer. And a drag through a switch of the window's mode.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/window/Window.h"
 #include "common/ProgramRun.h"
+#include "game/app/Tutorial.h"
 
 namespace {
 
 using namespace programrun;
 
-class BetweenScreensTest : public ProgramRunFixture {};
+class BetweenScreensTest : public ProgramRunFixture {
+protected:
+    // A player asked about the difficulty, on her first shift or on her
+    // second with the first won, with points for the upgrade shop; she has
+    // been asked about the tutorials and skips them, or takes them.
+    void WritePlayer(int shift, int points, bool tutorials)
+    {
+        WriteProfiles({
+            {L"Ann",
+             [=](TGameProfile& p) {
+                 p.SetDifficultySelected(true);
+                 p.SetAllTutorialsFlags(!tutorials, true);
+                 if (shift == 1) {
+                     p.SetStageComplete(0, 0, true);
+                     p.SetLevelStage(0, 1);
+                 }
+                 p.SetLevelPointCount(points, 0);
+             }},
+        });
+    }
+};
 
 // The task markers standing in the ward.
 int MarkerCount(const Script& s)
@@ -27,9 +51,9 @@ int MarkerCount(const Script& s)
     return markers ? static_cast<int>(markers->GetChildCount()) : -1;
 }
 
-// Clicks of the left button at the middle of the top screen's button: the
-// second one that many frames (of 1/60 s) after the first, none for a single
-// click. Each click's press and release come in one frame's input.
+// Clicks of the left button at the middle of the top screen's button: a
+// double click, its second click that many frames (of 1/60 s) after the
+// first, or a single click for a negative gap.
 bool ClickButtonAgainAfter(Script& s, const std::string& name, int gap)
 {
     float x = 0.0f;
@@ -38,13 +62,10 @@ bool ClickButtonAgainAfter(Script& s, const std::string& name, int gap)
         ADD_FAILURE() << "no button " << name << "; reached " << s.State();
         return false;
     }
-    s.MoveTo(x, y);
-    for (int click = 0; click < (gap < 0 ? 1 : 2); ++click) {
-        if (click == 1) s.Frames(gap);
-        s.Post(Platform::WM_LBUTTONDOWN, Platform::MK_LBUTTON, s.PointerAt(x, y));
-        s.Post(Platform::WM_LBUTTONUP, 0, s.PointerAt(x, y));
-    }
-    s.Frame();
+    if (gap < 0)
+        s.ClickAt(x, y);
+    else
+        s.DoubleClickAt(x, y, gap);
     return true;
 }
 
@@ -61,16 +82,7 @@ TEST_F(BetweenScreensTest, ADoubleClickOnTheBriefingsStartOpensTheShopAndNothing
     for (const int gap : {-1, 0, 1, 2, 3}) {
         SCOPED_TRACE(gap < 0 ? std::string("a single click") : "clicks " + std::to_string(gap) + " frames apart");
         std::filesystem::remove_all(userFolder);
-        WriteProfiles({
-            {L"Ann",
-             [](TGameProfile& p) {
-                 p.SetDifficultySelected(true);
-                 p.SetAllTutorialsFlags(true, true);
-                 p.SetStageComplete(0, 0, true);
-                 p.SetLevelStage(0, 1);
-                 p.SetLevelPointCount(400, 0);
-             }},
-        });
+        WritePlayer(1, 400, false);
         Run([&](Script& s) {
             if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.ReachBriefing("NewGameButton")) return;
             ASSERT_EQ(s.App()->GetCurrentStage(), 1);
@@ -99,6 +111,101 @@ TEST_F(BetweenScreensTest, ADoubleClickOnTheBriefingsStartOpensTheShopAndNothing
     }
 }
 
+// Clicks in the ward act as often as they are made: a double click on an
+// item's source (a player fetching two medicines clicks fast) queues two
+// tasks, its clicks 0 to 50 ms apart.
+TEST_F(BetweenScreensTest, ADoubleClickOnASourceQueuesTwoTasks)
+{
+    WritePlayer(1, 0, false);
+    Run([&](Script& s) {
+        if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.StartShift("NewGameButton")) return;
+        float x = 0.0f;
+        float y = 0.0f;
+        ASSERT_TRUE(s.ButtonCentre("PharmacyDef", x, y)) << s.State();
+        for (const int gap : {0, 1, 2, 3}) {
+            SCOPED_TRACE("clicks " + std::to_string(gap) + " frames apart");
+            s.DoubleClickAt(x, y, gap);
+            EXPECT_EQ(MarkerCount(s), 2);
+            // The right button clears the queue for the next.
+            s.RightClickAt(x, y);
+            ASSERT_EQ(MarkerCount(s), 0);
+        }
+    });
+}
+
+// The steps the level's upgrade rows have been bought to, all told.
+int StepsBought(TMedvale& level)
+{
+    int steps = 0;
+    for (const auto& [name, row] : level.GetConfig()->GetUpgradeConfigs())
+        if (row) steps += row->GetCurrentIndex() + 1;
+    return steps;
+}
+
+// A double click on a row of the upgrade shop buys one step. The pointer
+// rests on a row that one step buys out, above other rows: its first click
+// buys that step, the row leaves the list and the row below moves up under
+// the pointer, which the second click does not buy. Nor does a double click
+// on a row that stays buy its next step too.
+TEST_F(BetweenScreensTest, ADoubleClickOnAShopRowBuysOneStep)
+{
+    WritePlayer(0, 5000, true);
+    Run([&](Script& s) {
+        if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.ReachUpgradeShop("NewGameButton")) return;
+        auto shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(s.Top());
+        std::shared_ptr<TMedvale> level = s.Level();
+        ASSERT_TRUE(shop && level);
+        float x = 0.0f;
+        float y = 0.0f;
+        ASSERT_TRUE(MiddleOfARowBoughtOutByOneStep(*shop, *level, x, y)) << s.State();
+        for (const int gap : {0, 1, 2, 3}) {
+            SCOPED_TRACE("clicks " + std::to_string(gap) + " frames apart");
+            const int steps = StepsBought(*level);
+            const int points = shop->GetPointsOnSale();
+            s.DoubleClickAt(x, y, gap);
+            s.Frames(2);
+            EXPECT_EQ(StepsBought(*level), steps + 1);
+            EXPECT_LT(shop->GetPointsOnSale(), points);
+        }
+    });
+}
+
+// A double click on the Next of the upgrade shop's tutorial shows its next
+// step, which has its Next in the same place, rather than passing it too; a
+// click of its own on that Next then ends the tutorial.
+TEST_F(BetweenScreensTest, ADoubleClickOnATutorialsNextShowsTheNextStep)
+{
+    for (const int gap : {0, 2}) {
+        SCOPED_TRACE("clicks " + std::to_string(gap) + " frames apart");
+        std::filesystem::remove_all(userFolder);
+        WritePlayer(0, 400, true);
+        Run([&](Script& s) {
+            if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.ReachBriefing("NewGameButton") ||
+                !s.ClickButton("StartButton") || !s.WaitForScreen(ID_UPGRADE_DIALOG))
+                return;
+            auto shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(s.Top());
+            std::shared_ptr<TTutorial> tutorial = shop ? shop->GetTutorial() : nullptr;
+            ASSERT_TRUE(tutorial && tutorial->HasCurrentStep());
+            ASSERT_EQ(tutorial->GetCurrentIndex(), 0);
+            ASSERT_GE(tutorial->GetSteps().size(), 2u);
+            float x = 0.0f;
+            float y = 0.0f;
+            ASSERT_TRUE(s.ButtonCentre("TutorialNextButton", x, y));
+            s.DoubleClickAt(x, y, gap);
+            s.Frames(2);
+            EXPECT_EQ(tutorial->GetCurrentIndex(), 1);
+            EXPECT_TRUE(tutorial->HasCurrentStep() && !tutorial->IsCurrentStepHidden());
+            float nextX = 0.0f;
+            float nextY = 0.0f;
+            ASSERT_TRUE(s.ButtonCentre("TutorialNextButton", nextX, nextY));
+            EXPECT_EQ(nextX, x);
+            EXPECT_EQ(nextY, y);
+            s.ClickAt(x, y);
+            EXPECT_EQ(tutorial->GetCurrentIndex(), 2);
+        });
+    }
+}
+
 // Alt+Enter as the keyboard gives it: system keys, Alt held.
 void AltEnter(Script& s)
 {
@@ -122,13 +229,7 @@ TEST_F(BetweenScreensTest, ADragGoesOnThroughAWindowModeSwitchUntilItsButtonIsUp
     for (const bool overARoom : {true, false}) {
         SCOPED_TRACE(overARoom ? "let go over a free room" : "let go over the floor");
         std::filesystem::remove_all(userFolder);
-        WriteProfiles({
-            {L"Ann",
-             [](TGameProfile& p) {
-                 p.SetDifficultySelected(true);
-                 p.SetAllTutorialsFlags(true, true);
-             }},
-        });
+        WritePlayer(0, 0, false);
         Run([&](Script& s) {
             if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.StartShift("NewGameButton")) return;
             Platform::Window* window = Lark::GetMainWindow();

@@ -6,17 +6,21 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/ProgramRun.h"
 #include "common/WallTime.h"
+#include "framework/app/InputManager.h"
 #include "framework/app/OSServices.h"
 #include "game/PrivateXDisplay.h"
 #include "platform/SdlServices.h"
@@ -41,6 +45,22 @@ protected:
         Platform::SetBackend(Platform::Backend::Headless);
         ProgramRunFixture::TearDown();
     }
+    // The game is to run on an X server of the test's own, without the
+    // desktop's programs (a link cannot be opened), a close signal asking it
+    // to close; false when the server cannot be started. The links "Tell a
+    // friend" opens are counted.
+    bool PrepareRun(testsupport::PrivateXServer& display)
+    {
+        if (!display.Start(30)) return false;
+        Platform::SetBackend(Platform::Backend::SDL2);
+        Platform::Sdl::ForgetCloseAsked();
+        HideDesktopPrograms();
+        Platform::InstallCloseSignalHandlers();
+        Lark::SetTrackEventObserver([this](const Lark::TrackedEvent& e) {
+            if (e.name == "TELL_A_FRIEND") ++tellings;
+        });
+        return true;
+    }
     // No program of the desktop's can be found: a link cannot be opened.
     void HideDesktopPrograms()
     {
@@ -53,6 +73,7 @@ protected:
 
     bool hadPath = false;
     std::string path;
+    int tellings = 0;
 };
 
 // On the main menu without xdg-open, "Tell a friend" says in a box that its
@@ -65,15 +86,7 @@ protected:
 TEST_F(MessageBoxRunTest, ClicksMadeWhileABoxShowsReachNothingAndACloseSignalEndsTheGame)
 {
     testsupport::PrivateXServer display;
-    if (!display.Start(30)) GTEST_SKIP() << "Xvfb cannot be started";
-    Platform::SetBackend(Platform::Backend::SDL2);
-    Platform::Sdl::ForgetCloseAsked();
-    HideDesktopPrograms();
-    Platform::InstallCloseSignalHandlers();
-    int tellings = 0;
-    Lark::SetTrackEventObserver([&](const Lark::TrackedEvent& e) {
-        if (e.name == "TELL_A_FRIEND") ++tellings;
-    });
+    if (!PrepareRun(display)) GTEST_SKIP() << "Xvfb cannot be started";
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -131,6 +144,164 @@ TEST_F(MessageBoxRunTest, ClicksMadeWhileABoxShowsReachNothingAndACloseSignalEnd
          at = said.find("The link could not be opened", at + 1))
         ++lines;
     EXPECT_EQ(lines, 1u) << said;
+}
+
+// The player's hand on a box that says a link cannot be opened: once the
+// box shows, the hand does what it is given on the game's window (while
+// the box still shows) and clicks the box's OK, which stands over the main
+// menu's button at that point of the game's window (when no box shows, a
+// close signal ends the game).
+class BoxHand {
+public:
+    // Before the box: the game's window shows, and where the OK will stand.
+    bool Prepare(Script& s, const std::string& underTheOk)
+    {
+        float x = 0.0f;
+        float y = 0.0f;
+        if (!game.Open() || !game.FindGame("Medvale") || !s.ButtonCentre(underTheOk, x, y) ||
+            !game.GameOrigin(gameX, gameY))
+            return false;
+        s.ToWindow(x, y, okX, okY);
+        return true;
+    }
+    // Clicks the button on the main menu (a link it opens cannot be
+    // opened); the box shows, the hand acts on it, and it has closed when
+    // this returns. What is given to do once the game is back from the box
+    // is done on the game's thread after the first frame it draws then, so
+    // that the game has it within a frame. Whether the box showed and its
+    // OK was clicked.
+    bool ClickLinkAndAnswerTheBox(Script& s, const std::string& button, const std::function<void()>& whileShown,
+                                  const std::function<void()>& onceBack = nullptr)
+    {
+        std::atomic<bool> answered{false};
+        if (onceBack)
+            g_afterDrawing = [&answered, onceBack, done = false]() mutable {
+                if (done || !answered) return;
+                done = true;
+                onceBack();
+            };
+        std::thread hand([&] {
+            int buttonX = 0;
+            int buttonY = 0;
+            if (!box.Open() || !box.FindGame("2D Game Message") || !box.FindBoxButton(buttonX, buttonY)) {
+                ::kill(::getpid(), SIGTERM);
+                return;
+            }
+            if (whileShown) whileShown();
+            box.MoveGame(gameX + okX - buttonX, gameY + okY - buttonY);
+            // Answered as the click goes: the game draws no frame until the
+            // box has closed.
+            answered = true;
+            box.ClickGame(buttonX, buttonY);
+        });
+        s.ClickButton(button);
+        hand.join();
+        g_afterDrawing = nullptr;
+        if (answered) s.NoteClickOutside();
+        return answered;
+    }
+
+    testsupport::OtherXWindow game;
+    // The OK's place in the game's window.
+    int okX = 0;
+    int okY = 0;
+
+private:
+    testsupport::OtherXWindow box;
+    int gameX = 0;
+    int gameY = 0;
+};
+
+// The player double-clicks the OK of the box that says "Tell a friend"
+// cannot be opened, the OK standing over the main menu's Endless game: the
+// first click closes the box, the second lands on the game's window once
+// the box has gone. It reaches nothing there: the main menu stays, as after
+// a single click on the OK, and the link is not opened again.
+TEST_F(MessageBoxRunTest, ADoubleClickOnABoxsOkClosesItAndReachesNothingUnderIt)
+{
+    testsupport::PrivateXServer display;
+    if (!PrepareRun(display)) GTEST_SKIP() << "Xvfb cannot be started";
+    BoxHand hand;
+    bool answered = false;
+    int top = ID_NONE;
+    testing::internal::CaptureStderr();
+    Run(
+        [&](Script& s) {
+            if (!s.SkipIntro() || !s.CreateProfile(L"Ann")) return;
+            if (!hand.Prepare(s, "NewEndlessButton")) {
+                ADD_FAILURE() << "no window of the game, or no Endless game on it; reached " << s.State();
+                return;
+            }
+            // The double click's second click, where the OK was, comes as the
+            // game is back from the box.
+            answered = hand.ClickLinkAndAnswerTheBox(s, "TellAFriendButton", nullptr,
+                                                     [&] { hand.game.ClickGame(hand.okX, hand.okY); });
+            if (!answered) return;
+            s.Frames(30);
+            top = s.TopId();
+            s.QuitWithYes();
+        },
+        true);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(answered) << said;
+    EXPECT_EQ(top, ID_MAIN);
+    EXPECT_EQ(tellings, 1);
+}
+
+// What of the keys reaches the game's input (the widgets and the screens
+// behind them): each key that goes down, and each character typed.
+class KeysHeard : public Lark::InputListenerInterface {
+public:
+    void KeyDown(int vk) override { heard.push_back("key " + std::to_string(vk)); }
+    void KeyChar(wchar_t ch) override { heard.push_back("character " + std::to_string(static_cast<int>(ch))); }
+
+    // Read by the script while the game's loop waits for it.
+    std::vector<std::string> heard;
+};
+
+// Keys typed on the game's window while a box shows were meant for the box
+// (or typed at a game that waited): once the box is closed, Escape and Enter
+// typed then reach nothing of the game, where they would reach the screen
+// below the box. Escape typed afterwards reaches it.
+TEST_F(MessageBoxRunTest, KeysTypedOnTheGamesWindowWhileABoxShowsReachNothing)
+{
+    testsupport::PrivateXServer display;
+    if (!PrepareRun(display)) GTEST_SKIP() << "Xvfb cannot be started";
+    BoxHand hand;
+    auto keys = std::make_shared<KeysHeard>();
+    bool answered = false;
+    std::vector<std::string> heardAfterTheBox;
+    std::vector<std::string> heardLater;
+    testing::internal::CaptureStderr();
+    Run(
+        [&](Script& s) {
+            if (!s.SkipIntro() || !s.CreateProfile(L"Ann")) return;
+            if (!hand.Prepare(s, "TellAFriendButton")) {
+                ADD_FAILURE() << "no window of the game, or no Tell a friend on it; reached " << s.State();
+                return;
+            }
+            // The keyboard's keys go to the game's window: it has the focus.
+            hand.game.RestoreGame();
+            Lark::GetInputManager()->AddListener(keys);
+            s.Frames(2);
+            answered = hand.ClickLinkAndAnswerTheBox(s, "TellAFriendButton", [&] {
+                hand.game.TypeOnGame("Escape");
+                hand.game.TypeOnGame("Return");
+            });
+            if (!answered) return;
+            s.Frames(10);
+            heardAfterTheBox = keys->heard;
+            hand.game.TypeOnGame("Escape");
+            s.Frames(10);
+            heardLater = keys->heard;
+            s.QuitWithYes();
+        },
+        true);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(answered) << said;
+    EXPECT_TRUE(heardAfterTheBox.empty()) << ::testing::PrintToString(heardAfterTheBox);
+    const std::string escape = std::to_string(Platform::VK_ESCAPE);
+    EXPECT_EQ(heardLater, (std::vector<std::string>{"key " + escape, "character " + escape}));
 }
 
 }  // namespace

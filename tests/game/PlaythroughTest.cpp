@@ -962,40 +962,11 @@ TEST_F(PlaythroughTest, AfterEachPurchaseTheShopsHintNamesTheRowUnderThePointerA
         auto shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(s.Top());
         std::shared_ptr<TMedvale> level = s.Level();
         if (!shop || !level) return;
-        const auto rows = level->GetConfig()->GetUpgradeConfigs();
-        const auto rowOf = [&](const TMenuBase::ButtonPtr& button) {
-            const auto found = rows.find(button->GetName());
-            return found == rows.end() ? nullptr : found->second;
-        };
-        const auto boxOf = [](const TMenuBase::ButtonPtr& button, float& x, float& y, float& w, float& h) {
-            std::shared_ptr<Lark::Widget> widget = button->GetWidget();
-            if (!widget || !button->IsVisible()) return false;
-            x = static_cast<float>(widget->GetAbsPos().mX);
-            y = static_cast<float>(widget->GetAbsPos().mY);
-            w = static_cast<float>(widget->width);
-            h = static_cast<float>(widget->height);
-            return w > 0.0f && h > 0.0f;
-        };
         // The pointer rests on the middle of the topmost row bought out by
         // one step that has rows below it.
         float px = -1.0f;
         float py = -1.0f;
-        float lowest = -1.0f;
-        for (const TMenuBase::ButtonPtr& button : shop->GetUpgradeButtons()) {
-            float x, y, w, h;
-            if (boxOf(button, x, y, w, h)) lowest = std::max(lowest, y);
-        }
-        for (const TMenuBase::ButtonPtr& button : shop->GetUpgradeButtons()) {
-            const std::shared_ptr<TUpgradeConfig> row = rowOf(button);
-            float x, y, w, h;
-            if (!row || !boxOf(button, x, y, w, h) || y >= lowest) continue;
-            if (row->GetCurrentIndex() + 2 != static_cast<int>(row->upgrades.size())) continue;
-            if (py < 0.0f || y + h / 2.0f < py) {
-                px = x + w / 2.0f;
-                py = y + h / 2.0f;
-            }
-        }
-        if (py < 0.0f) {
+        if (!MiddleOfARowBoughtOutByOneStep(*shop, *level, px, py)) {
             ADD_FAILURE() << "no row bought out by one step above another; reached " << s.State();
             return;
         }
@@ -1007,10 +978,10 @@ TEST_F(PlaythroughTest, AfterEachPurchaseTheShopsHintNamesTheRowUnderThePointerA
             TMenuBase::ButtonPtr under;
             for (const TMenuBase::ButtonPtr& button : shop->GetUpgradeButtons()) {
                 float x, y, w, h;
-                if (boxOf(button, x, y, w, h) && px >= x && px < x + w && py >= y && py < y + h) under = button;
+                if (ShopRowBox(button, x, y, w, h) && px >= x && px < x + w && py >= y && py < y + h) under = button;
             }
             if (!under) break;
-            const std::shared_ptr<TUpgradeConfig> row = rowOf(under);
+            const std::shared_ptr<TUpgradeConfig> row = ShopRowOf(*level, under);
             const std::shared_ptr<TUpgrade> next = row ? row->GetNextUpgrade() : nullptr;
             ASSERT_NE(next, nullptr) << under->GetName();
             EXPECT_TRUE(under->GetWidget()->IsOver()) << under->GetName() << " is not highlighted";
@@ -1038,7 +1009,9 @@ TEST_F(PlaythroughTest, AfterEachPurchaseTheShopsHintNamesTheRowUnderThePointerA
                     }
             if (testing::Test::HasFailure()) return;
 
-            // The pointer stays where it is.
+            // The pointer stays where it is; the click is one of its own, not
+            // the second press of a double click (the script's press waits
+            // out the double-click time).
             const int index = row->GetCurrentIndex();
             const int points = shop->GetPointsOnSale();
             s.Press(px, py);

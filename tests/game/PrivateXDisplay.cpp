@@ -323,4 +323,91 @@ void OtherXWindow::ClickGame(int clientX, int clientY)
     XSync(x->display, False);
 }
 
+void OtherXWindow::TypeOnGame(const std::string& key)
+{
+    if (!x->game) return;
+    const KeyCode code = XKeysymToKeycode(x->display, XStringToKeysym(key.c_str()));
+    for (const int type : {KeyPress, KeyRelease}) {
+        XEvent event{};
+        event.xkey.type = type;
+        event.xkey.display = x->display;
+        event.xkey.window = x->game;
+        event.xkey.root = DefaultRootWindow(x->display);
+        event.xkey.time = CurrentTime;
+        event.xkey.keycode = code;
+        event.xkey.same_screen = True;
+        XSendEvent(x->display, x->game, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    }
+    XSync(x->display, False);
+}
+
+bool OtherXWindow::GameOrigin(int& screenX, int& screenY)
+{
+    if (!x->game) return false;
+    Window child = 0;
+    bool found = false;
+    IgnoringFailures(x->display, [&] {
+        found = XTranslateCoordinates(x->display, x->game, DefaultRootWindow(x->display), 0, 0, &screenX, &screenY,
+                                      &child) != 0;
+    });
+    return found;
+}
+
+void OtherXWindow::MoveGame(int screenX, int screenY)
+{
+    if (!x->game) return;
+    IgnoringFailures(x->display, [&] { XMoveWindow(x->display, x->game, screenX, screenY); });
+}
+
+bool OtherXWindow::FindBoxButton(int& clientX, int& clientY)
+{
+    if (!x->game) return false;
+    return WaitUntil(std::chrono::seconds(10), [&] { return FindBoxButtonOnce(clientX, clientY); },
+                     std::chrono::milliseconds(50));
+}
+
+bool OtherXWindow::FindBoxButtonOnce(int& clientX, int& clientY)
+{
+    bool found = false;
+    IgnoringFailures(x->display, [&] {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(x->display, x->game, &attributes) || attributes.map_state != IsViewable) return;
+        const int width = attributes.width;
+        const int height = attributes.height;
+        XImage* image = XGetImage(x->display, x->game, 0, 0, width, height, AllPlanes, ZPixmap);
+        if (!image) return;
+        // The box's background shows in its bottom corner; up the middle
+        // from there the first block is the button (its label drawn on it).
+        const unsigned long background = XGetPixel(image, 0, height - 1);
+        const auto differs = [&](int px, int py) { return XGetPixel(image, px, py) != background; };
+        const int middle = width / 2;
+        int bottom = height - 1;
+        while (bottom >= 0 && !differs(middle, bottom)) --bottom;
+        int top = bottom;
+        while (top > 0 && differs(middle, top - 1)) --top;
+        if (bottom < 0) {
+            XDestroyImage(image);
+            return;
+        }
+        const int row = (top + bottom) / 2;
+        int left = middle;
+        int right = middle;
+        while (left > 0 && differs(left - 1, row)) --left;
+        while (right + 1 < width && differs(right + 1, row)) ++right;
+        // A button is a framed block: its whole edge stands out from the
+        // background. A line of text, drawn before the buttons are, has
+        // gaps between its letters.
+        bool framed = bottom - top >= 8 && right - left >= 16;
+        for (int px = left; framed && px <= right; ++px) framed = differs(px, top) && differs(px, bottom);
+        for (int py = top; framed && py <= bottom; ++py) framed = differs(left, py) && differs(right, py);
+        if (framed) {
+            clientX = (left + right) / 2;
+            clientY = row;
+            found = true;
+        }
+        XDestroyImage(image);
+    });
+    return found;
+}
+
 }  // namespace testsupport

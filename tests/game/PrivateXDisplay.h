@@ -84,9 +84,26 @@ public:
     // client area: the pointer moves there, the button goes down and up.
     // The events are the server's to deliver when this returns.
     void ClickGame(int clientX, int clientY);
+    // A key, named as XStringToKeysym names it ("Escape", "Return"), goes
+    // down and up on the game's window. The events are the server's to
+    // deliver when this returns.
+    void TypeOnGame(const std::string& key);
+    // Where the game's window stands on the screen (the top-left corner of
+    // its client area); false without one.
+    bool GameOrigin(int& screenX, int& screenY);
+    // The game's window is moved so that it stands there on the screen, as
+    // a window manager moves it; the move has reached the server when this
+    // returns.
+    void MoveGame(int screenX, int screenY);
+    // The middle of the button of the message box found as the game's
+    // window: SDL's box draws its buttons below its text, each a block
+    // apart from the box's background. Looked for until the box is drawn,
+    // for at most 10 s in a plain build; false when none shows.
+    bool FindBoxButton(int& clientX, int& clientY);
 
 private:
     bool FindGameOnce(const std::string& titleStart);
+    bool FindBoxButtonOnce(int& clientX, int& clientY);
 
     struct Connection;
     std::unique_ptr<Connection> x;

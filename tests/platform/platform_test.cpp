@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -355,20 +356,22 @@ TEST(Interaction, ALinkThatCannotBeOpenedSaysWhy)
 
 // An xdg-open that starts and then cannot open the link (no browser, no mail
 // program) ends with another code than 0, after OpenUrl returned true: its
-// failure, which says why, is kept until taken. One that opens its link
-// (0) fails nothing.
+// failure, which says why, is kept until taken, with how long it ran (at
+// least as long as it waited). One that opens its link (0) fails nothing.
 TEST(Interaction, ALinkThatXdgOpenCannotOpenFailsOnceItEnds)
 {
     const std::string cannot = "xdg-open, which opens links on this system, could not open it ";
     const struct {
         const char* ending;
         std::string failure;  // empty: opened
+        std::chrono::milliseconds waited{0};
     } cases[] = {
         {"exit 0", ""},
         {"exit 3", cannot + "(no program to open it was found; exit code 3)."},
         {"exit 4", cannot + "(the program that opens it failed; exit code 4)."},
         {"exit 1", cannot + "(exit code 1)."},
         {"kill -TERM $$", cannot + "(ended by signal 15)."},
+        {"sleep 1; exit 4", cannot + "(the program that opens it failed; exit code 4).", std::chrono::seconds(1)},
     };
     testsupport::FakeXdgOpen xdgOpen;
     Platform::TakeEndedLinkFailures();
@@ -385,12 +388,17 @@ TEST(Interaction, ALinkThatXdgOpenCannotOpenFailsOnceItEnds)
             ADD_FAILURE() << "xdg-open did not end";
             continue;
         }
-        std::vector<std::string> failures;
+        std::vector<Platform::EndedLinkFailure> failures;
         testsupport::WaitUntil(std::chrono::seconds(c.failure.empty() ? 0 : 10), [&] {
             failures = Platform::TakeEndedLinkFailures();
             return !failures.empty();
         });
-        EXPECT_EQ(failures, c.failure.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.failure});
+        std::vector<std::string> sentences;
+        for (const Platform::EndedLinkFailure& failure : failures) {
+            sentences.push_back(failure.sentence);
+            EXPECT_GE(failure.ranFor, c.waited);
+        }
+        EXPECT_EQ(sentences, c.failure.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.failure});
     }
 }
 

@@ -163,6 +163,15 @@ public:
             if (!s.WaitFor("slide " + std::to_string(k + 1) + " of " + cutscene->GetCutsceneFile(),
                            [&] { return cutscene->GetCurrentSlide() == k; }, 600))
                 return;
+            const bool last = k + 1 == count;
+            const char* button = last ? "PlayButton" : "NextButton";
+            // The click on the button comes a double-click time after the
+            // one on the slide before's Next, in the same place (else the
+            // game takes it for the second press of a double click), and
+            // before this slide ends.
+            float x = 0.0f;
+            float y = 0.0f;
+            if (s.ButtonCentre(button, x, y)) s.LetDoubleClickTimePass(x, y);
             Lark::ClipPtr root = cutscene->GetScene() ? cutscene->GetScene()->GetRoot() : nullptr;
             Lark::ClipPtr slides = root ? root->FindChild("Slides") : nullptr;
             Lark::ClipPtr slide = slides ? slides->GetChild(k) : nullptr;
@@ -176,8 +185,6 @@ public:
                 Settle(120);
             }
             Shoot(prefix + "-slide-" + std::to_string(k + 1));
-            const bool last = k + 1 == count;
-            const char* button = last ? "PlayButton" : "NextButton";
             TMenuBase::ButtonPtr b = cutscene->FindButton(button);
             if (b && b->IsVisible()) {
                 s.ClickButton(button);

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "TestWidgets.h"
+#include "platform/Platform.h"
 
 using namespace Lark;
 using namespace widgettest;
@@ -209,6 +211,73 @@ TEST(WidgetInput, PointerIsConvertedThroughTheZoomManager)
     env.zoom->GetLastWindowPoint(x, y);
     EXPECT_EQ(x, 300);
     EXPECT_EQ(y, 240);
+}
+
+// The second press of a double click (a left press within the double-click
+// time of the left press before it and within a few pixels of it) reaches
+// no widget, nor does its release, when the first click acted once: its
+// action called ActOnceForDoubleClick, or it closed a message box over the
+// window (a click with no place in the window: the next quick press is its
+// second wherever it lands). Any other press acts: two quick clicks that
+// acted twice before still do.
+TEST(WidgetInput, TheSecondPressOfADoubleClickWhoseFirstClickActedOnceReachesNothing)
+{
+    const uint32_t kTime = WidgetManager::kDoubleClickMs;
+    const int kSlop = WidgetManager::kDoubleClickSlop;
+    enum class First { Acted, Plain, OnABox };
+    const struct {
+        const char* name;
+        First first;
+        uint32_t after;  // ms from the first press to the second
+        int dx;          // the second press's distance from the first, on each axis
+        int code;
+        bool reaches;
+    } cases[] = {
+        {"a double click that acted once", First::Acted, 30, 0, 1, false},
+        {"its clicks at once", First::Acted, 0, 0, 1, false},
+        {"its clicks the double-click time apart", First::Acted, kTime, 0, 1, false},
+        {"its second press a few pixels off", First::Acted, 30, kSlop, 1, false},
+        {"a click after the double-click time", First::Acted, kTime + 1, 0, 1, true},
+        {"a click farther off", First::Acted, 30, kSlop + 1, 1, true},
+        {"the right button", First::Acted, 30, 0, -1, true},
+        {"a double click whose first click did not", First::Plain, 30, 0, 1, true},
+        {"a double click on a box's button", First::OnABox, 30, 0, 1, false},
+        {"its second press anywhere", First::OnABox, 30, 5 * kSlop, 1, false},
+        {"a click after the box's", First::OnABox, kTime + 1, 0, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputEnvironment env;
+        Tree tree(*env.manager);
+        if (c.first == First::OnABox) {
+            env.manager->ActOnceForDoubleClickOutside();
+        } else {
+            Play(*env.input, {{In::Move, 150, 120}, {In::Down, 150, 120, 1}, {In::Up, 150, 120, 1}});
+            if (c.first == First::Acted) env.manager->ActOnceForDoubleClick();
+        }
+        Platform::Headless::AdvanceClock(c.after);
+        const float x = 150.0f + c.dx;
+        const float y = 120.0f + c.dx;
+        Play(*env.input, {{In::Move, x, y}});
+        tree.log.clear();
+        Play(*env.input, {{In::Down, x, y, c.code}, {In::Up, x, y, c.code}});
+        const std::string button = c.code == 1 ? " b0 c1" : " b1 c1";
+        const std::string at = std::to_string(50 + c.dx) + "," + std::to_string(20 + c.dx);
+        Log expected;
+        if (c.code != 1) expected.push_back("S:RightDown");
+        if (c.reaches) {
+            expected.push_back("A:Down " + at + button);
+            expected.push_back("A:Up " + at + button);
+        }
+        EXPECT_EQ(tree.log, expected);
+        // A third click as quick acts again: the second press begins a
+        // double click of its own, which nothing has acted on.
+        if (c.code != 1) continue;
+        tree.log.clear();
+        Platform::Headless::AdvanceClock(30);
+        Play(*env.input, {{In::Down, x, y, 1}});
+        EXPECT_EQ(tree.log, (Log{"A:Down " + at + " b0 c1"}));
+    }
 }
 
 TEST(WidgetInput, ListenerOfAGoneManagerDropsEvents)

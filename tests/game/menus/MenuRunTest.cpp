@@ -51,6 +51,7 @@
 #include "game/menus/MenuManager.h"
 #include "platform/Platform.h"
 #include "common/GameRunEnvironment.h"
+#include "common/ClickPace.h"
 #include "common/FakeXdgOpen.h"
 #include "common/GameFrames.h"
 #include "common/SystemReset.h"
@@ -112,12 +113,30 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) Frame();
     }
+    // A click of its own (see common/ClickPace.h).
     void ClickAt(float x, float y) {
         input->MouseMove(x, y);
         Frame();
+        while (pace.WouldDoubleClick(x, y)) Frame();
         input->MouseDown(x, y, 1);
+        pace.Note(x, y);
         Frame();
         input->MouseUp(x, y, 1);
+        Frames(2);
+    }
+    // A double click: two clicks, each of a press and its release in one
+    // frame, the second that many frames after the first (0: in the same
+    // frame, as when a frame takes long).
+    void DoubleClickAt(float x, float y, int gap) {
+        input->MouseMove(x, y);
+        Frame();
+        while (pace.WouldDoubleClick(x, y)) Frame();
+        for (int click = 0; click < 2; ++click) {
+            if (click == 1) Frames(gap);
+            input->MouseDown(x, y, 1);
+            pace.Note(x, y);
+            input->MouseUp(x, y, 1);
+        }
         Frames(2);
     }
     // The intro's Skip button, once for each of its three slides.
@@ -179,9 +198,22 @@ protected:
         return stack.empty() ? L"?" : WelcomeOf(stack.front().screen);
     }
     std::string TopPath() { return Top() ? Top()->GetPropertiesPath() : std::string(); }
+    // From the main menu: the career's opening cutscene, its pictures loaded
+    // under the loading screen; empty when it does not open.
+    std::shared_ptr<TMenuCutscene> OpenTheOpeningCutscene() {
+        std::shared_ptr<TMenuManager> menus = app->GetMenuManager();
+        app->SetCurrentGameId(TApplication::kMedvaleGameId);
+        menus->ShowMenu(ID_CUTSCENE);
+        auto cutscene = menus->GetTopMenuAs<TMenuCutscene>();
+        if (!cutscene) return nullptr;
+        cutscene->SetCutscene("properties\\cutscene\\Cutscene_00_00.xml", 1);
+        Frames(3);
+        return cutscene;
+    }
 
     std::shared_ptr<SoundNotingApp> app;
     Names events;
+    testsupport::ClickPace pace;
 };
 
 TEST_F(MenuRunTest, IntroMainCreditsAndQuit) {
@@ -582,6 +614,25 @@ TEST_F(MenuRunTest, LinksGoThroughThePlatformOpener) {
     EXPECT_EQ(Platform::Headless::TakeOpenedUrls(), std::vector<std::string>{"https://example.org/games"});
 }
 
+// A link opens once for a double click on its button (its clicks 0 to 2
+// frames apart), twice for two clicks of their own.
+TEST_F(MenuRunTest, ADoubleClickOpensALinkOnce) {
+    ASSERT_TRUE(AddPlayer(L"Ann"));
+    auto mainMenu = ContinueToMainMenu();
+    ASSERT_TRUE(mainMenu);
+    Platform::Headless::TakeOpenedUrls();
+    const Lark::LarkVector2 at = mainMenu->GetButton("TellAFriendButton")->GetClip()->GetWorldPosition();
+    for (int gap : {0, 1, 2}) {
+        SCOPED_TRACE("clicks " + std::to_string(gap) + " frames apart");
+        DoubleClickAt(at.x, at.y, gap);
+        EXPECT_EQ(Platform::Headless::TakeOpenedUrls().size(), 1u);
+        ASSERT_EQ(Top(), mainMenu);
+    }
+    ClickAt(at.x, at.y);
+    ClickAt(at.x, at.y);
+    EXPECT_EQ(Platform::Headless::TakeOpenedUrls().size(), 2u);
+}
+
 // A link that cannot be opened is said to the player in the message box,
 // and so on standard error; an empty address is no link and says nothing.
 TEST_F(MenuRunTest, ALinkThatCannotBeOpenedIsSaidToThePlayer) {
@@ -608,7 +659,11 @@ TEST_F(MenuRunTest, ALinkThatCannotBeOpenedIsSaidToThePlayer) {
 // A link that xdg-open starts and then cannot open (no browser, no mail
 // program: it ends with another code than 0) is said as one that cannot be
 // opened at all, once it has ended: at a frame of the game, in the message
-// box and on standard error. One that xdg-open opens says nothing.
+// box and on standard error. One that xdg-open opens says nothing. One whose
+// xdg-open ends with an error long after the click (it waited for a program
+// it started: a browser that ran for hours) is no longer about the click,
+// and the player may be anywhere in the game by then: it is said on
+// standard error only, never in a box.
 TEST_F(MenuRunTest, ALinkThatXdgOpenCannotOpenIsSaidToThePlayerOnceItEnds) {
     ASSERT_TRUE(AddPlayer(L"Ann"));
     auto mainMenu = ContinueToMainMenu();
@@ -637,7 +692,7 @@ TEST_F(MenuRunTest, ALinkThatXdgOpenCannotOpenIsSaidToThePlayerOnceItEnds) {
         boxes = Platform::Headless::TakeMessageBoxes();
         return !boxes.empty();
     });
-    const std::string errors = ::testing::internal::GetCapturedStderr();
+    std::string errors = ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "2D Game Message");
     EXPECT_EQ(boxes[0].text,
@@ -646,19 +701,69 @@ TEST_F(MenuRunTest, ALinkThatXdgOpenCannotOpenIsSaidToThePlayerOnceItEnds) {
     EXPECT_NE(errors.find(boxes[0].text + "\n"), std::string::npos) << errors;
     Frames(2);
     EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
+
+    // Longer than a failure can be about its click.
+    xdgOpen.EndWith("sleep 6; exit 4");
+    tellAFriend();
+    ASSERT_TRUE(xdgOpen.WaitUntilRunsEnded(3));
+    const std::string line =
+        "The link could not be opened: xdg-open, which opens links on this system, could not open it (the program "
+        "that opens it failed; exit code 4).\n";
+    errors.clear();
+    testsupport::WaitUntil(std::chrono::seconds(10), [&] {
+        ::testing::internal::CaptureStderr();
+        Frame();
+        errors += ::testing::internal::GetCapturedStderr();
+        return errors.find(line) != std::string::npos;
+    });
+    EXPECT_NE(errors.find(line), std::string::npos) << errors;
+    EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
+}
+
+// A double click on the intro's Skip or a cutscene's Next or Previous (its
+// clicks 0 to 2 frames apart) passes one slide: the slide it shows has the
+// button in the same place, and the second press does not pass that one
+// too.
+TEST_F(MenuRunTest, ADoubleClickOnASlidesSkipOrNextPassesOneSlide) {
+    ASSERT_TRUE(AddPlayer(L"Ann"));
+    auto intro = app->GetMenuManager()->GetTopMenuAs<TMenuIntro>();
+    ASSERT_TRUE(intro);
+    ASSERT_EQ(intro->GetCurrentSlideIndex(), 0);
+    DoubleClickAt(850.0f, 680.0f, 1);
+    EXPECT_EQ(intro->GetCurrentSlideIndex(), 1);
+    intro.reset();
+
+    ASSERT_TRUE(ContinueToMainMenu());
+    auto cutscene = OpenTheOpeningCutscene();
+    ASSERT_TRUE(cutscene);
+    ASSERT_EQ(Top(), cutscene);
+    ASSERT_EQ(cutscene->GetSlideCount(), 3);
+    const Lark::LarkVector2 next = cutscene->GetButton("NextButton")->GetClip()->GetWorldPosition();
+    const Lark::LarkVector2 previous = cutscene->GetButton("PreviousButton")->GetClip()->GetWorldPosition();
+    for (int gap : {0, 2}) {
+        SCOPED_TRACE("clicks " + std::to_string(gap) + " frames apart");
+        // From the first slide: the second has a Next of its own.
+        cutscene->ShowSlide(0);
+        Frames(2);
+        DoubleClickAt(next.x, next.y, gap);
+        Frames(2);
+        EXPECT_EQ(cutscene->GetCurrentSlide(), 1);
+        // Back from the last slide: its Previous stands where the one
+        // before shows its own.
+        cutscene->ShowSlide(2);
+        Frames(2);
+        DoubleClickAt(previous.x, previous.y, gap);
+        Frames(2);
+        EXPECT_EQ(cutscene->GetCurrentSlide(), 1);
+    }
 }
 
 TEST_F(MenuRunTest, TheOpeningCutscenePlaysItsSlidesTuneAndSoundsAndLeadsToTheGame) {
     std::shared_ptr<TMenuManager> menus = app->GetMenuManager();
     ASSERT_TRUE(AddPlayer(L"Ann"));
     ASSERT_TRUE(ContinueToMainMenu());
-    app->SetCurrentGameId(TApplication::kMedvaleGameId);
-    menus->ShowMenu(ID_CUTSCENE);
-    auto cutscene = menus->GetTopMenuAs<TMenuCutscene>();
+    auto cutscene = OpenTheOpeningCutscene();
     ASSERT_TRUE(cutscene);
-    cutscene->SetCutscene("properties\\cutscene\\Cutscene_00_00.xml", 1);
-    // Its pictures load under the loading screen.
-    Frames(3);
     ASSERT_EQ(Top(), cutscene);
     ASSERT_TRUE(cutscene->IsLoaded());
     EXPECT_EQ(cutscene->GetSlideCount(), 3);
