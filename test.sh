@@ -49,21 +49,26 @@ fi
 # dependency; then every source of the program, the tests and the
 # benchmarks is compiled on its own (tools/include-check.sh), as the plain
 # build compiles it, so that a source which uses what only a neighbour in its
-# unity batch includes fails here. Both run beside the tests, which leave the
-# processors idle for part of their time, at a lower priority than the
-# tests; their logs are shown when they fail.
+# unity batch includes fails here. Both start beside the tests, which leave
+# the processors idle for part of their time, at a lower priority than the
+# tests; once the tests end, the compiles of the include check that are still
+# to come start at the normal priority again (at the lower one, on a machine
+# that other work keeps busy, the check would get a tenth of the processors
+# and stretch the command by an hour). Their logs are shown when they fail.
 mkdir -p build-make
 rm -f build-make/make.ok build-make/include.ok
+echo 10 >build-make/check.nice
 ( cmake -S . -B build-make -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
       -DLARK_TESTS=ON -DLARK_BENCH=ON >build-make/make.log 2>&1 || exit 0
-  nice -n 10 cmake --build build-make --target game_data -j "$jobs" >>build-make/make.log 2>&1 \
-    && touch build-make/make.ok
-  nice -n 10 bash tools/include-check.sh build-make "$jobs" >build-make/include.log 2>&1 \
-    && touch build-make/include.ok ) &
+  nice -n "$(cat build-make/check.nice)" cmake --build build-make --target game_data -j "$jobs" \
+      >>build-make/make.log 2>&1 && touch build-make/make.ok
+  INCLUDE_CHECK_NICE_FILE="$PWD/build-make/check.nice" bash tools/include-check.sh build-make "$jobs" \
+      >build-make/include.log 2>&1 && touch build-make/include.ok ) &
 make_pid=$!
 
 (cd build-test && ctest --output-on-failure -j "$jobs") || status=1
 step_done "tests"
+echo 0 >build-make/check.nice
 
 wait "$make_pid" || true
 if [ -e build-make/make.ok ]; then

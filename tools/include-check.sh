@@ -12,6 +12,12 @@
 # front end, no code), JOBS at a time (default: the number of cores). The
 # sources that fail are listed with their first errors, and the command
 # fails.
+#
+# INCLUDE_CHECK_NICE_FILE, when set, names a file that holds a niceness:
+# each compile starts at the niceness the file holds at that moment, so that
+# a caller can run the check at a low priority beside other work and give it
+# back its normal priority when that work ends (a process cannot raise its
+# own priority once lowered, but each compile is a process of its own).
 set -euo pipefail
 folder=${1:?usage: tools/include-check.sh BUILD-FOLDER [JOBS]}
 jobs=${2:-$(nproc)}
@@ -49,7 +55,12 @@ check_one() {
   dir=${line%%$'\t'*}
   command=${line#*$'\t'}
   name=$(printf '%s' "$command" | md5sum | cut -c1-16)
-  if ! (cd "$dir" && eval "$command") >"$logs/$name.log" 2>&1; then
+  local niceness=0
+  if [ -n "${INCLUDE_CHECK_NICE_FILE:-}" ]; then
+    niceness=$(cat "$INCLUDE_CHECK_NICE_FILE" 2>/dev/null || true)
+    [[ $niceness =~ ^[0-9]+$ ]] || niceness=0
+  fi
+  if ! (cd "$dir" && eval "nice -n $niceness $command") >"$logs/$name.log" 2>&1; then
     { printf '%s\n' "${command##* }"; head -n 20 "$logs/$name.log"; echo; } >"$logs/$name.failed"
   fi
 }
