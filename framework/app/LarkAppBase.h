@@ -307,4 +307,10 @@ bool IsQuitPending();
 constexpr size_t kMaxLanguageCodeLength = 16;
 bool IsLanguageCode(const std::string& code);
 
+// A volume (0 to 1) in whole percent, the nearest one (a half goes up): the
+// settings file keeps a volume so, and a volume control shows it so. One
+// reading for both, so that what a slider shows is what is kept, and what
+// the next start reads back (the percent / 100) reads as the same percent.
+int VolumePercent(float volume);
+
 }  // namespace Lark

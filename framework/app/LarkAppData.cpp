@@ -2,7 +2,6 @@
 // resource manifests and resource-group loading.
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include "framework/app/CursorManager.h"
@@ -166,21 +165,15 @@ void LarkAppBase::MarkRunInProgress() {
     settings->SaveGlobalProfile();
 }
 
-namespace {
-
-// A volume as stored: hundredths, truncated. The small allowance keeps a
-// stored value from dropping by one on every load and save (53 is read as
-// 0.53f, which is a little below 0.53).
-int VolumeSetting(float volume) {
-    return static_cast<int>(std::trunc(static_cast<double>(volume) * 100.0 + 1e-4));
-}
-
-}  // namespace
+// Rounded, not truncated: a stored percent read back (53 as 0.53f, a
+// little below 0.53) is kept as the same percent, and a slider between two
+// percents is kept as the one it shows.
+int VolumePercent(float volume) { return static_cast<int>(volume * 100.0f + 0.5f); }
 
 void LarkAppBase::PutSettings(ProfileManager& settings) {
-    settings.SetConfigInt("MasterVolume", VolumeSetting(masterVolume));
-    settings.SetConfigInt("MusicVolume", VolumeSetting(musicVolume));
-    settings.SetConfigInt("SfxVolume", VolumeSetting(sfxVolume));
+    settings.SetConfigInt("MasterVolume", VolumePercent(masterVolume));
+    settings.SetConfigInt("MusicVolume", VolumePercent(musicVolume));
+    settings.SetConfigInt("SfxVolume", VolumePercent(sfxVolume));
     settings.SetConfigInt("Muted", muteCount - autoMuteCount > 0 ? 1 : 0);
     std::shared_ptr<ICursorManager> cursors = GetCursorManager();
     settings.SetConfigInt("CustomCursors", cursors && cursors->UsesCustomCursors() ? 1 : 0);

@@ -3,6 +3,7 @@
 #include "framework/app/CursorManager.h"
 #include "framework/app/IMainLoop.h"
 #include "framework/app/InputManager.h"
+#include "framework/app/LarkAppBase.h"
 #include "framework/app/OSServices.h"
 #include "framework/app/System.h"
 #include "framework/data/StringUtils.h"
@@ -54,7 +55,8 @@ std::shared_ptr<TGameProfile> TMenuSettingsDialog::CurrentGameProfile() const {
 }
 
 std::string TMenuSettingsDialog::PercentText(float value) {
-    return std::to_string(static_cast<int>(value * 100.0f + 0.5f)) + "%";
+    // The percent the settings file keeps for the volume.
+    return std::to_string(Lark::VolumePercent(value)) + "%";
 }
 
 bool TMenuSettingsDialog::Load() {

@@ -153,6 +153,60 @@ TEST_F(SettingsDialogTest, OkSavesAndReportsEachChangedSettingInOrder)
     }
 }
 
+// Wherever a knob is let go (on any of its track's 200 pixels, or between
+// two where the view is scaled), the percent its slider shows is what OK
+// keeps in the settings file, and what the next start, reading that file,
+// shows again: on whole percents and on halves (a knob on an odd pixel),
+// at both ends and next to them, for both sliders.
+TEST_F(SettingsDialogTest, ThePercentShownIsWhatOkKeepsAndTheNextStartShows)
+{
+    const struct {
+        float knob;
+        const wchar_t* shown;
+    } cases[] = {
+        {0.0f, L"0%"},    {0.9f, L"0%"},    {1.0f, L"1%"},    {3.0f, L"2%"},     {90.0f, L"45%"},   {91.0f, L"46%"},
+        {101.0f, L"51%"}, {133.3f, L"67%"}, {198.0f, L"99%"}, {199.0f, L"100%"}, {200.0f, L"100%"},
+    };
+    const std::pair<const char*, const char*> sliders[] = {{"MusicVolumeButton", "Music"},
+                                                           {"SoundVolumeButton", "Sound"}};
+    Store(L"Ann");
+    const std::shared_ptr<Lark::ProfileManager> store = Lark::GetSystem()->profileManager;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "knob at " << c.knob);
+        std::shared_ptr<TMenuSettingsDialog> dialog = Open();
+        ASSERT_TRUE(dialog);
+        for (const auto& [button, group] : sliders) {
+            // A drag of the knob that ends there.
+            TMenuBase::ButtonPtr slider = dialog->FindButton(button);
+            ASSERT_TRUE(slider);
+            slider->GetClip()->SetPosition(c.knob, 0.0f);
+            dialog->OnSlideBegin(slider);
+            dialog->OnSlide(slider);
+            dialog->OnSlideEnd(slider);
+            EXPECT_EQ(SliderText(dialog, group), c.shown) << group;
+        }
+        Click(dialog, "YesButton");
+        ASSERT_TRUE(FramesUntilTop("properties/menu/MenuCredits.xml"));
+
+        Lark::ProfileManager file(store->GetKeyPrefix(), store->GetDataFolder());
+        file.LoadGlobalProfile();
+        for (const char* key : {"MusicVolume", "SfxVolume"}) {
+            int kept = -1;
+            EXPECT_TRUE(file.GetConfigInt(key, kept, -1)) << key;
+            EXPECT_EQ(std::to_wstring(kept) + L"%", c.shown) << key;
+        }
+
+        // The next start reads the settings from the file.
+        store->LoadGlobalProfile();
+        app->LoadSettings();
+        dialog = Open();
+        ASSERT_TRUE(dialog);
+        for (const auto& [button, group] : sliders) EXPECT_EQ(SliderText(dialog, group), c.shown) << group;
+        Click(dialog, "NoButton");
+        ASSERT_TRUE(FramesUntilTop("properties/menu/MenuCredits.xml"));
+    }
+}
+
 TEST_F(SettingsDialogTest, CancelRestoresEverySetting)
 {
     Store(L"Ann");
