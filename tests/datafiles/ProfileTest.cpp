@@ -538,6 +538,9 @@ TEST_F(ProfileTest, CreatingNeverReplacesAFileThatAppearedMeanwhile) {
 // the next save that can write stores them. The sync of the folder after the
 // rename is a call of the save too (a folder that cannot be opened for it
 // is not synced): until it has worked a crash may bring the old file back.
+// A file's sync that the file system answers as unsupported (EINVAL,
+// ENOTSUP) fails the save too, unlike a folder's: its bytes may never have
+// reached the disk.
 TEST_F(ProfileTest, AFailedSaveIsSaidOnceAndTheNextSaveStoresItsValues) {
   struct Case {
     const char* call;
@@ -545,11 +548,11 @@ TEST_F(ProfileTest, AFailedSaveIsSaidOnceAndTheNextSaveStoresItsValues) {
     // The new file is in place (not yet for sure on the disk).
     bool renamed;
   };
-  const Case cases[] = {{"open", EACCES, false},       {"write", ENOSPC, false},        {"fsync", EIO, false},
-                        {"close", ENOSPC, false},      {"rename", EROFS, false},        {"folder open", EACCES, true},
-                        {"folder fsync", EIO, true}};
+  const Case cases[] = {{"open", EACCES, false},  {"write", ENOSPC, false},      {"fsync", EIO, false},
+                        {"fsync", EINVAL, false}, {"fsync", ENOTSUP, false},     {"close", ENOSPC, false},
+                        {"rename", EROFS, false}, {"folder open", EACCES, true}, {"folder fsync", EIO, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.call);
+    SCOPED_TRACE(std::string(c.call) + ", " + std::strerror(c.error));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     Install(1);
