@@ -1,6 +1,7 @@
 #pragma once
 // The profile files' calls (Lark::SetProfileFileCalls) of a disk that fails
 // the way a player meets it: a full disk, where no byte can be written, a
+// used-up quota (the disk has room, the player's share of it has none), a
 // folder that cannot be written, where no file can be made, or a small disk
 // with a few pages left. Reading works on all. Tests reset the calls with
 // Lark::SetProfileFileCalls({}).
@@ -21,7 +22,7 @@
 
 namespace testsupport {
 
-enum class DiskFailure { kFull, kReadOnly };
+enum class DiskFailure { kFull, kQuotaUsedUp, kReadOnly };
 
 // The calls in use, failing as said while the flag holds (always without
 // one); the flag outlives the calls' use.
@@ -30,10 +31,11 @@ inline Lark::ProfileFileCalls FailingDiskCalls(DiskFailure failure, const std::a
     const Lark::ProfileFileCalls system = Lark::GetProfileFileCalls();
     Lark::ProfileFileCalls calls = system;
     const auto fails = [failing] { return !failing || failing->load(); };
-    if (failure == DiskFailure::kFull) {
-        calls.write = [fails, system](int fd, const void* data, std::size_t size) -> ssize_t {
+    if (failure == DiskFailure::kFull || failure == DiskFailure::kQuotaUsedUp) {
+        const int error = failure == DiskFailure::kFull ? ENOSPC : EDQUOT;
+        calls.write = [fails, system, error](int fd, const void* data, std::size_t size) -> ssize_t {
             if (!fails()) return system.write(fd, data, size);
-            errno = ENOSPC;
+            errno = error;
             return -1;
         };
     } else {

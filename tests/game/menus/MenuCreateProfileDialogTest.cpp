@@ -181,7 +181,7 @@ TEST_F(CreateProfileDialogTest, AFullStoreMakesNoProfileAndTheDialogStaysOpenWit
 }
 
 // A new player's file that cannot be written (a folder that cannot be
-// written, a full disk): no profile is made, the player before stays
+// written, a full disk, a used-up quota): no profile is made, the player before stays
 // current, and the dialog says that the new player cannot be saved and why
 // (not that the name is taken or the list full); the notice of a failed save
 // comes over it, as after any failed save.
@@ -199,6 +199,9 @@ TEST_F(CreateProfileDialogTest, ANewPlayerThatCannotBeSavedIsNotMadeAndTheDialog
          L"The new player cannot be saved: the folder cannot be written.", L"Zed"},
         {"a full disk", testsupport::DiskFailure::kFull, "Dialog.DiskFull", "Dialog.Unwritable",
          L"The new player cannot be saved: the disk is full.", L"Yan"},
+        // The player's share of the disk is as full as a full disk to her.
+        {"a used-up quota", testsupport::DiskFailure::kQuotaUsedUp, "Dialog.DiskFull", "Dialog.Unwritable",
+         L"The new player cannot be saved: the disk is full.", L"Xia"},
     };
     Store(L"Ann");
     for (const auto& c : cases) {
