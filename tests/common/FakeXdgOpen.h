@@ -52,6 +52,14 @@ public:
         std::ofstream(script) << "#!/bin/sh\necho $$ >> '" << (folder / "runs").string() << "'\n" << ending << "\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     }
+    // How the runs from now on end: the first of them one way (a shell
+    // command), every later one the other, also one started at the same
+    // moment.
+    void EndFirstWith(const std::string& first, const std::string& later)
+    {
+        const std::filesystem::path mark = folder / ("first" + std::to_string(endings++));
+        EndWith("if mkdir '" + mark.string() + "' 2>/dev/null; then " + first + "; else " + later + "; fi");
+    }
     // Waits until as many runs as that have started and every one has ended
     // and been reaped (its process is gone, not a zombie); false when they
     // have not within the bound.
@@ -71,6 +79,7 @@ private:
     static inline int counter = 0;
     std::filesystem::path folder;
     std::optional<std::string> previousPath;
+    int endings = 0;
 };
 
 }  // namespace testsupport

@@ -660,9 +660,9 @@ TEST_F(MenuRunTest, ALinkThatCannotBeOpenedIsSaidToThePlayer) {
 // program: it ends with another code than 0) is said as one that cannot be
 // opened at all, once it has ended: at a frame of the game, in the message
 // box and on standard error. One that xdg-open opens says nothing. One whose
-// xdg-open ends with an error long after the click (it waited for a program
-// it started: a browser that ran for hours) is no longer about the click,
-// and the player may be anywhere in the game by then: it is said on
+// xdg-open ends with an error more than 5 s after the click (it waited for a
+// program it started: a browser that ran for hours) is no longer about the
+// click, and the player may be anywhere in the game by then: it is said on
 // standard error only, never in a box.
 TEST_F(MenuRunTest, ALinkThatXdgOpenCannotOpenIsSaidToThePlayerOnceItEnds) {
     ASSERT_TRUE(AddPlayer(L"Ann"));
@@ -702,21 +702,34 @@ TEST_F(MenuRunTest, ALinkThatXdgOpenCannotOpenIsSaidToThePlayerOnceItEnds) {
     Frames(2);
     EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
 
-    // Longer than a failure can be about its click.
-    xdgOpen.EndWith("sleep 6; exit 4");
+    // A failure is about its click for 5 s. Of two links clicked at once,
+    // the one whose xdg-open fails after 4 s is said in a box; the one whose
+    // xdg-open fails half a second after the bound, on standard error only.
+    // The platform times each xdg-open on the wall clock, so these two
+    // really run that long, side by side.
+    xdgOpen.EndFirstWith("sleep 4; exit 3", "sleep 5.5; exit 4");
     tellAFriend();
-    ASSERT_TRUE(xdgOpen.WaitUntilRunsEnded(3));
+    tellAFriend();
+    ASSERT_TRUE(xdgOpen.WaitUntilRunsEnded(4));
+    const std::string said = "The link could not be opened: xdg-open, which opens links on this system, could not "
+                             "open it (no program to open it was found; exit code 3).";
     const std::string line =
         "The link could not be opened: xdg-open, which opens links on this system, could not open it (the program "
         "that opens it failed; exit code 4).\n";
     errors.clear();
+    boxes.clear();
     testsupport::WaitUntil(std::chrono::seconds(10), [&] {
         ::testing::internal::CaptureStderr();
         Frame();
         errors += ::testing::internal::GetCapturedStderr();
-        return errors.find(line) != std::string::npos;
+        for (const Platform::Headless::MessageBoxRecord& box : Platform::Headless::TakeMessageBoxes())
+            boxes.push_back(box);
+        return !boxes.empty() && errors.find(line) != std::string::npos;
     });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, said);
     EXPECT_NE(errors.find(line), std::string::npos) << errors;
+    Frames(2);
     EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
 }
 
