@@ -1054,6 +1054,46 @@ TEST_F(ProgramEndingTest, TheSettingsConfirmedWithOkSurviveAKillAndTheNextStart)
     }
 }
 
+// OK pressed in the same frame's input as the tick of Full screen (a quick
+// player, or a slow frame) keeps the new mode: the settings file holds it as
+// OK is pressed, while the window still shows the old one (the main loop
+// switches it at its next frame), so a kill then finds the new mode stored.
+TEST_F(ProgramEndingTest, OkInTheFrameOfTheFullScreenTickKeepsTheNewMode)
+{
+    UseRunFolder("sameframe", true);
+    WriteProfiles({{L"Ann", [](TGameProfile& p) { p.SetDifficultySelected(true); }}});
+    bool fullscreenBefore = true;
+    bool fullscreenAtOk = true;
+    std::map<std::string, std::wstring> kept;
+    EXPECT_EQ(Run([&](programrun::Script& s) {
+                  if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.ClickButton("SettingsButton") ||
+                      !s.WaitForScreen(ID_SETTINGS_DIALOG))
+                      return;
+                  fullscreenBefore = Lark::GetMainLoop()->IsFullscreen();
+                  float boxX = 0.0f, boxY = 0.0f, okX = 0.0f, okY = 0.0f;
+                  if (!s.ButtonCentre("FullscreenButton", boxX, boxY) || !s.ButtonCentre("YesButton", okX, okY)) {
+                      ADD_FAILURE() << "no full screen box or OK; reached " << s.State();
+                      return;
+                  }
+                  s.MoveTo(boxX, boxY);
+                  s.LetDoubleClickTimePass(boxX, boxY);
+                  // The tick, then OK, all in one frame's input.
+                  s.Post(Platform::WM_LBUTTONDOWN, Platform::MK_LBUTTON, s.PointerAt(boxX, boxY));
+                  s.Post(Platform::WM_LBUTTONUP, 0, s.PointerAt(boxX, boxY));
+                  s.Post(Platform::WM_MOUSEMOVE, 0, s.PointerAt(okX, okY));
+                  s.Post(Platform::WM_LBUTTONDOWN, Platform::MK_LBUTTON, s.PointerAt(okX, okY));
+                  s.Post(Platform::WM_LBUTTONUP, 0, s.PointerAt(okX, okY));
+                  s.Frame();
+                  fullscreenAtOk = Lark::GetMainLoop()->IsFullscreen();
+                  kept = StoredValues();
+              }),
+              0);
+    EXPECT_FALSE(fullscreenBefore);
+    EXPECT_FALSE(fullscreenAtOk);
+    const auto mode = kept.find("settings 1.ScreenMode");
+    EXPECT_EQ(mode == kept.end() ? std::wstring(L"(none)") : mode->second, L"1");
+}
+
 // The user folder is full, or cannot be written, from the start of a run:
 // the start's saves, a setting changed and kept with OK, a step bought in
 // the upgrade shop and the shift left all fail. Each of these is told on
