@@ -715,6 +715,7 @@ TEST_F(PlaythroughTest, ProfileChoiceSettingsCreditsSequelOfferAndTheQuitQuestio
     std::wstring chosenPlayer;
     float volumeAtOpen = -1.0f;
     float musicVolume = -1.0f;
+    std::wstring musicShown;
     bool tutorialBox = false;
     bool creditsShown = false;
     bool sequelShown = false;
@@ -749,6 +750,7 @@ TEST_F(PlaythroughTest, ProfileChoiceSettingsCreditsSequelOfferAndTheQuitQuestio
         }
         s.Drag(x, y, x - 100.0f, y);
         musicVolume = s.App()->GetMusicVolume();
+        musicShown = s.TextOf("Music.Text");
         if (!s.ClickButton("TutorialButton")) return;
         tutorialBox = s.Top()->GetButton("TutorialButton")->IsChecked();
         if (!s.ClickButton("YesButton") || !s.WaitForScreen(ID_MAIN)) return;
@@ -788,7 +790,7 @@ TEST_F(PlaythroughTest, ProfileChoiceSettingsCreditsSequelOfferAndTheQuitQuestio
     EXPECT_NEAR(profile->GetFloat("MusicVolume", -1.0f), musicVolume, 0.001f);
     int stored = -1;
     storage->GetConfigInt("MusicVolume", stored, -1);
-    EXPECT_EQ(stored, static_cast<int>(std::trunc(musicVolume * 100.0f + 1e-4f)));
+    EXPECT_EQ(std::to_wstring(stored) + L"%", musicShown);
     EXPECT_TRUE(profile->IsAllTutorialsSkipped());
     EXPECT_TRUE(profile->IsAllTutorialsAsked());
 }
