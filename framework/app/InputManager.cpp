@@ -85,10 +85,11 @@ void InputManager::MovePointer(float x, float y)
 void InputManager::PressButton(float x, float y, int code)
 {
     const uint32_t bit = 1u << (static_cast<unsigned>(code) & 31u);
-    if (pressedButtons & bit) {
-        MovePointer(x, y);
-        return;
-    }
+    // The button is held already: the release of its last press went to
+    // another window. That press ends first, where the pointer was last
+    // known to be: what it held (a dragged patient) is let go there, not
+    // at the place the new press names, which was never asked for it.
+    if (pressedButtons & bit) ReleaseButton(pointerX, pointerY, code);
     pointerX = x;
     pointerY = y;
     pressedButtons |= bit;
