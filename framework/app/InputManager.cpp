@@ -238,7 +238,8 @@ void InputManager::Resume()
 {
     // The application is no longer in the foreground: the widget manager
     // ends its press itself (the release may go to another window), and
-    // the buttons are forgotten with the pointer.
+    // the buttons are forgotten with the pointer. A button kept held here
+    // would have its press ended a second time by its next press.
     ClearPointer();
     ReleaseAllKeys();
     CancelAllTouches();

@@ -141,8 +141,9 @@ public:
     // released, touches cancelled; a held mouse button stays held until its
     // release.
     void ResetInput();
-    // When the application stops being the foreground one: the same, and
-    // the held buttons are cleared too.
+    // When the application stops being the foreground one: the pointer's
+    // place and the held buttons cleared (the widget manager ends its press
+    // itself), held keys released, touches cancelled.
     void Resume();
     // When it becomes the foreground one again: nothing to do.
     void Suspend() {}

@@ -39,7 +39,9 @@ private:
     std::string name;
 };
 
-enum class Ev { KeyDown, KeyUp, Char, Move, Down, Up, Enter, Leave, TDown, TMove, TUp, Reset };
+// Reset: a switch of the window's mode. Resume: the application leaves the
+// foreground.
+enum class Ev { KeyDown, KeyUp, Char, Move, Down, Up, Enter, Leave, TDown, TMove, TUp, Reset, Resume };
 
 struct Step {
     Ev ev;
@@ -65,6 +67,7 @@ void RunSteps(InputManager& input, const std::vector<Step>& steps)
         case Ev::TMove: input.TouchMove(static_cast<int>(s.a), s.b, s.c, s.d != 0); break;
         case Ev::TUp: input.TouchUp(static_cast<int>(s.a), s.b, s.c, s.d != 0); break;
         case Ev::Reset: input.ResetInput(); break;
+        case Ev::Resume: input.Resume(); break;
         }
     }
 }
@@ -138,6 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ResetKeepsAHeldButtonUntilItsRelease", 0,
              {{Ev::Down, 10, 20, 0, 1}, {Ev::Reset}, {Ev::Move, 30, 40}, {Ev::Up, 30, 40, 0, 1}, {Ev::Down, 5, 5, 0, 1}},
              {"MouseDown 10,20 1", "MouseMove 30,40", "MouseUp 30,40 1", "MouseDown 5,5 1"}},
+        // A press that leaving the foreground ended (the widget manager
+        // let its widget go) is over: the first click after coming back is
+        // a press and a release of its own, with no release of the old
+        // press before it.
+        Case{"ResumeForgetsAHeldButton", 0,
+             {{Ev::Down, 10, 20, 0, 1}, {Ev::Resume}, {Ev::Down, 30, 40, 0, 1}, {Ev::Up, 30, 40, 0, 1}},
+             {"MouseDown 10,20 1", "MouseDown 30,40 1", "MouseUp 30,40 1"}},
         Case{"ResetEndsAPressOfATouchContact", 3,
              {{Ev::TDown, 7, 10, 20, 1}, {Ev::Reset}, {Ev::TDown, 8, 30, 40, 1}},
              {"MouseDown 10,20 1", "TouchDown 7 10,20 p", "TouchCancel 7 10,20 p", "MouseDown 30,40 1",
