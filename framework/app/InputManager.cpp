@@ -24,6 +24,7 @@ bool InputManager::Init(const std::shared_ptr<InputManager>& selfPtr, bool mouse
     pointerX = 0.0f;
     pointerY = 0.0f;
     pressedButtons = 0;
+    placeOutOfDate = false;
     std::memset(keys, 0, sizeof keys);
     touches.clear();
     textInputActive = false;
@@ -116,19 +117,38 @@ void InputManager::ClearPointer()
     pressedButtons = 0;
 }
 
+void InputManager::TakeFreshPlace(float& x, float& y)
+{
+    if (!placeOutOfDate) return;
+    float readX = 0.0f;
+    float readY = 0.0f;
+    if (!ReadPointer(readX, readY) || (readX == x && readY == y)) {
+        placeOutOfDate = false;
+        return;
+    }
+    x = readX;
+    y = readY;
+}
+
 void InputManager::MouseMove(float x, float y)
 {
-    if (touchMode == 0) MovePointer(x, y);
+    if (touchMode != 0) return;
+    TakeFreshPlace(x, y);
+    MovePointer(x, y);
 }
 
 void InputManager::MouseDown(float x, float y, int code)
 {
-    if (touchMode == 0) PressButton(x, y, code);
+    if (touchMode != 0) return;
+    TakeFreshPlace(x, y);
+    PressButton(x, y, code);
 }
 
 void InputManager::MouseUp(float x, float y, int code)
 {
-    if (touchMode == 0) ReleaseButton(x, y, code);
+    if (touchMode != 0) return;
+    TakeFreshPlace(x, y);
+    ReleaseButton(x, y, code);
 }
 
 void InputManager::MouseEnter()
@@ -232,6 +252,16 @@ void InputManager::ResetInput()
     pressedButtons = held;
     ReleaseAllKeys();
     CancelAllTouches();
+    // The pointer stayed where it was on the screen, but not in the
+    // window: it is read afresh. The display system may still report it,
+    // in its next mouse events, at the place it had in the old mode's
+    // coordinates (it keeps the place of the last motion it saw, and a
+    // still pointer makes none): those events act at the reading instead,
+    // until one carries the place the pointer really has.
+    float x = 0.0f;
+    float y = 0.0f;
+    placeOutOfDate = touchMode == 0 && ReadPointer(x, y);
+    if (placeOutOfDate) MovePointer(x, y);
 }
 
 void InputManager::Resume()
