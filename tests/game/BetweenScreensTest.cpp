@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/window/Window.h"
 #include "common/ProgramRun.h"
@@ -476,6 +478,7 @@ TEST_F(BetweenScreensTest, OnARealWindowAReleaseWithoutMotionAfterASwitchToAWind
             // The pointer goes to a point of the logical screen, and the game
             // has seen it there.
             std::shared_ptr<Lark::InputManager> input = Lark::GetInputManager();
+            constexpr uint32_t kLeft = 1u << 1;
             const auto pointTo = [&](float x, float y) {
                 int wx = 0;
                 int wy = 0;
@@ -497,14 +500,19 @@ TEST_F(BetweenScreensTest, OnARealWindowAReleaseWithoutMotionAfterASwitchToAWind
                     from = {at.x, at.y - 40.0f};
                     home = clip->GetParent();
                     if (!pointTo(from.x, from.y)) return false;
+                    // The game has taken the press when its input manager
+                    // holds the button (the patient, when picked up, then
+                    // hangs from the pointer), and the release when not.
                     person.LeftButton(true);
-                    s.Frames(3);
+                    if (!s.WaitFor("the press", [&] { return (input->GetPressedButtons() & kLeft) != 0; }, 0))
+                        return false;
                     if (clip->GetParent() != home) {
                         patient = clip;
                         return true;
                     }
                     person.LeftButton(false);
-                    s.Frames(3);
+                    if (!s.WaitFor("the release", [&] { return (input->GetPressedButtons() & kLeft) == 0; }, 0))
+                        return false;
                 }
                 return false;
             }, 0);
@@ -514,8 +522,9 @@ TEST_F(BetweenScreensTest, OnARealWindowAReleaseWithoutMotionAfterASwitchToAWind
                 if (!pointTo(from.x + (to.x - from.x) * i / 8.0f, from.y + (to.y - from.y) * i / 8.0f)) return;
             person.MovePointer(spot.screenX, spot.screenY);
             if (!s.WaitFor("the pointer over the spot", [&] {
-                    return input->GetPointerX() == static_cast<float>(spot.screenX) &&
-                           input->GetPointerY() == static_cast<float>(spot.screenY);
+                    const Platform::Rect origin = Platform::GetWindowRect(window);
+                    return input->GetPointerX() == static_cast<float>(spot.screenX - origin.left) &&
+                           input->GetPointerY() == static_cast<float>(spot.screenY - origin.top);
                 }, 0))
                 return;
 
