@@ -24,6 +24,7 @@ bool InputManager::Init(const std::shared_ptr<InputManager>& selfPtr, bool mouse
     pointerX = 0.0f;
     pointerY = 0.0f;
     pressedButtons = 0;
+    placeOutOfDate = false;
     std::memset(keys, 0, sizeof keys);
     touches.clear();
     textInputActive = false;
@@ -85,10 +86,11 @@ void InputManager::MovePointer(float x, float y)
 void InputManager::PressButton(float x, float y, int code)
 {
     const uint32_t bit = 1u << (static_cast<unsigned>(code) & 31u);
-    if (pressedButtons & bit) {
-        MovePointer(x, y);
-        return;
-    }
+    // The button is held already: the release of its last press went to
+    // another window. That press ends first, where the pointer was last
+    // known to be: what it held (a dragged patient) is let go there, not
+    // at the place the new press names, which was never asked for it.
+    if (pressedButtons & bit) ReleaseButton(pointerX, pointerY, code);
     pointerX = x;
     pointerY = y;
     pressedButtons |= bit;
@@ -115,19 +117,38 @@ void InputManager::ClearPointer()
     pressedButtons = 0;
 }
 
+void InputManager::TakeFreshPlace(float& x, float& y)
+{
+    if (!placeOutOfDate) return;
+    float readX = 0.0f;
+    float readY = 0.0f;
+    if (!ReadPointer(readX, readY) || (readX == x && readY == y)) {
+        placeOutOfDate = false;
+        return;
+    }
+    x = readX;
+    y = readY;
+}
+
 void InputManager::MouseMove(float x, float y)
 {
-    if (touchMode == 0) MovePointer(x, y);
+    if (touchMode != 0) return;
+    TakeFreshPlace(x, y);
+    MovePointer(x, y);
 }
 
 void InputManager::MouseDown(float x, float y, int code)
 {
-    if (touchMode == 0) PressButton(x, y, code);
+    if (touchMode != 0) return;
+    TakeFreshPlace(x, y);
+    PressButton(x, y, code);
 }
 
 void InputManager::MouseUp(float x, float y, int code)
 {
-    if (touchMode == 0) ReleaseButton(x, y, code);
+    if (touchMode != 0) return;
+    TakeFreshPlace(x, y);
+    ReleaseButton(x, y, code);
 }
 
 void InputManager::MouseEnter()
@@ -231,13 +252,24 @@ void InputManager::ResetInput()
     pressedButtons = held;
     ReleaseAllKeys();
     CancelAllTouches();
+    // The pointer stayed where it was on the screen, but not in the
+    // window: it is read afresh. The display system may still report it,
+    // in its next mouse events, at the place it had in the old mode's
+    // coordinates (it keeps the place of the last motion it saw, and a
+    // still pointer makes none): those events act at the reading instead,
+    // until one carries the place the pointer really has.
+    float x = 0.0f;
+    float y = 0.0f;
+    placeOutOfDate = touchMode == 0 && ReadPointer(x, y);
+    if (placeOutOfDate) MovePointer(x, y);
 }
 
 void InputManager::Resume()
 {
     // The application is no longer in the foreground: the widget manager
     // ends its press itself (the release may go to another window), and
-    // the buttons are forgotten with the pointer.
+    // the buttons are forgotten with the pointer. A button kept held here
+    // would have its press ended a second time by its next press.
     ClearPointer();
     ReleaseAllKeys();
     CancelAllTouches();

@@ -87,6 +87,10 @@ public:
     virtual void SetCursorPosition(float /*x*/, float /*y*/) {}
     // Whether a client point lies in the window; always true here.
     virtual bool IsPointInWindow(float /*x*/, float /*y*/) { return true; }
+    // Where the pointer is now, as the platform's display system itself
+    // knows it, in the coordinates its mouse events carry; false where no
+    // such reading can be had (here).
+    virtual bool ReadPointer(float& /*x*/, float& /*y*/) { return false; }
 
     // Stores the capabilities and clears every state; touch mode 0.
     bool Init(const std::shared_ptr<InputManager>& self, bool mousePresent, bool touchPresent);
@@ -137,12 +141,17 @@ public:
     void EndTextInput();
     bool IsTextInputActive() const { return textInputActive; }
 
-    // After window-mode switches: the pointer's place cleared, held keys
-    // released, touches cancelled; a held mouse button stays held until its
-    // release.
+    // After window-mode switches: held keys released, touches cancelled; a
+    // held mouse button stays held until its release. The pointer's place
+    // is read afresh (ReadPointer; cleared where there is no reading) and
+    // its listeners hear it moved there; until a mouse event carries the
+    // place a reading gives, mouse events act at the reading rather than at
+    // the place they carry, which may be the pointer's place in the old
+    // mode's coordinates.
     void ResetInput();
-    // When the application stops being the foreground one: the same, and
-    // the held buttons are cleared too.
+    // When the application stops being the foreground one: the pointer's
+    // place and the held buttons cleared (the widget manager ends its press
+    // itself), held keys released, touches cancelled.
     void Resume();
     // When it becomes the foreground one again: nothing to do.
     void Suspend() {}
@@ -153,6 +162,9 @@ private:
     template <typename F>
     void Dispatch(F&& f);
 
+    // While the place mouse events carry may be out of date: the reading
+    // in its stead, until an event agrees with it.
+    void TakeFreshPlace(float& x, float& y);
     void MovePointer(float x, float y);
     void PressButton(float x, float y, int code);
     void ReleaseButton(float x, float y, int code);
@@ -170,6 +182,9 @@ private:
     float pointerX = 0.0f;
     float pointerY = 0.0f;
     uint32_t pressedButtons = 0;
+    // Set by a switch of the window's mode, cleared by a mouse event that
+    // carries the place a reading gives.
+    bool placeOutOfDate = false;
     unsigned char keys[256] = {};
     std::map<int, TouchPoint> touches;
     bool textInputActive = false;

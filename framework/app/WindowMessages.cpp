@@ -260,6 +260,21 @@ void Win32InputManager::PollPointer()
     }
 }
 
+bool Win32InputManager::ReadPointer(float& x, float& y)
+{
+    Platform::Window* main = GetMainWindow();
+    int readX = 0;
+    int readY = 0;
+    bool over = false;
+    if (main == nullptr || !Platform::GetCursorPos(main, readX, readY, over)) return false;
+    // As the window's mouse messages carry a place: each coordinate in 16
+    // bits, read as unsigned.
+    const auto packed = static_cast<uintptr_t>(Platform::MakeLParam(readX, readY));
+    x = static_cast<float>(Platform::LowWord(packed));
+    y = static_cast<float>(Platform::HighWord(packed));
+    return true;
+}
+
 void Win32InputManager::SetCursorPosition(float x, float y)
 {
     Platform::Window* main = GetMainWindow();

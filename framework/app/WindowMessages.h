@@ -24,6 +24,8 @@ public:
     void PollPointer() override;
     void SetCursorPosition(float x, float y) override;
     bool IsPointInWindow(float x, float y) override;
+    // The display system's own reading of the pointer over the main window.
+    bool ReadPointer(float& x, float& y) override;
 
     void HandleWindowMessage(uint32_t message, Platform::LParam lParam, Platform::WParam wParam,
                              Platform::Window* window);

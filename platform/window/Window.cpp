@@ -911,11 +911,13 @@ bool GetCursorPos(Window* window, int& x, int& y, bool& overWindow)
     overWindow = false;
     if (!Alive(window)) return false;
     if (window->sdl != nullptr) {
-        int gx = 0, gy = 0, wx = 0, wy = 0;
-        SDL_GetGlobalMouseState(&gx, &gy);
-        SDL_GetWindowPosition(window->sdl, &wx, &wy);
-        x = gx - wx;
-        y = gy - wy;
+        if (!XDisplay::QueryPointer(window->sdl, x, y)) {
+            int gx = 0, gy = 0, wx = 0, wy = 0;
+            SDL_GetGlobalMouseState(&gx, &gy);
+            SDL_GetWindowPosition(window->sdl, &wx, &wy);
+            x = gx - wx;
+            y = gy - wy;
+        }
         overWindow = SDL_GetMouseFocus() == window->sdl;
         return true;
     }

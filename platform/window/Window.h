@@ -239,7 +239,8 @@ void SetCapture(Window* window);
 void ReleaseCapture();
 Window* GetCapture();
 
-// Pointer position in client coordinates of the window and whether the
+// Pointer position in client coordinates of the window, where the display
+// system has it now (not the place of the last mouse event), and whether the
 // pointer is over it.
 bool GetCursorPos(Window* window, int& x, int& y, bool& overWindow);
 void SetCursorPos(Window* window, int x, int y);

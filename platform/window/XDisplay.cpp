@@ -238,6 +238,30 @@ void EndIfWindowDestroyed(const SDL_Event& event)
 #endif
 }
 
+bool QueryPointer(SDL_Window* window, int& x, int& y)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
+        info.info.x11.display == nullptr)
+        return false;
+    ::Window root = 0;
+    ::Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    unsigned int mask = 0;
+    // False also when the pointer is on another screen of the display.
+    return XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY, &x, &y,
+                         &mask) != False;
+#else
+    (void)window;
+    (void)x;
+    (void)y;
+    return false;
+#endif
+}
+
 CrashGuard::CrashGuard()
 {
 #if defined(SDL_VIDEO_DRIVER_X11)

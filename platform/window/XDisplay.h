@@ -36,6 +36,11 @@ void Forget(SDL_Window* window);
 // When the event (a window-system message, which SDL delivers once enabled)
 // tells of a watched window's destruction, the end below.
 void EndIfWindowDestroyed(const SDL_Event& event);
+// Where the pointer is, relative to the window's client area, as the X
+// server answers now (SDL keeps the place of the last motion event it saw,
+// which is out of date once the window changed under a still pointer).
+// False when the window is not on X11.
+bool QueryPointer(SDL_Window* window, int& x, int& y);
 
 // The OpenGL driver's part of making a window and its context speaks to the
 // server on a connection of its own and does not check for its end: a

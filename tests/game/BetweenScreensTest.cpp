@@ -3,16 +3,21 @@
 // 50 ms apart, on a button that closes its screen, on a row of the upgrade
 // shop that a purchase takes away, and on a tutorial's Next. The second
 // press never acts on what the first click changed or brought under the
-// pointer. And a drag through a switch of the window's mode.
+// pointer. And a drag through a switch of the window's mode, whose release
+// acts where the pointer really is after the switch.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/window/Window.h"
 #include "common/ProgramRun.h"
+#include "game/DisplayInput.h"
+#include "game/PrivateXDisplay.h"
 #include "game/app/Tutorial.h"
 
 namespace {
@@ -294,6 +299,249 @@ TEST_F(BetweenScreensTest, ADragGoesOnThroughAWindowModeSwitchUntilItsButtonIsUp
             if (!overARoom) expectAtHerPlace();
         });
     }
+}
+
+// Where a patient is to be let go after a switch from full screen to a
+// window: a point of a free room, and where the pointer stands over it on
+// the screen while the window is a window.
+struct DropSpot {
+    std::shared_ptr<TMedvaleRoom> room;
+    int screenX = 0;
+    int screenY = 0;
+};
+
+// Found while the game's window is a window (the full screen's window
+// stands at the screen's top-left corner): a spot whose place on the screen,
+// taken as a place in this window (the numbers the pointer's place in the
+// full screen's window has), lies over no room. A release reported at the
+// pointer's place in the full screen's coordinates would let the patient
+// go on the floor, back to her place.
+bool FindDropSpotAfterAWindowSwitch(Script& s, DropSpot& spot)
+{
+    Platform::Window* window = Lark::GetMainWindow();
+    const Platform::Rect origin = Platform::GetWindowRect(window);
+    std::shared_ptr<Lark::IZoomManager> zoom = Lark::GetZoomManager();
+    const std::vector<std::shared_ptr<TMedvaleRoom>> rooms = s.Rooms();
+    const auto overARoom = [&](int x, int y) {
+        for (const auto& room : rooms)
+            if (room->ContainsScreenPoint(x, y) || room->ContainsScreenPointWithPair(x, y)) return true;
+        return false;
+    };
+    for (const auto& room : rooms) {
+        Lark::ClipPtr clip = room->GetClip();
+        if (!Script::IsFree(room) || !clip) continue;
+        const Lark::LarkVector2 at = clip->GetWorldPosition();
+        for (int dy = -400; dy <= 400; dy += 8)
+            for (int dx = -400; dx <= 400; dx += 8) {
+                const int px = static_cast<int>(at.x) + dx;
+                const int py = static_cast<int>(at.y) + dy;
+                // Well inside the room, so that a pixel's rounding keeps it there.
+                bool inside = true;
+                for (const int ox : {-8, 0, 8})
+                    for (const int oy : {-8, 0, 8}) inside = inside && room->ContainsScreenPoint(px + ox, py + oy);
+                if (!inside) continue;
+                int wx = 0;
+                int wy = 0;
+                s.ToWindow(static_cast<float>(px), static_cast<float>(py), wx, wy);
+                const int screenX = origin.left + wx;
+                const int screenY = origin.top + wy;
+                float staleX = 0.0f;
+                float staleY = 0.0f;
+                zoom->WindowToView(static_cast<float>(screenX), static_cast<float>(screenY), staleX, staleY);
+                bool clear = true;
+                for (const int ox : {-8, 0, 8})
+                    for (const int oy : {-8, 0, 8})
+                        clear = clear && !overARoom(static_cast<int>(staleX) + ox, static_cast<int>(staleY) + oy);
+                if (!clear) continue;
+                spot = {room, screenX, screenY};
+                return true;
+            }
+    }
+    return false;
+}
+
+// The logical point under a point of the screen, in the window's present
+// mode.
+Lark::LarkVector2 LogicalAt(int screenX, int screenY)
+{
+    const Platform::Rect origin = Platform::GetWindowRect(Lark::GetMainWindow());
+    float x = 0.0f;
+    float y = 0.0f;
+    Lark::GetZoomManager()->WindowToView(static_cast<float>(screenX - origin.left),
+                                         static_cast<float>(screenY - origin.top), x, y);
+    return {x, y};
+}
+
+// Whether the room holds the patient of that clip.
+bool Holds(const std::shared_ptr<TMedvaleRoom>& room, const Lark::ClipPtr& patient)
+{
+    std::shared_ptr<TCharacter> occupant = room->GetOccupant();
+    return occupant && occupant->GetClip() == patient;
+}
+
+// A patient dragged in full screen is held over a free room's place in the
+// window to come; Alt+Enter switches to the window, and the release comes
+// without a motion of the pointer, at the place the pointer had in the
+// full screen's coordinates (a display system that keeps the place of the
+// last motion it saw reports it so; the pointer itself stands still on the
+// screen). She goes into the room under the pointer, which is booked for
+// her: the pointer's place is read afresh after the switch.
+TEST_F(BetweenScreensTest, AReleaseWithoutMotionAfterASwitchToAWindowDropsWhereThePointerIs)
+{
+    WritePlayer(0, 0, false);
+    Run([&](Script& s) {
+        if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.StartShift("NewGameButton")) return;
+        Platform::Window* window = Lark::GetMainWindow();
+        ASSERT_EQ(Platform::GetWindowStyle(window), Platform::WindowStyle::Windowed);
+        const Platform::Rect windowed = Platform::GetWindowRect(window);
+        DropSpot spot;
+        ASSERT_TRUE(FindDropSpotAfterAWindowSwitch(s, spot)) << s.State();
+        AltEnter(s);
+        if (!s.WaitFor("full screen", [&] {
+                return Platform::GetWindowStyle(window) == Platform::WindowStyle::Fullscreen;
+            }, 10))
+            return;
+        // Pressed on a waiting patient until one is picked up.
+        Lark::ClipPtr patient;
+        Lark::ClipPtr home;
+        Lark::LarkVector2 from;
+        const bool picked = s.WaitFor("a waiting patient picked up", [&] {
+            for (const Lark::ClipPtr& clip : s.PatientClips()) {
+                if (s.IsInARoom(clip)) continue;
+                const Lark::LarkVector2 at = clip->GetWorldPosition();
+                from = {at.x, at.y - 40.0f};
+                home = clip->GetParent();
+                s.MoveTo(from.x, from.y);
+                s.Press(from.x, from.y);
+                if (clip->GetParent() != home) {
+                    patient = clip;
+                    return true;
+                }
+                s.Release(from.x, from.y);
+            }
+            return false;
+        }, 60 * 60);
+        if (!picked) return;
+        const Lark::LarkVector2 to = LogicalAt(spot.screenX, spot.screenY);
+        for (int i = 1; i <= 8; ++i) s.MoveTo(from.x + (to.x - from.x) * i / 8.0f, from.y + (to.y - from.y) * i / 8.0f);
+        // Where the pointer stands, in the full screen's window.
+        int fullX = 0;
+        int fullY = 0;
+        bool over = false;
+        ASSERT_TRUE(Platform::GetCursorPos(window, fullX, fullY, over));
+
+        AltEnter(s);
+        if (!s.WaitFor("a window", [&] {
+                return Platform::GetWindowStyle(window) == Platform::WindowStyle::Windowed;
+            }, 10))
+            return;
+        const Platform::Rect back = Platform::GetWindowRect(window);
+        ASSERT_EQ(back.left, windowed.left);
+        ASSERT_EQ(back.top, windowed.top);
+        EXPECT_TRUE(patient->GetParent() != home) << "held until the button is up";
+        s.Post(Platform::WM_LBUTTONUP, 0, Platform::MakeLParam(fullX, fullY));
+        s.Frames(2);
+        EXPECT_TRUE(patient->GetParent() == home) << "let go when the button is up";
+        EXPECT_TRUE(Holds(spot.room, patient)) << "dropped on the room under the pointer";
+    });
+}
+
+// The same on a real window under an X server of the test's own, worked as
+// a person works it: the pointer moves and its button goes down and up
+// through the server, and the keyboard's Alt+Enter switches the window from
+// full screen to a window; the button goes up without a motion after the
+// switch. The patient goes into the room under the pointer.
+TEST_F(BetweenScreensTest, OnARealWindowAReleaseWithoutMotionAfterASwitchToAWindowDropsWhereThePointerIs)
+{
+    testsupport::PrivateXServer display;
+    if (!display.Start(30)) GTEST_SKIP() << "Xvfb cannot be started";
+    Platform::SetBackend(Platform::Backend::SDL2);
+    WritePlayer(0, 0, false);
+    bool dropped = false;
+    const int code = Run(
+        [&](Script& s) {
+            if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.StartShift("NewGameButton")) return;
+            testsupport::DisplayInput person;
+            ASSERT_TRUE(person.Open()) << "no test extension on the display";
+            Platform::Window* window = Lark::GetMainWindow();
+            ASSERT_EQ(Platform::GetWindowStyle(window), Platform::WindowStyle::Windowed);
+            const Platform::Rect windowed = Platform::GetWindowRect(window);
+            DropSpot spot;
+            ASSERT_TRUE(FindDropSpotAfterAWindowSwitch(s, spot)) << s.State();
+            const auto switchedTo = [&](Platform::WindowStyle style, int left, int top) {
+                return Platform::GetWindowStyle(window) == style && Platform::GetWindowRect(window).left == left &&
+                       Platform::GetWindowRect(window).top == top;
+            };
+            person.PressKeys({"Alt_L", "Return"});
+            if (!s.WaitFor("full screen", [&] { return switchedTo(Platform::WindowStyle::Fullscreen, 0, 0); }, 0))
+                return;
+            // The pointer goes to a point of the logical screen, and the game
+            // has seen it there.
+            std::shared_ptr<Lark::InputManager> input = Lark::GetInputManager();
+            constexpr uint32_t kLeft = 1u << 1;
+            const auto pointTo = [&](float x, float y) {
+                int wx = 0;
+                int wy = 0;
+                s.ToWindow(x, y, wx, wy);
+                const Platform::Rect origin = Platform::GetWindowRect(window);
+                person.MovePointer(origin.left + wx, origin.top + wy);
+                return s.WaitFor("the pointer's motion", [&] {
+                    return input->GetPointerX() == static_cast<float>(wx) && input->GetPointerY() == static_cast<float>(wy);
+                }, 0);
+            };
+            // Pressed on a waiting patient until one is picked up.
+            Lark::ClipPtr patient;
+            Lark::ClipPtr home;
+            Lark::LarkVector2 from;
+            const bool picked = s.WaitFor("a waiting patient picked up", [&] {
+                for (const Lark::ClipPtr& clip : s.PatientClips()) {
+                    if (s.IsInARoom(clip)) continue;
+                    const Lark::LarkVector2 at = clip->GetWorldPosition();
+                    from = {at.x, at.y - 40.0f};
+                    home = clip->GetParent();
+                    if (!pointTo(from.x, from.y)) return false;
+                    // The game has taken the press when its input manager
+                    // holds the button (the patient, when picked up, then
+                    // hangs from the pointer), and the release when not.
+                    person.LeftButton(true);
+                    if (!s.WaitFor("the press", [&] { return (input->GetPressedButtons() & kLeft) != 0; }, 0))
+                        return false;
+                    if (clip->GetParent() != home) {
+                        patient = clip;
+                        return true;
+                    }
+                    person.LeftButton(false);
+                    if (!s.WaitFor("the release", [&] { return (input->GetPressedButtons() & kLeft) == 0; }, 0))
+                        return false;
+                }
+                return false;
+            }, 0);
+            if (!picked) return;
+            const Lark::LarkVector2 to = LogicalAt(spot.screenX, spot.screenY);
+            for (int i = 1; i <= 7; ++i)
+                if (!pointTo(from.x + (to.x - from.x) * i / 8.0f, from.y + (to.y - from.y) * i / 8.0f)) return;
+            person.MovePointer(spot.screenX, spot.screenY);
+            if (!s.WaitFor("the pointer over the spot", [&] {
+                    const Platform::Rect origin = Platform::GetWindowRect(window);
+                    return input->GetPointerX() == static_cast<float>(spot.screenX - origin.left) &&
+                           input->GetPointerY() == static_cast<float>(spot.screenY - origin.top);
+                }, 0))
+                return;
+
+            person.PressKeys({"Alt_L", "Return"});
+            if (!s.WaitFor("a window", [&] {
+                    return switchedTo(Platform::WindowStyle::Windowed, windowed.left, windowed.top);
+                }, 0))
+                return;
+            EXPECT_TRUE(patient->GetParent() != home) << "held until the button is up";
+            person.LeftButton(false);
+            if (!s.WaitFor("the release", [&] { return patient->GetParent() == home; }, 0)) return;
+            dropped = true;
+            EXPECT_TRUE(Holds(spot.room, patient)) << "dropped on the room under the pointer";
+        },
+        true);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(dropped);
 }
 
 }  // namespace

@@ -359,6 +359,13 @@ void OtherXWindow::MoveGame(int screenX, int screenY)
     IgnoringFailures(x->display, [&] { XMoveWindow(x->display, x->game, screenX, screenY); });
 }
 
+void OtherXWindow::WarpPointer(int screenX, int screenY)
+{
+    if (!x->display) return;
+    XWarpPointer(x->display, 0, DefaultRootWindow(x->display), 0, 0, 0, 0, screenX, screenY);
+    XSync(x->display, False);
+}
+
 bool OtherXWindow::FindBoxButton(int& clientX, int& clientY)
 {
     if (!x->game) return false;

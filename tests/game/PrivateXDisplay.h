@@ -95,6 +95,9 @@ public:
     // a window manager moves it; the move has reached the server when this
     // returns.
     void MoveGame(int screenX, int screenY);
+    // The display's pointer goes to that point of the screen (as a program
+    // warps it); the move has reached the server when this returns.
+    void WarpPointer(int screenX, int screenY);
     // The middle of the button of the message box found as the game's
     // window: SDL's box draws its buttons below its text, each a block
     // apart from the box's background. Looked for until the box is drawn,

@@ -1,5 +1,6 @@
 // The input manager: repeat and release filtering, pointer emulation from
-// touch, listener order and the state resets.
+// touch, listener order, the state resets and the pointer read afresh after
+// a switch of the window's mode.
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,26 @@ private:
     std::string name;
 };
 
-enum class Ev { KeyDown, KeyUp, Char, Move, Down, Up, Enter, Leave, TDown, TMove, TUp, Reset };
+// An input manager on a display system whose own reading of the pointer's
+// place the test sets (none until it does).
+class ReadingInputManager : public InputManager {
+public:
+    bool ReadPointer(float& x, float& y) override
+    {
+        if (!readable) return false;
+        x = readX;
+        y = readY;
+        return true;
+    }
+    bool readable = false;
+    float readX = 0.0f;
+    float readY = 0.0f;
+};
+
+// Pointer: the display system reads the pointer at (a, b) from now on.
+// Reset: a switch of the window's mode. Resume: the application leaves the
+// foreground.
+enum class Ev { KeyDown, KeyUp, Char, Move, Down, Up, Enter, Leave, TDown, TMove, TUp, Pointer, Reset, Resume };
 
 struct Step {
     Ev ev;
@@ -49,7 +69,7 @@ struct Step {
     int d = 0;  // button code or touch primary
 };
 
-void RunSteps(InputManager& input, const std::vector<Step>& steps)
+void RunSteps(ReadingInputManager& input, const std::vector<Step>& steps)
 {
     for (const Step& s : steps) {
         switch (s.ev) {
@@ -64,7 +84,13 @@ void RunSteps(InputManager& input, const std::vector<Step>& steps)
         case Ev::TDown: input.TouchDown(static_cast<int>(s.a), s.b, s.c, s.d != 0); break;
         case Ev::TMove: input.TouchMove(static_cast<int>(s.a), s.b, s.c, s.d != 0); break;
         case Ev::TUp: input.TouchUp(static_cast<int>(s.a), s.b, s.c, s.d != 0); break;
+        case Ev::Pointer:
+            input.readable = true;
+            input.readX = s.a;
+            input.readY = s.b;
+            break;
         case Ev::Reset: input.ResetInput(); break;
+        case Ev::Resume: input.Resume(); break;
         }
     }
 }
@@ -83,7 +109,7 @@ class InputSequences : public ::testing::TestWithParam<Case> {};
 TEST_P(InputSequences, DeliverTheFilteredEvents)
 {
     const Case& c = GetParam();
-    auto input = std::make_shared<InputManager>();
+    auto input = std::make_shared<ReadingInputManager>();
     input->Init(input, true, true);
     input->SetTouchMode(c.touchMode);
     std::vector<std::string> log;
@@ -102,9 +128,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ResetReleasesHeldKeysInAscendingOrder", 0,
              {{Ev::KeyDown, 90}, {Ev::KeyDown, 17}, {Ev::KeyDown, 65}, {Ev::Reset}, {Ev::KeyUp, 65}},
              {"KeyDown 90", "KeyDown 17", "KeyDown 65", "KeyUp 17", "KeyUp 65", "KeyUp 90"}},
-        Case{"RightButtonRepeatOnlyMoves", 0,
+        // A press of a button held already (the release of its last press
+        // went to another window) ends that press where the pointer was last
+        // seen, and then acts; a release of a button not held only moves.
+        Case{"APressOfAHeldButtonEndsItsLastPressFirst", 0,
+             {{Ev::Down, 10, 20, 0, 1}, {Ev::Move, 40, 50}, {Ev::Down, 70, 80, 0, 1}, {Ev::Up, 70, 80, 0, 1}},
+             {"MouseDown 10,20 1", "MouseMove 40,50", "MouseUp 40,50 1", "MouseDown 70,80 1", "MouseUp 70,80 1"}},
+        Case{"RightButtonPressedAgainAndReleasedTwice", 0,
              {{Ev::Down, 10, 20, 0, -1}, {Ev::Down, 15, 20, 0, -1}, {Ev::Up, 15, 21, 0, -1}, {Ev::Up, 16, 21, 0, -1}},
-             {"MouseDown 10,20 -1", "MouseMove 15,20", "MouseUp 15,21 -1", "MouseMove 16,21"}},
+             {"MouseDown 10,20 -1", "MouseUp 10,20 -1", "MouseDown 15,20 -1", "MouseUp 15,21 -1", "MouseMove 16,21"}},
         Case{"SamePositionMovesNothing", 0,
              {{Ev::Move, 5, 5}, {Ev::Move, 5, 5}, {Ev::Down, 5, 5, 0, 1}, {Ev::Move, 5, 5}, {Ev::Up, 6, 6, 0, 1}},
              {"MouseMove 5,5", "MouseDown 5,5 1", "MouseUp 6,6 1"}},
@@ -132,6 +164,23 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ResetKeepsAHeldButtonUntilItsRelease", 0,
              {{Ev::Down, 10, 20, 0, 1}, {Ev::Reset}, {Ev::Move, 30, 40}, {Ev::Up, 30, 40, 0, 1}, {Ev::Down, 5, 5, 0, 1}},
              {"MouseDown 10,20 1", "MouseMove 30,40", "MouseUp 30,40 1", "MouseDown 5,5 1"}},
+        // After the switch the display system may report a still pointer
+        // at its place in the old mode's coordinates: the pointer is read
+        // afresh, its listeners hear it moved there, and mouse events act
+        // at the reading until one carries the place a reading gives.
+        Case{"ResetReadsThePointerAfreshAndEventsActThereUntilOneCarriesIt", 0,
+             {{Ev::Pointer, 300, 200}, {Ev::Down, 500, 400, 0, 1}, {Ev::Reset}, {Ev::Move, 500, 400},
+              {Ev::Up, 500, 400, 0, 1}, {Ev::Pointer, 310, 210}, {Ev::Move, 310, 210}, {Ev::Pointer, 0, 0},
+              {Ev::Move, 320, 220}, {Ev::Down, 320, 220, 0, 1}},
+             {"MouseDown 500,400 1", "MouseMove 300,200", "MouseUp 300,200 1", "MouseMove 310,210",
+              "MouseMove 320,220", "MouseDown 320,220 1"}},
+        // A press that leaving the foreground ended (the widget manager
+        // let its widget go) is over: the first click after coming back is
+        // a press and a release of its own, with no release of the old
+        // press before it.
+        Case{"ResumeForgetsAHeldButton", 0,
+             {{Ev::Down, 10, 20, 0, 1}, {Ev::Resume}, {Ev::Down, 30, 40, 0, 1}, {Ev::Up, 30, 40, 0, 1}},
+             {"MouseDown 10,20 1", "MouseDown 30,40 1", "MouseUp 30,40 1"}},
         Case{"ResetEndsAPressOfATouchContact", 3,
              {{Ev::TDown, 7, 10, 20, 1}, {Ev::Reset}, {Ev::TDown, 8, 30, 40, 1}},
              {"MouseDown 10,20 1", "TouchDown 7 10,20 p", "TouchCancel 7 10,20 p", "MouseDown 30,40 1",

@@ -136,6 +136,15 @@ INSTANTIATE_TEST_SUITE_P(
                {"A:Enter", "A:Move 50,20", "A:Down 50,20 b0 c1", "S:RightDown", "A:Down 50,20 b1 c1",
                 "A:Up 50,20 b0 c1"},
                "A", "A", ""},
+        // The release of the press on A went to another window: the click
+        // on B ends that press first, where the pointer was last seen, and
+        // then reaches B.
+        Script{"AClickAfterALostReleaseActs", 0,
+               {{In::Move, 150, 120}, {In::Down, 150, 120, 1}, {In::Move, 350, 120}, {In::Down, 350, 125, 1},
+                {In::Up, 350, 125, 1}},
+               {"A:Enter", "A:Move 50,20", "A:Down 50,20 b0 c1", "A:Drag 250,20", "A:Leave", "A:Up 250,20 b0 c1",
+                "B:Enter", "B:Move 50,20", "B:Move 50,25", "B:Down 50,25 b0 c1", "B:Up 50,25 b0 c1"},
+               "B", "", ""},
         Script{"PressOnEmptySpaceCallsNoWidget", 0,
                {{In::Move, 10, 750}, {In::Down, 10, 750, 1}, {In::Up, 12, 751, 1}},
                {}, "", "", ""},

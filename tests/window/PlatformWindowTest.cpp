@@ -434,6 +434,50 @@ TEST(SdlVideoTest, ACrashInsideTheDisplaysCallIsALostDisplayOnlyWhenTheServerIsG
     GTEST_FLAG_SET(death_test_style, style);
 }
 
+// The pointer's place in a window is where the display has it now, also
+// before the program has taken the display's events: after the pointer
+// moved, and after the window moved under a still pointer (as a switch of
+// its mode moves it). On an X server of the test's own, where another
+// program moves the pointer and the window.
+TEST(SdlVideoTest, ThePointersPlaceIsWhereTheDisplayHasItNow)
+{
+    testsupport::PrivateXServer server;
+    if (!server.Start(30)) GTEST_SKIP() << "Xvfb cannot be started";
+    SetBackend(Backend::SDL2);
+    struct Cleanup {
+        ~Cleanup()
+        {
+            WindowTest::Reset();
+            SetBackend(Backend::Headless);
+        }
+    } cleanup;
+    WindowTest::Reset();
+    Window* window = CreateMainWindow("pointer", WindowStyle::Windowed, 100, 100, 320, 240, RecordingProc);
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, true);
+    PumpAll();
+    testsupport::OtherXWindow other;
+    ASSERT_TRUE(other.Open() && other.FindGame("pointer"));
+    int left = 0;
+    int top = 0;
+    ASSERT_TRUE(other.GameOrigin(left, top));
+    const auto expectPlace = [&](int expectedX, int expectedY) {
+        int x = 0;
+        int y = 0;
+        bool over = false;
+        ASSERT_TRUE(GetCursorPos(window, x, y, over));
+        EXPECT_EQ(x, expectedX);
+        EXPECT_EQ(y, expectedY);
+    };
+    other.WarpPointer(left + 30, top + 40);
+    PumpAll();
+    expectPlace(30, 40);
+    other.WarpPointer(left + 50, top + 60);
+    expectPlace(50, 60);
+    other.MoveGame(left + 100, top + 10);
+    expectPlace(-50, 50);
+}
+
 TEST(SdlVideoTest, DisplayThatShowsNothingIsNoDisplay)
 {
     // With DISPLAY naming no server SDL would fall back to a driver that
