@@ -149,18 +149,34 @@ void TMenuChooseProfile::RefreshSlots() {
 
 // ------------------------------------------------------------ becoming the top screen
 
+void TMenuChooseProfile::SelectRowOf(const std::wstring& id) {
+    if (id.empty()) return;
+    for (const SlotPtr& slot : slots) {
+        if (slot->info && slot->info->GetId() == id) {
+            selectedSlot = slot;
+            return;
+        }
+    }
+}
+
+void TMenuChooseProfile::SelectCurrentProfileRow() {
+    std::shared_ptr<TApplication> app = GetApplication();
+    std::shared_ptr<TProfileManager> profiles = app ? app->GetProfileManager() : nullptr;
+    if (std::shared_ptr<TProfile> current = profiles ? profiles->GetCurrentProfile() : nullptr)
+        SelectRowOf(current->GetId());
+}
+
 void TMenuChooseProfile::OnActivated() {
     TMenuBase::OnActivated();
     std::shared_ptr<TApplication> app = GetApplication();
     std::shared_ptr<TProfileManager> profiles = app ? app->GetProfileManager() : nullptr;
-    if (std::shared_ptr<TProfile> current = profiles ? profiles->GetCurrentProfile() : nullptr) {
-        for (const SlotPtr& slot : slots) {
-            if (slot->info && slot->info->GetId() == current->GetId()) {
-                selectedSlot = slot;
-                break;
-            }
-        }
-    }
+    std::shared_ptr<TProfile> current = profiles ? profiles->GetCurrentProfile() : nullptr;
+    const std::wstring currentId = current ? current->GetId() : std::wstring();
+    // A question answered No (or a dialog cancelled) leaves the row the
+    // player chose chosen; a new profile made current is chosen.
+    if (!activatedBefore || currentId != currentAtActivation) SelectCurrentProfileRow();
+    activatedBefore = true;
+    currentAtActivation = currentId;
     RefreshSlots();
 
     std::shared_ptr<Lark::TCommandManager> commands = app ? app->GetCommandManager() : nullptr;
@@ -230,9 +246,14 @@ void TMenuChooseProfile::OnButtonClick(const ButtonPtr& button) {
         if (menus) {
             menus->ShowDialog(ID_CONFIRM_DIALOG);
             if (std::shared_ptr<TMenuConfirmDialog> dialog = menus->GetTopMenuAs<TMenuConfirmDialog>()) {
+                // Yes deletes the row selected now, whatever happens before it.
+                const SlotPtr& chosen = selectedSlot;
+                const std::wstring id = chosen && chosen->info ? chosen->info->GetId() : std::wstring();
+                const std::wstring damagedName = chosen ? chosen->damagedName : std::wstring();
                 std::weak_ptr<TMenuChooseProfile> weakSelf = GetSelf();
-                dialog->SetOnYes([weakSelf] {
-                    if (std::shared_ptr<TMenuChooseProfile> screen = weakSelf.lock()) screen->DeleteSelectedProfile();
+                dialog->SetOnYes([weakSelf, id, damagedName] {
+                    if (std::shared_ptr<TMenuChooseProfile> screen = weakSelf.lock())
+                        screen->DeleteSelectedProfile(id, damagedName);
                 });
             }
         }
@@ -253,8 +274,8 @@ void TMenuChooseProfile::OnButtonClick(const ButtonPtr& button) {
 
 // ------------------------------------------------------------ deleting
 
-void TMenuChooseProfile::DeleteSelectedProfile() {
-    if (!selectedSlot) return;
+void TMenuChooseProfile::DeleteSelectedProfile(const std::wstring& id, const std::wstring& damagedName) {
+    if (id.empty() && damagedName.empty()) return;
     std::shared_ptr<TApplication> app = GetApplication();
     std::shared_ptr<TProfileManager> profiles = app ? app->GetProfileManager() : nullptr;
     if (!profiles) return;
@@ -264,21 +285,23 @@ void TMenuChooseProfile::DeleteSelectedProfile() {
         if (std::shared_ptr<TMenuManager> menus = app->GetMenuManager())
             menus->ShowDialog(TApplication::kDeleteFailedDialogId);
     };
-    if (selectedSlot->IsDamaged()) {
-        // Only the damaged files go; the current profile stays.
-        const bool deleted = profiles->DeleteDamagedProfile(selectedSlot->damagedName);
+    if (id.empty()) {
+        // Only the damaged files go; the current profile stays, and its row
+        // is the one selected after.
+        const bool deleted = profiles->DeleteDamagedProfile(damagedName);
         selectedSlot.reset();
+        RefreshSlots();
+        SelectCurrentProfileRow();
         RefreshSlots();
         if (!deleted) sayNotDeleted();
         return;
     }
-    if (!selectedSlot->info) return;
-    const std::wstring id = selectedSlot->info->GetId();
     std::shared_ptr<TProfile> selected = profiles->SelectProfileById(id);
     // Only the profile the player chose is deleted.
     if (!selected || selected->GetId() != id) return;
     if (!profiles->DeleteCurrentProfile()) {
         // Her file stays, and so does her row, chosen.
+        SelectRowOf(id);
         RefreshSlots();
         sayNotDeleted();
         return;

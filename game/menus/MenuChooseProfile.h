@@ -43,7 +43,10 @@ public:
 
     void SetManager(Lark::WidgetManager* m) override;
     void RemovedFromManager(Lark::WidgetManager* m) override;
-    // The screen host's "became the top screen" hook.
+    // The screen host's "became the top screen" hook. The first time, the
+    // current profile's row is chosen; when a dialog over the list closes,
+    // the row the player chose stays chosen, unless the dialog made another
+    // profile current (a creation), whose row is then chosen.
     void OnActivated() override;
     void SetDisabled(bool d) override;
     void ListResourceGroups(std::vector<std::string>& groups, std::vector<std::string>& atlases) override;
@@ -55,8 +58,10 @@ public:
 
     void BuildSlots();
     void RefreshSlots();
-    // Run by the confirmation's "yes".
-    void DeleteSelectedProfile();
+    // Run by the confirmation's "yes" with what was selected when Delete was
+    // pressed: the profile of that id, or else the damaged profile of that
+    // name, whatever is selected by then.
+    void DeleteSelectedProfile(const std::wstring& id, const std::wstring& damagedName);
     // The creation dialog made a profile: the screen closes after it.
     void OnProfileCreated() { leaveAfterCreate = true; }
     std::shared_ptr<TMenuChooseProfile> GetSelf() const { return LockSelf<TMenuChooseProfile>(); }
@@ -71,6 +76,10 @@ public:
 
 private:
     void SelectProfile(const std::wstring& id);
+    // The row of the profile of that id, or of the current profile, becomes
+    // the selected one; with no such row the selection stays as it was.
+    void SelectRowOf(const std::wstring& id);
+    void SelectCurrentProfileRow();
 
     std::vector<SlotPtr> slots;
     SlotPtr selectedSlot;
@@ -81,6 +90,10 @@ private:
     ButtonPtr backButton;
     bool leaveAfterCreate = false;
     bool createAtStart = false;
+    // The screen has been the top screen, and the id of the profile that
+    // was current then (empty for none).
+    bool activatedBefore = false;
+    std::wstring currentAtActivation;
 };
 
 std::shared_ptr<TMenuBase> CreateMenuChooseProfile(const std::shared_ptr<TApplication>& application,

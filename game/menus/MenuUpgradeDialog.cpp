@@ -78,8 +78,17 @@ void TMenuUpgradeDialog::RemovedFromManager(Lark::WidgetManager* m) {
 void TMenuUpgradeDialog::SetDisabled(bool disabled) {
     Lark::Widget::SetDisabled(disabled);
     if (disabled || !RootOf(scene)) return;
+    // A dialog over the shop closed (the pause menu, a notice): a row tapped
+    // before it stays the chosen one, previewed, its tooltip at its new button.
+    const std::string chosen = tooltipOpen && tooltipButton ? tooltipButton->GetName() : std::string();
     ClearUpgradeButtons();
     if (std::shared_ptr<IGame> game = GetCurrentGame()) BuildUpgradeButtons(game);
+    if (chosen.empty()) return;
+    tooltipOpen = false;
+    ShowTooltip(false, nullptr, nullptr);
+    for (const ButtonPtr& button : upgradeButtons)
+        if (std::shared_ptr<TUpgradeConfig> row = button->GetName() == chosen ? FindRow(chosen) : nullptr)
+            PreviewUpgrade(button, row, true);
 }
 
 void TMenuUpgradeDialog::ListResourceGroups(std::vector<std::string>& groups, std::vector<std::string>& atlases) {

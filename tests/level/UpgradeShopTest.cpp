@@ -480,6 +480,34 @@ TEST_F(UpgradeShopTest, InTapModeATapPreviewsAndBuyBuysTheRememberedStep) {
     EXPECT_FALSE(LevelClip("Deco2")->IsVisible());
 }
 
+// A dialog over the shop (the pause menu when the game loses the focus)
+// opens and closes while a tapped row's tooltip is open: the row stays the
+// chosen one, previewed in the level, and Buy buys it with its sparkles at
+// its button.
+TEST_F(UpgradeShopTest, InTapModeTheTappedRowStaysChosenThroughADialogOverTheShop) {
+    ForceTouch();
+    StartLevel(Row("Mop", kThreeSteps, kPictures));
+    OpenShop(1000);
+    Click("Mop");
+    ASSERT_TRUE(LevelClip("Deco1")->IsVisible());
+    // As the screen host does when a dialog covers the shop and closes.
+    dialog->SetVisible(false);
+    dialog->SetDisabled(true);
+    dialog->SetDisabled(false);
+    dialog->SetVisible(true);
+    dialog->UpdateElapsed(0.0f);
+    EXPECT_TRUE(dialog->IsTooltipOpen());
+    EXPECT_EQ(VisibleTooltips(), std::vector<std::string>{"UpgradeTapEnabled"});
+    EXPECT_TRUE(LevelClip("Deco1")->IsVisible());
+    Click("BuyButton");
+    EXPECT_EQ(RowOf("Mop")->GetCurrentIndex(), 0);
+    EXPECT_EQ(profile->GetPointCount(), 900);
+    EXPECT_EQ(screen->particles, std::vector<std::string>{"PARTICLE_M_BUY_UPGRADE"});
+    const Lark::LarkVector2 at = dialog->GetButton("Mop")->GetClip()->GetWorldPosition();
+    EXPECT_FLOAT_EQ(screen->particleAt.x, at.x);
+    EXPECT_FLOAT_EQ(screen->particleAt.y, at.y);
+}
+
 TEST_F(UpgradeShopTest, TheTutorialRunsOncePerProfileAndNeverInEndlessPlay) {
     WriteLayout(true);
     StartLevel(Row("Mop", kThreeSteps, kPictures));

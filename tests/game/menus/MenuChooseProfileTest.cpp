@@ -266,6 +266,53 @@ TEST_F(ChooseProfileTest, DeletingTheInitialProfileThenBackKeepsTheFirstListed)
     EXPECT_EQ(Profiles()->GetProfileCount(), 2);
 }
 
+// Yes deletes the row selected when Delete was pressed: were the selection
+// under the question to move (no input reaches the list then), Yes would
+// still delete the player asked about.
+TEST_F(ChooseProfileTest, YesDeletesThePlayerSelectedWhenAsked)
+{
+    for (const wchar_t* name : {L"Ann", L"Bo"}) Store(name);
+    std::shared_ptr<TMenuChooseProfile> screen = Open();
+    ClickRow(screen, 0);
+    Click(screen, "DeleteButton");
+    ASSERT_TRUE(FramesUntilTop("properties/menu/MenuConfirmDialog.xml"));
+    screen->OnCheckButtonClick(screen->GetSlots()[1]->button);
+    ASSERT_EQ(screen->GetSelectedSlot(), screen->GetSlots()[1]);
+    Click(Top(), "YesButton");
+    ASSERT_TRUE(FramesUntilTop(kChooseProfileLayout));
+    EXPECT_EQ(Shown(screen), (W{L"Bo*", L"", L"", L"", L"", L"", L"", L""}));
+    EXPECT_EQ(CurrentName(), L"Bo");
+}
+
+// A dialog over the list that makes no other player current leaves the row
+// the player chose; one that makes a new player current (a name entered
+// with Enter, which leaves the list open) chooses her row.
+TEST_F(ChooseProfileTest, TheChosenRowStaysUnlessADialogMadeAnotherPlayerCurrent)
+{
+    for (const wchar_t* name : {L"Ann", L"Bo"}) Store(name);
+    std::shared_ptr<TMenuChooseProfile> screen = Open();
+    EXPECT_EQ(Shown(screen)[1], L"Bo*");
+    ClickRow(screen, 0);
+    Click(screen, "CreateButton");
+    auto dialog = Menus()->GetTopMenuAs<TMenuCreateProfileDialog>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(FramesUntilTop("properties/menu/MenuCreateProfileDialog.xml"));
+    Click(dialog, "CancelButton");
+    ASSERT_TRUE(FramesUntilTop(kChooseProfileLayout));
+    EXPECT_EQ(Shown(screen), (W{L"Ann*", L"Bo", L"", L"", L"", L"", L"", L""}));
+    EXPECT_EQ(CurrentName(), L"Bo");
+
+    Click(screen, "CreateButton");
+    dialog = Menus()->GetTopMenuAs<TMenuCreateProfileDialog>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(FramesUntilTop("properties/menu/MenuCreateProfileDialog.xml"));
+    for (wchar_t c : std::wstring(L"Cy")) dialog->GetNameField()->KeyChar(c);
+    dialog->GetNameField()->KeyDown(13);
+    ASSERT_TRUE(FramesUntilTop(kChooseProfileLayout));
+    EXPECT_EQ(Shown(screen), (W{L"Ann", L"Bo", L"Cy*", L"", L"", L"", L"", L""}));
+    EXPECT_EQ(CurrentName(), L"Cy");
+}
+
 // A player whose file cannot be deleted (here a folder with files in it
 // has come to stand in its place while the game runs): Delete and Yes keep
 // her row, chosen, and her values, and say why, as for a damaged row.
