@@ -456,12 +456,15 @@ public:
     // and release in one frame's input, the second click that many frames
     // (of 1/60 s) after the first: 0 puts it in the same frame's input, as
     // when a frame takes long.
-    void DoubleClickAt(float x, float y, int gap)
+    void DoubleClickAt(float x, float y, int gap) { QuickClicksAt(x, y, 2, gap); }
+    // So for a run of that many quick clicks (a triple click: 3), each that
+    // many frames after the one before.
+    void QuickClicksAt(float x, float y, int clicks, int gap)
     {
         MoveTo(x, y);
         LetDoubleClickTimePass(x, y);
-        for (int click = 0; click < 2; ++click) {
-            if (click == 1) Frames(gap);
+        for (int click = 0; click < clicks; ++click) {
+            if (click > 0) Frames(gap);
             Post(Platform::WM_LBUTTONDOWN, Platform::MK_LBUTTON, PointerAt(x, y));
             pace.Note(x, y);
             Post(Platform::WM_LBUTTONUP, 0, PointerAt(x, y));

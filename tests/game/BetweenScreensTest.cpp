@@ -142,32 +142,37 @@ int StepsBought(TMedvale& level)
     return steps;
 }
 
-// A double click on a row of the upgrade shop buys one step. The pointer
-// rests on a row that one step buys out, above other rows: its first click
-// buys that step, the row leaves the list and the row below moves up under
-// the pointer, which the second click does not buy. Nor does a double click
-// on a row that stays buy its next step too.
+// A double click on a row of the upgrade shop buys one step, and so does a
+// triple click. The pointer rests on a row that one step buys out, above
+// other rows: the first click buys that step, the row leaves the list and
+// the row below moves up under the pointer, which no later click of the run
+// buys. Nor does a double or triple click on a row that stays buy its next
+// step too.
 TEST_F(BetweenScreensTest, ADoubleClickOnAShopRowBuysOneStep)
 {
-    WritePlayer(0, 5000, true);
-    Run([&](Script& s) {
-        if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.ReachUpgradeShop("NewGameButton")) return;
-        auto shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(s.Top());
-        std::shared_ptr<TMedvale> level = s.Level();
-        ASSERT_TRUE(shop && level);
-        float x = 0.0f;
-        float y = 0.0f;
-        ASSERT_TRUE(MiddleOfARowBoughtOutByOneStep(*shop, *level, x, y)) << s.State();
-        for (const int gap : {0, 1, 2, 3}) {
-            SCOPED_TRACE("clicks " + std::to_string(gap) + " frames apart");
-            const int steps = StepsBought(*level);
-            const int points = shop->GetPointsOnSale();
-            s.DoubleClickAt(x, y, gap);
-            s.Frames(2);
-            EXPECT_EQ(StepsBought(*level), steps + 1);
-            EXPECT_LT(shop->GetPointsOnSale(), points);
-        }
-    });
+    for (const int clicks : {2, 3}) {
+        SCOPED_TRACE(std::to_string(clicks) + " clicks");
+        std::filesystem::remove_all(userFolder);
+        WritePlayer(0, 5000, true);
+        Run([&](Script& s) {
+            if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.ReachUpgradeShop("NewGameButton")) return;
+            auto shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(s.Top());
+            std::shared_ptr<TMedvale> level = s.Level();
+            ASSERT_TRUE(shop && level);
+            float x = 0.0f;
+            float y = 0.0f;
+            ASSERT_TRUE(MiddleOfARowBoughtOutByOneStep(*shop, *level, x, y)) << s.State();
+            for (const int gap : {0, 1, 2, 3}) {
+                SCOPED_TRACE("clicks " + std::to_string(gap) + " frames apart");
+                const int steps = StepsBought(*level);
+                const int points = shop->GetPointsOnSale();
+                s.QuickClicksAt(x, y, clicks, gap);
+                s.Frames(2);
+                EXPECT_EQ(StepsBought(*level), steps + 1);
+                EXPECT_LT(shop->GetPointsOnSale(), points);
+            }
+        });
+    }
 }
 
 // A double click on the Next of the upgrade shop's tutorial shows its next
