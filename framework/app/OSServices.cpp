@@ -163,6 +163,8 @@ uint32_t NowMs() {
     return os ? os->GetTime() : Platform::TimeGetTime();
 }
 
+uint32_t InputTimeMs() { return Platform::GetMessageTime(); }
+
 void SleepMilliseconds(unsigned int milliseconds) { Platform::Sleep(milliseconds); }
 
 static size_t CopyToBuffer(const std::wstring& text, wchar_t* buffer, size_t length) {

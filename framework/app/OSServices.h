@@ -91,6 +91,11 @@ private:
 // Free functions.
 // The OS services' millisecond clock; the platform's before they exist.
 uint32_t NowMs();
+// When the player made the input being handled now: the time of the window
+// message being dispatched (its message time), on the clock NowMs reads,
+// however late the message was fetched or dispatched; outside a dispatch,
+// now.
+uint32_t InputTimeMs();
 void SleepMilliseconds(unsigned int milliseconds);
 // Characters written (without terminator); 0 on failure.
 size_t GetWorkingDirectoryWide(wchar_t* buffer, size_t length);

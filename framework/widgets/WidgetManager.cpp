@@ -293,7 +293,9 @@ void WidgetManager::ActOnceForDoubleClickOutside() { lastLeftPress = {true, NowM
 
 bool WidgetManager::ContinuesRunThatActedOnce(int px, int py)
 {
-    const uint32_t now = NowMs();
+    // When the player pressed, not when the game got round to it: a frame
+    // or a save that took long between two presses does not part them.
+    const uint32_t now = InputTimeMs();
     const LeftPress before = lastLeftPress;
     const auto near = [](int a, int b) { return std::abs(static_cast<int64_t>(a) - b) <= kDoubleClickSlop; };
     // Each press of a run is within the double-click time and the slop of

@@ -226,6 +226,78 @@ void Forget(SDL_Window* window)
 #endif
 }
 
+namespace {
+
+// How far the server's clock is ahead of the program's (modulo 2^32), as
+// far as the events fetched so far show; none before the first.
+bool g_serverAheadKnown = false;
+uint32_t g_serverAhead = 0;
+
+// An event of that server time was fetched now.
+void NoteServerTime(uint32_t serverTime)
+{
+    const uint32_t ahead = serverTime - TimeGetTime();
+    if (!g_serverAheadKnown || static_cast<int32_t>(ahead - g_serverAhead) > 0) g_serverAhead = ahead;
+    g_serverAheadKnown = true;
+}
+
+}  // namespace
+
+uint32_t ProgramTimeOf(uint32_t serverTime)
+{
+    // Without an event fetched before, as if it was fetched now.
+    if (!g_serverAheadKnown) NoteServerTime(serverTime);
+    return serverTime - g_serverAhead;
+}
+
+ServerInput InputOf(const SDL_Event& event)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return {};
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    // Sent by another program, with whatever time it gave.
+    if (x.xany.send_event) return {};
+    uint32_t sdlType = 0;
+    Time time = CurrentTime;
+    switch (x.type) {
+        case ButtonPress:
+            // Buttons 4 to 7 are the wheel's.
+            sdlType = x.xbutton.button >= 4 && x.xbutton.button <= 7 ? SDL_MOUSEWHEEL : SDL_MOUSEBUTTONDOWN;
+            time = x.xbutton.time;
+            break;
+        case ButtonRelease:
+            sdlType = SDL_MOUSEBUTTONUP;
+            time = x.xbutton.time;
+            break;
+        case MotionNotify:
+            sdlType = SDL_MOUSEMOTION;
+            time = x.xmotion.time;
+            break;
+        case KeyPress:
+            sdlType = SDL_KEYDOWN;
+            time = x.xkey.time;
+            break;
+        case KeyRelease:
+            sdlType = SDL_KEYUP;
+            time = x.xkey.time;
+            break;
+        case EnterNotify:
+        case LeaveNotify: time = x.xcrossing.time; break;
+        case PropertyNotify: time = x.xproperty.time; break;
+        default: return {};
+    }
+    if (time == CurrentTime) return {};
+    const auto serverTime = static_cast<uint32_t>(time);
+    NoteServerTime(serverTime);
+    if (sdlType == 0) return {};
+    return {sdlType, ProgramTimeOf(serverTime)};
+#else
+    (void)event;
+    return {};
+#endif
+}
+
 void EndIfWindowDestroyed(const SDL_Event& event)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)

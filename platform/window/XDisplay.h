@@ -22,6 +22,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+
 namespace Platform::XDisplay {
 
 // Installs the program's handlers of X errors. Before SDL's video starts:
@@ -36,6 +38,31 @@ void Forget(SDL_Window* window);
 // When the event (a window-system message, which SDL delivers once enabled)
 // tells of a watched window's destruction, the end below.
 void EndIfWindowDestroyed(const SDL_Event& event);
+
+// The time of the display's input. The X server stamps each event of input
+// with the time it got the input, on a millisecond clock of its own; SDL
+// stamps its events with the time it fetched them, which a frame that takes
+// long (a slow save) puts late. The server's clock runs as the program's
+// (TimeGetTime) does, ahead or behind by an amount of its own: each event
+// fetched shows that the server's clock is at least its time minus the
+// program's time then ahead, and the most ahead any event showed is taken as
+// the amount (an event fetched at once shows it exactly, later ones less).
+// Once a few events have come, the differences of two times are exact, and
+// never larger than they were.
+struct ServerInput {
+    // The SDL event the X event becomes (SDL_MOUSEBUTTONDOWN, ...); 0 for
+    // none.
+    uint32_t sdlType = 0;
+    // When its input was made, on the program's clock.
+    uint32_t madeAt = 0;
+};
+// A window-system message (SDL_SYSWMEVENT) as it is fetched: when its X
+// event is input that the server stamped, what it becomes and when it was
+// made. An event another program sent is not the server's: it has no time
+// of its own.
+ServerInput InputOf(const SDL_Event& event);
+// A time of the server's clock on the program's.
+uint32_t ProgramTimeOf(uint32_t serverTime);
 
 // The OpenGL driver's part of making a window and its context speaks to the
 // server on a connection of its own and does not check for its end: a

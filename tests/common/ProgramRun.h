@@ -228,6 +228,15 @@ inline std::shared_ptr<TUpgradeConfig> ShopRowOf(TMedvale& level, const TMenuBas
     return found == rows.end() ? nullptr : found->second;
 }
 
+// The steps the level's upgrade rows have been bought to, all told.
+inline int StepsBought(TMedvale& level)
+{
+    int steps = 0;
+    for (const auto& [name, row] : level.GetConfig()->GetUpgradeConfigs())
+        if (row) steps += row->GetCurrentIndex() + 1;
+    return steps;
+}
+
 // The middle of the topmost row of the shop that one more step buys out
 // and that has rows below it: a purchase there takes the row out of the
 // list and the rows below move up. False when there is none.
@@ -394,6 +403,12 @@ public:
     void Post(uint32_t message, Platform::WParam wParam, Platform::LParam lParam)
     {
         Platform::PostMessage(Lark::GetMainWindow(), message, wParam, lParam);
+    }
+    // Input the player made at that time of the fake clock, while the game
+    // was busy: the game gets it only now.
+    void PostMadeAt(uint32_t time, uint32_t message, Platform::WParam wParam, Platform::LParam lParam)
+    {
+        Platform::WindowTest::PostMessageMadeAt(Lark::GetMainWindow(), message, wParam, lParam, time);
     }
     // A logical position in window pixels, through the zoom manager's view.
     void ToWindow(float x, float y, int& wx, int& wy) const

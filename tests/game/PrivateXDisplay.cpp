@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -339,6 +340,34 @@ void OtherXWindow::TypeOnGame(const std::string& key)
         XSendEvent(x->display, x->game, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
     }
     XSync(x->display, False);
+}
+
+bool OtherXWindow::ClickWithThePointer(int clientX, int clientY, int clicks, unsigned long apart)
+{
+    int screenX = 0;
+    int screenY = 0;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!GameOrigin(screenX, screenY) || !XTestQueryExtension(x->display, &event, &error, &major, &minor))
+        return false;
+    XTestFakeMotionEvent(x->display, DefaultScreen(x->display), screenX + clientX, screenY + clientY, CurrentTime);
+    for (int click = 0; click < clicks; ++click) {
+        // The server waits that long before it takes the press.
+        XTestFakeButtonEvent(x->display, Button1, True, click == 0 ? CurrentTime : apart);
+        XTestFakeButtonEvent(x->display, Button1, False, CurrentTime);
+    }
+    XSync(x->display, False);
+    return true;
+}
+
+bool OtherXWindow::TypeOnTheKeyboard(const std::string& key)
+{
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(x->display, &event, &error, &major, &minor)) return false;
+    const KeyCode code = XKeysymToKeycode(x->display, XStringToKeysym(key.c_str()));
+    XTestFakeKeyEvent(x->display, code, True, CurrentTime);
+    XTestFakeKeyEvent(x->display, code, False, CurrentTime);
+    XSync(x->display, False);
+    return true;
 }
 
 bool OtherXWindow::GameOrigin(int& screenX, int& screenY)
