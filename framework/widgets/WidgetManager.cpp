@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <optional>
 
 #include "framework/app/IApplication.h"
 #include "framework/app/OSServices.h"
@@ -289,14 +291,19 @@ bool WidgetManager::PressesHeld() const
 
 void WidgetManager::ActOnceForDoubleClick() { lastLeftPress.actedOnce = lastLeftPress.seen; }
 
-void WidgetManager::ActOnceForDoubleClickOutside() { lastLeftPress = {true, NowMs(), 0, 0, true, true}; }
-
 bool WidgetManager::ContinuesRunThatActedOnce(int px, int py)
 {
     // When the player pressed, not when the game got round to it: a frame
     // or a save that took long between two presses does not part them.
     const uint32_t now = InputTimeMs();
-    const LeftPress before = lastLeftPress;
+    LeftPress before = lastLeftPress;
+    // A click that closed a message box (a window of its own over this one)
+    // after that press is the press before this one, wherever this one
+    // lands: it has no place here.
+    if (std::shared_ptr<OSServices> os = GetOSServices())
+        if (const std::optional<uint32_t> box = os->GetLastBoxClick();
+            box && (!before.seen || static_cast<int32_t>(*box - before.at) > 0))
+            before = {true, *box, 0, 0, true, true};
     const auto near = [](int a, int b) { return std::abs(static_cast<int64_t>(a) - b) <= kDoubleClickSlop; };
     // Each press of a run is within the double-click time and the slop of
     // the one before it, however many it has.

@@ -89,12 +89,10 @@ public:
     // Every later press of that run then reaches no widget, and its release
     // finds no press. Other runs are left alone: quick clicks on anything
     // else act as often as they are made.
+    // A click that closed a message box over the window (the OS services
+    // keep when) acted once too: a left press within the double-click time
+    // of its press goes on with its run wherever it lands.
     void ActOnceForDoubleClick();
-    // The same for a click made just now outside this window (on a message
-    // box's button, in a window of its own over this one), which has no
-    // place here: the next left press within the double-click time is its
-    // second press wherever it lands.
-    void ActOnceForDoubleClickOutside();
 
     Graphics* currentGraphics = nullptr;
     std::vector<std::pair<Widget*, int>> overlayQueue;
@@ -121,9 +119,10 @@ private:
     void ReleaseHeldButtons(Widget* w, int bits);
     void Drag(int x, int y);
     // Notes a left press at (x, y): it continues the run of the left press
-    // before it when it comes within the double-click time of that one and
-    // within the slop of its place; otherwise it begins a run of its own.
-    // True when it continues a run in which a click acted once.
+    // before it (or of a later click on a message box) when it comes within
+    // the double-click time of that one and within the slop of its place;
+    // otherwise it begins a run of its own. True when it continues a run in
+    // which a click acted once.
     bool ContinuesRunThatActedOnce(int x, int y);
 
     IApplication* application;

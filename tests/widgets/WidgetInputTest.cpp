@@ -257,7 +257,7 @@ TEST(WidgetInput, TheSecondPressOfADoubleClickWhoseFirstClickActedOnceReachesNot
         InputEnvironment env;
         Tree tree(*env.manager);
         if (c.first == First::OnABox) {
-            env.manager->ActOnceForDoubleClickOutside();
+            env.os->SetLastBoxClick(NowMs());
         } else {
             Play(*env.input, {{In::Move, 150, 120}, {In::Down, 150, 120, 1}, {In::Up, 150, 120, 1}});
             if (c.first == First::Acted) env.manager->ActOnceForDoubleClick();
