@@ -190,11 +190,11 @@ bool DeleteFileWide(const std::wstring& path) { return Platform::DeleteFile(ToUt
 int ShowMessageBox(Platform::Window* /*owner*/, const std::string& text, const std::string& caption,
                    unsigned int type) {
     const bool error = (type & kMessageBoxIconError) != 0;
-    // Closed by its user just now, by a click on its OK as far as the game
-    // can tell.
-    if (Platform::ShowMessageBox(caption, text,
-                                 error ? Platform::MessageBoxIcon::Error : Platform::MessageBoxIcon::Information))
-        if (std::shared_ptr<OSServices> os = GetOSServices()) os->SetLastBoxClick(NowMs());
+    const Platform::MessageBoxClose closed = Platform::ShowMessageBox(
+        caption, text, error ? Platform::MessageBoxIcon::Error : Platform::MessageBoxIcon::Information);
+    // A key that closed it has no second press.
+    if (closed.byUser && closed.byClick)
+        if (std::shared_ptr<OSServices> os = GetOSServices()) os->SetLastBoxClick(closed.pressedAt);
     return 1;
 }
 

@@ -64,6 +64,31 @@ ServerInput InputOf(const SDL_Event& event);
 // A time of the server's clock on the program's.
 uint32_t ProgramTimeOf(uint32_t serverTime);
 
+// Who closed a message box. The box is a window of another process (a copy
+// of this one), whose input this process never gets: while a watch lives,
+// the display's left button and keys are watched as the server takes them
+// (XInput 2's raw events, on a connection of the program's own, whichever
+// window they go to), and once the box is gone the last of them let go is
+// what closed it. On the program's thread.
+class BoxCloseWatch {
+public:
+    // Before the box shows.
+    BoxCloseWatch();
+    ~BoxCloseWatch();
+    BoxCloseWatch(const BoxCloseWatch&) = delete;
+    BoxCloseWatch& operator=(const BoxCloseWatch&) = delete;
+
+    enum class LastRelease { Unknown, Key, Button };
+    // Once the box is gone: what was let go last since the watch began
+    // (Unknown when nothing was, or the display cannot tell: a server
+    // without XInput 2), and for the left button, when its press was made,
+    // on the program's clock.
+    LastRelease Read(uint32_t& pressedAt);
+
+private:
+    bool watching = false;
+};
+
 // The OpenGL driver's part of making a window and its context speaks to the
 // server on a connection of its own and does not check for its end: a
 // server gone in the middle of it crashes the driver before Xlib notices.

@@ -298,8 +298,9 @@ void OtherXWindow::RestoreGame()
 void OtherXWindow::ClickGame(int clientX, int clientY)
 {
     if (!x->game) return;
-    // Sent to the window as the server sends pointer events to it: the
-    // display has no extension to move the real pointer.
+    // Sent to the window as the server sends pointer events to it, without
+    // the server's own pointer (ClickWithThePointer moves that): events a
+    // program sent, with no time of the server's.
     // A motion and a button event carry the same place fields.
     const auto at = [&](auto& e, int type) {
         e.type = type;

@@ -220,12 +220,13 @@ TEST(WidgetInput, PointerIsConvertedThroughTheZoomManager)
 // over the window (a click with no place in the window: the next quick press
 // is its second wherever it lands). Nor does a third press as quick: it goes
 // on with the same run. Any other press acts: two quick clicks that acted
-// twice before still do.
+// twice before still do, and so does a quick click after a box closed with a
+// key.
 TEST(WidgetInput, TheSecondPressOfADoubleClickWhoseFirstClickActedOnceReachesNothing)
 {
     const uint32_t kTime = WidgetManager::kDoubleClickMs;
     const int kSlop = WidgetManager::kDoubleClickSlop;
-    enum class First { Acted, Plain, OnABox };
+    enum class First { Acted, Plain, OnABox, KeyOnABox };
     const struct {
         const char* name;
         First first;
@@ -251,13 +252,20 @@ TEST(WidgetInput, TheSecondPressOfADoubleClickWhoseFirstClickActedOnceReachesNot
         {"a double click on a box's button", First::OnABox, 30, 0, 0, 1, false},
         {"its second press anywhere", First::OnABox, 30, 5 * kSlop, 5 * kSlop, 1, false},
         {"a click after the box's", First::OnABox, kTime + 1, 0, 0, 1, true},
+        {"a quick click after a box closed with a key", First::KeyOnABox, 30, 0, 0, 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         InputEnvironment env;
         Tree tree(*env.manager);
-        if (c.first == First::OnABox) {
-            env.os->SetLastBoxClick(NowMs());
+        if (c.first == First::OnABox || c.first == First::KeyOnABox) {
+            Platform::Headless::CloseMessageBoxesWith(c.first == First::OnABox ? Platform::Headless::BoxCloser::Click
+                                                                                : Platform::Headless::BoxCloser::Key);
+            testing::internal::CaptureStderr();
+            ShowMessageBox(nullptr, "The text", "The caption", kMessageBoxOk);
+            testing::internal::GetCapturedStderr();
+            Platform::Headless::CloseMessageBoxesWith(Platform::Headless::BoxCloser::Nobody);
+            Platform::Headless::TakeMessageBoxes();
         } else {
             Play(*env.input, {{In::Move, 150, 120}, {In::Down, 150, 120, 1}, {In::Up, 150, 120, 1}});
             if (c.first == First::Acted) env.manager->ActOnceForDoubleClick();
