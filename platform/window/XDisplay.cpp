@@ -187,8 +187,27 @@ extern "C" void OnBrokenPipe(int) {}
 
 }  // namespace
 
+namespace {
+
+// How far the server's clock is ahead of the program's (modulo 2^32), as
+// far as the events fetched so far show; none before the first.
+bool g_serverAheadKnown = false;
+uint32_t g_serverAhead = 0;
+
+// An event of that server time was fetched now.
+void NoteServerTime(uint32_t serverTime)
+{
+    const uint32_t ahead = serverTime - TimeGetTime();
+    if (!g_serverAheadKnown || static_cast<int32_t>(ahead - g_serverAhead) > 0) g_serverAhead = ahead;
+    g_serverAheadKnown = true;
+}
+
+}  // namespace
+
 void InstallHandlers()
 {
+    // The display video starts on now keeps a clock of its own.
+    g_serverAheadKnown = false;
 #if defined(SDL_VIDEO_DRIVER_X11)
     XSetErrorHandler(OnXError);
     XSetIOErrorHandler(OnXIOError);
@@ -232,23 +251,6 @@ void Forget(SDL_Window* window)
     (void)window;
 #endif
 }
-
-namespace {
-
-// How far the server's clock is ahead of the program's (modulo 2^32), as
-// far as the events fetched so far show; none before the first.
-bool g_serverAheadKnown = false;
-uint32_t g_serverAhead = 0;
-
-// An event of that server time was fetched now.
-void NoteServerTime(uint32_t serverTime)
-{
-    const uint32_t ahead = serverTime - TimeGetTime();
-    if (!g_serverAheadKnown || static_cast<int32_t>(ahead - g_serverAhead) > 0) g_serverAhead = ahead;
-    g_serverAheadKnown = true;
-}
-
-}  // namespace
 
 uint32_t ProgramTimeOf(uint32_t serverTime)
 {
