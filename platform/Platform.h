@@ -224,14 +224,27 @@ void SetDisplayLostSave(void (*save)());
 
 enum class MessageBoxIcon { Information, Error };
 
+// How a message box ended.
+struct MessageBoxClose {
+    // A box showed and its user closed it, just now (its OK, or a key);
+    // false when none showed or something else ended it.
+    bool byUser = false;
+    // Its user closed it with a click of the mouse (on its OK), not with a
+    // key; a box whose user closed it counts as clicked when the display
+    // cannot tell.
+    bool byClick = false;
+    // When that click's press was made, on the clock of message times
+    // (Message::time); for a key, when the box closed.
+    uint32_t pressedAt = 0;
+};
 // Modal message box with an OK button; caption and text are written to
 // standard error as it opens. SDL2: SDL's simple message box, which a close
 // request (RequestCloseFromOutside) ends as its OK does; once one came, no
 // box shows. The presses, keys and text made on the program's windows while
-// it shows are dropped. Headless: recorded. True when a box showed and its
-// user closed it (its OK, or a key), just now.
-bool ShowMessageBox(const std::string& caption, const std::string& text,
-                    MessageBoxIcon icon = MessageBoxIcon::Information);
+// it shows are dropped. Headless: recorded, and closed as the test said
+// (Headless::CloseMessageBoxesWith).
+MessageBoxClose ShowMessageBox(const std::string& caption, const std::string& text,
+                               MessageBoxIcon icon = MessageBoxIcon::Information);
 
 // Opens a link with the desktop (xdg-open, run with an argument vector).
 // Only targets starting with "http://", "https://" or "mailto:" (any letter
@@ -288,6 +301,11 @@ struct MessageBoxRecord {
     MessageBoxIcon icon = MessageBoxIcon::Information;
 };
 std::vector<MessageBoxRecord> TakeMessageBoxes();
+// How the boxes shown from now on are closed: by no user (as at first: the
+// program goes on as if none had shown), with a key, or with a click whose
+// press is made as the box shows (the fake clock's time then).
+enum class BoxCloser { Nobody, Key, Click };
+void CloseMessageBoxesWith(BoxCloser closer);
 std::vector<std::string> TakeOpenedUrls();
 
 }  // namespace Headless

@@ -174,34 +174,43 @@ void StopAudio()
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-bool ShowMessageBox(const std::string& caption, const std::string& text, bool error)
+MessageBoxClose ShowMessageBox(const std::string& caption, const std::string& text, bool error)
 {
+    MessageBoxClose closed;
     // Only on a display the program would use: a box on one it refused
     // (its driver shows nothing) could wait for ever for an answer.
     if (!StartVideo()) {
-        return false;
+        return closed;
     }
     BoxProcesses* boxes = PrepareBoxProcesses();
-    if (boxes == nullptr) return false;
+    if (boxes == nullptr) return closed;
     boxes->group.store(0);
     // Once a close was asked the program is ending: a box would keep it
     // waiting for an answer (its text has gone to standard error). A request
     // that comes after this look finds the box prepared and ends it.
-    if (g_closeAsked.load() != 0) return false;
+    if (g_closeAsked.load() != 0) return closed;
     if (g_boxBeginHook != nullptr) g_boxBeginHook();
+    // Before the box's process is made: it is a copy of this one.
+    XDisplay::BoxCloseWatch watch;
     g_boxOwner = ::getpid();
     g_showingBox = 1;
     const Uint32 shownAt = SDL_GetTicks();
     const Uint32 flags = error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-    const bool answered = SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), nullptr) == 0;
+    closed.byUser = SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), nullptr) == 0;
     g_showingBox = 0;
     boxes->group.store(0);
     // The display may have gone while the box showed (its process then
     // ended without a word, whatever SDL made of that): the program ends
     // for it here.
     XDisplay::EndIfServerGone();
+    if (closed.byUser) {
+        uint32_t pressedAt = 0;
+        const XDisplay::BoxCloseWatch::LastRelease last = watch.Read(pressedAt);
+        closed.byClick = last != XDisplay::BoxCloseWatch::LastRelease::Key;
+        closed.pressedAt = last == XDisplay::BoxCloseWatch::LastRelease::Button ? pressedAt : TimeGetTime();
+    }
     DropInputMadeSince(shownAt);
-    return answered;
+    return closed;
 }
 
 void SetMessageBoxBeginHook(void (*hook)()) { g_boxBeginHook = hook; }

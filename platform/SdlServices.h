@@ -13,6 +13,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/Platform.h"
+
 namespace Platform::Sdl {
 
 // Lock order: taken after the sound output's own locks (platform/audio), and
@@ -34,14 +36,17 @@ bool StartAudio(const std::string& driver);
 // Stops the audio subsystem that StartAudio started.
 void StopAudio();
 
-// False when SDL could not show the box, the box ended without its button
-// (EndShownMessageBox), or a close was asked before (no box shows then).
+// Nobody closed it (byUser false) when SDL could not show the box, the box
+// ended without its button (EndShownMessageBox), or a close was asked
+// before (no box shows then). Whether a click or a key closed it is told by
+// what of the display's left button and keys was let go last while it
+// showed (XDisplay::BoxCloseWatch); a click when the display cannot tell.
 // On the program's thread. The processes that show it end with the
 // program, whatever ends it, and never run the program's handlers: a lost
 // display ends them quietly and the program itself ends for it
 // (XDisplay::EndIfServerGone) once the box is gone. The presses, keys and
 // text made on the program's windows while it showed are dropped.
-bool ShowMessageBox(const std::string& caption, const std::string& text, bool error);
+MessageBoxClose ShowMessageBox(const std::string& caption, const std::string& text, bool error);
 // A close was asked: the box shown now ends (its processes are killed), and
 // no later one shows. Async-signal-safe.
 void EndShownMessageBox();

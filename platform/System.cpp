@@ -24,6 +24,7 @@ namespace {
 
 std::mutex g_recordMutex;
 std::vector<Headless::MessageBoxRecord> g_messageBoxes;
+Headless::BoxCloser g_boxCloser = Headless::BoxCloser::Nobody;
 std::vector<std::string> g_openedUrls;
 std::string g_headlessClipboard;
 
@@ -135,7 +136,7 @@ std::string GetUserLocaleName()
 
 uint32_t GetProcessId() { return static_cast<uint32_t>(::getpid()); }
 
-bool ShowMessageBox(const std::string& caption, const std::string& text, MessageBoxIcon icon)
+MessageBoxClose ShowMessageBox(const std::string& caption, const std::string& text, MessageBoxIcon icon)
 {
     // Said on standard error too, before the box waits for its answer.
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
@@ -143,7 +144,11 @@ bool ShowMessageBox(const std::string& caption, const std::string& text, Message
     if (!IsHeadless()) return Sdl::ShowMessageBox(caption, text, icon == MessageBoxIcon::Error);
     std::lock_guard<std::mutex> lock(g_recordMutex);
     g_messageBoxes.push_back({caption, text, icon});
-    return false;
+    MessageBoxClose closed;
+    closed.byUser = g_boxCloser != Headless::BoxCloser::Nobody;
+    closed.byClick = g_boxCloser == Headless::BoxCloser::Click;
+    if (closed.byUser) closed.pressedAt = TimeGetTime();
+    return closed;
 }
 
 bool IsOpenableUrl(const std::string& target)
@@ -310,6 +315,12 @@ std::string WideToUtf8Text(const std::wstring& text)
 }
 
 namespace Headless {
+
+void CloseMessageBoxesWith(BoxCloser closer)
+{
+    std::lock_guard<std::mutex> lock(g_recordMutex);
+    g_boxCloser = closer;
+}
 
 std::vector<MessageBoxRecord> TakeMessageBoxes()
 {

@@ -6,7 +6,7 @@ packages=(
   clang-14 libclang-rt-14-dev lld
   libsdl2-dev libphysfs-dev libboost-dev libboost-serialization-dev
   zlib1g-dev libpng-dev libjpeg-dev libvorbis-dev libogg-dev
-  libgl-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev libxtst-dev xvfb xauth xfonts-base
+  libgl-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev libxcb-xinput-dev libxtst-dev xvfb xauth xfonts-base
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev fonts-dejavu-core librsvg2-dev libcairo2-dev
   libpugixml-dev libexpat1-dev imagemagick

@@ -12,11 +12,9 @@
 #include <mutex>
 
 #include "framework/app/IApplication.h"
-#include "framework/app/ScreenManager.h"
 #include "framework/app/System.h"
 #include "framework/data/Params.h"
 #include "framework/data/StringUtils.h"
-#include "framework/widgets/WidgetManager.h"
 #include "platform/Platform.h"
 #include "platform/window/Window.h"
 
@@ -163,6 +161,8 @@ uint32_t NowMs() {
     return os ? os->GetTime() : Platform::TimeGetTime();
 }
 
+uint32_t InputTimeMs() { return Platform::GetMessageTime(); }
+
 void SleepMilliseconds(unsigned int milliseconds) { Platform::Sleep(milliseconds); }
 
 static size_t CopyToBuffer(const std::wstring& text, wchar_t* buffer, size_t length) {
@@ -187,35 +187,14 @@ bool MakeDirectoryWide(const std::wstring& path) { return Platform::MakeFolder(T
 
 bool DeleteFileWide(const std::wstring& path) { return Platform::DeleteFile(ToUtf8(path)); }
 
-namespace {
-
-// The running application's widget manager; empty without one.
-std::shared_ptr<WidgetManager> ApplicationWidgets() {
-    auto screens = std::dynamic_pointer_cast<ScreenManager>(GetApplication());
-    return screens ? screens->GetWidgetManager() : nullptr;
-}
-
-// The click under way acted once (WidgetManager::ActOnceForDoubleClick).
-void ActOnceForDoubleClick() {
-    if (std::shared_ptr<WidgetManager> widgets = ApplicationWidgets()) widgets->ActOnceForDoubleClick();
-}
-
-// A box was closed by its user just now, by a click on its OK as far as
-// the game can tell. The box has gone from over the game's window: the
-// second press of a double click on the OK lands on the game's window and
-// reaches nothing there.
-void BoxClosedByClick() {
-    if (std::shared_ptr<WidgetManager> widgets = ApplicationWidgets()) widgets->ActOnceForDoubleClickOutside();
-}
-
-}  // namespace
-
 int ShowMessageBox(Platform::Window* /*owner*/, const std::string& text, const std::string& caption,
                    unsigned int type) {
     const bool error = (type & kMessageBoxIconError) != 0;
-    if (Platform::ShowMessageBox(caption, text,
-                                 error ? Platform::MessageBoxIcon::Error : Platform::MessageBoxIcon::Information))
-        BoxClosedByClick();
+    const Platform::MessageBoxClose closed = Platform::ShowMessageBox(
+        caption, text, error ? Platform::MessageBoxIcon::Error : Platform::MessageBoxIcon::Information);
+    // A key that closed it has no second press.
+    if (closed.byUser && closed.byClick)
+        if (std::shared_ptr<OSServices> os = GetOSServices()) os->SetLastBoxClick(closed.pressedAt);
     return 1;
 }
 
@@ -275,11 +254,7 @@ void TellLinkFailure(const std::string& failure) {
 
 bool ShellOpen(const std::string& target) {
     std::string failure;
-    if (Platform::OpenUrl(target, &failure)) {
-        // A link opens once for a double click.
-        ActOnceForDoubleClick();
-        return true;
-    }
+    if (Platform::OpenUrl(target, &failure)) return true;
     // No link at all (an empty address) is nothing to tell.
     if (target.empty()) return false;
     TellLinkFailure(failure);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,18 @@ public:
     virtual int UnusedZeroQueryB() { return 0; }
     // Destroys the callback without calling it.
     virtual void DropCallback(int /*kind*/, std::function<void()> callback) { callback = nullptr; }
+
+    // The last message box over the program's windows that its user closed
+    // with a click (on its OK): when that click's press was made, on the
+    // clock of input times (InputTimeMs); nothing before the first.
+    // ShowMessageBox keeps it. A click there has no place in the program's
+    // windows: the widget manager takes a quick press after it, wherever it
+    // lands, for the second press of that click's double click.
+    std::optional<uint32_t> GetLastBoxClick() const { return lastBoxClick; }
+    void SetLastBoxClick(uint32_t time) { lastBoxClick = time; }
+
+private:
+    std::optional<uint32_t> lastBoxClick;
 };
 
 class WinServices : public OSServices {
@@ -91,6 +104,11 @@ private:
 // Free functions.
 // The OS services' millisecond clock; the platform's before they exist.
 uint32_t NowMs();
+// When the player made the input being handled now: the time of the window
+// message being dispatched (its message time), on the clock NowMs reads,
+// however late the message was fetched or dispatched; outside a dispatch,
+// now.
+uint32_t InputTimeMs();
 void SleepMilliseconds(unsigned int milliseconds);
 // Characters written (without terminator); 0 on failure.
 size_t GetWorkingDirectoryWide(wchar_t* buffer, size_t length);

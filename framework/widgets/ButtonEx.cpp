@@ -6,7 +6,11 @@ ButtonEx::~ButtonEx() = default;
 
 void ButtonEx::MouseDown(int px, int py, int button, int clicks)
 {
-    if (button == 0 && onPress) onPress();
+    if (button == 0 && onPress) {
+        // The press acts, as a click does.
+        ActsOnceForItsRun();
+        onPress();
+    }
     ButtonWidget::MouseDown(px, py, button, clicks);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A button with a callback run when the left button goes down on it, before
-// the listener hears of the press.
+// the listener hears of the press. The press acts as a click does: once for
+// its run of quick presses, unless the button acts per click.
 
 #include <functional>
 

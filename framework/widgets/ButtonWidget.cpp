@@ -93,7 +93,13 @@ void ButtonWidget::MouseUp(int /*px*/, int /*py*/, int button, int /*clicks*/)
     // background, is no click.
     if (!isOver || !WindowActive()) return;
     MarkDirty();
+    if (button == 0) ActsOnceForItsRun();
     if (listener) listener->ButtonUp(id, button);
+}
+
+void ButtonWidget::ActsOnceForItsRun()
+{
+    if (!ActsPerClick() && manager) manager->ActOnceForDoubleClick();
 }
 
 void ButtonWidget::MouseDrag(int px, int py)

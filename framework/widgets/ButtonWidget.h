@@ -59,6 +59,15 @@ public:
     // Ignored while touch drives the pointer.
     void SetUseHitMask(bool on);
 
+    // Whether every click of a run of quick clicks on the button acts (a
+    // check box toggles, a slider moves, a target takes a task per click).
+    // A button that does not, as a plain button does (its click changes
+    // what it shows or opens something), acts once for its run: its left
+    // click as the listener hears of it marks the run acted once
+    // (WidgetManager::ActOnceForDoubleClick), and the run's later presses
+    // reach nothing.
+    virtual bool ActsPerClick() const { return actsPerClick; }
+
     int GetId() const { return id; }
     void SetLabel(const std::wstring& text)
     {
@@ -87,6 +96,7 @@ public:
     bool skipDraw = false;
     ButtonListener* listener;
     bool linearFilter = true;
+    bool actsPerClick = false;
 
 protected:
     // The window has the focus (releases and drags count only then).
@@ -94,6 +104,10 @@ protected:
     // Something about the button looks different under the pointer.
     bool HoverChangesLook() const;
     void DrawLabel(Graphics* g, int colourIndex, float lx, float ly);
+    // A left click (or a press that acts) is about to act: unless the button
+    // acts per click, once for its run of quick presses. Before the action,
+    // which may take the button out of the tree.
+    void ActsOnceForItsRun();
 };
 
 }  // namespace Lark

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <optional>
 
 #include "framework/app/IApplication.h"
 #include "framework/app/OSServices.h"
@@ -289,18 +291,27 @@ bool WidgetManager::PressesHeld() const
 
 void WidgetManager::ActOnceForDoubleClick() { lastLeftPress.actedOnce = lastLeftPress.seen; }
 
-void WidgetManager::ActOnceForDoubleClickOutside() { lastLeftPress = {true, NowMs(), 0, 0, true, true}; }
-
-bool WidgetManager::EndsDoubleClickThatActed(int px, int py)
+bool WidgetManager::ContinuesRunThatActedOnce(int px, int py)
 {
-    const uint32_t now = NowMs();
-    const LeftPress first = lastLeftPress;
-    // A second press is the first of the next pair: a third quick click
-    // acts again.
-    lastLeftPress = {true, now, px, py, false, false};
+    // When the player pressed, not when the game got round to it: a frame
+    // or a save that took long between two presses does not part them.
+    const uint32_t now = InputTimeMs();
+    LeftPress before = lastLeftPress;
+    // A click that closed a message box (a window of its own over this one)
+    // after that press is the press before this one, wherever this one
+    // lands: it has no place here.
+    if (std::shared_ptr<OSServices> os = GetOSServices())
+        if (const std::optional<uint32_t> box = os->GetLastBoxClick();
+            box && (!before.seen || static_cast<int32_t>(*box - before.at) > 0))
+            before = {true, *box, 0, 0, true, true};
     const auto near = [](int a, int b) { return std::abs(static_cast<int64_t>(a) - b) <= kDoubleClickSlop; };
-    return first.seen && first.actedOnce && now - first.at <= kDoubleClickMs &&
-           (first.outside || (near(px, first.x) && near(py, first.y)));
+    // Each press of a run is within the double-click time and the slop of
+    // the one before it, however many it has.
+    const bool inRun = before.seen && now - before.at <= kDoubleClickMs &&
+                       (before.outside || (near(px, before.x) && near(py, before.y)));
+    const bool actedOnce = inRun && before.actedOnce;
+    lastLeftPress = {true, now, px, py, actedOnce, false};
+    return actedOnce;
 }
 
 bool WidgetManager::OnMouseDown(int px, int py, int code)
@@ -310,10 +321,10 @@ bool WidgetManager::OnMouseDown(int px, int py, int code)
     // about to open: it is dropped, and its release then finds no press.
     if (PressesHeld()) return true;
     const int bit = ButtonBit(code);
-    // So is the second press of a double click whose first click acted
-    // once: it would act on what that click changed or brought under the
-    // pointer.
-    if (bit == 1 && EndsDoubleClickThatActed(px, py)) return true;
+    // So is every later press of a run of quick presses (a double click,
+    // a triple click) once a click of the run acted once: it would act on
+    // what that click changed or brought under the pointer.
+    if (bit == 1 && ContinuesRunThatActedOnce(px, py)) return true;
     heldButtons |= bit;
     if (code == -1) {
         const std::vector<Widget*> top(children.rbegin(), children.rend());

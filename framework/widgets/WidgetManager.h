@@ -77,22 +77,22 @@ public:
     // Double clicks. The window asks for no double-click messages: each
     // click of a double click comes as its own press and release. A left
     // press within kDoubleClickMs of the left press before it, and within
-    // kDoubleClickSlop logical pixels of it on either axis, is the second
-    // press of a double click.
+    // kDoubleClickSlop logical pixels of it on either axis, continues that
+    // press's run of quick presses (the second press of a double click, the
+    // third of a triple click, and so on, however long the run); any other
+    // left press begins a run of its own.
     static constexpr uint32_t kDoubleClickMs = 500;
     static constexpr int kDoubleClickSlop = 4;
-    // What the click under way did is to happen once for a double click: it
-    // changed what lies under the pointer (a row bought, a step advanced, a
-    // screen gone) or is not to be repeated (a link opened). The second
-    // press of that double click then reaches no widget, and its release
-    // finds no press. Other clicks are left alone: two quick clicks on
-    // anything else act twice.
+    // What the click under way did is to happen once for its run of quick
+    // presses: it changed what lies under the pointer (a row bought, a step
+    // advanced, a screen gone) or is not to be repeated (a link opened).
+    // Every later press of that run then reaches no widget, and its release
+    // finds no press. Other runs are left alone: quick clicks on anything
+    // else act as often as they are made.
+    // A click that closed a message box over the window (the OS services
+    // keep when) acted once too: a left press within the double-click time
+    // of its press goes on with its run wherever it lands.
     void ActOnceForDoubleClick();
-    // The same for a click made just now outside this window (on a message
-    // box's button, in a window of its own over this one), which has no
-    // place here: the next left press within the double-click time is its
-    // second press wherever it lands.
-    void ActOnceForDoubleClickOutside();
 
     Graphics* currentGraphics = nullptr;
     std::vector<std::pair<Widget*, int>> overlayQueue;
@@ -118,13 +118,16 @@ private:
     void LeaveWidget(Widget* w);
     void ReleaseHeldButtons(Widget* w, int bits);
     void Drag(int x, int y);
-    // Notes a left press at (x, y) as the first press of the next double
-    // click; true when it is the second press of one whose click acted once.
-    bool EndsDoubleClickThatActed(int x, int y);
+    // Notes a left press at (x, y): it continues the run of the left press
+    // before it (or of a later click on a message box) when it comes within
+    // the double-click time of that one and within the slop of its place;
+    // otherwise it begins a run of its own. True when it continues a run in
+    // which a click acted once.
+    bool ContinuesRunThatActedOnce(int x, int y);
 
     IApplication* application;
-    // The last left press (none yet while seen is false), whether its click
-    // acted once, and whether it was made outside the window.
+    // The last left press (none yet while seen is false), whether a click
+    // of its run acted once, and whether it was made outside the window.
     struct LeftPress {
         bool seen = false;
         uint32_t at = 0;

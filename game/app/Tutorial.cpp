@@ -5,7 +5,6 @@
 #include "framework/scene/Scene.h"
 #include "framework/widgets/ButtonEx.h"
 #include "framework/widgets/WidgetContainer.h"
-#include "framework/widgets/WidgetManager.h"
 #include "game/app/BaseConfig.h"
 #include "game/app/GameplayLog.h"
 #include "game/app/TApplication.h"
@@ -115,16 +114,12 @@ void TTutorial::InstallButton(const std::shared_ptr<TButton>& button, void (TTut
 {
     if (Lark::ButtonEx* widget = button->GetWidget().get()) {
         std::weak_ptr<TTutorial> weak = self;
-        // The callback is the widget's own: the widget is there for each of
-        // its calls.
-        widget->SetOnPress([weak, press, widget] {
-            // Taken first: the last step's press hides the button.
-            Lark::WidgetManager* widgets = widget->GetManager();
+        // The step under the button goes as it is pressed (the next one may
+        // show its Next in the same place, the last one what lay under it):
+        // the button acts once for a run of quick presses, as a plain button
+        // does.
+        widget->SetOnPress([weak, press] {
             if (const std::shared_ptr<TTutorial> tutorial = weak.lock()) ((*tutorial).*press)();
-            // The step under the button went (the next one may show its
-            // Next in the same place, the last one what lay under it): the
-            // second press of a double click reaches nothing.
-            if (widgets) widgets->ActOnceForDoubleClick();
         });
     }
     button->SetVisible(false);

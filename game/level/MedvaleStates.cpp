@@ -617,6 +617,8 @@ void TMedvaleImpl::MakeRoomTarget(const std::shared_ptr<TMedvaleRoom>& room,
     std::weak_ptr<TMedvale> weak = GetSelf();
     std::weak_ptr<TButton> anchor = button;
     const std::string target = stand->id;
+    // Each press queues a task, however quick the next.
+    button->GetWidget()->actsPerClick = true;
     button->GetWidget()->SetOnPress([weak, target, anchor] {
         if (std::shared_ptr<TMedvale> level = weak.lock()) level->QueueAction(target, anchor, nullptr);
     });
@@ -651,10 +653,13 @@ void TMedvaleImpl::MakeClickTargets() {
         std::shared_ptr<TButton> button = owner->CreateButtonNamed(name);
         if (!button) continue;
         std::weak_ptr<TButton> anchor = button;
-        if (button->GetWidget())
+        if (button->GetWidget()) {
+            // Each press queues a task, however quick the next.
+            button->GetWidget()->actsPerClick = true;
             button->GetWidget()->SetOnPress([weak, target = target, anchor] {
                 if (std::shared_ptr<TMedvale> level = weak.lock()) level->QueueAction(target, anchor, nullptr);
             });
+        }
         targetButtons[std::wstring(target.begin(), target.end())] = button;
     }
 }

@@ -23,6 +23,10 @@ class TButtonEx : public Lark::ButtonEx {
 public:
     TButtonEx(int id, Lark::ButtonListener* listener) : Lark::ButtonEx(id, listener) {}
 
+    // A check box (a toggle per click) and a slider act per click, as their
+    // button stands now, and so does a button made to (actsPerClick).
+    bool ActsPerClick() const override;
+
     std::weak_ptr<TButton> owner;
 };
 

@@ -410,6 +410,13 @@ void TButton::SetEnabled(bool enable) {
 
 bool TButton::IsCheckBox() const { return KnownImage(normalImage) && KnownImage(checkImage); }
 
+bool TButtonEx::ActsPerClick() const
+{
+    if (Lark::ButtonEx::ActsPerClick()) return true;
+    const std::shared_ptr<TButton> button = owner.lock();
+    return button && (button->IsCheckBox() || button->slide != TButton::kSlideNone);
+}
+
 void TButton::ApplyCheckImages(const std::string& enabledImage) {
     if (!widget) return;
     const bool enabled = IsEnabled();

@@ -8,7 +8,6 @@
 #include "framework/scene/Scene.h"
 #include "framework/scene/SoundXAudio.h"
 #include "framework/scene/TimeAnimation.h"
-#include "framework/widgets/WidgetManager.h"
 #include "game/app/TApplication.h"
 #include "game/menus/Button.h"
 #include "game/menus/MenuManager.h"
@@ -214,13 +213,9 @@ void TMenuCutscene::OnButtonClick(const ButtonPtr& button) {
         JumpInSlide();
     } else if (name == "NextButton") {
         NextByButton();
-        // The next slide shows its Next in the same place: the second press
-        // of a double click passes no slide more.
-        if (manager) manager->ActOnceForDoubleClick();
     } else if (name == "PreviousButton") {
         ShowSlide(currentSlide - 1);
         Lark::TrackEvent("CUTSCENE", "action=rewind");
-        if (manager) manager->ActOnceForDoubleClick();
     } else if (name == "PlayButton" || name == "SkipButton") {
         Finish();
         Lark::TrackEvent("CUTSCENE", "action=skip");

@@ -14,7 +14,6 @@
 #include "framework/scene/Scene.h"
 #include "framework/scene/SceneVar.h"
 #include "framework/scene/TimeAnimation.h"
-#include "framework/widgets/WidgetManager.h"
 #include "game/app/ClipHelpers.h"
 #include "game/app/TApplication.h"
 #include "game/menus/Button.h"
@@ -154,11 +153,7 @@ void TMenuIntro::Draw(Lark::Graphics* g) {
 
 void TMenuIntro::OnButtonClick(const ButtonPtr& button) {
     if (!button || button != skipButton) return;
-    const int slide = currentSlide;
     NextSlide();
-    // The next slide shows the same Skip: the second press of a double
-    // click skips no slide more.
-    if (currentSlide != slide && manager) manager->ActOnceForDoubleClick();
 }
 
 void TMenuIntro::OnKeyDown(int vk) {

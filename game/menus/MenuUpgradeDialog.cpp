@@ -427,9 +427,6 @@ void TMenuUpgradeDialog::Buy(const ButtonPtr& button) {
     }
     // A purchase is on disk as it is made.
     if (std::shared_ptr<TConfig> config = game->GetConfig()) config->SaveUpgradeLevels();
-    // The row now offers its next step, or has gone and the rows below it
-    // moved up: the second press of a double click buys nothing more.
-    if (manager) manager->ActOnceForDoubleClick();
     Rebuild();
 }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/Platform.h"
 #include "platform/SdlServices.h"
@@ -72,6 +73,13 @@ struct WindowState {
     bool pointerOver = false;
     int desktopW = 0;
     int desktopH = 0;
+    // The display server's input that the next SDL event carries (told by
+    // the window-system message SDL fetched it with, just before it).
+    XDisplay::ServerInput serverInput;
+    // While an SDL event is translated: when its input was made, the time
+    // of the messages it becomes.
+    bool translating = false;
+    uint32_t translatedTime = 0;
     std::vector<InstanceChannel> channels;
 };
 
@@ -292,9 +300,32 @@ void CheckDisplayChange()
     }
 }
 
+// The time of the messages an SDL event becomes, while it is translated.
+class TranslatedTime {
+public:
+    explicit TranslatedTime(uint32_t time)
+    {
+        S().translating = true;
+        S().translatedTime = time;
+    }
+    ~TranslatedTime() { S().translating = false; }
+    TranslatedTime(const TranslatedTime&) = delete;
+    TranslatedTime& operator=(const TranslatedTime&) = delete;
+};
+
 void TranslateSdlEvent(const SDL_Event& e)
 {
     WindowState& s = S();
+    if (e.type == SDL_SYSWMEVENT) {
+        XDisplay::EndIfWindowDestroyed(e);
+        s.serverInput = XDisplay::InputOf(e);
+        return;
+    }
+    // SDL stamps its events with the time it fetched them, which a slow
+    // frame puts late: the input's own time is the server's, when the event
+    // comes from the server's event of input just before it.
+    const XDisplay::ServerInput server = std::exchange(s.serverInput, XDisplay::ServerInput{});
+    const TranslatedTime time(server.sdlType != 0 && server.sdlType == e.type ? server.madeAt : TimeGetTime());
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -437,7 +468,6 @@ void TranslateSdlEvent(const SDL_Event& e)
             return;
         }
         case SDL_DISPLAYEVENT: CheckDisplayChange(); return;
-        case SDL_SYSWMEVENT: XDisplay::EndIfWindowDestroyed(e); return;
         case SDL_QUIT:
             // A termination request from outside (a signal): ask to close.
             for (Window* w : s.windows) PostMessage(w, WM_CLOSE, 0, 0);
@@ -514,6 +544,8 @@ void PumpSources()
 
 namespace {
 uint32_t g_extraInfo = 0;
+bool g_dispatching = false;
+uint32_t g_messageTime = 0;
 size_t g_defaultHandlings = 0;
 }
 
@@ -531,6 +563,8 @@ LParam DefWindowProc(Window* window, uint32_t message, WParam wParam, LParam lPa
 }
 
 uint32_t GetMessageExtraInfo() { return g_extraInfo; }
+
+uint32_t GetMessageTime() { return g_dispatching ? g_messageTime : TimeGetTime(); }
 
 bool PeekMessage(Message& out)
 {
@@ -563,11 +597,17 @@ bool IsCloseWaiting(bool fetch)
 LParam DispatchMessage(const Message& message)
 {
     if (!Alive(message.window) || message.window->proc == nullptr) return 0;
-    const uint32_t saved = g_extraInfo;
+    const uint32_t savedExtraInfo = g_extraInfo;
+    const bool savedDispatching = g_dispatching;
+    const uint32_t savedTime = g_messageTime;
     g_extraInfo = message.extraInfo;
+    g_dispatching = true;
+    g_messageTime = message.time;
     const LParam result =
         message.window->proc(message.window, message.message, message.wParam, message.lParam);
-    g_extraInfo = saved;
+    g_extraInfo = savedExtraInfo;
+    g_dispatching = savedDispatching;
+    g_messageTime = savedTime;
     return result;
 }
 
@@ -579,6 +619,7 @@ void PostMessage(Window* window, uint32_t message, WParam wParam, LParam lParam,
     m.wParam = wParam;
     m.lParam = lParam;
     m.extraInfo = extraInfo;
+    m.time = S().translating ? S().translatedTime : TimeGetTime();
     S().queue.push_back(m);
 }
 
@@ -589,6 +630,7 @@ LParam SendMessage(Window* window, uint32_t message, WParam wParam, LParam lPara
     m.message = message;
     m.wParam = wParam;
     m.lParam = lParam;
+    m.time = TimeGetTime();
     return DispatchMessage(m);
 }
 
@@ -1107,6 +1149,12 @@ size_t PendingMessages() { return S().queue.size(); }
 
 size_t DefaultHandlings() { return g_defaultHandlings; }
 
+void PostMessageMadeAt(Window* window, uint32_t message, WParam wParam, LParam lParam, uint32_t time)
+{
+    PostMessage(window, message, wParam, lParam);
+    S().queue.back().time = time;
+}
+
 void Reset()
 {
     WindowState& s = S();
@@ -1117,6 +1165,7 @@ void Reset()
     s.capture = nullptr;
     s.buttonsHeld = 0;
     s.keyMods = 0;
+    s.serverInput = XDisplay::ServerInput{};
     s.screenW = 1920;
     s.screenH = 1080;
     s.workArea = Rect{0, 0, 1920, 1080};

@@ -160,6 +160,13 @@ struct Message {
     WParam wParam = 0;
     LParam lParam = 0;
     uint32_t extraInfo = 0;  // the touch signature on mouse messages made from touch
+    // The message time: when the input the message carries was made, on
+    // the millisecond clock TimeGetTime reads, however long it waited to be
+    // fetched or dispatched. SDL2: for the display's input, when the display
+    // server got it (the X server's stamp); for anything else, when it was
+    // fetched. A posted message: when it was posted (headless: the fake
+    // clock's time then).
+    uint32_t time = 0;
 };
 
 inline LParam MakeLParam(int low, int high) {
@@ -255,13 +262,16 @@ bool PeekMessage(Message& out);
 LParam DispatchMessage(const Message& message);
 // The extra information of the message being dispatched (0 outside a dispatch).
 uint32_t GetMessageExtraInfo();
+// The time of the message being dispatched (Message::time); outside a
+// dispatch, the time now.
+uint32_t GetMessageTime();
 // Whether a window has been asked to close and the request still waits: a
 // WM_CLOSE in the queue, or a close or quit among the display system's
 // events (with fetch, the display's new events are fetched for the look
 // first; they stay queued for PeekMessage). For long work on the main
 // thread that gives up when the program is to end.
 bool IsCloseWaiting(bool fetch = true);
-// Appends a message to the queue.
+// Appends a message to the queue, made now.
 void PostMessage(Window* window, uint32_t message, WParam wParam, LParam lParam,
                  uint32_t extraInfo = 0);
 // Calls the window's procedure at once.
@@ -320,6 +330,9 @@ void SetScreen(int width, int height, const Rect& workArea);
 void SetPointer(int screenX, int screenY);
 // Headless: which window has the focus (null for none).
 void SetActiveWindow(Window* window);
+// A message posted as made at that time (Message::time), not now: input
+// the player made while the program was busy.
+void PostMessageMadeAt(Window* window, uint32_t message, WParam wParam, LParam lParam, uint32_t time);
 // Number of messages waiting.
 size_t PendingMessages();
 // How many messages DefWindowProc has been given so far.

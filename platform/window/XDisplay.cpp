@@ -18,6 +18,7 @@
 #include <SDL_syswm.h>
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 #endif
 
 namespace Platform {
@@ -120,9 +121,15 @@ int OnXIOError(Display*) { EndForLostDisplay(kConnectionLost); }
 // the server goes.
 xcb_connection_t* g_probe = nullptr;
 
+// XInput 2 on the probe, whose raw input a message box's watch selects (see
+// BoxCloseWatch): its major opcode, 0 while unknown, -1 when the server has
+// none.
+int g_probeXInput = 0;
+
 void OpenProbe()
 {
     if (g_probe != nullptr) xcb_disconnect(g_probe);
+    g_probeXInput = 0;
     g_probe = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(g_probe) != 0) {
         xcb_disconnect(g_probe);
@@ -180,8 +187,27 @@ extern "C" void OnBrokenPipe(int) {}
 
 }  // namespace
 
+namespace {
+
+// How far the server's clock is ahead of the program's (modulo 2^32), as
+// far as the events fetched so far show; none before the first.
+bool g_serverAheadKnown = false;
+uint32_t g_serverAhead = 0;
+
+// An event of that server time was fetched now.
+void NoteServerTime(uint32_t serverTime)
+{
+    const uint32_t ahead = serverTime - TimeGetTime();
+    if (!g_serverAheadKnown || static_cast<int32_t>(ahead - g_serverAhead) > 0) g_serverAhead = ahead;
+    g_serverAheadKnown = true;
+}
+
+}  // namespace
+
 void InstallHandlers()
 {
+    // The display video starts on now keeps a clock of its own.
+    g_serverAheadKnown = false;
 #if defined(SDL_VIDEO_DRIVER_X11)
     XSetErrorHandler(OnXError);
     XSetIOErrorHandler(OnXIOError);
@@ -226,6 +252,61 @@ void Forget(SDL_Window* window)
 #endif
 }
 
+uint32_t ProgramTimeOf(uint32_t serverTime)
+{
+    // Without an event fetched before, as if it was fetched now.
+    if (!g_serverAheadKnown) NoteServerTime(serverTime);
+    return serverTime - g_serverAhead;
+}
+
+ServerInput InputOf(const SDL_Event& event)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return {};
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    // Sent by another program, with whatever time it gave.
+    if (x.xany.send_event) return {};
+    uint32_t sdlType = 0;
+    Time time = CurrentTime;
+    switch (x.type) {
+        case ButtonPress:
+            // Buttons 4 to 7 are the wheel's.
+            sdlType = x.xbutton.button >= 4 && x.xbutton.button <= 7 ? SDL_MOUSEWHEEL : SDL_MOUSEBUTTONDOWN;
+            time = x.xbutton.time;
+            break;
+        case ButtonRelease:
+            sdlType = SDL_MOUSEBUTTONUP;
+            time = x.xbutton.time;
+            break;
+        case MotionNotify:
+            sdlType = SDL_MOUSEMOTION;
+            time = x.xmotion.time;
+            break;
+        case KeyPress:
+            sdlType = SDL_KEYDOWN;
+            time = x.xkey.time;
+            break;
+        case KeyRelease:
+            sdlType = SDL_KEYUP;
+            time = x.xkey.time;
+            break;
+        case EnterNotify:
+        case LeaveNotify: time = x.xcrossing.time; break;
+        case PropertyNotify: time = x.xproperty.time; break;
+        default: return {};
+    }
+    if (time == CurrentTime) return {};
+    const auto serverTime = static_cast<uint32_t>(time);
+    NoteServerTime(serverTime);
+    if (sdlType == 0) return {};
+    return {sdlType, ProgramTimeOf(serverTime)};
+#else
+    (void)event;
+    return {};
+#endif
+}
+
 void EndIfWindowDestroyed(const SDL_Event& event)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -261,6 +342,98 @@ bool QueryPointer(SDL_Window* window, int& x, int& y)
     return false;
 #endif
 }
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+namespace {
+
+int ProbeXInput()
+{
+    if (g_probeXInput != 0 || g_probe == nullptr) return g_probeXInput;
+    g_probeXInput = -1;
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(g_probe, &xcb_input_id);
+    if (extension == nullptr || !extension->present) return g_probeXInput;
+    // The server sends XInput 2's events only to a client that said it
+    // speaks it.
+    xcb_input_xi_query_version_reply_t* version =
+        xcb_input_xi_query_version_reply(g_probe, xcb_input_xi_query_version(g_probe, 2, 0), nullptr);
+    if (version != nullptr && version->major_version >= 2) g_probeXInput = extension->major_opcode;
+    std::free(version);
+    return g_probeXInput;
+}
+
+// The raw presses and releases of the left button and of the keys,
+// wherever they go, or none; the server has the selection when this
+// returns, and the events the probe holds from before are dropped.
+void SelectRawInput(bool on)
+{
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                on ? static_cast<uint32_t>(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+                                           XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
+                                           XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE)
+                   : 0u};
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(g_probe)).data->root;
+    xcb_input_xi_select_events(g_probe, root, 1, &selection.head);
+    ServerAnswers();
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(g_probe)) std::free(event);
+}
+
+}  // namespace
+
+BoxCloseWatch::BoxCloseWatch()
+{
+    if (ProbeXInput() <= 0) return;
+    SelectRawInput(true);
+    watching = true;
+}
+
+BoxCloseWatch::~BoxCloseWatch()
+{
+    if (watching && g_probe != nullptr) SelectRawInput(false);
+}
+
+BoxCloseWatch::LastRelease BoxCloseWatch::Read(uint32_t& pressedAt)
+{
+    if (!watching || g_probe == nullptr) return LastRelease::Unknown;
+    // Everything the server took before now is here once it has answered.
+    ServerAnswers();
+    LastRelease last = LastRelease::Unknown;
+    xcb_timestamp_t pressed = XCB_CURRENT_TIME;
+    xcb_timestamp_t releasedPress = XCB_CURRENT_TIME;
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(g_probe)) {
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        if ((event->response_type & 0x7f) == XCB_GE_GENERIC && generic->extension == g_probeXInput) {
+            // Raw key and button events are laid out alike.
+            const auto* raw = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event);
+            // The left button's alone: the wheel's and the others close no
+            // box.
+            if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS && raw->detail == 1) {
+                pressed = raw->time;
+            } else if (generic->event_type == XCB_INPUT_RAW_BUTTON_RELEASE && raw->detail == 1) {
+                last = LastRelease::Button;
+                // Pressed before the watch began: as late as it can have
+                // been.
+                releasedPress = pressed != XCB_CURRENT_TIME ? pressed : raw->time;
+            } else if (generic->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
+                last = LastRelease::Key;
+            }
+        }
+        std::free(event);
+    }
+    if (last == LastRelease::Button) pressedAt = ProgramTimeOf(releasedPress);
+    return last;
+}
+
+#else
+
+BoxCloseWatch::BoxCloseWatch() = default;
+BoxCloseWatch::~BoxCloseWatch() = default;
+BoxCloseWatch::LastRelease BoxCloseWatch::Read(uint32_t&) { return LastRelease::Unknown; }
+
+#endif
 
 CrashGuard::CrashGuard()
 {

@@ -22,6 +22,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+
 namespace Platform::XDisplay {
 
 // Installs the program's handlers of X errors. Before SDL's video starts:
@@ -41,6 +43,56 @@ void EndIfWindowDestroyed(const SDL_Event& event);
 // which is out of date once the window changed under a still pointer).
 // False when the window is not on X11.
 bool QueryPointer(SDL_Window* window, int& x, int& y);
+
+// The time of the display's input. The X server stamps each event of input
+// with the time it got the input, on a millisecond clock of its own; SDL
+// stamps its events with the time it fetched them, which a frame that takes
+// long (a slow save) puts late. The server's clock runs as the program's
+// (TimeGetTime) does, ahead or behind by an amount of its own: each event
+// fetched shows that the server's clock is at least its time minus the
+// program's time then ahead, and the most ahead any event showed is taken as
+// the amount (an event fetched at once shows it exactly, later ones less).
+// Once a few events have come, the differences of two times are exact, and
+// never larger than they were.
+struct ServerInput {
+    // The SDL event the X event becomes (SDL_MOUSEBUTTONDOWN, ...); 0 for
+    // none.
+    uint32_t sdlType = 0;
+    // When its input was made, on the program's clock.
+    uint32_t madeAt = 0;
+};
+// A window-system message (SDL_SYSWMEVENT) as it is fetched: when its X
+// event is input that the server stamped, what it becomes and when it was
+// made. An event another program sent is not the server's: it has no time
+// of its own.
+ServerInput InputOf(const SDL_Event& event);
+// A time of the server's clock on the program's.
+uint32_t ProgramTimeOf(uint32_t serverTime);
+
+// Who closed a message box. The box is a window of another process (a copy
+// of this one), whose input this process never gets: while a watch lives,
+// the display's left button and keys are watched as the server takes them
+// (XInput 2's raw events, on a connection of the program's own, whichever
+// window they go to), and once the box is gone the last of them let go is
+// what closed it. On the program's thread.
+class BoxCloseWatch {
+public:
+    // Before the box shows.
+    BoxCloseWatch();
+    ~BoxCloseWatch();
+    BoxCloseWatch(const BoxCloseWatch&) = delete;
+    BoxCloseWatch& operator=(const BoxCloseWatch&) = delete;
+
+    enum class LastRelease { Unknown, Key, Button };
+    // Once the box is gone: what was let go last since the watch began
+    // (Unknown when nothing was, or the display cannot tell: a server
+    // without XInput 2), and for the left button, when its press was made,
+    // on the program's clock.
+    LastRelease Read(uint32_t& pressedAt);
+
+private:
+    bool watching = false;
+};
 
 // The OpenGL driver's part of making a window and its context speaks to the
 // server on a connection of its own and does not check for its end: a

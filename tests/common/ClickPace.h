@@ -1,9 +1,9 @@
 #pragma once
 // The pace of a test's clicks of the left button. A press near the last one
-// within the double-click time is the second press of a double click (see
-// Lark::WidgetManager), which the game may drop; a test whose clicks are
-// each a click of their own lets that time pass (in frames of the game)
-// before such a press.
+// within the double-click time goes on with that one's run of quick presses
+// (the second press of a double click, see Lark::WidgetManager), which the
+// game may drop; a test whose clicks are each a click of their own lets that
+// time pass (in frames of the game) before such a press.
 
 #include <cmath>
 #include <cstdint>

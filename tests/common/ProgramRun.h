@@ -228,6 +228,15 @@ inline std::shared_ptr<TUpgradeConfig> ShopRowOf(TMedvale& level, const TMenuBas
     return found == rows.end() ? nullptr : found->second;
 }
 
+// The steps the level's upgrade rows have been bought to, all told.
+inline int StepsBought(TMedvale& level)
+{
+    int steps = 0;
+    for (const auto& [name, row] : level.GetConfig()->GetUpgradeConfigs())
+        if (row) steps += row->GetCurrentIndex() + 1;
+    return steps;
+}
+
 // The middle of the topmost row of the shop that one more step buys out
 // and that has rows below it: a purchase there takes the row out of the
 // list and the rows below move up. False when there is none.
@@ -395,6 +404,12 @@ public:
     {
         Platform::PostMessage(Lark::GetMainWindow(), message, wParam, lParam);
     }
+    // Input the player made at that time of the fake clock, while the game
+    // was busy: the game gets it only now.
+    void PostMadeAt(uint32_t time, uint32_t message, Platform::WParam wParam, Platform::LParam lParam)
+    {
+        Platform::WindowTest::PostMessageMadeAt(Lark::GetMainWindow(), message, wParam, lParam, time);
+    }
     // A logical position in window pixels, through the zoom manager's view.
     void ToWindow(float x, float y, int& wx, int& wy) const
     {
@@ -456,12 +471,15 @@ public:
     // and release in one frame's input, the second click that many frames
     // (of 1/60 s) after the first: 0 puts it in the same frame's input, as
     // when a frame takes long.
-    void DoubleClickAt(float x, float y, int gap)
+    void DoubleClickAt(float x, float y, int gap) { QuickClicksAt(x, y, 2, gap); }
+    // So for a run of that many quick clicks (a triple click: 3), each that
+    // many frames after the one before.
+    void QuickClicksAt(float x, float y, int clicks, int gap)
     {
         MoveTo(x, y);
         LetDoubleClickTimePass(x, y);
-        for (int click = 0; click < 2; ++click) {
-            if (click == 1) Frames(gap);
+        for (int click = 0; click < clicks; ++click) {
+            if (click > 0) Frames(gap);
             Post(Platform::WM_LBUTTONDOWN, Platform::MK_LBUTTON, PointerAt(x, y));
             pace.Note(x, y);
             Post(Platform::WM_LBUTTONUP, 0, PointerAt(x, y));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FontTestSupport.h"
+#include "platform/Platform.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/GraphicsHost.h"
 #include "framework/graphics/RecordingRenderer.h"
@@ -185,8 +186,10 @@ TEST_F(Buttons, ReportsPressesAndClicksToTheListener)
     EXPECT_EQ(listener.log, (Log{"down 5 1 2", "pressed 5", "up 5 1"}));
 
     // Released away from the button: no click (the drag is reported in the
-    // button's space while the pointer is still over it).
+    // button's space while the pointer is still over it). Each press is a
+    // click of its own: the double-click time has passed since the last.
     listener.log.clear();
+    Platform::Headless::AdvanceClock(Lark::WidgetManager::kDoubleClickMs + 1);
     manager.OnMouseDown(150, 70, 1);
     manager.OnMouseMove(400, 70);
     manager.OnMouseUp(400, 70, 1);
@@ -194,12 +197,59 @@ TEST_F(Buttons, ReportsPressesAndClicksToTheListener)
 
     // While the application is in the background a release is no click.
     listener.log.clear();
+    Platform::Headless::AdvanceClock(Lark::WidgetManager::kDoubleClickMs + 1);
     manager.OnMouseMove(150, 70);
     manager.OnMouseDown(150, 70, 1);
     manager.LostAppFocus();
     manager.OnMouseUp(150, 70, 1);
     manager.GotAppFocus();
     EXPECT_EQ(listener.log, (Log{"enter", "down 5 0 1", "pressed 5"}));
+}
+
+// A button's click acts once for its run of quick presses, unless the button
+// acts per click: the second press of a double click on a plain button
+// reaches nothing, nor does its release, as a new button is made, while one
+// that acts per click hears both clicks. A button whose press acts (a press
+// callback) acts once for its run from that press on.
+TEST_F(Buttons, AClickActsOnceForItsRunUnlessTheButtonActsPerClick)
+{
+    struct Case {
+        const char* name;
+        bool perClick;
+        bool actingPress;
+        Log second;  // what the listener hears of the second click
+    } cases[] = {
+        {"a plain button", false, false, {}},
+        {"a button that acts per click", true, false, {"down 5 0 1", "pressed 5", "up 5 0"}},
+        {"a button whose press acts", false, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lark::WidgetManager widgets;
+        Lark::ButtonEx pressed{5, &listener};
+        pressed.SetButtonRect(100, 50, 100, 40);
+        pressed.actsPerClick = c.perClick;
+        int presses = 0;
+        if (c.actingPress) pressed.SetOnPress([&presses] { ++presses; });
+        widgets.AddWidget(&pressed);
+        Platform::Headless::AdvanceClock(Lark::WidgetManager::kDoubleClickMs + 1);
+        widgets.OnMouseMove(150, 70);
+        widgets.OnMouseDown(150, 70, 1);
+        // The press that acts is no click: it is let go away from the button.
+        if (c.actingPress) widgets.OnMouseMove(400, 70);
+        widgets.OnMouseUp(150, 70, 1);
+        listener.log.clear();
+        Platform::Headless::AdvanceClock(30);
+        widgets.OnMouseMove(150, 70);
+        listener.log.clear();
+        widgets.OnMouseDown(150, 70, 1);
+        widgets.OnMouseUp(150, 70, 1);
+        EXPECT_EQ(listener.log, c.second);
+        if (c.actingPress) {
+            EXPECT_EQ(presses, 1);
+        }
+        widgets.RemoveWidget(&pressed);
+    }
 }
 
 TEST_F(Buttons, EnteringAndLeavingRedrawOnlyAButtonThatLooksDifferent)

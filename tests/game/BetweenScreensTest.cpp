@@ -138,41 +138,91 @@ TEST_F(BetweenScreensTest, ADoubleClickOnASourceQueuesTwoTasks)
     });
 }
 
-// The steps the level's upgrade rows have been bought to, all told.
-int StepsBought(TMedvale& level)
-{
-    int steps = 0;
-    for (const auto& [name, row] : level.GetConfig()->GetUpgradeConfigs())
-        if (row) steps += row->GetCurrentIndex() + 1;
-    return steps;
-}
-
-// A double click on a row of the upgrade shop buys one step. The pointer
-// rests on a row that one step buys out, above other rows: its first click
-// buys that step, the row leaves the list and the row below moves up under
-// the pointer, which the second click does not buy. Nor does a double click
-// on a row that stays buy its next step too.
+// A double click on a row of the upgrade shop buys one step, and so does a
+// triple click. The pointer rests on a row that one step buys out, above
+// other rows: the first click buys that step, the row leaves the list and
+// the row below moves up under the pointer, which no later click of the run
+// buys. Nor does a double or triple click on a row that stays buy its next
+// step too.
 TEST_F(BetweenScreensTest, ADoubleClickOnAShopRowBuysOneStep)
 {
-    WritePlayer(0, 5000, true);
-    Run([&](Script& s) {
-        if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.ReachUpgradeShop("NewGameButton")) return;
-        auto shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(s.Top());
-        std::shared_ptr<TMedvale> level = s.Level();
-        ASSERT_TRUE(shop && level);
-        float x = 0.0f;
-        float y = 0.0f;
-        ASSERT_TRUE(MiddleOfARowBoughtOutByOneStep(*shop, *level, x, y)) << s.State();
-        for (const int gap : {0, 1, 2, 3}) {
-            SCOPED_TRACE("clicks " + std::to_string(gap) + " frames apart");
+    for (const int clicks : {2, 3}) {
+        SCOPED_TRACE(std::to_string(clicks) + " clicks");
+        std::filesystem::remove_all(userFolder);
+        WritePlayer(0, 5000, true);
+        Run([&](Script& s) {
+            if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.ReachUpgradeShop("NewGameButton")) return;
+            auto shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(s.Top());
+            std::shared_ptr<TMedvale> level = s.Level();
+            ASSERT_TRUE(shop && level);
+            float x = 0.0f;
+            float y = 0.0f;
+            ASSERT_TRUE(MiddleOfARowBoughtOutByOneStep(*shop, *level, x, y)) << s.State();
+            for (const int gap : {0, 1, 2, 3}) {
+                SCOPED_TRACE("clicks " + std::to_string(gap) + " frames apart");
+                const int steps = StepsBought(*level);
+                const int points = shop->GetPointsOnSale();
+                s.QuickClicksAt(x, y, clicks, gap);
+                s.Frames(2);
+                EXPECT_EQ(StepsBought(*level), steps + 1);
+                EXPECT_LT(shop->GetPointsOnSale(), points);
+            }
+        });
+    }
+}
+
+// A purchase is on disk as it is made, and on a slow disk (each fsync of the
+// profile's save 300 ms longer, in the game's time: a network home folder)
+// its save takes longer than the double-click time. A double click on the
+// shop's row that one step buys out still buys one step: its second click,
+// made 30 ms after the first while the game was saving (or in the same
+// frame's input, as the first), comes to the game long after the first, but
+// counts from when it was made.
+TEST_F(BetweenScreensTest, ADoubleClickOnAShopRowBuysOneStepWhileTheSaveIsSlow)
+{
+    for (const bool sameFrame : {true, false}) {
+        SCOPED_TRACE(sameFrame ? "both clicks in one frame's input" : "the second click made during the save");
+        std::filesystem::remove_all(userFolder);
+        WritePlayer(0, 5000, true);
+        int fsyncs = 0;
+        Run([&](Script& s) {
+            if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.ReachUpgradeShop("NewGameButton")) return;
+            auto shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(s.Top());
+            std::shared_ptr<TMedvale> level = s.Level();
+            ASSERT_TRUE(shop && level);
+            float x = 0.0f;
+            float y = 0.0f;
+            ASSERT_TRUE(MiddleOfARowBoughtOutByOneStep(*shop, *level, x, y)) << s.State();
             const int steps = StepsBought(*level);
-            const int points = shop->GetPointsOnSale();
-            s.DoubleClickAt(x, y, gap);
-            s.Frames(2);
+            Lark::ProfileFileCalls slow = Lark::GetProfileFileCalls();
+            slow.fsync = [system = slow.fsync, &fsyncs](int fd) {
+                ++fsyncs;
+                Platform::Headless::AdvanceClock(300);
+                return system(fd);
+            };
+            Lark::SetProfileFileCalls(slow);
+            s.MoveTo(x, y);
+            s.LetDoubleClickTimePass(x, y);
+            // Posted now, the first click is made now; so is the second in
+            // the same frame.
+            const uint32_t first = Lark::NowMs();
+            s.Post(Platform::WM_LBUTTONDOWN, Platform::MK_LBUTTON, s.PointerAt(x, y));
+            s.Post(Platform::WM_LBUTTONUP, 0, s.PointerAt(x, y));
+            if (sameFrame) {
+                s.Post(Platform::WM_LBUTTONDOWN, Platform::MK_LBUTTON, s.PointerAt(x, y));
+                s.Post(Platform::WM_LBUTTONUP, 0, s.PointerAt(x, y));
+            } else {
+                s.Frame();
+                s.PostMadeAt(first + 30, Platform::WM_LBUTTONDOWN, Platform::MK_LBUTTON, s.PointerAt(x, y));
+                s.PostMadeAt(first + 40, Platform::WM_LBUTTONUP, 0, s.PointerAt(x, y));
+            }
+            s.Frames(3);
+            Lark::SetProfileFileCalls({});
             EXPECT_EQ(StepsBought(*level), steps + 1);
-            EXPECT_LT(shop->GetPointsOnSale(), points);
-        }
-    });
+        });
+        Lark::SetProfileFileCalls({});
+        EXPECT_GE(fsyncs, 2);
+    }
 }
 
 // A double click on the Next of the upgrade shop's tutorial shows its next

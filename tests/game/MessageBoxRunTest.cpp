@@ -146,11 +146,15 @@ TEST_F(MessageBoxRunTest, ClicksMadeWhileABoxShowsReachNothingAndACloseSignalEnd
     EXPECT_EQ(lines, 1u) << said;
 }
 
+// How the player closes a box: a click on its OK, or Enter.
+enum class Closing { Click, Enter };
+
 // The player's hand on a box that says a link cannot be opened: once the
 // box shows, the hand does what it is given on the game's window (while
-// the box still shows) and clicks the box's OK, which stands over the main
-// menu's button at that point of the game's window (when no box shows, a
-// close signal ends the game).
+// the box still shows) and closes the box, with a click on its OK, which
+// stands over the main menu's button at that point of the game's window, or
+// with Enter (when no box shows, a close signal ends the game). The hand is
+// the server's own pointer and keyboard (XTEST).
 class BoxHand {
 public:
     // Before the box: the game's window shows, and where the OK will stand.
@@ -168,10 +172,10 @@ public:
     // opened); the box shows, the hand acts on it, and it has closed when
     // this returns. What is given to do once the game is back from the box
     // is done on the game's thread after the first frame it draws then, so
-    // that the game has it within a frame. Whether the box showed and its
-    // OK was clicked.
+    // that the game has it within a frame. Whether the box showed and was
+    // closed.
     bool ClickLinkAndAnswerTheBox(Script& s, const std::string& button, const std::function<void()>& whileShown,
-                                  const std::function<void()>& onceBack = nullptr)
+                                  const std::function<void()>& onceBack = nullptr, Closing closing = Closing::Click)
     {
         std::atomic<bool> answered{false};
         if (onceBack)
@@ -189,15 +193,24 @@ public:
             }
             if (whileShown) whileShown();
             box.MoveGame(gameX + okX - buttonX, gameY + okY - buttonY);
-            // Answered as the click goes: the game draws no frame until the
-            // box has closed.
+            // The keyboard's keys go to the box.
+            if (closing == Closing::Enter) box.RestoreGame();
+            // Answered as the box closes: the game draws no frame until it
+            // has closed.
             answered = true;
-            box.ClickGame(buttonX, buttonY);
+            if (closing == Closing::Click) {
+                box.ClickWithThePointer(buttonX, buttonY);
+                return;
+            }
+            box.TypeOnTheKeyboard("Return");
+            // The focus goes back to the game's window, as a window manager
+            // gives it back to the window under a box that closed.
+            if (box.FindGame("Medvale")) box.RestoreGame();
         });
         s.ClickButton(button);
         hand.join();
         g_afterDrawing = nullptr;
-        if (answered) s.NoteClickOutside();
+        if (answered && closing == Closing::Click) s.NoteClickOutside();
         return answered;
     }
 
@@ -235,7 +248,7 @@ TEST_F(MessageBoxRunTest, ADoubleClickOnABoxsOkClosesItAndReachesNothingUnderIt)
             // The double click's second click, where the OK was, comes as the
             // game is back from the box.
             answered = hand.ClickLinkAndAnswerTheBox(s, "TellAFriendButton", nullptr,
-                                                     [&] { hand.game.ClickGame(hand.okX, hand.okY); });
+                                                     [&] { hand.game.ClickWithThePointer(hand.okX, hand.okY); });
             if (!answered) return;
             s.Frames(30);
             top = s.TopId();
@@ -245,6 +258,41 @@ TEST_F(MessageBoxRunTest, ADoubleClickOnABoxsOkClosesItAndReachesNothingUnderIt)
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(answered) << said;
     EXPECT_EQ(top, ID_MAIN);
+    EXPECT_EQ(tellings, 1);
+}
+
+// The player closes the box that says "Tell a friend" cannot be opened
+// with Enter, its OK standing over the main menu's Endless game, and clicks
+// there at once, as the game is back from the box: a key has no second
+// press, and the click acts as a click of its own does, on Endless game,
+// which opens the level selection.
+TEST_F(MessageBoxRunTest, AClickJustAfterABoxClosedWithAKeyActs)
+{
+    testsupport::PrivateXServer display;
+    if (!PrepareRun(display)) GTEST_SKIP() << "Xvfb cannot be started";
+    BoxHand hand;
+    bool answered = false;
+    bool clicked = false;
+    bool endless = false;
+    testing::internal::CaptureStderr();
+    Run(
+        [&](Script& s) {
+            if (!s.SkipIntro() || !s.CreateProfile(L"Ann")) return;
+            if (!hand.Prepare(s, "NewEndlessButton")) {
+                ADD_FAILURE() << "no window of the game, or no Endless game on it; reached " << s.State();
+                return;
+            }
+            answered = hand.ClickLinkAndAnswerTheBox(
+                s, "TellAFriendButton", nullptr, [&] { clicked = hand.game.ClickWithThePointer(hand.okX, hand.okY); },
+                Closing::Enter);
+            if (!answered) return;
+            endless = s.WaitForScreen(ID_SELECT_LEVEL);
+        },
+        true);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(answered) << said;
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(endless);
     EXPECT_EQ(tellings, 1);
 }
 

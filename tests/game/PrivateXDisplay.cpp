@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -297,8 +298,9 @@ void OtherXWindow::RestoreGame()
 void OtherXWindow::ClickGame(int clientX, int clientY)
 {
     if (!x->game) return;
-    // Sent to the window as the server sends pointer events to it: the
-    // display has no extension to move the real pointer.
+    // Sent to the window as the server sends pointer events to it, without
+    // the server's own pointer (ClickWithThePointer moves that): events a
+    // program sent, with no time of the server's.
     // A motion and a button event carry the same place fields.
     const auto at = [&](auto& e, int type) {
         e.type = type;
@@ -339,6 +341,34 @@ void OtherXWindow::TypeOnGame(const std::string& key)
         XSendEvent(x->display, x->game, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
     }
     XSync(x->display, False);
+}
+
+bool OtherXWindow::ClickWithThePointer(int clientX, int clientY, int clicks, unsigned long apart)
+{
+    int screenX = 0;
+    int screenY = 0;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!GameOrigin(screenX, screenY) || !XTestQueryExtension(x->display, &event, &error, &major, &minor))
+        return false;
+    XTestFakeMotionEvent(x->display, DefaultScreen(x->display), screenX + clientX, screenY + clientY, CurrentTime);
+    for (int click = 0; click < clicks; ++click) {
+        // The server waits that long before it takes the press.
+        XTestFakeButtonEvent(x->display, Button1, True, click == 0 ? CurrentTime : apart);
+        XTestFakeButtonEvent(x->display, Button1, False, CurrentTime);
+    }
+    XSync(x->display, False);
+    return true;
+}
+
+bool OtherXWindow::TypeOnTheKeyboard(const std::string& key)
+{
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(x->display, &event, &error, &major, &minor)) return false;
+    const KeyCode code = XKeysymToKeycode(x->display, XStringToKeysym(key.c_str()));
+    XTestFakeKeyEvent(x->display, code, True, CurrentTime);
+    XTestFakeKeyEvent(x->display, code, False, CurrentTime);
+    XSync(x->display, False);
+    return true;
 }
 
 bool OtherXWindow::GameOrigin(int& screenX, int& screenY)

@@ -88,6 +88,19 @@ public:
     // down and up on the game's window. The events are the server's to
     // deliver when this returns.
     void TypeOnGame(const std::string& key);
+    // Quick clicks of the left button made with the display's own pointer,
+    // as a player's hand makes them (through the XTEST extension, as xdotool
+    // makes them): the pointer moves to that point of the game's window and
+    // the button goes down and up once per click, each click that many
+    // milliseconds of the server's clock after the one before, however busy
+    // this machine is. The server stamps each press and release with its
+    // time and tells every program that watches the display's input of it.
+    // The events are the server's to deliver when this returns; false when
+    // the server has no XTEST.
+    bool ClickWithThePointer(int clientX, int clientY, int clicks = 1, unsigned long apart = 0);
+    // A key, named as XStringToKeysym names it, goes down and up on the
+    // display's own keyboard (XTEST), for the window that has the focus.
+    bool TypeOnTheKeyboard(const std::string& key);
     // Where the game's window stands on the screen (the top-left corner of
     // its client area); false without one.
     bool GameOrigin(int& screenX, int& screenY);

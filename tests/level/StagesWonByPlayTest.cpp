@@ -70,6 +70,7 @@
 #include "game/world/Patience.h"
 #include "game/world/Reception.h"
 #include "game/world/Request.h"
+#include "platform/Platform.h"
 #include "level/LevelTestSupport.h"
 #include "level/PlayingTestSupport.h"
 #include "level/PlayerTargets.h"
@@ -251,12 +252,17 @@ protected:
     }
 
     // One frame as the game loop runs it: the level screen and its level
-    // are updated, then the screen is drawn.
+    // are updated, then the screen is drawn, and the clock moves on by the
+    // frame (17, 17, 16 ms), so that the player's clicks come at the times
+    // they are made.
     void Frame() {
         levelScreen->UpdateElapsed(kWonFrame);
         Lark::Graphics drawing;
         levelScreen->Draw(&drawing);
+        ++frames;
+        Platform::Headless::AdvanceClock(static_cast<uint32_t>(frames * 1000 / 60 - (frames - 1) * 1000 / 60));
     }
+    int64_t frames = 0;
 
     // Opens the stage on the level screen and runs its briefing into play;
     // false with a note when it does not get there.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/app/InputManager.h"
+#include "framework/app/OSServices.h"
 #include "framework/app/System.h"
 #include "framework/app/ZoomManager.h"
 #include "framework/widgets/Widget.h"
@@ -92,12 +93,15 @@ private:
 // Installs an input manager (mouse and touch hardware), a zoom manager over
 // a 1024 x 768 window and a widget manager fed by its input listener.
 struct InputEnvironment {
+    std::shared_ptr<Lark::OSServices> os;
     std::shared_ptr<Lark::InputManager> input;
     std::shared_ptr<Lark::WinZoomManager> zoom;
     std::shared_ptr<Lark::WidgetManager> manager;
 
     explicit InputEnvironment(int windowWidth = 1024, int windowHeight = 768)
     {
+        os = std::make_shared<Lark::WinServices>();
+        Lark::GetSystem()->osServices = os;
         input = std::make_shared<Lark::InputManager>();
         input->Init(input, true, true);
         zoom = std::make_shared<Lark::WinZoomManager>();
@@ -118,6 +122,7 @@ struct InputEnvironment {
     {
         Lark::GetSystem()->inputManager.reset();
         Lark::GetSystem()->zoomManager.reset();
+        Lark::GetSystem()->osServices.reset();
     }
 };
 

@@ -223,55 +223,70 @@ TEST(WidgetInput, PointerIsConvertedThroughTheZoomManager)
 }
 
 // The second press of a double click (a left press within the double-click
-// time of the left press before it and within a few pixels of it) reaches
-// no widget, nor does its release, when the first click acted once: its
-// action called ActOnceForDoubleClick, or it closed a message box over the
-// window (a click with no place in the window: the next quick press is its
-// second wherever it lands). Any other press acts: two quick clicks that
-// acted twice before still do.
+// time of the left press before it and within a few pixels of it on each
+// axis) reaches no widget, nor does its release, when the first click acted
+// once: its action called ActOnceForDoubleClick, or it closed a message box
+// over the window (a click with no place in the window: the next quick press
+// is its second wherever it lands). Nor does a third press as quick: it goes
+// on with the same run. Any other press acts: two quick clicks that acted
+// twice before still do, and so does a quick click after a box closed with a
+// key.
 TEST(WidgetInput, TheSecondPressOfADoubleClickWhoseFirstClickActedOnceReachesNothing)
 {
     const uint32_t kTime = WidgetManager::kDoubleClickMs;
     const int kSlop = WidgetManager::kDoubleClickSlop;
-    enum class First { Acted, Plain, OnABox };
+    enum class First { Acted, Plain, OnABox, KeyOnABox };
     const struct {
         const char* name;
         First first;
         uint32_t after;  // ms from the first press to the second
-        int dx;          // the second press's distance from the first, on each axis
+        int dx;          // the second press's distance from the first
+        int dy;
         int code;
         bool reaches;
     } cases[] = {
-        {"a double click that acted once", First::Acted, 30, 0, 1, false},
-        {"its clicks at once", First::Acted, 0, 0, 1, false},
-        {"its clicks the double-click time apart", First::Acted, kTime, 0, 1, false},
-        {"its second press a few pixels off", First::Acted, 30, kSlop, 1, false},
-        {"a click after the double-click time", First::Acted, kTime + 1, 0, 1, true},
-        {"a click farther off", First::Acted, 30, kSlop + 1, 1, true},
-        {"the right button", First::Acted, 30, 0, -1, true},
-        {"a double click whose first click did not", First::Plain, 30, 0, 1, true},
-        {"a double click on a box's button", First::OnABox, 30, 0, 1, false},
-        {"its second press anywhere", First::OnABox, 30, 5 * kSlop, 1, false},
-        {"a click after the box's", First::OnABox, kTime + 1, 0, 1, true},
+        {"a double click that acted once", First::Acted, 30, 0, 0, 1, false},
+        {"its clicks at once", First::Acted, 0, 0, 0, 1, false},
+        {"its clicks the double-click time apart", First::Acted, kTime, 0, 0, 1, false},
+        {"its second press a few pixels off", First::Acted, 30, kSlop, kSlop, 1, false},
+        {"its second press a few pixels to the left", First::Acted, 30, -kSlop, 0, 1, false},
+        {"its second press a few pixels lower", First::Acted, 30, 0, kSlop, 1, false},
+        {"a click after the double-click time", First::Acted, kTime + 1, 0, 0, 1, true},
+        {"a click farther off", First::Acted, 30, kSlop + 1, kSlop + 1, 1, true},
+        {"a click farther off across only", First::Acted, 30, kSlop + 1, 0, 1, true},
+        {"a click farther off down only", First::Acted, 30, 0, kSlop + 1, 1, true},
+        {"a click farther off up only", First::Acted, 30, 0, -kSlop - 1, 1, true},
+        {"the right button", First::Acted, 30, 0, 0, -1, true},
+        {"a double click whose first click did not", First::Plain, 30, 0, 0, 1, true},
+        {"a double click on a box's button", First::OnABox, 30, 0, 0, 1, false},
+        {"its second press anywhere", First::OnABox, 30, 5 * kSlop, 5 * kSlop, 1, false},
+        {"a click after the box's", First::OnABox, kTime + 1, 0, 0, 1, true},
+        {"a quick click after a box closed with a key", First::KeyOnABox, 30, 0, 0, 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         InputEnvironment env;
         Tree tree(*env.manager);
-        if (c.first == First::OnABox) {
-            env.manager->ActOnceForDoubleClickOutside();
+        if (c.first == First::OnABox || c.first == First::KeyOnABox) {
+            Platform::Headless::CloseMessageBoxesWith(c.first == First::OnABox ? Platform::Headless::BoxCloser::Click
+                                                                                : Platform::Headless::BoxCloser::Key);
+            testing::internal::CaptureStderr();
+            ShowMessageBox(nullptr, "The text", "The caption", kMessageBoxOk);
+            testing::internal::GetCapturedStderr();
+            Platform::Headless::CloseMessageBoxesWith(Platform::Headless::BoxCloser::Nobody);
+            Platform::Headless::TakeMessageBoxes();
         } else {
             Play(*env.input, {{In::Move, 150, 120}, {In::Down, 150, 120, 1}, {In::Up, 150, 120, 1}});
             if (c.first == First::Acted) env.manager->ActOnceForDoubleClick();
         }
         Platform::Headless::AdvanceClock(c.after);
-        const float x = 150.0f + c.dx;
-        const float y = 120.0f + c.dx;
+        const float x = 150.0f + static_cast<float>(c.dx);
+        const float y = 120.0f + static_cast<float>(c.dy);
         Play(*env.input, {{In::Move, x, y}});
         tree.log.clear();
         Play(*env.input, {{In::Down, x, y, c.code}, {In::Up, x, y, c.code}});
         const std::string button = c.code == 1 ? " b0 c1" : " b1 c1";
-        const std::string at = std::to_string(50 + c.dx) + "," + std::to_string(20 + c.dx);
+        const std::string at = std::to_string(50 + c.dx) + "," + std::to_string(20 + c.dy);
         Log expected;
         if (c.code != 1) expected.push_back("S:RightDown");
         if (c.reaches) {
@@ -279,13 +294,61 @@ TEST(WidgetInput, TheSecondPressOfADoubleClickWhoseFirstClickActedOnceReachesNot
             expected.push_back("A:Up " + at + button);
         }
         EXPECT_EQ(tree.log, expected);
-        // A third click as quick acts again: the second press begins a
-        // double click of its own, which nothing has acted on.
+        // A third click as quick belongs to the same run: it acts only when
+        // the second did (nothing of its run acted once).
         if (c.code != 1) continue;
         tree.log.clear();
         Platform::Headless::AdvanceClock(30);
         Play(*env.input, {{In::Down, x, y, 1}});
-        EXPECT_EQ(tree.log, (Log{"A:Down " + at + " b0 c1"}));
+        EXPECT_EQ(tree.log, c.reaches ? Log{"A:Down " + at + " b0 c1"} : Log{});
+    }
+}
+
+// A run of quick presses acts once where its first click acted once,
+// however many presses it has: each press within the double-click time and
+// the slop of the one before it goes on with the run, even when the run has
+// lasted longer than the double-click time or drifted farther than the slop
+// from its first press. A press that comes too late or too far from the one
+// before it begins a run of its own, which acts.
+TEST(WidgetInput, ARunOfQuickPressesActsOnceHoweverLong)
+{
+    const uint32_t kTime = WidgetManager::kDoubleClickMs;
+    const int kSlop = WidgetManager::kDoubleClickSlop;
+    struct Press {
+        uint32_t after;  // ms after the press before
+        int dx;          // pixels right of the press before
+        bool reaches;
+    };
+    const struct {
+        const char* name;
+        std::vector<Press> presses;  // after the first click, which acted once
+    } runs[] = {
+        {"a triple click", {{30, 0, false}, {30, 0, false}}},
+        {"a triple click, its presses the double-click time apart", {{kTime, 0, false}, {kTime, 0, false}}},
+        {"four presses lasting longer than the double-click time",
+         {{300, 0, false}, {300, 0, false}, {300, 0, false}}},
+        {"four presses drifting farther than the slop", {{30, kSlop, false}, {30, kSlop, false}, {30, kSlop, false}}},
+        {"a third press after the double-click time", {{30, 0, false}, {kTime + 1, 0, true}}},
+        {"a third press farther off", {{30, 0, false}, {30, kSlop + 1, true}}},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        InputEnvironment env;
+        Tree tree(*env.manager);
+        float x = 110.0f;
+        const float y = 120.0f;
+        Play(*env.input, {{In::Move, x, y}, {In::Down, x, y, 1}, {In::Up, x, y, 1}});
+        env.manager->ActOnceForDoubleClick();
+        for (size_t i = 0; i < run.presses.size(); ++i) {
+            SCOPED_TRACE("press " + std::to_string(i + 2));
+            const Press& press = run.presses[i];
+            Platform::Headless::AdvanceClock(press.after);
+            x += static_cast<float>(press.dx);
+            Play(*env.input, {{In::Move, x, y}});
+            tree.log.clear();
+            Play(*env.input, {{In::Down, x, y, 1}, {In::Up, x, y, 1}});
+            EXPECT_EQ(!tree.log.empty(), press.reaches) << ::testing::PrintToString(tree.log);
+        }
     }
 }
 

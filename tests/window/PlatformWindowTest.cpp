@@ -36,6 +36,7 @@ LParam RecordingProc(Window* window, uint32_t message, WParam wParam, LParam lPa
     m.wParam = wParam;
     m.lParam = lParam;
     m.extraInfo = GetMessageExtraInfo();
+    m.time = GetMessageTime();
     g_seen.push_back(m);
     return 7;
 }
@@ -60,7 +61,7 @@ protected:
 
 }  // namespace
 
-TEST_F(HeadlessWindowTest, PostedMessagesReachTheProcedureInOrderWithTheirParameters)
+TEST_F(HeadlessWindowTest, PostedMessagesReachTheProcedureInOrderWithTheirParametersAndTimes)
 {
     Window* w = CreateMainWindow("t", WindowStyle::Windowed, 10, 20, 300, 200, RecordingProc);
     ASSERT_NE(w, nullptr);
@@ -76,6 +77,22 @@ TEST_F(HeadlessWindowTest, PostedMessagesReachTheProcedureInOrderWithTheirParame
     EXPECT_EQ(HighWord(g_seen[1].lParam), 70000 & 0xFFFF);
     EXPECT_EQ(g_seen[1].extraInfo, kTouchSignature);
     EXPECT_EQ(GetMessageExtraInfo(), 0u);
+
+    // Each message's time is when it was posted (or made), however late it
+    // is dispatched; outside a dispatch the time is now.
+    g_seen.clear();
+    Headless::SetClock(1000);
+    PostMessage(w, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    Headless::AdvanceClock(40);
+    PostMessage(w, WM_LBUTTONUP, 0, 0);
+    WindowTest::PostMessageMadeAt(w, WM_LBUTTONDOWN, MK_LBUTTON, 0, 1010);
+    Headless::AdvanceClock(600);
+    PumpAll();
+    ASSERT_EQ(g_seen.size(), 3u);
+    EXPECT_EQ(g_seen[0].time, 1000u);
+    EXPECT_EQ(g_seen[1].time, 1040u);
+    EXPECT_EQ(g_seen[2].time, 1010u);
+    EXPECT_EQ(GetMessageTime(), 1640u);
 
     // Messages of a destroyed window are dropped.
     PostMessage(w, WM_CHAR, 'x', 0);

@@ -733,6 +733,40 @@ TEST_F(MenuRunTest, ALinkThatXdgOpenCannotOpenIsSaidToThePlayerOnceItEnds) {
     EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
 }
 
+// Quick clicks on what acts per click act as often as they are made: a
+// double click on a level of the level selection chooses it and starts it
+// (the second click on the chosen level starts play), and one on a check
+// box of the settings toggles it twice, as two clicks of their own do.
+TEST_F(MenuRunTest, QuickClicksOnWhatActsPerClickActAsOftenAsMade) {
+    std::shared_ptr<TGameProfile> ann = AddPlayer(L"Ann");
+    ASSERT_TRUE(ann);
+    ann->SetLevel(2);
+    ASSERT_TRUE(ContinueToMainMenu());
+
+    ClickButton("SettingsButton");
+    ASSERT_TRUE(StepUntilTop(ID_SETTINGS_DIALOG));
+    TMenuBase::ButtonPtr tutorial = Top()->GetButton("TutorialButton");
+    ASSERT_TRUE(tutorial && tutorial->IsCheckBox());
+    const bool checked = tutorial->IsChecked();
+    const Lark::LarkVector2 box = tutorial->GetClip()->GetWorldPosition();
+    DoubleClickAt(box.x, box.y, 1);
+    EXPECT_EQ(tutorial->IsChecked(), checked);
+    ClickAt(box.x, box.y);
+    EXPECT_NE(tutorial->IsChecked(), checked);
+    ClickButton("NoButton");
+    ASSERT_TRUE(StepUntilTop(ID_MAIN));
+
+    ClickButton("NewGameButton");
+    ASSERT_TRUE(StepUntilTop(ID_SELECT_LEVEL));
+    TMenuBase::ButtonPtr level = Top()->GetButton("Level01Button");
+    ASSERT_TRUE(level && level->IsEnabled() && !level->IsChecked());
+    const Lark::LarkVector2 at = level->GetClip()->GetWorldPosition();
+    DoubleClickAt(at.x, at.y, 1);
+    Frames(5);
+    EXPECT_NE(TopId(), ID_SELECT_LEVEL);
+    EXPECT_EQ(app->GetCurrentLevel(), 1);
+}
+
 // A double click on the intro's Skip or a cutscene's Next or Previous (its
 // clicks 0 to 2 frames apart) passes one slide: the slide it shows has the
 // button in the same place, and the second press does not pass that one
