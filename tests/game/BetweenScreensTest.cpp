@@ -16,7 +16,6 @@
 
 #include "platform/window/Window.h"
 #include "common/ProgramRun.h"
-#include "game/DisplayInput.h"
 #include "game/PrivateXDisplay.h"
 #include "game/app/Tutorial.h"
 

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <vector>
 
 #include "common/WallTime.h"
 
@@ -123,6 +124,68 @@ bool PrivateXServer::Start(int waitSeconds, const std::string& screen)
     return false;
 }
 
+struct DisplayInput::Connection {
+    Display* display = nullptr;
+};
+
+DisplayInput::DisplayInput() : x(std::make_unique<Connection>()) {}
+
+DisplayInput::~DisplayInput()
+{
+    if (x->display) XCloseDisplay(x->display);
+}
+
+bool DisplayInput::Open()
+{
+    x->display = XOpenDisplay(nullptr);
+    if (!x->display) return false;
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    if (XTestQueryExtension(x->display, &event, &error, &major, &minor)) return true;
+    XCloseDisplay(x->display);
+    x->display = nullptr;
+    return false;
+}
+
+void DisplayInput::MovePointer(int screenX, int screenY)
+{
+    if (!x->display) return;
+    XTestFakeMotionEvent(x->display, DefaultScreen(x->display), screenX, screenY, CurrentTime);
+    XSync(x->display, False);
+}
+
+void DisplayInput::LeftButton(bool down)
+{
+    if (!x->display) return;
+    XTestFakeButtonEvent(x->display, Button1, down ? True : False, CurrentTime);
+    XSync(x->display, False);
+}
+
+void DisplayInput::Click(int clicks, unsigned long apart)
+{
+    if (!x->display) return;
+    // Sent together: the server waits that long before it takes each later
+    // press, counted from when it took the release before it.
+    for (int click = 0; click < clicks; ++click) {
+        XTestFakeButtonEvent(x->display, Button1, True, click == 0 ? CurrentTime : apart);
+        XTestFakeButtonEvent(x->display, Button1, False, CurrentTime);
+    }
+    XSync(x->display, False);
+}
+
+void DisplayInput::PressKeys(std::initializer_list<std::string> keys)
+{
+    if (!x->display) return;
+    std::vector<KeyCode> codes;
+    for (const std::string& key : keys) codes.push_back(XKeysymToKeycode(x->display, XStringToKeysym(key.c_str())));
+    for (const KeyCode code : codes) XTestFakeKeyEvent(x->display, code, True, CurrentTime);
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+        XTestFakeKeyEvent(x->display, *code, False, CurrentTime);
+    XSync(x->display, False);
+}
+
 namespace {
 
 int IgnoreError(Display*, XErrorEvent*) { return 0; }
@@ -146,6 +209,9 @@ struct OtherXWindow::Connection {
     Display* display = nullptr;
     Window own = 0;
     Window game = 0;
+    // The display's pointer and keyboard, when the server has XTEST.
+    DisplayInput hand;
+    bool hasHand = false;
 
     // Waits for the window's next MapNotify (its StructureNotify events
     // selected on this connection).
@@ -190,6 +256,7 @@ bool OtherXWindow::Open()
     XSelectInput(x->display, x->own, StructureNotifyMask);
     XMapWindow(x->display, x->own);
     x->WaitForMap(x->own);
+    x->hasHand = x->hand.Open();
     return true;
 }
 
@@ -347,27 +414,16 @@ bool OtherXWindow::ClickWithThePointer(int clientX, int clientY, int clicks, uns
 {
     int screenX = 0;
     int screenY = 0;
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!GameOrigin(screenX, screenY) || !XTestQueryExtension(x->display, &event, &error, &major, &minor))
-        return false;
-    XTestFakeMotionEvent(x->display, DefaultScreen(x->display), screenX + clientX, screenY + clientY, CurrentTime);
-    for (int click = 0; click < clicks; ++click) {
-        // The server waits that long before it takes the press.
-        XTestFakeButtonEvent(x->display, Button1, True, click == 0 ? CurrentTime : apart);
-        XTestFakeButtonEvent(x->display, Button1, False, CurrentTime);
-    }
-    XSync(x->display, False);
+    if (!x->hasHand || !GameOrigin(screenX, screenY)) return false;
+    x->hand.MovePointer(screenX + clientX, screenY + clientY);
+    x->hand.Click(clicks, apart);
     return true;
 }
 
 bool OtherXWindow::TypeOnTheKeyboard(const std::string& key)
 {
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(x->display, &event, &error, &major, &minor)) return false;
-    const KeyCode code = XKeysymToKeycode(x->display, XStringToKeysym(key.c_str()));
-    XTestFakeKeyEvent(x->display, code, True, CurrentTime);
-    XTestFakeKeyEvent(x->display, code, False, CurrentTime);
-    XSync(x->display, False);
+    if (!x->hasHand) return false;
+    x->hand.PressKeys({key});
     return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// An X display of the test's own, and what another program does to the
-// game's window on it.
+// An X display of the test's own, what a person does with its pointer and
+// keyboard, and what another program does to the game's window on it.
 //
 // A private Xvfb server keeps the input focus to the test: the window tests
 // that run beside it on the shared test display give the focus to their own
@@ -13,6 +13,7 @@
 
 #include <sys/types.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,42 @@ private:
     std::string previousDisplay;
 };
 
+// The pointer and the keyboard of the display, worked as a person works
+// them: through the server's test extension (XTEST, as xdotool works them),
+// so that the events are the server's own, stamped with its time and
+// delivered as real input is (to the window under the pointer, or to the one
+// that grabbed it; keys to the focus), and the server's pointer really
+// moves. On a connection of its own, so that it may act from the thread that
+// holds it. Each call ends with the server having taken the events in: they
+// are the server's to deliver when it returns.
+class DisplayInput {
+public:
+    DisplayInput();
+    ~DisplayInput();
+    DisplayInput(const DisplayInput&) = delete;
+    DisplayInput& operator=(const DisplayInput&) = delete;
+
+    // Connects to $DISPLAY; false without a display or without the
+    // extension there (nothing is done then).
+    bool Open();
+    // The pointer goes to that point of the screen.
+    void MovePointer(int screenX, int screenY);
+    // The left button goes down or up where the pointer is.
+    void LeftButton(bool down);
+    // Quick clicks of the left button where the pointer is: the button goes
+    // down and up once per click, each click that many milliseconds of the
+    // server's clock after the one before, however busy this machine is.
+    void Click(int clicks = 1, unsigned long apart = 0);
+    // Keys, named as XStringToKeysym names them ("Alt_L", "Return"), go
+    // down in their order and up in the reverse order: Alt+Enter is
+    // {"Alt_L", "Return"}.
+    void PressKeys(std::initializer_list<std::string> keys);
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> x;
+};
+
 class OtherXWindow {
 public:
     OtherXWindow();
@@ -57,7 +94,8 @@ public:
     OtherXWindow& operator=(const OtherXWindow&) = delete;
 
     // Connects to $DISPLAY and opens the small window; false without a
-    // display.
+    // display. The display's pointer and keyboard are this program's hand
+    // (a DisplayInput of its own) when the server has XTEST.
     bool Open();
     // The game's top-level window (or one of its message boxes) is the one
     // whose title begins so; it is looked for until it shows, for at most
@@ -89,17 +127,15 @@ public:
     // deliver when this returns.
     void TypeOnGame(const std::string& key);
     // Quick clicks of the left button made with the display's own pointer,
-    // as a player's hand makes them (through the XTEST extension, as xdotool
-    // makes them): the pointer moves to that point of the game's window and
-    // the button goes down and up once per click, each click that many
-    // milliseconds of the server's clock after the one before, however busy
-    // this machine is. The server stamps each press and release with its
-    // time and tells every program that watches the display's input of it.
-    // The events are the server's to deliver when this returns; false when
-    // the server has no XTEST.
+    // as a player's hand makes them (DisplayInput::Click): the pointer moves
+    // to that point of the game's window and clicks there. The server stamps
+    // each press and release with its time and tells every program that
+    // watches the display's input of it. The events are the server's to
+    // deliver when this returns; false when the server has no XTEST.
     bool ClickWithThePointer(int clientX, int clientY, int clicks = 1, unsigned long apart = 0);
     // A key, named as XStringToKeysym names it, goes down and up on the
-    // display's own keyboard (XTEST), for the window that has the focus.
+    // display's own keyboard (XTEST), for the window that has the focus;
+    // false when the server has no XTEST.
     bool TypeOnTheKeyboard(const std::string& key);
     // Where the game's window stands on the screen (the top-left corner of
     // its client area); false without one.
