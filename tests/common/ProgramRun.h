@@ -261,6 +261,15 @@ inline bool MiddleOfARowBoughtOutByOneStep(TMenuUpgradeDialog& shop, TMedvale& l
     return py >= 0.0f;
 }
 
+// The upgrade shop and its level, and the middle of the shop's row that one
+// more step buys out (MiddleOfARowBoughtOutByOneStep).
+struct ShopRowToBuyOut {
+    std::shared_ptr<TMenuUpgradeDialog> shop;
+    std::shared_ptr<TMedvale> level;
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
 // ------------------------------------------------------------ the script
 
 class Script {
@@ -626,6 +635,17 @@ public:
             return false;
         DismissTutorial();
         return true;
+    }
+    // So, and there the row that one more step buys out, above other rows;
+    // false, with a failure of the test, when there is none.
+    bool ReachShopRowToBuyOut(const std::string& startButton, ShopRowToBuyOut& row)
+    {
+        if (!ReachUpgradeShop(startButton)) return false;
+        row.shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(Top());
+        row.level = Level();
+        if (row.shop && row.level && MiddleOfARowBoughtOutByOneStep(*row.shop, *row.level, row.x, row.y)) return true;
+        ADD_FAILURE() << "no shop row that one more step buys out; reached " << State();
+        return false;
     }
     bool WaitForRunningShift()
     {

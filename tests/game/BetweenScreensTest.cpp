@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,21 +151,16 @@ TEST_F(BetweenScreensTest, ADoubleClickOnAShopRowBuysOneStep)
         std::filesystem::remove_all(userFolder);
         WritePlayer(0, 5000, true);
         Run([&](Script& s) {
-            if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.ReachUpgradeShop("NewGameButton")) return;
-            auto shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(s.Top());
-            std::shared_ptr<TMedvale> level = s.Level();
-            ASSERT_TRUE(shop && level);
-            float x = 0.0f;
-            float y = 0.0f;
-            ASSERT_TRUE(MiddleOfARowBoughtOutByOneStep(*shop, *level, x, y)) << s.State();
+            ShopRowToBuyOut row;
+            if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.ReachShopRowToBuyOut("NewGameButton", row)) return;
             for (const int gap : {0, 1, 2, 3}) {
                 SCOPED_TRACE("clicks " + std::to_string(gap) + " frames apart");
-                const int steps = StepsBought(*level);
-                const int points = shop->GetPointsOnSale();
-                s.QuickClicksAt(x, y, clicks, gap);
+                const int steps = StepsBought(*row.level);
+                const int points = row.shop->GetPointsOnSale();
+                s.QuickClicksAt(row.x, row.y, clicks, gap);
                 s.Frames(2);
-                EXPECT_EQ(StepsBought(*level), steps + 1);
-                EXPECT_LT(shop->GetPointsOnSale(), points);
+                EXPECT_EQ(StepsBought(*row.level), steps + 1);
+                EXPECT_LT(row.shop->GetPointsOnSale(), points);
             }
         });
     }
@@ -185,14 +181,11 @@ TEST_F(BetweenScreensTest, ADoubleClickOnAShopRowBuysOneStepWhileTheSaveIsSlow)
         WritePlayer(0, 5000, true);
         int fsyncs = 0;
         Run([&](Script& s) {
-            if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.ReachUpgradeShop("NewGameButton")) return;
-            auto shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(s.Top());
-            std::shared_ptr<TMedvale> level = s.Level();
-            ASSERT_TRUE(shop && level);
-            float x = 0.0f;
-            float y = 0.0f;
-            ASSERT_TRUE(MiddleOfARowBoughtOutByOneStep(*shop, *level, x, y)) << s.State();
-            const int steps = StepsBought(*level);
+            ShopRowToBuyOut row;
+            if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.ReachShopRowToBuyOut("NewGameButton", row)) return;
+            const float x = row.x;
+            const float y = row.y;
+            const int steps = StepsBought(*row.level);
             Lark::ProfileFileCalls slow = Lark::GetProfileFileCalls();
             slow.fsync = [system = slow.fsync, &fsyncs](int fd) {
                 ++fsyncs;
@@ -217,7 +210,7 @@ TEST_F(BetweenScreensTest, ADoubleClickOnAShopRowBuysOneStepWhileTheSaveIsSlow)
             }
             s.Frames(3);
             Lark::SetProfileFileCalls({});
-            EXPECT_EQ(StepsBought(*level), steps + 1);
+            EXPECT_EQ(StepsBought(*row.level), steps + 1);
         });
         Lark::SetProfileFileCalls({});
         EXPECT_GE(fsyncs, 2);
@@ -260,8 +253,9 @@ TEST_F(BetweenScreensTest, ADoubleClickOnATutorialsNextShowsTheNextStep)
     }
 }
 
-// Alt+Enter as the keyboard gives it: system keys, Alt held.
-void AltEnter(Script& s)
+// Alt+Enter as the keyboard gives it (system keys, Alt held), and the
+// frames until the window has switched to that mode.
+bool AltEnterInto(Script& s, Platform::WindowStyle style)
 {
     const Platform::LParam alt = 1 | (1 << 29);
     s.Post(Platform::WM_SYSKEYDOWN, Platform::VK_MENU, alt);
@@ -270,6 +264,56 @@ void AltEnter(Script& s)
     s.Post(Platform::WM_SYSKEYUP, Platform::VK_RETURN, alt);
     s.Post(Platform::WM_SYSKEYUP, Platform::VK_MENU, alt);
     s.Frame();
+    return s.WaitFor(style == Platform::WindowStyle::Fullscreen ? "full screen" : "a window",
+                     [style] { return Platform::GetWindowStyle(Lark::GetMainWindow()) == style; }, 10);
+}
+
+// A waiting patient that hangs from the pointer: where she was picked up
+// (above her feet), and what held her before.
+struct Held {
+    Lark::ClipPtr patient;
+    Lark::ClipPtr home;
+    Lark::LarkVector2 from;
+};
+
+// The button is pressed on each waiting patient in turn, 40 px above her
+// feet, and let go again where none is picked up, until one hangs from the
+// pointer. press and release work the button at a logical point and say
+// whether the game has taken it; at most cap frames (on a real window, the
+// wall-time bound).
+bool PickUpAWaitingPatient(Script& s, Held& held, const std::function<bool(float, float)>& press,
+                           const std::function<bool(float, float)>& release, int cap)
+{
+    return s.WaitFor("a waiting patient picked up", [&] {
+        for (const Lark::ClipPtr& clip : s.PatientClips()) {
+            if (s.IsInARoom(clip)) continue;
+            const Lark::LarkVector2 at = clip->GetWorldPosition();
+            held.from = {at.x, at.y - 40.0f};
+            held.home = clip->GetParent();
+            if (!press(held.from.x, held.from.y)) return false;
+            if (clip->GetParent() != held.home) {
+                held.patient = clip;
+                return true;
+            }
+            if (!release(held.from.x, held.from.y)) return false;
+        }
+        return false;
+    }, cap);
+}
+
+// So with the script's messages: the pointer moves there and presses.
+bool PickUpAWaitingPatient(Script& s, Held& held)
+{
+    const auto press = [&s](float x, float y) {
+        s.MoveTo(x, y);
+        s.Press(x, y);
+        return true;
+    };
+    const auto release = [&s](float x, float y) {
+        s.Release(x, y);
+        return true;
+    };
+    return PickUpAWaitingPatient(s, held, press, release, 60 * 60);
 }
 
 // A waiting patient of the first shift is picked up and dragged halfway to
@@ -286,29 +330,12 @@ TEST_F(BetweenScreensTest, ADragGoesOnThroughAWindowModeSwitchUntilItsButtonIsUp
         WritePlayer(0, 0, false);
         Run([&](Script& s) {
             if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.StartShift("NewGameButton")) return;
-            Platform::Window* window = Lark::GetMainWindow();
-            ASSERT_EQ(Platform::GetWindowStyle(window), Platform::WindowStyle::Windowed);
-            // Pressed on a waiting patient until one is picked up.
-            Lark::ClipPtr patient;
-            Lark::ClipPtr home;
-            Lark::LarkVector2 from;
-            const bool picked = s.WaitFor("a waiting patient picked up", [&] {
-                for (const Lark::ClipPtr& clip : s.PatientClips()) {
-                    if (s.IsInARoom(clip)) continue;
-                    const Lark::LarkVector2 at = clip->GetWorldPosition();
-                    from = {at.x, at.y - 40.0f};
-                    home = clip->GetParent();
-                    s.MoveTo(from.x, from.y);
-                    s.Press(from.x, from.y);
-                    if (clip->GetParent() != home) {
-                        patient = clip;
-                        return true;
-                    }
-                    s.Release(from.x, from.y);
-                }
-                return false;
-            }, 60 * 60);
-            if (!picked) return;
+            ASSERT_EQ(Platform::GetWindowStyle(Lark::GetMainWindow()), Platform::WindowStyle::Windowed);
+            Held held;
+            if (!PickUpAWaitingPatient(s, held)) return;
+            const Lark::ClipPtr& patient = held.patient;
+            const Lark::ClipPtr& home = held.home;
+            const Lark::LarkVector2 from = held.from;
             const Lark::LarkVector2 place = patient->GetWorldPosition();
             std::shared_ptr<TMedvaleRoom> room;
             for (const auto& candidate : s.Rooms())
@@ -322,11 +349,7 @@ TEST_F(BetweenScreensTest, ADragGoesOnThroughAWindowModeSwitchUntilItsButtonIsUp
                 s.MoveTo(from.x + (to.x - from.x) * i / 8.0f, from.y + (to.y - from.y) * i / 8.0f);
             };
             for (int i = 1; i <= 4; ++i) step(i);
-            AltEnter(s);
-            if (!s.WaitFor("full screen", [&] {
-                    return Platform::GetWindowStyle(window) == Platform::WindowStyle::Fullscreen;
-                }, 10))
-                return;
+            if (!AltEnterInto(s, Platform::WindowStyle::Fullscreen)) return;
             for (int i = 5; i <= 8; ++i) step(i);
             EXPECT_TRUE(patient->GetParent() != home) << "held until the button is up";
             s.Release(to.x, to.y);
@@ -445,32 +468,12 @@ TEST_F(BetweenScreensTest, AReleaseWithoutMotionAfterASwitchToAWindowDropsWhereT
         const Platform::Rect windowed = Platform::GetWindowRect(window);
         DropSpot spot;
         ASSERT_TRUE(FindDropSpotAfterAWindowSwitch(s, spot)) << s.State();
-        AltEnter(s);
-        if (!s.WaitFor("full screen", [&] {
-                return Platform::GetWindowStyle(window) == Platform::WindowStyle::Fullscreen;
-            }, 10))
-            return;
-        // Pressed on a waiting patient until one is picked up.
-        Lark::ClipPtr patient;
-        Lark::ClipPtr home;
-        Lark::LarkVector2 from;
-        const bool picked = s.WaitFor("a waiting patient picked up", [&] {
-            for (const Lark::ClipPtr& clip : s.PatientClips()) {
-                if (s.IsInARoom(clip)) continue;
-                const Lark::LarkVector2 at = clip->GetWorldPosition();
-                from = {at.x, at.y - 40.0f};
-                home = clip->GetParent();
-                s.MoveTo(from.x, from.y);
-                s.Press(from.x, from.y);
-                if (clip->GetParent() != home) {
-                    patient = clip;
-                    return true;
-                }
-                s.Release(from.x, from.y);
-            }
-            return false;
-        }, 60 * 60);
-        if (!picked) return;
+        if (!AltEnterInto(s, Platform::WindowStyle::Fullscreen)) return;
+        Held held;
+        if (!PickUpAWaitingPatient(s, held)) return;
+        const Lark::ClipPtr& patient = held.patient;
+        const Lark::ClipPtr& home = held.home;
+        const Lark::LarkVector2 from = held.from;
         const Lark::LarkVector2 to = LogicalAt(spot.screenX, spot.screenY);
         for (int i = 1; i <= 8; ++i) s.MoveTo(from.x + (to.x - from.x) * i / 8.0f, from.y + (to.y - from.y) * i / 8.0f);
         // Where the pointer stands, in the full screen's window.
@@ -479,11 +482,7 @@ TEST_F(BetweenScreensTest, AReleaseWithoutMotionAfterASwitchToAWindowDropsWhereT
         bool over = false;
         ASSERT_TRUE(Platform::GetCursorPos(window, fullX, fullY, over));
 
-        AltEnter(s);
-        if (!s.WaitFor("a window", [&] {
-                return Platform::GetWindowStyle(window) == Platform::WindowStyle::Windowed;
-            }, 10))
-            return;
+        if (!AltEnterInto(s, Platform::WindowStyle::Windowed)) return;
         const Platform::Rect back = Platform::GetWindowRect(window);
         ASSERT_EQ(back.left, windowed.left);
         ASSERT_EQ(back.top, windowed.top);
@@ -524,58 +523,46 @@ TEST_F(BetweenScreensTest, OnARealWindowAReleaseWithoutMotionAfterASwitchToAWind
             person.PressKeys({"Alt_L", "Return"});
             if (!s.WaitFor("full screen", [&] { return switchedTo(Platform::WindowStyle::Fullscreen, 0, 0); }, 0))
                 return;
-            // The pointer goes to a point of the logical screen, and the game
-            // has seen it there.
+            // The pointer goes to a point of the screen, or of the logical
+            // screen, and the game has seen it there.
             std::shared_ptr<Lark::InputManager> input = Lark::GetInputManager();
-            constexpr uint32_t kLeft = 1u << 1;
+            const auto pointAt = [&](int screenX, int screenY) {
+                const Platform::Rect origin = Platform::GetWindowRect(window);
+                person.MovePointer(screenX, screenY);
+                return s.WaitFor("the pointer's motion", [&] {
+                    return input->GetPointerX() == static_cast<float>(screenX - origin.left) &&
+                           input->GetPointerY() == static_cast<float>(screenY - origin.top);
+                }, 0);
+            };
             const auto pointTo = [&](float x, float y) {
                 int wx = 0;
                 int wy = 0;
                 s.ToWindow(x, y, wx, wy);
                 const Platform::Rect origin = Platform::GetWindowRect(window);
-                person.MovePointer(origin.left + wx, origin.top + wy);
-                return s.WaitFor("the pointer's motion", [&] {
-                    return input->GetPointerX() == static_cast<float>(wx) && input->GetPointerY() == static_cast<float>(wy);
+                return pointAt(origin.left + wx, origin.top + wy);
+            };
+            // The game has taken the press when its input manager holds the
+            // button (the patient, when picked up, then hangs from the
+            // pointer), and the release when not.
+            constexpr uint32_t kLeft = 1u << 1;
+            const auto leftButton = [&](bool down) {
+                person.LeftButton(down);
+                return s.WaitFor(down ? "the press" : "the release", [&] {
+                    return ((input->GetPressedButtons() & kLeft) != 0) == down;
                 }, 0);
             };
-            // Pressed on a waiting patient until one is picked up.
-            Lark::ClipPtr patient;
-            Lark::ClipPtr home;
-            Lark::LarkVector2 from;
-            const bool picked = s.WaitFor("a waiting patient picked up", [&] {
-                for (const Lark::ClipPtr& clip : s.PatientClips()) {
-                    if (s.IsInARoom(clip)) continue;
-                    const Lark::LarkVector2 at = clip->GetWorldPosition();
-                    from = {at.x, at.y - 40.0f};
-                    home = clip->GetParent();
-                    if (!pointTo(from.x, from.y)) return false;
-                    // The game has taken the press when its input manager
-                    // holds the button (the patient, when picked up, then
-                    // hangs from the pointer), and the release when not.
-                    person.LeftButton(true);
-                    if (!s.WaitFor("the press", [&] { return (input->GetPressedButtons() & kLeft) != 0; }, 0))
-                        return false;
-                    if (clip->GetParent() != home) {
-                        patient = clip;
-                        return true;
-                    }
-                    person.LeftButton(false);
-                    if (!s.WaitFor("the release", [&] { return (input->GetPressedButtons() & kLeft) == 0; }, 0))
-                        return false;
-                }
-                return false;
-            }, 0);
-            if (!picked) return;
+            Held held;
+            if (!PickUpAWaitingPatient(
+                    s, held, [&](float x, float y) { return pointTo(x, y) && leftButton(true); },
+                    [&](float, float) { return leftButton(false); }, 0))
+                return;
+            const Lark::ClipPtr& patient = held.patient;
+            const Lark::ClipPtr& home = held.home;
+            const Lark::LarkVector2 from = held.from;
             const Lark::LarkVector2 to = LogicalAt(spot.screenX, spot.screenY);
             for (int i = 1; i <= 7; ++i)
                 if (!pointTo(from.x + (to.x - from.x) * i / 8.0f, from.y + (to.y - from.y) * i / 8.0f)) return;
-            person.MovePointer(spot.screenX, spot.screenY);
-            if (!s.WaitFor("the pointer over the spot", [&] {
-                    const Platform::Rect origin = Platform::GetWindowRect(window);
-                    return input->GetPointerX() == static_cast<float>(spot.screenX - origin.left) &&
-                           input->GetPointerY() == static_cast<float>(spot.screenY - origin.top);
-                }, 0))
-                return;
+            if (!pointAt(spot.screenX, spot.screenY)) return;
 
             person.PressKeys({"Alt_L", "Return"});
             if (!s.WaitFor("a window", [&] {

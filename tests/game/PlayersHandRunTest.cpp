@@ -55,18 +55,13 @@ TEST_F(PlayersHandRunTest, ADoubleClickOnAShopRowBuysOneStepWhileTheSaveIsSlow)
     testsupport::OtherXWindow hand;
     Run(
         [&](Script& s) {
-            if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.ReachUpgradeShop("NewGameButton")) return;
-            auto shop = std::dynamic_pointer_cast<TMenuUpgradeDialog>(s.Top());
-            std::shared_ptr<TMedvale> level = s.Level();
-            ASSERT_TRUE(shop && level);
-            float x = 0.0f;
-            float y = 0.0f;
-            ASSERT_TRUE(MiddleOfARowBoughtOutByOneStep(*shop, *level, x, y)) << s.State();
+            ShopRowToBuyOut row;
+            if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.ReachShopRowToBuyOut("NewGameButton", row)) return;
             ASSERT_TRUE(hand.Open() && hand.FindGame("Medvale"));
             int windowX = 0;
             int windowY = 0;
-            s.ToWindow(x, y, windowX, windowY);
-            stepsBefore = StepsBought(*level);
+            s.ToWindow(row.x, row.y, windowX, windowY);
+            stepsBefore = StepsBought(*row.level);
             Lark::ProfileFileCalls slow = Lark::GetProfileFileCalls();
             slow.fsync = [&, system = slow.fsync](int fd) {
                 // The double click's second click, on the game's thread as it
@@ -78,12 +73,12 @@ TEST_F(PlayersHandRunTest, ADoubleClickOnAShopRowBuysOneStepWhileTheSaveIsSlow)
             Lark::SetProfileFileCalls(slow);
             clicked = hand.ClickWithThePointer(windowX, windowY);
             if (!clicked) return;
-            if (!s.WaitFor("the purchase", [&] { return StepsBought(*level) > stepsBefore; }, 600)) return;
+            if (!s.WaitFor("the purchase", [&] { return StepsBought(*row.level) > stepsBefore; }, 600)) return;
             // The second click waited for the save; it has been handled a
             // few frames later.
             s.Frames(10);
             Lark::SetProfileFileCalls({});
-            stepsAfter = StepsBought(*level);
+            stepsAfter = StepsBought(*row.level);
         },
         true);
     EXPECT_TRUE(clicked) << "the X server has no XTEST";
