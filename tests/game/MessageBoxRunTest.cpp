@@ -157,14 +157,17 @@ enum class Closing { Click, Enter };
 // the server's own pointer and keyboard (XTEST).
 class BoxHand {
 public:
-    // Before the box: the game's window shows, and where the OK will stand.
+    // Before the box: the game's window shows, and where the OK will stand,
+    // over that button; false, with a failure of the test, without them.
     bool Prepare(Script& s, const std::string& underTheOk)
     {
         float x = 0.0f;
         float y = 0.0f;
         if (!game.Open() || !game.FindGame("Medvale") || !s.ButtonCentre(underTheOk, x, y) ||
-            !game.GameOrigin(gameX, gameY))
+            !game.GameOrigin(gameX, gameY)) {
+            ADD_FAILURE() << "no window of the game, or no " << underTheOk << " on it; reached " << s.State();
             return false;
+        }
         s.ToWindow(x, y, okX, okY);
         return true;
     }
@@ -214,6 +217,10 @@ public:
         return answered;
     }
 
+    // A click on the game's window where the OK stood, with the display's
+    // pointer; false when it could not be made.
+    bool ClickWhereTheOkStood() { return game.ClickWithThePointer(okX, okY); }
+
     testsupport::OtherXWindow game;
     // The OK's place in the game's window.
     int okX = 0;
@@ -241,14 +248,11 @@ TEST_F(MessageBoxRunTest, ADoubleClickOnABoxsOkClosesItAndReachesNothingUnderIt)
     Run(
         [&](Script& s) {
             if (!s.SkipIntro() || !s.CreateProfile(L"Ann")) return;
-            if (!hand.Prepare(s, "NewEndlessButton")) {
-                ADD_FAILURE() << "no window of the game, or no Endless game on it; reached " << s.State();
-                return;
-            }
+            if (!hand.Prepare(s, "NewEndlessButton")) return;
             // The double click's second click, where the OK was, comes as the
             // game is back from the box.
-            answered = hand.ClickLinkAndAnswerTheBox(s, "TellAFriendButton", nullptr,
-                                                     [&] { hand.game.ClickWithThePointer(hand.okX, hand.okY); });
+            answered =
+                hand.ClickLinkAndAnswerTheBox(s, "TellAFriendButton", nullptr, [&] { hand.ClickWhereTheOkStood(); });
             if (!answered) return;
             s.Frames(30);
             top = s.TopId();
@@ -278,13 +282,9 @@ TEST_F(MessageBoxRunTest, AClickJustAfterABoxClosedWithAKeyActs)
     Run(
         [&](Script& s) {
             if (!s.SkipIntro() || !s.CreateProfile(L"Ann")) return;
-            if (!hand.Prepare(s, "NewEndlessButton")) {
-                ADD_FAILURE() << "no window of the game, or no Endless game on it; reached " << s.State();
-                return;
-            }
+            if (!hand.Prepare(s, "NewEndlessButton")) return;
             answered = hand.ClickLinkAndAnswerTheBox(
-                s, "TellAFriendButton", nullptr, [&] { clicked = hand.game.ClickWithThePointer(hand.okX, hand.okY); },
-                Closing::Enter);
+                s, "TellAFriendButton", nullptr, [&] { clicked = hand.ClickWhereTheOkStood(); }, Closing::Enter);
             if (!answered) return;
             endless = s.WaitForScreen(ID_SELECT_LEVEL);
         },
@@ -324,10 +324,7 @@ TEST_F(MessageBoxRunTest, KeysTypedOnTheGamesWindowWhileABoxShowsReachNothing)
     Run(
         [&](Script& s) {
             if (!s.SkipIntro() || !s.CreateProfile(L"Ann")) return;
-            if (!hand.Prepare(s, "TellAFriendButton")) {
-                ADD_FAILURE() << "no window of the game, or no Tell a friend on it; reached " << s.State();
-                return;
-            }
+            if (!hand.Prepare(s, "TellAFriendButton")) return;
             // The keyboard's keys go to the game's window: it has the focus.
             hand.game.RestoreGame();
             Lark::GetInputManager()->AddListener(keys);
