@@ -101,6 +101,15 @@ protected:
         Click(screen, "SelectSlot" + std::to_string(n) + "Button");
     }
 
+    // Create clicked: the creation dialog, once it is the top screen (null
+    // when it does not get there).
+    std::shared_ptr<TMenuCreateProfileDialog> ClickCreate(const std::shared_ptr<TMenuChooseProfile>& screen)
+    {
+        Click(screen, "CreateButton");
+        auto dialog = Menus()->GetTopMenuAs<TMenuCreateProfileDialog>();
+        return dialog && FramesUntilTop("properties/menu/MenuCreateProfileDialog.xml") ? dialog : nullptr;
+    }
+
     std::string mountedLayouts;
 };
 
@@ -220,10 +229,8 @@ TEST_F(ChooseProfileTest, NoProfileOpensTheCreationDialogAndLeavesWithIt)
     // Created through Create: the new profile is current and both close.
     Store(L"Ann");
     screen = Open();
-    Click(screen, "CreateButton");
-    auto dialog = Menus()->GetTopMenuAs<TMenuCreateProfileDialog>();
+    auto dialog = ClickCreate(screen);
     ASSERT_TRUE(dialog);
-    ASSERT_TRUE(FramesUntilTop("properties/menu/MenuCreateProfileDialog.xml"));
     for (wchar_t c : std::wstring(L"Bo")) dialog->GetNameField()->KeyChar(c);
     Click(dialog, "CreateButton");
     EXPECT_EQ(CurrentName(), L"Bo");
@@ -293,19 +300,15 @@ TEST_F(ChooseProfileTest, TheChosenRowStaysUnlessADialogMadeAnotherPlayerCurrent
     std::shared_ptr<TMenuChooseProfile> screen = Open();
     EXPECT_EQ(Shown(screen)[1], L"Bo*");
     ClickRow(screen, 0);
-    Click(screen, "CreateButton");
-    auto dialog = Menus()->GetTopMenuAs<TMenuCreateProfileDialog>();
+    auto dialog = ClickCreate(screen);
     ASSERT_TRUE(dialog);
-    ASSERT_TRUE(FramesUntilTop("properties/menu/MenuCreateProfileDialog.xml"));
     Click(dialog, "CancelButton");
     ASSERT_TRUE(FramesUntilTop(kChooseProfileLayout));
     EXPECT_EQ(Shown(screen), (W{L"Ann*", L"Bo", L"", L"", L"", L"", L"", L""}));
     EXPECT_EQ(CurrentName(), L"Bo");
 
-    Click(screen, "CreateButton");
-    dialog = Menus()->GetTopMenuAs<TMenuCreateProfileDialog>();
+    dialog = ClickCreate(screen);
     ASSERT_TRUE(dialog);
-    ASSERT_TRUE(FramesUntilTop("properties/menu/MenuCreateProfileDialog.xml"));
     for (wchar_t c : std::wstring(L"Cy")) dialog->GetNameField()->KeyChar(c);
     dialog->GetNameField()->KeyDown(13);
     ASSERT_TRUE(FramesUntilTop(kChooseProfileLayout));
