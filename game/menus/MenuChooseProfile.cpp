@@ -174,7 +174,7 @@ void TMenuChooseProfile::OnActivated() {
     const std::wstring currentId = current ? current->GetId() : std::wstring();
     // A question answered No (or a dialog cancelled) leaves the row the
     // player chose chosen; a new profile made current is chosen.
-    if (!activatedBefore || currentId != currentAtActivation) SelectCurrentProfileRow();
+    if (!activatedBefore || currentId != currentAtActivation) SelectRowOf(currentId);
     activatedBefore = true;
     currentAtActivation = currentId;
     RefreshSlots();
