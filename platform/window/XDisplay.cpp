@@ -72,12 +72,27 @@ std::atomic<int> g_glxErrorBase{0};
 constexpr int kGlxBadDrawable = 2;
 constexpr int kGlxBadWindow = 12;
 
+// The window's X11 side (its display and window); false when it is not on
+// X11.
+bool X11InfoOf(SDL_Window* window, SDL_SysWMinfo& info)
+{
+    SDL_VERSION(&info.version);
+    return window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11;
+}
+
+// The X event that a window-system message (SDL_SYSWMEVENT) carries; null
+// for any other event.
+const XEvent* XEventOf(const SDL_Event& event)
+{
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    return &event.syswm.msg->msg.x11.event;
+}
+
 unsigned long XWindowOf(SDL_Window* window)
 {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
-        return 0;
+    if (!X11InfoOf(window, info)) return 0;
     if (g_glxErrorBase.load() == 0 && info.info.x11.display != nullptr) {
         int opcode = 0, event = 0, error = 0;
         if (XQueryExtension(info.info.x11.display, "GLX", &opcode, &event, &error) && error > 0)
@@ -262,11 +277,10 @@ uint32_t ProgramTimeOf(uint32_t serverTime)
 ServerInput InputOf(const SDL_Event& event)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
-        return {};
-    const XEvent& x = event.syswm.msg->msg.x11.event;
+    const XEvent* xEvent = XEventOf(event);
     // Sent by another program, with whatever time it gave.
-    if (x.xany.send_event) return {};
+    if (xEvent == nullptr || xEvent->xany.send_event) return {};
+    const XEvent& x = *xEvent;
     uint32_t sdlType = 0;
     Time time = CurrentTime;
     switch (x.type) {
@@ -310,10 +324,9 @@ ServerInput InputOf(const SDL_Event& event)
 void EndIfWindowDestroyed(const SDL_Event& event)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
-        return;
-    const XEvent& x = event.syswm.msg->msg.x11.event;
-    if (x.type == DestroyNotify && IsWatched(x.xdestroywindow.window)) EndForLostDisplay(kWindowDestroyed);
+    const XEvent* x = XEventOf(event);
+    if (x != nullptr && x->type == DestroyNotify && IsWatched(x->xdestroywindow.window))
+        EndForLostDisplay(kWindowDestroyed);
 #else
     (void)event;
 #endif
@@ -323,10 +336,7 @@ bool QueryPointer(SDL_Window* window, int& x, int& y)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
-        info.info.x11.display == nullptr)
-        return false;
+    if (!X11InfoOf(window, info) || info.info.x11.display == nullptr) return false;
     ::Window root = 0;
     ::Window child = 0;
     int rootX = 0;
