@@ -564,6 +564,9 @@ protected:
     bool AbandonLoadAt(size_t entry);
     void MakeClickTargets();
     void MakeRoomTarget(const std::shared_ptr<TMedvaleRoom>& room, const std::shared_ptr<TMedvaleRoomConfig>& row);
+    // The button becomes a click target: each press of it queues a task at
+    // the target, however quick the next.
+    void QueueActionOnEachPress(const std::shared_ptr<TButton>& button, const std::string& target);
     // ===== Staff (MedvaleStaff.cpp) =====
     // The paramedics, doctors and visitors from the "Characters" clip.
     void MakeStaff();

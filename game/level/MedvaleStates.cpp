@@ -612,12 +612,13 @@ void TMedvaleImpl::MakeRoomTarget(const std::shared_ptr<TMedvaleRoom>& room,
         {"valign", "top"},
     });
     if (row->hasBackground) node->fields->emplace_back("background", row->background ? "true" : "false");
-    std::shared_ptr<TButton> button = owner->CreateButtonFromNode(node);
+    QueueActionOnEachPress(owner->CreateButtonFromNode(node), stand->id);
+}
+
+void TMedvaleImpl::QueueActionOnEachPress(const std::shared_ptr<TButton>& button, const std::string& target) {
     if (!button || !button->GetWidget()) return;
     std::weak_ptr<TMedvale> weak = GetSelf();
     std::weak_ptr<TButton> anchor = button;
-    const std::string target = stand->id;
-    // Each press queues a task, however quick the next.
     button->GetWidget()->actsPerClick = true;
     button->GetWidget()->SetOnPress([weak, target, anchor] {
         if (std::shared_ptr<TMedvale> level = weak.lock()) level->QueueAction(target, anchor, nullptr);
@@ -642,7 +643,6 @@ void TMedvaleImpl::MakeClickTargets() {
         if (ParseBitMask(groupText, mask, -1) && (mask & levelScene->GetGroupMask()) == 0) continue;
         targets.emplace_back(name, name.compare(0, 4, "Room") == 0 ? name.substr(0, 6) + "Def" : name);
     }
-    std::weak_ptr<TMedvale> weak = GetSelf();
     for (const auto& [name, target] : targets) {
         // A variable of a room's stand-node name is the level's own target
         // for that room: it takes the place of the one made with the room.
@@ -652,14 +652,7 @@ void TMedvaleImpl::MakeClickTargets() {
         }
         std::shared_ptr<TButton> button = owner->CreateButtonNamed(name);
         if (!button) continue;
-        std::weak_ptr<TButton> anchor = button;
-        if (button->GetWidget()) {
-            // Each press queues a task, however quick the next.
-            button->GetWidget()->actsPerClick = true;
-            button->GetWidget()->SetOnPress([weak, target = target, anchor] {
-                if (std::shared_ptr<TMedvale> level = weak.lock()) level->QueueAction(target, anchor, nullptr);
-            });
-        }
+        QueueActionOnEachPress(button, target);
         targetButtons[std::wstring(target.begin(), target.end())] = button;
     }
 }
