@@ -281,40 +281,29 @@ ServerInput InputOf(const SDL_Event& event)
     // Sent by another program, with whatever time it gave.
     if (xEvent == nullptr || xEvent->xany.send_event) return {};
     const XEvent& x = *xEvent;
-    uint32_t sdlType = 0;
-    Time time = CurrentTime;
+    // The server's time of the event tells its clock; the event becomes that
+    // SDL event (0 for none).
+    const auto stamped = [](uint32_t sdlType, Time time) -> ServerInput {
+        if (time == CurrentTime) return {};
+        const auto serverTime = static_cast<uint32_t>(time);
+        NoteServerTime(serverTime);
+        if (sdlType == 0) return {};
+        return {sdlType, ProgramTimeOf(serverTime)};
+    };
     switch (x.type) {
         case ButtonPress:
             // Buttons 4 to 7 are the wheel's.
-            sdlType = x.xbutton.button >= 4 && x.xbutton.button <= 7 ? SDL_MOUSEWHEEL : SDL_MOUSEBUTTONDOWN;
-            time = x.xbutton.time;
-            break;
-        case ButtonRelease:
-            sdlType = SDL_MOUSEBUTTONUP;
-            time = x.xbutton.time;
-            break;
-        case MotionNotify:
-            sdlType = SDL_MOUSEMOTION;
-            time = x.xmotion.time;
-            break;
-        case KeyPress:
-            sdlType = SDL_KEYDOWN;
-            time = x.xkey.time;
-            break;
-        case KeyRelease:
-            sdlType = SDL_KEYUP;
-            time = x.xkey.time;
-            break;
+            return stamped(x.xbutton.button >= 4 && x.xbutton.button <= 7 ? SDL_MOUSEWHEEL : SDL_MOUSEBUTTONDOWN,
+                           x.xbutton.time);
+        case ButtonRelease: return stamped(SDL_MOUSEBUTTONUP, x.xbutton.time);
+        case MotionNotify: return stamped(SDL_MOUSEMOTION, x.xmotion.time);
+        case KeyPress: return stamped(SDL_KEYDOWN, x.xkey.time);
+        case KeyRelease: return stamped(SDL_KEYUP, x.xkey.time);
         case EnterNotify:
-        case LeaveNotify: time = x.xcrossing.time; break;
-        case PropertyNotify: time = x.xproperty.time; break;
+        case LeaveNotify: return stamped(0, x.xcrossing.time);
+        case PropertyNotify: return stamped(0, x.xproperty.time);
         default: return {};
     }
-    if (time == CurrentTime) return {};
-    const auto serverTime = static_cast<uint32_t>(time);
-    NoteServerTime(serverTime);
-    if (sdlType == 0) return {};
-    return {sdlType, ProgramTimeOf(serverTime)};
 #else
     (void)event;
     return {};
