@@ -65,7 +65,11 @@ check_one() {
   fi
 }
 export -f check_one
-tr '\n' '\0' <"$logs/list" | xargs -0 -P "$jobs" -I{} bash -c 'check_one "$1"' _ {}
+# In a process group of their own: stopped (SIGTERM, SIGINT, SIGHUP), the
+# check stops its compiles too (tools/run-group.sh).
+source "$(dirname "$0")/run-group.sh"
+tr '\n' '\0' <"$logs/list" >"$logs/list0"
+run_group xargs -0 -a "$logs/list0" -P "$jobs" -I{} bash -c 'check_one "$1"' _ {} </dev/null
 
 failed=$(find "$logs" -name '*.failed' | wc -l)
 if [ "$failed" -gt 0 ]; then
