@@ -71,9 +71,12 @@ fi
 # dependency; then every source of the program, the tests and the
 # benchmarks is compiled on its own (tools/include-check.sh), as the plain
 # build compiles it, so that a source which uses what only a neighbour in its
-# unity batch includes fails here. Both start beside the tests, which leave
-# the processors idle for part of their time, at a lower priority than the
-# tests; once the tests end, the compiles of the include check that are still
+# unity batch includes fails here; not again those that the unity build
+# above compiled with nothing before them (the first of each batch, and
+# those in none), and the tests read GoogleTest precompiled. Both start
+# beside the tests, which leave the processors idle for part of their time,
+# at a lower priority than the tests; once the tests end, the compiles of
+# the include check that are still
 # to come start at the normal priority again (at the lower one, on a machine
 # that other work keeps busy, the check would get a tenth of the processors
 # and stretch the command by an hour). Their logs are shown when they fail.
@@ -83,7 +86,7 @@ echo 10 >"$run_dir/check.nice"
       -DLARK_TESTS=ON -DLARK_BENCH=ON >"$run_dir/make.log" 2>&1 || exit 0
   nice -n "$(cat "$run_dir/check.nice")" cmake --build build-make --target game_data -j "$jobs" \
       >>"$run_dir/make.log" 2>&1 && touch "$run_dir/make.ok"
-  INCLUDE_CHECK_NICE_FILE="$run_dir/check.nice" bash tools/include-check.sh build-make "$jobs" \
+  INCLUDE_CHECK_NICE_FILE="$run_dir/check.nice" bash tools/include-check.sh build-make "$jobs" build-test \
       >"$run_dir/include.log" 2>&1 && touch "$run_dir/include.ok" ) &
 make_pid=$!
 
