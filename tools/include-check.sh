@@ -57,7 +57,12 @@ logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
 # The folder CMake built in, as its compile commands name it.
-binary_dir() { sed -n 's/^CMAKE_CACHEFILE_DIR:INTERNAL=//p' "$1/CMakeCache.txt"; }
+binary_dir() {
+  local dir=""
+  [ ! -e "$1/CMakeCache.txt" ] || dir=$(sed -n 's/^CMAKE_CACHEFILE_DIR:INTERNAL=//p' "$1/CMakeCache.txt")
+  [ -n "$dir" ] || dir=$(cd "$1" && pwd)
+  printf '%s\n' "$dir"
+}
 
 # What the awk programs below share. entries: CMake writes each entry's
 # fields on lines of their own, the command as one JSON string (only \" and
@@ -73,7 +78,7 @@ common='
     return match(command, /CMakeFiles\/[^\/ ]+\.dir\//) ? substr(command, RSTART + 11, RLENGTH - 16) : ""
   }
   function flags(command, folder,   i, n, t, out) {
-    while ((i = index(command, folder)) > 0)
+    while (folder != "" && (i = index(command, folder)) > 0)
       command = substr(command, 1, i - 1) "@BUILD@" substr(command, i + length(folder))
     n = split(command, t, /[ \t]+/)
     for (i = 1; i <= n; i++) {
