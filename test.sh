@@ -4,13 +4,35 @@
 # briefly over its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")"
-bash tools/install-deps.sh
+
+# Stopped (SIGTERM, SIGINT as Ctrl+C sends it, SIGHUP), the command stops all
+# it started, builds, tests and their programs, X server, include check,
+# fuzzers, race check, and fails: its steps run in a process group of their
+# own, which tools/run-group.sh stops whole (and what is left of it when the
+# steps end). The package check runs to its end first: an install cut short
+# can leave the package manager half done, so a stop waits for it. What a
+# run keeps for itself (its marks and logs, the X server's number) is in a
+# folder of its own, made for it and removed after it: another run, in the
+# same checkout too, can neither take that run's verdict nor give it its own.
+if [ "${1:-}" != --steps ]; then
+  trap 'exit 143' TERM
+  trap 'exit 130' INT
+  trap 'exit 129' HUP
+  bash tools/install-deps.sh
+  run_dir=$(mktemp -d)
+  trap 'rm -rf "$run_dir"' EXIT
+  source tools/run-group.sh
+  status=0
+  run_group bash ./test.sh --steps "$run_dir" </dev/null || status=$?
+  exit "$status"
+fi
+run_dir=$2
+
 jobs=$(nproc)
 started=$SECONDS
 # After each step: the wall time since the start, and the processor time
 # (user, system) the command's finished processes have taken so far.
-cpu_file=$(mktemp)
-trap 'rm -f "$cpu_file"' EXIT
+cpu_file=$run_dir/times
 step_done() {
   local self children
   times >"$cpu_file"
@@ -33,10 +55,10 @@ step_done "build"
 
 # A private X server for the tests that open a window, on a display of the
 # tests' own range; its number is written to the file.
-display_file=$(mktemp)
+display_file=$run_dir/display
 source tools/private-xvfb.sh
 start_private_xvfb "$display_file" || true
-trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$display_file" "$cpu_file"' EXIT
+trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
 
 status=0
 if [ -z "${DISPLAY:-}" ] || [ ! -s "$display_file" ]; then
@@ -49,40 +71,42 @@ fi
 # dependency; then every source of the program, the tests and the
 # benchmarks is compiled on its own (tools/include-check.sh), as the plain
 # build compiles it, so that a source which uses what only a neighbour in its
-# unity batch includes fails here. Both start beside the tests, which leave
-# the processors idle for part of their time, at a lower priority than the
-# tests; once the tests end, the compiles of the include check that are still
+# unity batch includes fails here; not again those that the unity build
+# above compiled with nothing before them (the first of each batch, and
+# those in none), and the tests read GoogleTest precompiled. Both start
+# beside the tests, which leave the processors idle for part of their time,
+# at a lower priority than the tests; once the tests end, the compiles of
+# the include check that are still
 # to come start at the normal priority again (at the lower one, on a machine
 # that other work keeps busy, the check would get a tenth of the processors
 # and stretch the command by an hour). Their logs are shown when they fail.
-mkdir -p build-make
-rm -f build-make/make.ok build-make/include.ok
-echo 10 >build-make/check.nice
+# Their marks of success and their logs are the run's own ($run_dir).
+echo 10 >"$run_dir/check.nice"
 ( cmake -S . -B build-make -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
-      -DLARK_TESTS=ON -DLARK_BENCH=ON >build-make/make.log 2>&1 || exit 0
-  nice -n "$(cat build-make/check.nice)" cmake --build build-make --target game_data -j "$jobs" \
-      >>build-make/make.log 2>&1 && touch build-make/make.ok
-  INCLUDE_CHECK_NICE_FILE="$PWD/build-make/check.nice" bash tools/include-check.sh build-make "$jobs" \
-      >build-make/include.log 2>&1 && touch build-make/include.ok ) &
+      -DLARK_TESTS=ON -DLARK_BENCH=ON >"$run_dir/make.log" 2>&1 || exit 0
+  nice -n "$(cat "$run_dir/check.nice")" cmake --build build-make --target game_data -j "$jobs" \
+      >>"$run_dir/make.log" 2>&1 && touch "$run_dir/make.ok"
+  INCLUDE_CHECK_NICE_FILE="$run_dir/check.nice" bash tools/include-check.sh build-make "$jobs" build-test \
+      >"$run_dir/include.log" 2>&1 && touch "$run_dir/include.ok" ) &
 make_pid=$!
 
 (cd build-test && ctest --output-on-failure -j "$jobs") || status=1
 step_done "tests"
-echo 0 >build-make/check.nice
+echo 0 >"$run_dir/check.nice"
 
 wait "$make_pid" || true
-if [ -e build-make/make.ok ]; then
+if [ -e "$run_dir/make.ok" ]; then
   echo "data with Unix Makefiles: ok"
 else
   echo "data with Unix Makefiles: FAILED"
-  tail -n 40 build-make/make.log
+  tail -n 40 "$run_dir/make.log"
   status=1
 fi
-if [ -e build-make/include.ok ]; then
-  tail -n 1 build-make/include.log
+if [ -e "$run_dir/include.ok" ]; then
+  tail -n 1 "$run_dir/include.log"
 else
   echo "include check: FAILED"
-  head -n 60 build-make/include.log 2>/dev/null || true
+  head -n 60 "$run_dir/include.log" 2>/dev/null || true
   status=1
 fi
 step_done "plain build: data with Unix Makefiles, each source on its own"
@@ -100,8 +124,8 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=
 cmake --build build-fuzz -j "$jobs"
 step_done "fuzz build"
 mkdir -p build-fuzz/artifacts
-fuzz_logs=$(mktemp -d)
-trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$display_file" "$cpu_file" "$fuzz_logs"' EXIT
+fuzz_logs=$run_dir/fuzz
+mkdir -p "$fuzz_logs"
 targets=()
 for target in build-fuzz/fuzz/fuzz_*; do
   [ -x "$target" ] && targets+=("$target")
@@ -213,8 +237,8 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only"
 cmake --build build-tsan -j "$jobs"
 step_done "race check build"
-tsan_logs=$(mktemp -d)
-trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$display_file" "$cpu_file" "$fuzz_logs" "$tsan_logs"' EXIT
+tsan_logs=$run_dir/tsan
+mkdir -p "$tsan_logs"
 export TSAN_OPTIONS="suppressions=$PWD/tools/tsan-suppressions.txt halt_on_error=0 exitcode=0 second_deadlock_stack=1 log_path=$tsan_logs/report"
 export UBSAN_OPTIONS="print_stacktrace=1"
 (cd build-tsan && ctest --output-on-failure -j "$jobs" -R "$tsan_tests") || status=1

@@ -4,7 +4,7 @@
 # uses a class whose header only a neighbour in its batch includes builds
 # there and fails in the plain build.
 #
-#   tools/include-check.sh BUILD-FOLDER [JOBS]
+#   tools/include-check.sh BUILD-FOLDER [JOBS [UNITY-FOLDER]]
 #
 # BUILD-FOLDER is a build folder configured without unity builds and with
 # -DCMAKE_EXPORT_COMPILE_COMMANDS=ON; nothing in it needs to be built. Each
@@ -13,14 +13,32 @@
 # sources that fail are listed with their first errors, and the command
 # fails.
 #
+# UNITY-FOLDER, when given, is a unity build of the same tree, built and up
+# to date (the test command's build-test). The sources it compiled with
+# nothing before them are not compiled again: the first source of each of
+# its batches (CMake writes a batch as a comment, then an #include of each
+# source in turn) and those it keeps out of any batch. Only where the
+# compile commands of the two folders give the same compiler the same
+# flags, leaving aside the folders' own paths and the flags that decide no
+# more than warnings and debugging information.
+#
+# The sources whose first line of code includes <gtest/gtest.h> read
+# GoogleTest precompiled, once for each set of flags that two of them or more
+# share: GCC takes a precompiled header for the first #include of a source
+# that names it only when it was made with the same flags and macros, and
+# otherwise reads the header itself (a copy of GoogleTest's, made to be
+# found first). Each source is still compiled with its own flags, as alone.
+#
 # INCLUDE_CHECK_NICE_FILE, when set, names a file that holds a niceness:
 # each compile starts at the niceness the file holds at that moment, so that
 # a caller can run the check at a low priority beside other work and give it
 # back its normal priority when that work ends (a process cannot raise its
 # own priority once lowered, but each compile is a process of its own).
 set -euo pipefail
-folder=${1:?usage: tools/include-check.sh BUILD-FOLDER [JOBS]}
+usage="usage: tools/include-check.sh BUILD-FOLDER [JOBS [UNITY-FOLDER]]"
+folder=${1:?$usage}
 jobs=${2:-$(nproc)}
+unity=${3:-}
 commands=$folder/compile_commands.json
 if [ ! -s "$commands" ]; then
   echo "include check: $commands is missing (configure with -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)" >&2
@@ -30,24 +48,158 @@ if grep -q 'unity_[0-9]*_cxx\.cxx' "$commands"; then
   echo "include check: $folder is a unity build; configure one without it" >&2
   exit 2
 fi
+if [ -n "$unity" ] && [ ! -s "$unity/compile_commands.json" ]; then
+  echo "include check: $unity/compile_commands.json is missing" >&2
+  exit 2
+fi
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
-# One line per source: its folder, a tab, its command. CMake writes each
-# entry's fields on lines of their own, the command as one JSON string (only
-# \" and \\ are escaped in it); the output and the -c go, -fsyntax-only comes.
-awk '
+# The folder CMake built in, as its compile commands name it.
+binary_dir() {
+  local dir=""
+  [ ! -e "$1/CMakeCache.txt" ] || dir=$(sed -n 's/^CMAKE_CACHEFILE_DIR:INTERNAL=//p' "$1/CMakeCache.txt")
+  [ -n "$dir" ] || dir=$(cd "$1" && pwd)
+  printf '%s\n' "$dir"
+}
+
+# What the awk programs below share. entries: CMake writes each entry's
+# fields on lines of their own, the command as one JSON string (only \" and
+# \\ are escaped in it); one line per entry: its folder, command and source,
+# tab-separated. target: the target a command compiles for (from its
+# output, CMakeFiles/TARGET.dir/...). flags: the command with the folder's
+# own path made @BUILD@, without its output, source, dependency files,
+# warnings and debugging information.
+common='
   function unescape(s) { gsub(/\\\\/, "\001", s); gsub(/\\"/, "\"", s); gsub(/\001/, "\\", s); return s }
-  /^[ \t]*"directory": "/ { d = $0; sub(/^[ \t]*"directory": "/, "", d); sub(/",?[ \t]*$/, "", d); dir = unescape(d) }
-  /^[ \t]*"command": "/ {
-    c = $0; sub(/^[ \t]*"command": "/, "", c); sub(/",?[ \t]*$/, "", c); c = unescape(c)
-    sub(/ -o [^ ]+/, "", c); sub(/ -c /, " -fsyntax-only ", c)
-    print dir "\t" c
+  function value(line) { sub(/^[ \t]*"[a-z]+": "/, "", line); sub(/",?[ \t]*$/, "", line); return unescape(line) }
+  function target(command) {
+    return match(command, /CMakeFiles\/[^\/ ]+\.dir\//) ? substr(command, RSTART + 11, RLENGTH - 16) : ""
   }
-' "$commands" >"$logs/list"
-total=$(wc -l <"$logs/list")
+  function flags(command, folder,   i, n, t, out) {
+    while (folder != "" && (i = index(command, folder)) > 0)
+      command = substr(command, 1, i - 1) "@BUILD@" substr(command, i + length(folder))
+    n = split(command, t, /[ \t]+/)
+    for (i = 1; i <= n; i++) {
+      if (t[i] ~ /^-(o|c|MF|MT|MQ)$/) { i++; continue }
+      if (t[i] == "" || t[i] ~ /^-M+D$/ || t[i] ~ /^-g/ || (t[i] ~ /^-W/ && t[i] !~ /^-W[pal],/)) continue
+      out = out " " t[i]
+    }
+    return out
+  }
+'
+entries() {
+  awk '
+    function unescape(s) { gsub(/\\\\/, "\001", s); gsub(/\\"/, "\"", s); gsub(/\001/, "\\", s); return s }
+    function value(line) { sub(/^[ \t]*"[a-z]+": "/, "", line); sub(/",?[ \t]*$/, "", line); return unescape(line) }
+    /^[ \t]*"directory": "/ { dir = value($0) }
+    /^[ \t]*"command": "/ { command = value($0) }
+    /^[ \t]*"file": "/ { print dir "\t" command "\t" value($0) }
+  ' "$1"
+}
+
+# The sources the unity build compiled with nothing before them: a line for
+# each, its target, source and flags, tab-separated. Only those whose object
+# is there and not older than the source.
+: >"$logs/alone"
+if [ -n "$unity" ]; then
+  entries "$unity/compile_commands.json" | awk -F'\t' -v folder="$(binary_dir "$unity")" "$common"'
+    function first_source(file,   line, source) {
+      source = ""
+      while ((getline line < file) > 0) {
+        if (line ~ /^[ \t]*$/ || line ~ /^[ \t]*\/\// || line ~ /^[ \t]*\/\*.*\*\/[ \t]*$/) continue
+        if (line ~ /^#include "[^"]+"[ \t]*$/) { source = line; sub(/^#include "/, "", source); sub(/"[ \t]*$/, "", source) }
+        break
+      }
+      close(file)
+      return source
+    }
+    {
+      source = $3
+      if (source ~ /\/Unity\/unity_[0-9]+_(cxx\.cxx|c\.c)$/) source = first_source(source)
+      if (source == "" || !match($2, / -o [^ ]+/)) next
+      object = substr($2, RSTART + 4, RLENGTH - 4)
+      if (object !~ /^\//) object = $1 "/" object
+      print target($2) "\t" source "\t" flags($2, folder) "\t" object
+    }
+  ' | while IFS=$'\t' read -r target source flags object; do
+    [ -e "$object" ] && [ ! "$object" -ot "$source" ] && printf '%s\t%s\t%s\n' "$target" "$source" "$flags"
+  done >"$logs/alone"
+fi
+
+# One line for each source to compile: its folder, a tab, its command; the
+# output and the -c go, -fsyntax-only comes.
+entries "$commands" | awk -F'\t' -v folder="$(binary_dir "$folder")" -v logs="$logs" "$common"'
+  BEGIN { while ((getline line < (logs "/alone")) > 0) alone[line] = 1 }
+  {
+    total++
+    if ((target($2) "\t" $3 "\t" flags($2, folder)) in alone) { seen++; next }
+    command = $2
+    sub(/ -o [^ ]+/, "", command); sub(/ -c /, " -fsyntax-only ", command)
+    print $1 "\t" command
+  }
+  END { print total + 0, seen + 0 >(logs "/skipped") }
+' >"$logs/list"
+read -r total seen <"$logs/skipped"
 [ "$total" -gt 0 ] || { echo "include check: no compile commands in $commands" >&2; exit 2; }
+
+# GoogleTest precompiled: the sources whose first line of code (after
+# comments and blank lines) is #include <gtest/gtest.h>, grouped by their
+# commands less the source.
+awk -F'\t' '
+  function first_code(file,   line, code, inside, i) {
+    code = ""; inside = 0
+    while ((getline line < file) > 0) {
+      if (inside) { if ((i = index(line, "*/")) == 0) continue; line = substr(line, i + 2); inside = 0 }
+      while ((i = index(line, "/*")) > 0) {
+        rest = substr(line, i + 2)
+        if ((j = index(rest, "*/")) == 0) { line = substr(line, 1, i - 1); inside = 1; break }
+        line = substr(line, 1, i - 1) " " substr(rest, j + 2)
+      }
+      sub(/\/\/.*/, "", line); gsub(/^[ \t]+|[ \t]+$/, "", line)
+      if (line != "") { code = line; break }
+    }
+    close(file)
+    return code
+  }
+  {
+    n = split($2, t, " ")
+    if (first_code(t[n]) ~ /^#[ \t]*include[ \t]*<gtest\/gtest\.h>$/) { prefix = $2; sub(/ [^ ]+$/, "", prefix); print NR "\t" $1 "\t" prefix }
+  }
+' "$logs/list" >"$logs/gtest"
+cut -f 2- "$logs/gtest" | sort | uniq -c | while read -r count line; do
+  [ "$count" -ge 2 ] || continue
+  dir=${line%%$'\t'*}
+  prefix=${line#*$'\t'}
+  pch="$logs/pch/$(printf '%s' "$line" | md5sum | cut -c1-16)"
+  # The header as the compiler finds it with these flags: precompiled only
+  # when that is in a folder of system headers, as the copy's is.
+  header=$( (cd "$dir" && eval "${prefix/ -fsyntax-only/} -x c++ -E -H -o /dev/null -" <<<'#include <gtest/gtest.h>') 2>&1 \
+    | awk '/^\. / && !found { print $2; found = 1 }')
+  [ -n "$header" ] || continue
+  header_folder=$(dirname "$(dirname "$header")")
+  [[ " $prefix " != *" -I$header_folder "* && " $prefix " != *" -I $header_folder "* ]] || continue
+  mkdir -p "$pch/gtest"
+  cp "$header" "$pch/gtest/gtest.h"
+  if (cd "$dir" && eval "${prefix/ -fsyntax-only/} -isystem $pch -x c++-header $pch/gtest/gtest.h -o $pch/gtest/gtest.h.gch") \
+       >"$pch.log" 2>&1; then
+    printf '%s\t%s\n' "$line" "$pch" >>"$logs/pch.list"
+  fi
+done
+if [ -s "$logs/pch.list" ]; then
+  awk -F'\t' -v logs="$logs" '
+    BEGIN {
+      while ((getline line < (logs "/pch.list")) > 0) { split(line, f, "\t"); pch[f[1] "\t" f[2]] = f[3] }
+      while ((getline line < (logs "/gtest")) > 0) { split(line, f, "\t"); gtest[f[1]] = f[2] "\t" f[3] }
+    }
+    {
+      if ((NR in gtest) && (gtest[NR] in pch)) { n = index($2, " "); $2 = substr($2, 1, n) "-isystem " pch[gtest[NR]] substr($2, n) }
+      print $1 "\t" $2
+    }
+  ' "$logs/list" >"$logs/list.pch"
+  mv "$logs/list.pch" "$logs/list"
+fi
 
 export logs
 check_one() {
@@ -65,7 +217,11 @@ check_one() {
   fi
 }
 export -f check_one
-tr '\n' '\0' <"$logs/list" | xargs -0 -P "$jobs" -I{} bash -c 'check_one "$1"' _ {}
+# In a process group of their own: stopped (SIGTERM, SIGINT, SIGHUP), the
+# check stops its compiles too (tools/run-group.sh).
+source "$(dirname "$0")/run-group.sh"
+tr '\n' '\0' <"$logs/list" >"$logs/list0"
+run_group xargs -0 -a "$logs/list0" -P "$jobs" -I{} bash -c 'check_one "$1"' _ {} </dev/null
 
 failed=$(find "$logs" -name '*.failed' | wc -l)
 if [ "$failed" -gt 0 ]; then
@@ -73,4 +229,8 @@ if [ "$failed" -gt 0 ]; then
   cat "$logs"/*.failed
   exit 1
 fi
-echo "include check: all $total sources compile on their own"
+if [ "$seen" -gt 0 ]; then
+  echo "include check: all $total sources compile on their own ($seen of them as the unity build compiled them)"
+else
+  echo "include check: all $total sources compile on their own"
+fi

@@ -12,8 +12,10 @@ start_private_xvfb() {
     display=$((1000 + (offset + i) % 1000))
     : >"$file"
     # Xvfb writes the number once it takes clients; one that cannot have
-    # the display ends at once.
-    Xvfb ":$display" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$file" >/dev/null 2>&1 &
+    # the display ends at once. -noreset: a server that resets as its last
+    # client leaves refuses a connection made meanwhile, and a test that
+    # starts then (its window, its video) fails as if the display were gone.
+    Xvfb ":$display" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$file" >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do
       [ -s "$file" ] && break

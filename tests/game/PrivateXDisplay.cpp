@@ -50,8 +50,10 @@ pid_t StartXvfb(int display, const std::string& screen, std::chrono::steady_cloc
     // Everything the child needs is made before the fork.
     const std::string name = ":" + std::to_string(display);
     const std::string writeEnd = std::to_string(pipe[1]);
-    const char* arguments[] = {"Xvfb",    name.c_str(), "-displayfd", writeEnd.c_str(), "-screen", "0", screen.c_str(),
-                               "-nolisten", "tcp",       nullptr};
+    // No reset as the last client leaves: a server that resets refuses a
+    // connection made meanwhile (tools/private-xvfb.sh).
+    const char* arguments[] = {"Xvfb",      name.c_str(), "-displayfd", writeEnd.c_str(), "-screen", "0",
+                               screen.c_str(), "-nolisten", "tcp",       "-noreset",       nullptr};
     const pid_t server = fork();
     if (server == 0) {
         close(pipe[0]);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,9 @@
 #include "platform/window/XDisplay.h"
 #include "tests/game/PrivateXDisplay.h"
 #include "tests/window/WindowTestSupport.h"
+
+// After the others: xcb's names are its own, but its macros are many.
+#include <xcb/xcb.h>
 
 using namespace Platform;
 
@@ -393,7 +397,42 @@ void LeaveAnEndedThread()
         std::this_thread::yield();
 }
 
+// A death test's process that cannot set up what it needs (an X server of
+// its own, video on the display) ends with a word and a code of its own:
+// not one of the program's (4 is its failed last save).
+constexpr int kSetUpFailed = 99;
+[[noreturn]] void SetUpFailed(const char* what)
+{
+    std::fprintf(stderr, "set-up failed: %s\n", what);
+    std::exit(kSetUpFailed);
+}
+
 }  // namespace
+
+// The tests' X servers, the test command's (tools/private-xvfb.sh, the
+// display the tests run on) and a test's own, take every connection while
+// their clients come and go, one after another. A server that resets as its
+// last client leaves refuses a connection made meanwhile (one in some twenty
+// here), and a window test that starts then fails as if the display were
+// gone.
+TEST(TestDisplayTest, TakesEveryConnectionWhileItsClientsComeAndGo)
+{
+    const auto refusedOf = [] {
+        int refused = 0;
+        for (int i = 0; i < 200; ++i) {
+            xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+            if (xcb_connection_has_error(connection) != 0) ++refused;
+            xcb_disconnect(connection);
+        }
+        return refused;
+    };
+    if (WindowTests::HasDisplay()) {
+        EXPECT_EQ(refusedOf(), 0) << "the display the tests run on";
+    }
+    testsupport::PrivateXServer server;
+    if (!server.Start(20)) GTEST_SKIP() << "Xvfb cannot be started";
+    EXPECT_EQ(refusedOf(), 0) << "an X server of the test's own";
+}
 
 // A crash inside a call to the display while a crash guard lives (the
 // OpenGL driver's part of making the window and its context, which does not
@@ -433,9 +472,9 @@ TEST(SdlVideoTest, ACrashInsideTheDisplaysCallIsALostDisplayOnlyWhenTheServerIsG
         SCOPED_TRACE(c.what);
         const auto run = [&c] {
             testsupport::PrivateXServer server;
-            if (c.serverGone && !server.Start(20)) std::exit(4);
+            if (c.serverGone && !server.Start(20)) SetUpFailed("no X server of its own");
             SetBackend(Backend::SDL2);
-            if (!Sdl::StartVideo()) std::exit(4);
+            if (!Sdl::StartVideo()) SetUpFailed("no video on the display");
             if (c.serverGone) server.Stop();
             LeaveAnEndedThread();
             XDisplay::CrashGuard guard;

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The test command stopped mid-run leaves none of the processes it started,
+# and fails. Each case is stopped with SIGTERM once its work runs:
+# - the include check alone (tools/include-check.sh), its compiles running;
+# - a command shaped like the test command's steps, run as the test command
+#   runs them (tools/run-group.sh): the include check beside, in the
+#   background, with its mark of success to come; a compile in a process
+#   group of its own, as ninja runs each; and a test program in the
+#   foreground, as CTest runs one.
+# The compiler here is a stand-in that waits: a compile that has not ended.
+# Every process a case starts carries a mark in its environment; none may be
+# there once the case's command has ended.
+#
+#   tests/TestCommandStop.sh SOURCE-DIR SLOWDOWN
+#
+# SLOWDOWN is the build's slowdown factor (tests/CMakeLists.txt), by which
+# the waits on wall time grow.
+set -uo pipefail
+source_dir=$1
+slowdown=${2:-1}
+work=$(mktemp -d)
+mark="lark-stop-test-$$-$RANDOM"
+failures=0
+
+# The processes that carry the mark, one number a line.
+marked() {
+  grep -lzx "LARK_STOP_TEST_MARK=$mark" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3
+}
+cleanup() {
+  local pids
+  pids=$(marked)
+  # shellcheck disable=SC2086
+  [ -z "$pids" ] || kill -KILL $pids 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+
+# Waits until the condition holds, for at most SECONDS (a plain build's) times
+# the slowdown.
+wait_until() {
+  local seconds=$1 i
+  shift
+  for i in $(seq $((seconds * slowdown * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  "$@"
+}
+started_count() { [ "$(find "$work" -name '*.started' | wc -l)" -ge "$1" ]; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+
+# Four sources, whose compiles (two at a time) do not end.
+mkdir -p "$work/build"
+cat >"$work/c++" <<EOF
+#!/bin/sh
+touch "$work/compile.\$\$.started"
+exec sleep 600
+EOF
+chmod +x "$work/c++"
+{
+  echo "["
+  for i in 1 2 3 4; do
+    : >"$work/source$i.cpp"
+    [ "$i" -eq 1 ] || echo ","
+    printf '{\n  "directory": "%s",\n  "command": "%s -o source%s.o -c %s",\n  "file": "%s"\n}\n' \
+      "$work/build" "$work/c++" "$i" "$work/source$i.cpp" "$work/source$i.cpp"
+  done
+  echo "]"
+} >"$work/build/compile_commands.json"
+
+# Stops the command (its process PID) with SIGTERM once STARTS of its
+# processes have said they started; it must end, fail and leave none.
+stop_and_check() {
+  local what=$1 pid=$2 starts=$3 status left
+  if ! wait_until 30 started_count "$starts"; then
+    fail "$what: its processes did not start"
+    return
+  fi
+  kill -TERM "$pid"
+  if ! wait_until 30 ended "$pid"; then
+    fail "$what: still running after SIGTERM"
+    return
+  fi
+  wait "$pid"
+  status=$?
+  [ "$status" -ne 0 ] || fail "$what: stopped, it exited with 0"
+  left=$(marked)
+  if [ -n "$left" ]; then
+    fail "$what: processes left after its end:"
+    # shellcheck disable=SC2086
+    ps -o pid,ppid,pgid,args -p $(echo $left | tr ' ' ',')
+  fi
+}
+
+# The include check alone.
+env LARK_STOP_TEST_MARK="$mark" bash "$source_dir/tools/include-check.sh" "$work/build" 2 \
+  >"$work/check.log" 2>&1 &
+stop_and_check "the include check" $! 2
+find "$work" -name '*.started' -delete
+
+# The test command's steps in their group.
+cat >"$work/steps.sh" <<EOF
+( bash "$source_dir/tools/include-check.sh" "$work/build" 2 >"$work/steps-check.log" 2>&1 \\
+    && touch "$work/include.ok" ) &
+setsid sh -c 'touch "$work/own-group.started"; exec sleep 600' &
+sh -c 'touch "$work/test-program.started"; exec sleep 600'
+EOF
+env LARK_STOP_TEST_MARK="$mark" bash -c 'source "$1/tools/run-group.sh"; run_group bash "$2" </dev/null' \
+  _ "$source_dir" "$work/steps.sh" >"$work/steps.log" 2>&1 &
+stop_and_check "the test command's steps" $! 4
+[ ! -e "$work/include.ok" ] || fail "the test command's steps: the stopped include check left its mark of success"
+
+if [ "$failures" -gt 0 ]; then
+  exit 1
+fi
+echo "stopped, the include check and the test command's steps left none of their processes"
