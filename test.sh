@@ -73,7 +73,11 @@ fi
 # build compiles it, so that a source which uses what only a neighbour in its
 # unity batch includes fails here; not again those that the unity build
 # above compiled with nothing before them (the first of each batch, and
-# those in none), and the tests read GoogleTest precompiled. Both start
+# those in none), nor those whose key the record of passes holds
+# (tools/include-check.passed: the compiler, the flags and the text as the
+# preprocessor gives it, every header in full, the same as when a check saw
+# them compile; the check writes it anew, and a change that moves it commits
+# it too), and the tests read GoogleTest precompiled. Both start
 # beside the tests, which leave the processors idle for part of their time,
 # at a lower priority than the tests; once the tests end, the compiles of
 # the include check that are still
@@ -86,7 +90,8 @@ echo 10 >"$run_dir/check.nice"
       -DLARK_TESTS=ON -DLARK_BENCH=ON >"$run_dir/make.log" 2>&1 || exit 0
   nice -n "$(cat "$run_dir/check.nice")" cmake --build build-make --target game_data -j "$jobs" \
       >>"$run_dir/make.log" 2>&1 && touch "$run_dir/make.ok"
-  INCLUDE_CHECK_NICE_FILE="$run_dir/check.nice" bash tools/include-check.sh build-make "$jobs" build-test \
+  INCLUDE_CHECK_NICE_FILE="$run_dir/check.nice" INCLUDE_CHECK_RECORD="$PWD/tools/include-check.passed" \
+      bash tools/include-check.sh build-make "$jobs" build-test \
       >"$run_dir/include.log" 2>&1 && touch "$run_dir/include.ok" ) &
 make_pid=$!
 

@@ -29,11 +29,23 @@
 # otherwise reads the header itself (a copy of GoogleTest's, made to be
 # found first). Each source is still compiled with its own flags, as alone.
 #
+# INCLUDE_CHECK_RECORD, when set, names the record of passes: a line for
+# each source that compiled on its own, a key and the source's name. The key
+# is a digest of the compilers' own files and versions, the source's command
+# and its text as the preprocessor gives it (every header it reads, in
+# full), with the paths of the source tree and the build folder put aside:
+# the same compiler given the same flags and text gives the same verdict, so
+# a source whose key the record holds is not compiled; the others are, as
+# above. The check writes the record anew when it ends: the passes it held
+# that are still passes and those it has just seen (not one whose files
+# changed between its key and its compile).
+#
 # INCLUDE_CHECK_NICE_FILE, when set, names a file that holds a niceness:
-# each compile starts at the niceness the file holds at that moment, so that
-# a caller can run the check at a low priority beside other work and give it
-# back its normal priority when that work ends (a process cannot raise its
-# own priority once lowered, but each compile is a process of its own).
+# each compile (and each preprocessing for a key) starts at the niceness the
+# file holds at that moment, so that a caller can run the check at a low
+# priority beside other work and give it back its normal priority when that
+# work ends (a process cannot raise its own priority once lowered, but each
+# compile is a process of its own).
 set -euo pipefail
 usage="usage: tools/include-check.sh BUILD-FOLDER [JOBS [UNITY-FOLDER]]"
 folder=${1:?$usage}
@@ -55,6 +67,20 @@ fi
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
+export logs
+# The niceness a compile or preprocessing starts at (INCLUDE_CHECK_NICE_FILE).
+niceness() {
+  local value=0
+  if [ -n "${INCLUDE_CHECK_NICE_FILE:-}" ]; then
+    value=$(cat "$INCLUDE_CHECK_NICE_FILE" 2>/dev/null || true)
+    [[ $value =~ ^[0-9]+$ ]] || value=0
+  fi
+  printf '%s\n' "$value"
+}
+export -f niceness
+# Work of many processes runs in a process group of its own: stopped
+# (SIGTERM, SIGINT, SIGHUP), the check stops it too (tools/run-group.sh).
+source "$(dirname "$0")/run-group.sh"
 
 # The folder CMake built in, as its compile commands name it.
 binary_dir() {
@@ -144,6 +170,89 @@ entries "$commands" | awk -F'\t' -v folder="$(binary_dir "$folder")" -v logs="$l
 read -r total seen <"$logs/skipped"
 [ "$total" -gt 0 ] || { echo "include check: no compile commands in $commands" >&2; exit 2; }
 
+# The record of passes. A source's key is a digest of what decides its
+# compile: the compilers' own files and versions, its command and its text
+# as the preprocessor gives it (every header it reads, in full), with the
+# source tree's and the build folder's paths made @SOURCE@ and @BUILD@, so
+# that a fresh clone elsewhere finds the same keys. The same compiler given
+# the same flags and the same text gives the same verdict: a source whose
+# key the record holds is not compiled again. A source whose preprocessing
+# fails has no key and is compiled. Each line of the list gets a third
+# field: the key (or -).
+recorded=0
+source_root=""
+export source_root
+: >"$logs/passed"
+if [ -n "${INCLUDE_CHECK_RECORD:-}" ]; then
+  [ ! -e "$folder/CMakeCache.txt" ] || source_root=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$folder/CMakeCache.txt")
+  build_root=$(binary_dir "$folder")
+  # A path as a sed pattern, and the sed program that names the two folders.
+  sed_quote() { printf '%s' "$1" | sed 's/[][\\.*^$|/]/\\&/g'; }
+  key_sed="s/$(sed_quote "$build_root")/@BUILD@/g"
+  [ -z "$source_root" ] || key_sed="$key_sed;s/$(sed_quote "$source_root")/@SOURCE@/g"
+  compiler_id=$(cut -f 2 "$logs/list" | awk '{ print $1 }' | sort -u | while read -r compiler; do
+    path=$(command -v "$compiler" || printf '%s' "$compiler")
+    printf '%s\n' "$compiler"
+    "$compiler" --version 2>&1 | head -n 1
+    for part in "$path" "$("$compiler" -print-prog-name=cc1plus 2>/dev/null)" "$("$compiler" -print-prog-name=cc1 2>/dev/null)"; do
+      part=$(command -v "$part" 2>/dev/null || printf '%s' "$part")
+      [ ! -f "$part" ] || sha256sum <"$(readlink -f "$part")"
+    done
+  done | sha256sum | cut -c1-64)
+  export key_sed compiler_id
+  # The key of a source: its folder and its -fsyntax-only command; nothing
+  # printed when its preprocessing fails.
+  include_key() {
+    local dir=$1 command=$2
+    command=$(printf '%s' "$command" | sed -E 's/ -(MT|MF|MQ) [^ ]+//g; s/ -M+D( |$)/\1/g')
+    command=${command/ -fsyntax-only / -E }
+    ( set -o pipefail
+      { printf '%s\n%s\n' "$compiler_id" "$command"; (cd "$dir" && eval "nice -n $(niceness) $command") 2>/dev/null; } \
+        | sed "$key_sed" | sha256sum | cut -c1-64 )
+  }
+  export -f include_key
+  key_one() {
+    local line=$1 index dir command key
+    index=${line%%$'\t'*}; line=${line#*$'\t'}
+    dir=${line%%$'\t'*}; command=${line#*$'\t'}
+    key=$(include_key "$dir" "$command") || key="-"
+    printf '%s\t%s\n' "$index" "$key" >"$logs/key.$index"
+  }
+  export -f key_one
+  # The record's keys: the first field of each line but comments.
+  if [ -e "$INCLUDE_CHECK_RECORD" ]; then
+    awk '$1 !~ /^#/ && NF >= 2 { print $1 }' "$INCLUDE_CHECK_RECORD" >"$logs/record"
+  else
+    : >"$logs/record"
+  fi
+  awk '{ print NR "\t" $0 }' "$logs/list" | tr '\n' '\0' >"$logs/keys0"
+  touch "$logs/keys.start"
+  run_group xargs -0 -a "$logs/keys0" -P "$jobs" -I{} bash -c 'key_one "$1"' _ {} </dev/null
+  find "$logs" -name 'key.*' -exec cat {} + | sort -n >"$logs/keys"
+  # Sources whose key the record holds go to the passes; the others stay to
+  # be compiled, with their key.
+  awk -F'\t' -v logs="$logs" -v root="$source_root" '
+    BEGIN {
+      while ((getline line < (logs "/record")) > 0) record[line] = 1
+      while ((getline line < (logs "/keys")) > 0) { split(line, f, "\t"); key[f[1]] = f[2] }
+    }
+    {
+      k = (NR in key) ? key[NR] : "-"
+      if (k != "-" && (k in record)) {
+        n = split($2, t, " "); source = t[n]
+        if (root != "" && index(source, root "/") == 1) source = substr(source, length(root) + 2)
+        print k " " source >>(logs "/passed")
+        recorded++
+        next
+      }
+      print $1 "\t" $2 "\t" k
+    }
+    END { print recorded + 0 >(logs "/recorded") }
+  ' "$logs/list" >"$logs/list.keyed"
+  mv "$logs/list.keyed" "$logs/list"
+  read -r recorded <"$logs/recorded"
+fi
+
 # GoogleTest precompiled: the sources whose first line of code (after
 # comments and blank lines) is #include <gtest/gtest.h>, grouped by their
 # commands less the source.
@@ -188,40 +297,59 @@ cut -f 2- "$logs/gtest" | sort | uniq -c | while read -r count line; do
   fi
 done
 if [ -s "$logs/pch.list" ]; then
-  awk -F'\t' -v logs="$logs" '
+  awk -F'\t' -v OFS='\t' -v logs="$logs" '
     BEGIN {
       while ((getline line < (logs "/pch.list")) > 0) { split(line, f, "\t"); pch[f[1] "\t" f[2]] = f[3] }
       while ((getline line < (logs "/gtest")) > 0) { split(line, f, "\t"); gtest[f[1]] = f[2] "\t" f[3] }
     }
     {
       if ((NR in gtest) && (gtest[NR] in pch)) { n = index($2, " "); $2 = substr($2, 1, n) "-isystem " pch[gtest[NR]] substr($2, n) }
-      print $1 "\t" $2
+      print
     }
   ' "$logs/list" >"$logs/list.pch"
   mv "$logs/list.pch" "$logs/list"
 fi
 
-export logs
+# A line of the list: its folder and command, and with a record, the key. A
+# pass goes to the record when none of the files it read (the compiler
+# lists them) changed since the keys were made: what it compiled is what
+# its key was made of.
 check_one() {
-  local line=$1 dir command name
+  local line=$1 dir command key="-" name source deps
   dir=${line%%$'\t'*}
   command=${line#*$'\t'}
-  name=$(printf '%s' "$command" | md5sum | cut -c1-16)
-  local niceness=0
-  if [ -n "${INCLUDE_CHECK_NICE_FILE:-}" ]; then
-    niceness=$(cat "$INCLUDE_CHECK_NICE_FILE" 2>/dev/null || true)
-    [[ $niceness =~ ^[0-9]+$ ]] || niceness=0
+  if [[ $command == *$'\t'* ]]; then
+    key=${command#*$'\t'}; command=${command%%$'\t'*}
   fi
-  if ! (cd "$dir" && eval "nice -n $niceness $command") >"$logs/$name.log" 2>&1; then
-    { printf '%s\n' "${command##* }"; head -n 20 "$logs/$name.log"; echo; } >"$logs/$name.failed"
+  name=$(printf '%s' "$command" | md5sum | cut -c1-16)
+  source=${command##* }
+  [ "$key" = "-" ] || command="${command% *} -MD -MF $logs/$name.d $source"
+  if ! (cd "$dir" && eval "nice -n $(niceness) $command") >"$logs/$name.log" 2>&1; then
+    { printf '%s\n' "$source"; head -n 20 "$logs/$name.log"; echo; } >"$logs/$name.failed"
+  elif [ "$key" != "-" ] && [ -s "$logs/$name.d" ]; then
+    mapfile -t deps < <(sed -e 's/\\$//' -e '1s/^[^:]*://' "$logs/$name.d" | tr -s ' \t' '\n' \
+      | grep -v -e '^$' -e "^$logs/")
+    if [ "${#deps[@]}" -gt 0 ] && [ -z "$(cd "$dir" && find "${deps[@]}" -maxdepth 0 -newer "$logs/keys.start" -print -quit 2>&1)" ]; then
+      [ -z "$source_root" ] || [[ $source != "$source_root"/* ]] || source=${source#"$source_root"/}
+      printf '%s %s\n' "$key" "$source" >"$logs/$name.pass"
+    fi
   fi
 }
 export -f check_one
-# In a process group of their own: stopped (SIGTERM, SIGINT, SIGHUP), the
-# check stops its compiles too (tools/run-group.sh).
-source "$(dirname "$0")/run-group.sh"
 tr '\n' '\0' <"$logs/list" >"$logs/list0"
 run_group xargs -0 -a "$logs/list0" -P "$jobs" -I{} bash -c 'check_one "$1"' _ {} </dev/null
+
+# The record, new: the passes it held that are still passes, and those of
+# this check; each line a key and its source, in the order of the sources.
+# Written whether or not the check passed: each of its lines is a pass.
+if [ -n "${INCLUDE_CHECK_RECORD:-}" ]; then
+  {
+    echo "# The sources that compiled on their own, by key (tools/include-check.sh)."
+    echo "# Written by the test command: commit it with the change that moved it."
+    find "$logs" -name '*.pass' -exec cat {} + | cat "$logs/passed" - | sort -k 2,2 -k 1,1 -u
+  } >"$INCLUDE_CHECK_RECORD.$$"
+  mv "$INCLUDE_CHECK_RECORD.$$" "$INCLUDE_CHECK_RECORD"
+fi
 
 failed=$(find "$logs" -name '*.failed' | wc -l)
 if [ "$failed" -gt 0 ]; then
@@ -229,8 +357,13 @@ if [ "$failed" -gt 0 ]; then
   cat "$logs"/*.failed
   exit 1
 fi
-if [ "$seen" -gt 0 ]; then
-  echo "include check: all $total sources compile on their own ($seen of them as the unity build compiled them)"
+known=()
+[ "$seen" -eq 0 ] || known+=("$seen of them as the unity build compiled them")
+[ "$recorded" -eq 0 ] || known+=("$recorded as the record of passes holds them")
+if [ "${#known[@]}" -eq 2 ]; then
+  echo "include check: all $total sources compile on their own (${known[0]}, ${known[1]})"
+elif [ "${#known[@]}" -eq 1 ]; then
+  echo "include check: all $total sources compile on their own (${known[0]})"
 else
   echo "include check: all $total sources compile on their own"
 fi
