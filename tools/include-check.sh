@@ -346,7 +346,7 @@ if [ -n "${INCLUDE_CHECK_RECORD:-}" ]; then
   {
     echo "# The sources that compiled on their own, by key (tools/include-check.sh)."
     echo "# Written by the test command: commit it with the change that moved it."
-    find "$logs" -name '*.pass' -exec cat {} + | cat "$logs/passed" - | sort -k 2,2 -k 1,1 -u
+    find "$logs" -name '*.pass' -exec cat {} + | cat "$logs/passed" - | LC_ALL=C sort -k 2,2 -k 1,1 -u
   } >"$INCLUDE_CHECK_RECORD.$$"
   mv "$INCLUDE_CHECK_RECORD.$$" "$INCLUDE_CHECK_RECORD"
 fi
