@@ -177,13 +177,13 @@ read -r total seen <"$logs/skipped"
 # that a fresh clone elsewhere finds the same keys. The same compiler given
 # the same flags and the same text gives the same verdict: a source whose
 # key the record holds is not compiled again. A source whose preprocessing
-# fails has no key and is compiled. Each line of the list gets a third
-# field: the key (or -).
+# fails has no key and is compiled. Each line of the list gets a third and
+# a fourth field: the key (or -) and the source's name in the record (its
+# path in the source tree).
 recorded=0
-source_root=""
-export source_root
 : >"$logs/passed"
 if [ -n "${INCLUDE_CHECK_RECORD:-}" ]; then
+  source_root=""
   [ ! -e "$folder/CMakeCache.txt" ] || source_root=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$folder/CMakeCache.txt")
   build_root=$(binary_dir "$folder")
   # A path as a sed pattern, and the sed program that names the two folders.
@@ -191,10 +191,9 @@ if [ -n "${INCLUDE_CHECK_RECORD:-}" ]; then
   key_sed="s/$(sed_quote "$build_root")/@BUILD@/g"
   [ -z "$source_root" ] || key_sed="$key_sed;s/$(sed_quote "$source_root")/@SOURCE@/g"
   compiler_id=$(cut -f 2 "$logs/list" | awk '{ print $1 }' | sort -u | while read -r compiler; do
-    path=$(command -v "$compiler" || printf '%s' "$compiler")
     printf '%s\n' "$compiler"
     "$compiler" --version 2>&1 | head -n 1
-    for part in "$path" "$("$compiler" -print-prog-name=cc1plus 2>/dev/null)" "$("$compiler" -print-prog-name=cc1 2>/dev/null)"; do
+    for part in "$compiler" "$("$compiler" -print-prog-name=cc1plus 2>/dev/null)" "$("$compiler" -print-prog-name=cc1 2>/dev/null)"; do
       part=$(command -v "$part" 2>/dev/null || printf '%s' "$part")
       [ ! -f "$part" ] || sha256sum <"$(readlink -f "$part")"
     done
@@ -230,7 +229,7 @@ if [ -n "${INCLUDE_CHECK_RECORD:-}" ]; then
   run_group xargs -0 -a "$logs/keys0" -P "$jobs" -I{} bash -c 'key_one "$1"' _ {} </dev/null
   find "$logs" -name 'key.*' -exec cat {} + | sort -n >"$logs/keys"
   # Sources whose key the record holds go to the passes; the others stay to
-  # be compiled, with their key.
+  # be compiled, with their key and name.
   awk -F'\t' -v logs="$logs" -v root="$source_root" '
     BEGIN {
       while ((getline line < (logs "/record")) > 0) record[line] = 1
@@ -238,14 +237,14 @@ if [ -n "${INCLUDE_CHECK_RECORD:-}" ]; then
     }
     {
       k = (NR in key) ? key[NR] : "-"
+      n = split($2, t, " "); source = t[n]
+      if (root != "" && index(source, root "/") == 1) source = substr(source, length(root) + 2)
       if (k != "-" && (k in record)) {
-        n = split($2, t, " "); source = t[n]
-        if (root != "" && index(source, root "/") == 1) source = substr(source, length(root) + 2)
         print k " " source >>(logs "/passed")
         recorded++
         next
       }
-      print $1 "\t" $2 "\t" k
+      print $1 "\t" $2 "\t" k "\t" source
     }
     END { print recorded + 0 >(logs "/recorded") }
   ' "$logs/list" >"$logs/list.keyed"
@@ -310,16 +309,17 @@ if [ -s "$logs/pch.list" ]; then
   mv "$logs/list.pch" "$logs/list"
 fi
 
-# A line of the list: its folder and command, and with a record, the key. A
+# A line of the list: its folder and command, and with a record, the key and
+# the source's name in it. A
 # pass goes to the record when none of the files it read (the compiler
 # lists them) changed since the keys were made: what it compiled is what
 # its key was made of.
 check_one() {
-  local line=$1 dir command key="-" name source deps
+  local line=$1 dir command key="-" recorded_as="" name source deps
   dir=${line%%$'\t'*}
   command=${line#*$'\t'}
   if [[ $command == *$'\t'* ]]; then
-    key=${command#*$'\t'}; command=${command%%$'\t'*}
+    IFS=$'\t' read -r command key recorded_as <<<"$command"
   fi
   name=$(printf '%s' "$command" | md5sum | cut -c1-16)
   source=${command##* }
@@ -330,8 +330,7 @@ check_one() {
     mapfile -t deps < <(sed -e 's/\\$//' -e '1s/^[^:]*://' "$logs/$name.d" | tr -s ' \t' '\n' \
       | grep -v -e '^$' -e "^$logs/")
     if [ "${#deps[@]}" -gt 0 ] && [ -z "$(cd "$dir" && find "${deps[@]}" -maxdepth 0 -newer "$logs/keys.start" -print -quit 2>&1)" ]; then
-      [ -z "$source_root" ] || [[ $source != "$source_root"/* ]] || source=${source#"$source_root"/}
-      printf '%s %s\n' "$key" "$source" >"$logs/$name.pass"
+      printf '%s %s\n' "$key" "$recorded_as" >"$logs/$name.pass"
     fi
   fi
 }
