@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The test command stopped mid-run leaves none of the processes it started,
-# and fails. Each case is stopped with SIGTERM once its work runs:
+# and fails with 128 and the signal's number. Each case is stopped with
+# SIGTERM, SIGINT (as Ctrl+C sends it) and SIGHUP in turn, once its work runs:
 # - the include check alone (tools/include-check.sh), its compiles running;
 # - a command shaped like the test command's steps, run as the test command
 #   runs them (tools/run-group.sh): the include check beside, in the
@@ -73,47 +74,71 @@ chmod +x "$work/c++"
   echo "]"
 } >"$work/build/compile_commands.json"
 
-# Stops the command (its process PID) with SIGTERM once STARTS of its
-# processes have said they started; it must end, fail and leave none.
-stop_and_check() {
-  local what=$1 pid=$2 starts=$3 status left
-  if ! wait_until 30 started_count "$starts"; then
-    fail "$what: its processes did not start"
-    return
-  fi
-  kill -TERM "$pid"
+# Waits for the command (its process PID) to end, for at most 30 s times the
+# slowdown; then its exit status must be STATUS, and none of the processes
+# the case started may be left (those that are, are stopped for the next
+# case).
+end_and_check() {
+  local what=$1 pid=$2 expected=$3 status left
   if ! wait_until 30 ended "$pid"; then
-    fail "$what: still running after SIGTERM"
+    fail "$what: still running"
     return
   fi
   wait "$pid"
   status=$?
-  [ "$status" -ne 0 ] || fail "$what: stopped, it exited with 0"
+  [ "$status" -eq "$expected" ] || fail "$what: it exited with $status, not $expected"
   left=$(marked)
   if [ -n "$left" ]; then
     fail "$what: processes left after its end:"
     # shellcheck disable=SC2086
-    ps -o pid,ppid,pgid,args -p $(echo $left | tr ' ' ',')
+    ps -o pid,ppid,pgid,args -p "$(echo $left | tr ' ' ',')"
+    # shellcheck disable=SC2086
+    kill -KILL $left 2>/dev/null
   fi
+  find "$work" -name '*.started' -delete
 }
 
-# The include check alone.
-env LARK_STOP_TEST_MARK="$mark" bash "$source_dir/tools/include-check.sh" "$work/build" 2 \
-  >"$work/check.log" 2>&1 &
-stop_and_check "the include check" $! 2
-find "$work" -name '*.started' -delete
+# Stops the command (its process PID) with SIGNAL once STARTS of its
+# processes have said they started; it must end with 128 and the signal's
+# number and leave none.
+stop_and_check() {
+  local what=$1 pid=$2 signal=$3 starts=$4
+  if ! wait_until 30 started_count "$starts"; then
+    fail "$what: its processes did not start"
+  else
+    kill "-$signal" "$pid"
+  fi
+  end_and_check "$what, stopped with SIG$signal" "$pid" $((128 + $(kill -l "$signal")))
+}
 
-# The test command's steps in their group.
+# Each case's command starts as from a terminal, the signals it is stopped
+# with at their default handling (a script's background command would
+# ignore SIGINT), with the mark in its environment.
+start() {
+  env --default-signal=TERM,INT,HUP LARK_STOP_TEST_MARK="$mark" "$@" &
+}
+
+# The test command's steps.
 cat >"$work/steps.sh" <<EOF
 ( bash "$source_dir/tools/include-check.sh" "$work/build" 2 >"$work/steps-check.log" 2>&1 \\
     && touch "$work/include.ok" ) &
 setsid sh -c 'touch "$work/own-group.started"; exec sleep 600' &
 sh -c 'touch "$work/test-program.started"; exec sleep 600'
 EOF
-env LARK_STOP_TEST_MARK="$mark" bash -c 'source "$1/tools/run-group.sh"; run_group bash "$2" </dev/null' \
-  _ "$source_dir" "$work/steps.sh" >"$work/steps.log" 2>&1 &
-stop_and_check "the test command's steps" $! 4
-[ ! -e "$work/include.ok" ] || fail "the test command's steps: the stopped include check left its mark of success"
+run_group_of() {
+  # shellcheck disable=SC2016
+  start bash -c 'source "$1/tools/run-group.sh"; run_group bash "$2" </dev/null' _ "$source_dir" "$1" \
+    >"$work/run-group.log" 2>&1
+}
+
+for signal in TERM INT HUP; do
+  start bash "$source_dir/tools/include-check.sh" "$work/build" 2 >"$work/check.log" 2>&1
+  stop_and_check "the include check" $! "$signal" 2
+
+  run_group_of "$work/steps.sh"
+  stop_and_check "the test command's steps" $! "$signal" 4
+  [ ! -e "$work/include.ok" ] || fail "the test command's steps: the stopped include check left its mark of success"
+done
 
 if [ "$failures" -gt 0 ]; then
   exit 1
