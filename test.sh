@@ -8,8 +8,9 @@ cd "$(dirname "$0")"
 # Stopped (SIGTERM, SIGINT as Ctrl+C sends it, SIGHUP), the command stops all
 # it started, builds, tests and their programs, X server, include check,
 # fuzzers, race check, and fails: its steps run in a process group of their
-# own, which tools/run-group.sh stops whole (and what is left of it when the
-# steps end). The package check runs to its end first: an install cut short
+# own, which tools/run-group.sh stops whole with all that the steps started
+# (and what is left of it when the steps end; its comment says what it
+# cannot reach). The package check runs to its end first: an install cut short
 # can leave the package manager half done, so a stop waits for it. What a
 # run keeps for itself (its marks and logs, the X server's number) is in a
 # folder of its own, made for it and removed after it: another run, in the

@@ -6,8 +6,12 @@
 # - a command shaped like the test command's steps, run as the test command
 #   runs them (tools/run-group.sh): the include check beside, in the
 #   background, with its mark of success to come; a compile in a process
-#   group of its own, as ninja runs each; and a test program in the
+#   group of its own, as ninja runs each; a process that put itself in a
+#   group of its own and whose parent has ended; and a test program in the
 #   foreground, as CTest runs one.
+# A command that ends by itself leaves none either: run_group returns its
+# status, and what it left running in its group, in a group of its own and
+# in a group of its own with its parent gone is stopped.
 # The compiler here is a stand-in that waits: a compile that has not ended.
 # Every process a case starts carries a mark in its environment; none may be
 # there once the case's command has ended.
@@ -118,12 +122,24 @@ start() {
   env --default-signal=TERM,INT,HUP LARK_STOP_TEST_MARK="$mark" "$@" &
 }
 
-# The test command's steps.
+# The test command's steps, and a command that ends by itself once its
+# processes started; each leaves a process in a group of its own whose
+# parent has ended.
 cat >"$work/steps.sh" <<EOF
 ( bash "$source_dir/tools/include-check.sh" "$work/build" 2 >"$work/steps-check.log" 2>&1 \\
     && touch "$work/include.ok" ) &
 setsid sh -c 'touch "$work/own-group.started"; exec sleep 600' &
+bash -c 'setsid sh -c "touch \"$work/orphan.started\"; exec sleep 600" & exit 0'
 sh -c 'touch "$work/test-program.started"; exec sleep 600'
+EOF
+cat >"$work/ends.sh" <<EOF
+sh -c 'touch "$work/in-group.started"; exec sleep 600' &
+setsid sh -c 'touch "$work/own-group.started"; exec sleep 600' &
+bash -c 'setsid sh -c "touch \"$work/orphan.started\"; exec sleep 600" & exit 0'
+for i in \$(seq $((30 * slowdown * 10))); do
+  [ "\$(find "$work" -name '*.started' | wc -l)" -lt 3 ] || exit 3
+  sleep 0.1
+done
 EOF
 run_group_of() {
   # shellcheck disable=SC2016
@@ -136,11 +152,14 @@ for signal in TERM INT HUP; do
   stop_and_check "the include check" $! "$signal" 2
 
   run_group_of "$work/steps.sh"
-  stop_and_check "the test command's steps" $! "$signal" 4
+  stop_and_check "the test command's steps" $! "$signal" 5
   [ ! -e "$work/include.ok" ] || fail "the test command's steps: the stopped include check left its mark of success"
 done
+
+run_group_of "$work/ends.sh"
+end_and_check "a command that ends by itself" $! 3
 
 if [ "$failures" -gt 0 ]; then
   exit 1
 fi
-echo "stopped, the include check and the test command's steps left none of their processes"
+echo "stopped or ended, the include check and the test command's steps left none of their processes"
