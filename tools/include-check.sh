@@ -46,7 +46,13 @@
 # priority beside other work and give it back its normal priority when that
 # work ends (a process cannot raise its own priority once lowered, but each
 # compile is a process of its own).
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails ends the check; it says where (once, not again in each
+# subshell it failed in), as the step itself may say nothing.
+failed_step() {
+  [ "$BASH_SUBSHELL" -gt 0 ] || echo "include check: failed at line $2 of $0 (exit status $1)" >&2
+}
+trap 'failed_step $? $LINENO' ERR
 usage="usage: tools/include-check.sh BUILD-FOLDER [JOBS [UNITY-FOLDER]]"
 folder=${1:?$usage}
 jobs=${2:-$(nproc)}
@@ -150,7 +156,9 @@ if [ -n "$unity" ]; then
       print target($2) "\t" source "\t" flags($2, folder) "\t" object
     }
   ' | while IFS=$'\t' read -r target source flags object; do
-    [ -e "$object" ] && [ ! "$object" -ot "$source" ] && printf '%s\t%s\t%s\n' "$target" "$source" "$flags"
+    if [ -e "$object" ] && [ ! "$object" -ot "$source" ]; then
+      printf '%s\t%s\t%s\n' "$target" "$source" "$flags"
+    fi
   done >"$logs/alone"
 fi
 
