@@ -10,7 +10,8 @@
 #   gone (no key at all); the record then holds no pass of theirs;
 # - other flags make other keys: both are compiled again;
 # - a pass whose header changed between its key and its compile is not
-#   recorded.
+#   recorded;
+# - another compiler behind the same launcher makes other keys.
 #
 #   tests/IncludeCheckRecord.sh SOURCE-DIR
 set -uo pipefail
@@ -104,6 +105,25 @@ make_tree "$work/changing"
 configure "$work/changing" "$work/changing/build" "-DCMAKE_CXX_COMPILER=$work/c++"
 TOUCH_AT_COMPILE=$work/changing/names.h check "a header changed meanwhile" "$work/changing/build" "$work/changing-record" 0 \
   "all 2 sources compile on their own" "counts.cpp"
+
+# A launcher and the compiler after it, as CXX="ccache c++" gives them; then
+# another compiler in its place, which rejects names.cpp.
+printf '#!/bin/sh\nexec "$@"\n' >"$work/launcher"
+printf '#!/bin/sh\nexec c++ "$@"\n' >"$work/behind"
+chmod +x "$work/launcher" "$work/behind"
+make_tree "$work/launched"
+CXX="$work/launcher $work/behind" configure "$work/launched" "$work/launched/build"
+check "a compiler behind a launcher" "$work/launched/build" "$work/launched-record" 0 \
+  "all 2 sources compile on their own" "counts.cpp names.cpp"
+cat >"$work/behind" <<'EOF'
+#!/bin/sh
+case " $* " in
+  *" -fsyntax-only "*names.cpp*) echo "names.cpp: rejected" >&2; exit 1 ;;
+esac
+exec c++ "$@"
+EOF
+check "another compiler behind the launcher" "$work/launched/build" "$work/launched-record" 1 \
+  "1 of 2 sources do not compile on their own" "counts.cpp"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "the include check's record: all cases hold"

@@ -31,14 +31,17 @@
 #
 # INCLUDE_CHECK_RECORD, when set, names the record of passes: a line for
 # each source that compiled on its own, a key and the source's name. The key
-# is a digest of the compilers' own files and versions, the source's command
-# and its text as the preprocessor gives it (every header it reads, in
-# full), with the paths of the source tree and the build folder put aside:
-# the same compiler given the same flags and text gives the same verdict, so
-# a source whose key the record holds is not compiled; the others are, as
-# above. The check writes the record anew when it ends: the passes it held
-# that are still passes and those it has just seen (not one whose files
-# changed between its key and its compile).
+# is a digest of the compilers' own files and versions (of each word before
+# the command's first flag: a launcher and the compiler it runs too), the
+# source's command and its text as the preprocessor gives it (every header
+# it reads, in full), with the paths of the source tree and the build folder
+# put aside: the same compiler given the same flags and text gives the same
+# verdict, so a source whose key the record holds is not compiled; the
+# others are, as above. What the key cannot see (a compile that depends on
+# where the tree lies, what preprocessing drops, ...) is in the README's
+# section on the test command. The check writes the record anew when it
+# ends: the passes it held that are still passes and those it has just seen
+# (not one whose files changed between its key and its compile).
 #
 # INCLUDE_CHECK_NICE_FILE, when set, names a file that holds a niceness:
 # each compile (and each preprocessing for a key) starts at the niceness the
@@ -198,7 +201,10 @@ if [ -n "${INCLUDE_CHECK_RECORD:-}" ]; then
   sed_quote() { printf '%s' "$1" | sed 's/[][\\.*^$|/]/\\&/g'; }
   key_sed="s/$(sed_quote "$build_root")/@BUILD@/g"
   [ -z "$source_root" ] || key_sed="$key_sed;s/$(sed_quote "$source_root")/@SOURCE@/g"
-  compiler_id=$(cut -f 2 "$logs/list" | awk '{ print $1 }' | sort -u | while read -r compiler; do
+  # The compilers: each word of a command before its first flag, the
+  # compiler or a launcher and the compiler it runs (CXX="ccache c++").
+  compiler_id=$(cut -f 2 "$logs/list" | awk '{ for (i = 1; i <= NF && $i !~ /^-/; i++) print $i }' | sort -u \
+    | while read -r compiler; do
     printf '%s\n' "$compiler"
     "$compiler" --version 2>&1 | head -n 1
     for part in "$compiler" "$("$compiler" -print-prog-name=cc1plus 2>/dev/null)" "$("$compiler" -print-prog-name=cc1 2>/dev/null)"; do
