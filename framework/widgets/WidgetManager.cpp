@@ -289,7 +289,7 @@ bool WidgetManager::PressesHeld() const
     return application && application->IsScreenChangePending();
 }
 
-void WidgetManager::ActOnceForDoubleClick() { lastLeftPress.actedOnce = lastLeftPress.seen; }
+void WidgetManager::MarkRunActed() { lastLeftPress.actedOnce = lastLeftPress.seen; }
 
 bool WidgetManager::ContinuesRunThatActedOnce(int px, int py)
 {
@@ -297,20 +297,17 @@ bool WidgetManager::ContinuesRunThatActedOnce(int px, int py)
     // or a save that took long between two presses does not part them.
     const uint32_t now = InputTimeMs();
     LeftPress before = lastLeftPress;
-    // A click that closed a message box (a window of its own over this one)
-    // after that press is the press before this one, wherever this one
-    // lands: it has no place here.
+    // A click that closed a message box after that press is the press
+    // before this one (see kQuickPressMs).
     if (std::shared_ptr<OSServices> os = GetOSServices())
         if (const std::optional<uint32_t> box = os->GetLastBoxClick();
             box && (!before.seen || static_cast<int32_t>(*box - before.at) > 0))
-            before = {true, *box, 0, 0, true, true};
-    const auto near = [](int a, int b) { return std::abs(static_cast<int64_t>(a) - b) <= kDoubleClickSlop; };
-    // Each press of a run is within the double-click time and the slop of
-    // the one before it, however many it has.
-    const bool inRun = before.seen && now - before.at <= kDoubleClickMs &&
+            before = LeftPress{.seen = true, .at = *box, .actedOnce = true, .outside = true};
+    const auto near = [](int a, int b) { return std::abs(static_cast<int64_t>(a) - b) <= kQuickPressSlop; };
+    const bool inRun = before.seen && now - before.at <= kQuickPressMs &&
                        (before.outside || (near(px, before.x) && near(py, before.y)));
     const bool actedOnce = inRun && before.actedOnce;
-    lastLeftPress = {true, now, px, py, actedOnce, false};
+    lastLeftPress = LeftPress{.seen = true, .at = now, .x = px, .y = py, .actedOnce = actedOnce};
     return actedOnce;
 }
 

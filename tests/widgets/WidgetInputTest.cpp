@@ -222,19 +222,16 @@ TEST(WidgetInput, PointerIsConvertedThroughTheZoomManager)
     EXPECT_EQ(y, 240);
 }
 
-// The second press of a double click (a left press within the double-click
-// time of the left press before it and within a few pixels of it on each
-// axis) reaches no widget, nor does its release, when the first click acted
-// once: its action called ActOnceForDoubleClick, or it closed a message box
-// over the window (a click with no place in the window: the next quick press
-// is its second wherever it lands). Nor does a third press as quick: it goes
-// on with the same run. Any other press acts: two quick clicks that acted
-// twice before still do, and so does a quick click after a box closed with a
-// key.
+// The second press of a double click (see WidgetManager::kQuickPressMs)
+// reaches no widget, nor does its release, when the first click acted once:
+// its action called MarkRunActed, or it closed a message box over the
+// window. Nor does a third press as quick: it goes on with the same run. Any
+// other press acts: two quick clicks that acted twice before still do, and
+// so does a quick click after a box closed with a key.
 TEST(WidgetInput, TheSecondPressOfADoubleClickWhoseFirstClickActedOnceReachesNothing)
 {
-    const uint32_t kTime = WidgetManager::kDoubleClickMs;
-    const int kSlop = WidgetManager::kDoubleClickSlop;
+    const uint32_t kTime = WidgetManager::kQuickPressMs;
+    const int kSlop = WidgetManager::kQuickPressSlop;
     enum class First { Acted, Plain, OnABox, KeyOnABox };
     const struct {
         const char* name;
@@ -277,7 +274,7 @@ TEST(WidgetInput, TheSecondPressOfADoubleClickWhoseFirstClickActedOnceReachesNot
             Platform::Headless::TakeMessageBoxes();
         } else {
             Play(*env.input, {{In::Move, 150, 120}, {In::Down, 150, 120, 1}, {In::Up, 150, 120, 1}});
-            if (c.first == First::Acted) env.manager->ActOnceForDoubleClick();
+            if (c.first == First::Acted) env.manager->MarkRunActed();
         }
         Platform::Headless::AdvanceClock(c.after);
         const float x = 150.0f + static_cast<float>(c.dx);
@@ -304,16 +301,14 @@ TEST(WidgetInput, TheSecondPressOfADoubleClickWhoseFirstClickActedOnceReachesNot
     }
 }
 
-// A run of quick presses acts once where its first click acted once,
-// however many presses it has: each press within the double-click time and
-// the slop of the one before it goes on with the run, even when the run has
-// lasted longer than the double-click time or drifted farther than the slop
-// from its first press. A press that comes too late or too far from the one
-// before it begins a run of its own, which acts.
+// A run of quick presses (see WidgetManager::kQuickPressMs) acts once where
+// its first click acted once, however many presses it has, even when the run
+// has lasted longer than the time of a run or drifted farther than the slop
+// from its first press. A press that begins a run of its own acts.
 TEST(WidgetInput, ARunOfQuickPressesActsOnceHoweverLong)
 {
-    const uint32_t kTime = WidgetManager::kDoubleClickMs;
-    const int kSlop = WidgetManager::kDoubleClickSlop;
+    const uint32_t kTime = WidgetManager::kQuickPressMs;
+    const int kSlop = WidgetManager::kQuickPressSlop;
     struct Press {
         uint32_t after;  // ms after the press before
         int dx;          // pixels right of the press before
@@ -338,7 +333,7 @@ TEST(WidgetInput, ARunOfQuickPressesActsOnceHoweverLong)
         float x = 110.0f;
         const float y = 120.0f;
         Play(*env.input, {{In::Move, x, y}, {In::Down, x, y, 1}, {In::Up, x, y, 1}});
-        env.manager->ActOnceForDoubleClick();
+        env.manager->MarkRunActed();
         for (size_t i = 0; i < run.presses.size(); ++i) {
             SCOPED_TRACE("press " + std::to_string(i + 2));
             const Press& press = run.presses[i];
