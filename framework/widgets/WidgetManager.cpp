@@ -365,6 +365,15 @@ bool WidgetManager::OnMouseUp(int px, int py, int code)
     return true;
 }
 
+bool WidgetManager::OnMouseCancel(int px, int py, int code)
+{
+    if (pressedWidget && (pressedButtons & ButtonBit(code)) && pressedWidget == overWidget) {
+        overWidget = nullptr;
+        LeaveWidget(pressedWidget);
+    }
+    return OnMouseUp(px, py, code);
+}
+
 void WidgetManager::ReleaseHeldButtons(Widget* w, int bits)
 {
     if (!w) return;
@@ -493,7 +502,11 @@ void WidgManInputListener::MouseDown(float px, float py, int code)
     lastY = py;
 }
 
-void WidgManInputListener::MouseUp(float px, float py, int code)
+void WidgManInputListener::MouseUp(float px, float py, int code) { EndPress(px, py, code, false); }
+
+void WidgManInputListener::MouseCancel(float px, float py, int code) { EndPress(px, py, code, true); }
+
+void WidgManInputListener::EndPress(float px, float py, int code, bool lost)
 {
     std::shared_ptr<WidgetManager> m = manager.lock();
     if (!m) return;
@@ -502,7 +515,10 @@ void WidgManInputListener::MouseUp(float px, float py, int code)
     ToLogical(px, py, lx, ly);
     const bool touch = TouchActive();
     if (touch) m->OnMouseMove(lx, ly);
-    m->OnMouseUp(lx, ly, code);
+    if (lost)
+        m->OnMouseCancel(lx, ly, code);
+    else
+        m->OnMouseUp(lx, ly, code);
     if (touch) m->OnMouseMove(kPointerOutside, kPointerOutside);
     lastX = px;
     lastY = py;

@@ -48,6 +48,11 @@ public:
     bool OnKeyChar(wchar_t ch);
     bool OnMouseDown(int x, int y, int code);
     bool OnMouseUp(int x, int y, int code);
+    // The press of the button ended without its release (it went to another
+    // window): the widget pressed loses the pointer, then is let go at
+    // (x, y) as by a release (a drag ends there), so that a button reports
+    // no click.
+    bool OnMouseCancel(int x, int y, int code);
     bool OnMouseMove(int x, int y);
     bool OnMouseExit();
 
@@ -150,6 +155,7 @@ public:
     void KeyChar(wchar_t ch) override;
     void MouseDown(float x, float y, int code) override;
     void MouseUp(float x, float y, int code) override;
+    void MouseCancel(float x, float y, int code) override;
     void MouseMove(float x, float y) override;
     void MouseLeave() override;
 
@@ -157,6 +163,8 @@ private:
     // The logical point of a window position (recorded in the zoom manager).
     void ToLogical(float x, float y, int& outX, int& outY);
     bool TouchActive() const;
+    // A release, or with lost the end of a press whose release was lost.
+    void EndPress(float x, float y, int code, bool lost);
 
     std::weak_ptr<WidgetManager> manager;
     float lastX = 0.0f;

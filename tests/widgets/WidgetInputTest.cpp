@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestWidgets.h"
+#include "framework/widgets/ButtonWidget.h"
 #include "platform/Platform.h"
 
 using namespace Lark;
@@ -177,6 +178,45 @@ INSTANTIATE_TEST_SUITE_P(
                "", "A", ""},
         Script{"MouseIgnoredInTouchMode", 3, {{In::Move, 150, 120}, {In::Down, 150, 120, 1}}, {}, "", "", ""}),
     [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
+
+// The release of a press on a button went to another window: the next press
+// of that button ends the old press where the pointer was last seen, over
+// the button or not, and no click comes of it; the new press and its
+// release then click once, however soon they come.
+TEST(WidgetInput, APressWhoseReleaseWasLostClicksNothing)
+{
+    struct Clicks : ButtonListener {
+        void ButtonUp(int, int button) override { heard.push_back(button); }
+        std::vector<int> heard;
+    };
+    const struct {
+        const char* name;
+        std::vector<InputStep> before;  // from the pointer over the button to the lost release
+        uint32_t after;                 // ms from the old press to the new one
+        int code;
+    } cases[] = {
+        {"no motion since", {}, 30, 1},
+        {"no motion since, the new press later", {}, WidgetManager::kQuickPressMs + 1, 1},
+        {"dragged off the button and back", {{In::Move, 400, 120}, {In::Move, 160, 125}}, 30, 1},
+        {"the right button", {}, 30, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputEnvironment env;
+        Clicks listener;
+        ButtonWidget button{7, &listener};
+        button.SetButtonRect(100, 100, 100, 50);
+        env.manager->AddWidget(&button);
+        Play(*env.input, {{In::Move, 150, 120}, {In::Down, 150, 120, c.code}});
+        Play(*env.input, c.before);
+        Platform::Headless::AdvanceClock(c.after);
+        Play(*env.input, {{In::Down, 150, 120, c.code}});
+        EXPECT_TRUE(listener.heard.empty());
+        Play(*env.input, {{In::Up, 150, 120, c.code}});
+        EXPECT_EQ(listener.heard, std::vector<int>{c.code == 1 ? 0 : 1});
+        env.manager->RemoveWidget(&button);
+    }
+}
 
 TEST(WidgetInput, TrackingLetsTouchDragsThrough)
 {
