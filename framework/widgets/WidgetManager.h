@@ -163,7 +163,7 @@ private:
     // The logical point of a window position (recorded in the zoom manager).
     void ToLogical(float x, float y, int& outX, int& outY);
     bool TouchActive() const;
-    // A release, or with lost the end of a press whose release was lost.
+    // Ends a press: by its release, or (lost) as one whose release was lost.
     void EndPress(float x, float y, int code, bool lost);
 
     std::weak_ptr<WidgetManager> manager;
