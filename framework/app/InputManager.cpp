@@ -88,9 +88,14 @@ void InputManager::PressButton(float x, float y, int code)
     const uint32_t bit = 1u << (static_cast<unsigned>(code) & 31u);
     // The button is held already: the release of its last press went to
     // another window. That press ends first, where the pointer was last
-    // known to be: what it held (a dragged patient) is let go there, not
-    // at the place the new press names, which was never asked for it.
-    if (pressedButtons & bit) ReleaseButton(pointerX, pointerY, code);
+    // known to be (not at the place the new press names, which was never
+    // asked for it), and no click comes of it: no release was made there.
+    if (pressedButtons & bit) {
+        pressedButtons &= ~bit;
+        const float lastX = pointerX;
+        const float lastY = pointerY;
+        Dispatch([lastX, lastY, code](InputListenerInterface& l) { l.MouseCancel(lastX, lastY, code); });
+    }
     pointerX = x;
     pointerY = y;
     pressedButtons |= bit;

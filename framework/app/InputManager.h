@@ -47,6 +47,10 @@ public:
     virtual void KeyChar(wchar_t /*ch*/) {}
     virtual void MouseDown(float /*x*/, float /*y*/, int /*code*/) {}
     virtual void MouseUp(float /*x*/, float /*y*/, int /*code*/) {}
+    // The press of the button ended without its release (the release went
+    // to another window): the press ends where the pointer was last seen,
+    // and no click comes of it.
+    virtual void MouseCancel(float /*x*/, float /*y*/, int /*code*/) {}
     virtual void MouseMove(float /*x*/, float /*y*/) {}
     virtual void MouseEnter() {}
     virtual void MouseLeave() {}

@@ -143,7 +143,7 @@ void ScreenManager::PopToFirstScreenNow() {
 void ScreenManager::UpdateTopScreen() {
     // Another screen may lie under the pointer now: the second press of a
     // double click whose first press brought it reaches nothing.
-    if (std::shared_ptr<WidgetManager> manager = GetWidgetManager()) manager->ActOnceForDoubleClick();
+    if (std::shared_ptr<WidgetManager> manager = GetWidgetManager()) manager->MarkRunActed();
     if (screens.empty() || !deferred.empty()) return;
     std::shared_ptr<Widget> top = screens.back();
     if (std::shared_ptr<IZoomManager> zoom = GetZoomManager()) {

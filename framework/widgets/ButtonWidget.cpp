@@ -99,7 +99,7 @@ void ButtonWidget::MouseUp(int /*px*/, int /*py*/, int button, int /*clicks*/)
 
 void ButtonWidget::ActsOnceForItsRun()
 {
-    if (!ActsPerClick() && manager) manager->ActOnceForDoubleClick();
+    if (!ActsPerClick() && manager) manager->MarkRunActed();
 }
 
 void ButtonWidget::MouseDrag(int px, int py)

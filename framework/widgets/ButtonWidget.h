@@ -64,7 +64,7 @@ public:
     // A button that does not, as a plain button does (its click changes
     // what it shows or opens something), acts once for its run: its left
     // click as the listener hears of it marks the run acted once
-    // (WidgetManager::ActOnceForDoubleClick), and the run's later presses
+    // (WidgetManager::MarkRunActed), and the run's later presses
     // reach nothing.
     virtual bool ActsPerClick() const { return actsPerClick; }
 

@@ -289,7 +289,7 @@ bool WidgetManager::PressesHeld() const
     return application && application->IsScreenChangePending();
 }
 
-void WidgetManager::ActOnceForDoubleClick() { lastLeftPress.actedOnce = lastLeftPress.seen; }
+void WidgetManager::MarkRunActed() { lastLeftPress.actedOnce = lastLeftPress.seen; }
 
 bool WidgetManager::ContinuesRunThatActedOnce(int px, int py)
 {
@@ -297,20 +297,17 @@ bool WidgetManager::ContinuesRunThatActedOnce(int px, int py)
     // or a save that took long between two presses does not part them.
     const uint32_t now = InputTimeMs();
     LeftPress before = lastLeftPress;
-    // A click that closed a message box (a window of its own over this one)
-    // after that press is the press before this one, wherever this one
-    // lands: it has no place here.
+    // A click that closed a message box after that press is the press
+    // before this one (see kQuickPressMs).
     if (std::shared_ptr<OSServices> os = GetOSServices())
         if (const std::optional<uint32_t> box = os->GetLastBoxClick();
             box && (!before.seen || static_cast<int32_t>(*box - before.at) > 0))
-            before = {true, *box, 0, 0, true, true};
-    const auto near = [](int a, int b) { return std::abs(static_cast<int64_t>(a) - b) <= kDoubleClickSlop; };
-    // Each press of a run is within the double-click time and the slop of
-    // the one before it, however many it has.
-    const bool inRun = before.seen && now - before.at <= kDoubleClickMs &&
+            before = LeftPress{.seen = true, .at = *box, .actedOnce = true, .outside = true};
+    const auto near = [](int a, int b) { return std::abs(static_cast<int64_t>(a) - b) <= kQuickPressSlop; };
+    const bool inRun = before.seen && now - before.at <= kQuickPressMs &&
                        (before.outside || (near(px, before.x) && near(py, before.y)));
     const bool actedOnce = inRun && before.actedOnce;
-    lastLeftPress = {true, now, px, py, actedOnce, false};
+    lastLeftPress = LeftPress{.seen = true, .at = now, .x = px, .y = py, .actedOnce = actedOnce};
     return actedOnce;
 }
 
@@ -366,6 +363,15 @@ bool WidgetManager::OnMouseUp(int px, int py, int code)
     }
     MousePosition(px, py);
     return true;
+}
+
+bool WidgetManager::OnMouseCancel(int px, int py, int code)
+{
+    if (pressedWidget && (pressedButtons & ButtonBit(code)) && pressedWidget == overWidget) {
+        overWidget = nullptr;
+        LeaveWidget(pressedWidget);
+    }
+    return OnMouseUp(px, py, code);
 }
 
 void WidgetManager::ReleaseHeldButtons(Widget* w, int bits)
@@ -496,7 +502,11 @@ void WidgManInputListener::MouseDown(float px, float py, int code)
     lastY = py;
 }
 
-void WidgManInputListener::MouseUp(float px, float py, int code)
+void WidgManInputListener::MouseUp(float px, float py, int code) { EndPress(px, py, code, false); }
+
+void WidgManInputListener::MouseCancel(float px, float py, int code) { EndPress(px, py, code, true); }
+
+void WidgManInputListener::EndPress(float px, float py, int code, bool lost)
 {
     std::shared_ptr<WidgetManager> m = manager.lock();
     if (!m) return;
@@ -505,7 +515,10 @@ void WidgManInputListener::MouseUp(float px, float py, int code)
     ToLogical(px, py, lx, ly);
     const bool touch = TouchActive();
     if (touch) m->OnMouseMove(lx, ly);
-    m->OnMouseUp(lx, ly, code);
+    if (lost)
+        m->OnMouseCancel(lx, ly, code);
+    else
+        m->OnMouseUp(lx, ly, code);
     if (touch) m->OnMouseMove(kPointerOutside, kPointerOutside);
     lastX = px;
     lastY = py;

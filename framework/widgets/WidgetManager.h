@@ -48,6 +48,11 @@ public:
     bool OnKeyChar(wchar_t ch);
     bool OnMouseDown(int x, int y, int code);
     bool OnMouseUp(int x, int y, int code);
+    // The press of the button ended without its release (it went to another
+    // window): the widget pressed loses the pointer, then is let go at
+    // (x, y) as by a release (a drag ends there), so that a button reports
+    // no click.
+    bool OnMouseCancel(int x, int y, int code);
     bool OnMouseMove(int x, int y);
     bool OnMouseExit();
 
@@ -74,25 +79,26 @@ public:
     void SetTracking(bool on) { tracking = on; }
     bool IsTracking() const { return tracking; }
 
-    // Double clicks. The window asks for no double-click messages: each
-    // click of a double click comes as its own press and release. A left
-    // press within kDoubleClickMs of the left press before it, and within
-    // kDoubleClickSlop logical pixels of it on either axis, continues that
-    // press's run of quick presses (the second press of a double click, the
-    // third of a triple click, and so on, however long the run); any other
-    // left press begins a run of its own.
-    static constexpr uint32_t kDoubleClickMs = 500;
-    static constexpr int kDoubleClickSlop = 4;
+    // Runs of quick presses. The window asks for no double-click messages:
+    // each click of a double click comes as its own press and release. A
+    // left press within kQuickPressMs of the left press before it, and
+    // within kQuickPressSlop logical pixels of it on either axis, continues
+    // that press's run of quick presses (the second press of a double click,
+    // the third of a triple click, and so on, however long the run); any
+    // other left press begins a run of its own. A click that closed a
+    // message box over the window (the OS services keep when) counts as the
+    // press before, wherever the next press lands: it has no place in the
+    // window.
+    static constexpr uint32_t kQuickPressMs = 500;
+    static constexpr int kQuickPressSlop = 4;
     // What the click under way did is to happen once for its run of quick
     // presses: it changed what lies under the pointer (a row bought, a step
     // advanced, a screen gone) or is not to be repeated (a link opened).
     // Every later press of that run then reaches no widget, and its release
     // finds no press. Other runs are left alone: quick clicks on anything
-    // else act as often as they are made.
-    // A click that closed a message box over the window (the OS services
-    // keep when) acted once too: a left press within the double-click time
-    // of its press goes on with its run wherever it lands.
-    void ActOnceForDoubleClick();
+    // else act as often as they are made. A click that closed a message box
+    // acted once too.
+    void MarkRunActed();
 
     Graphics* currentGraphics = nullptr;
     std::vector<std::pair<Widget*, int>> overlayQueue;
@@ -118,10 +124,8 @@ private:
     void LeaveWidget(Widget* w);
     void ReleaseHeldButtons(Widget* w, int bits);
     void Drag(int x, int y);
-    // Notes a left press at (x, y): it continues the run of the left press
-    // before it (or of a later click on a message box) when it comes within
-    // the double-click time of that one and within the slop of its place;
-    // otherwise it begins a run of its own. True when it continues a run in
+    // Notes a left press at (x, y), which continues a run of quick presses
+    // or begins one (see kQuickPressMs). True when it continues a run in
     // which a click acted once.
     bool ContinuesRunThatActedOnce(int x, int y);
 
@@ -151,6 +155,7 @@ public:
     void KeyChar(wchar_t ch) override;
     void MouseDown(float x, float y, int code) override;
     void MouseUp(float x, float y, int code) override;
+    void MouseCancel(float x, float y, int code) override;
     void MouseMove(float x, float y) override;
     void MouseLeave() override;
 
@@ -158,6 +163,8 @@ private:
     // The logical point of a window position (recorded in the zoom manager).
     void ToLogical(float x, float y, int& outX, int& outY);
     bool TouchActive() const;
+    // Ends a press: by its release, or (lost) as one whose release was lost.
+    void EndPress(float x, float y, int code, bool lost);
 
     std::weak_ptr<WidgetManager> manager;
     float lastX = 0.0f;

@@ -321,29 +321,30 @@ bool TProfileManager::LastCreationFoundTheDiskFull() const {
 }
 
 bool TProfileManager::DeleteProfile(const std::shared_ptr<TProfile>& profile) {
-    if (!profile) return false;
-    const std::shared_ptr<TProfile> previous = current;
-    const std::wstring id = profile->GetId();
-    if (profile != previous && !SelectProfile(id)) {
-        // Not loadable: nothing is deleted, the previous profile comes back.
-        if (previous) SelectProfile(previous->GetId());
-        return false;
+    return profile && DeleteProfileById(profile->GetId());
+}
+
+bool TProfileManager::DeleteProfileById(const std::wstring& id) {
+    const bool isCurrent = current && current->GetId() == id;
+    if (id.empty() || (!isCurrent && !FindProfileById(id))) return false;
+    if (isCurrent) {
+        current->UpdatePlayingTime();
+        current->OnBeforeDelete();
     }
-    profile->UpdatePlayingTime();
-    profile->OnBeforeDelete();
-    // A file that stays (a folder with files in it stands there, or the
-    // folder cannot be written) keeps the player, with her values.
-    const bool deleted = Lark::DeletePlayerProfile(id);
-    if (deleted) {
-        infos.erase(std::remove_if(infos.begin(), infos.end(),
-                                   [&](const std::shared_ptr<TProfileInfo>& info) { return info->GetId() == id; }),
-                    infos.end());
+    // Another player's files go as they are: she is not made current for
+    // it, so nothing is written of her or of the settings. A file that stays
+    // (a folder with files in it stands there, or the folder cannot be
+    // written) keeps the player, with her values.
+    if (!Lark::DeletePlayerProfile(id)) return false;
+    infos.erase(std::remove_if(infos.begin(), infos.end(),
+                               [&](const std::shared_ptr<TProfileInfo>& info) { return info->GetId() == id; }),
+                infos.end());
+    if (isCurrent) {
         Lark::SetActivePlayerProfile(nullptr);
         // The deleted profile is not ended: ending would save it again.
         current.reset();
     }
-    if (profile != previous && previous) SelectProfile(previous->GetId());
-    return deleted;
+    return true;
 }
 
 void TProfileManager::SaveCurrentProfile() {

@@ -105,8 +105,14 @@ public:
     bool LastCreationFoundTheDiskFull() const;
     // Whether the profile's file is gone; a profile whose file stays (said
     // on standard error) stays listed and, when it was current, current.
+    // Deleting another player than the current one never makes her current:
+    // the current player stays current, in memory and in the settings file,
+    // whether her file goes or stays. After the current player herself no
+    // profile is current.
     bool DeleteCurrentProfile() { return DeleteProfile(current); }
     bool DeleteProfile(const std::shared_ptr<TProfile>& profile);
+    // The same for the listed profile of that id.
+    bool DeleteProfileById(const std::wstring& id);
     // Writes the settings file, then the current profile, to disk.
     void SaveCurrentProfile();
     // The final save at shutdown; no profile is current afterwards.

@@ -159,19 +159,17 @@ void TMenuChooseProfile::SelectRowOf(const std::wstring& id) {
     }
 }
 
-void TMenuChooseProfile::SelectCurrentProfileRow() {
+std::wstring TMenuChooseProfile::CurrentProfileId() const {
     std::shared_ptr<TApplication> app = GetApplication();
     std::shared_ptr<TProfileManager> profiles = app ? app->GetProfileManager() : nullptr;
-    if (std::shared_ptr<TProfile> current = profiles ? profiles->GetCurrentProfile() : nullptr)
-        SelectRowOf(current->GetId());
+    std::shared_ptr<TProfile> current = profiles ? profiles->GetCurrentProfile() : nullptr;
+    return current ? current->GetId() : std::wstring();
 }
 
 void TMenuChooseProfile::OnActivated() {
     TMenuBase::OnActivated();
     std::shared_ptr<TApplication> app = GetApplication();
-    std::shared_ptr<TProfileManager> profiles = app ? app->GetProfileManager() : nullptr;
-    std::shared_ptr<TProfile> current = profiles ? profiles->GetCurrentProfile() : nullptr;
-    const std::wstring currentId = current ? current->GetId() : std::wstring();
+    const std::wstring currentId = CurrentProfileId();
     // A question answered No (or a dialog cancelled) leaves the row the
     // player chose chosen; a new profile made current is chosen.
     if (!activatedBefore || currentId != currentAtActivation) SelectRowOf(currentId);
@@ -253,7 +251,7 @@ void TMenuChooseProfile::OnButtonClick(const ButtonPtr& button) {
                 std::weak_ptr<TMenuChooseProfile> weakSelf = GetSelf();
                 dialog->SetOnYes([weakSelf, id, damagedName] {
                     if (std::shared_ptr<TMenuChooseProfile> screen = weakSelf.lock())
-                        screen->DeleteSelectedProfile(id, damagedName);
+                        screen->DeleteNamedProfile(id, damagedName);
                 });
             }
         }
@@ -274,49 +272,41 @@ void TMenuChooseProfile::OnButtonClick(const ButtonPtr& button) {
 
 // ------------------------------------------------------------ deleting
 
-void TMenuChooseProfile::DeleteSelectedProfile(const std::wstring& id, const std::wstring& damagedName) {
+void TMenuChooseProfile::DeleteNamedProfile(const std::wstring& id, const std::wstring& damagedName) {
     if (id.empty() && damagedName.empty()) return;
     std::shared_ptr<TApplication> app = GetApplication();
     std::shared_ptr<TProfileManager> profiles = app ? app->GetProfileManager() : nullptr;
     if (!profiles) return;
-    // A file that stays (a folder with files in it, a folder that cannot be
-    // written) is said in the notice of a failed deletion.
-    const auto sayNotDeleted = [&app] {
-        if (std::shared_ptr<TMenuManager> menus = app->GetMenuManager())
-            menus->ShowDialog(TApplication::kDeleteFailedDialogId);
-    };
-    if (id.empty()) {
-        // Only the damaged files go; the current profile stays, and its row
-        // is the one selected after.
-        const bool deleted = profiles->DeleteDamagedProfile(damagedName);
+    const bool wasCurrent = !id.empty() && id == CurrentProfileId();
+    // Only the profile the player chose is deleted (a damaged one never is
+    // current), and no other is made current for it.
+    const bool deleted = id.empty() ? profiles->DeleteDamagedProfile(damagedName) : profiles->DeleteProfileById(id);
+    if (deleted && id == initialProfileId) initialProfileId.clear();
+    if (deleted || id.empty()) {
         selectedSlot.reset();
         RefreshSlots();
-        SelectCurrentProfileRow();
-        RefreshSlots();
-        if (!deleted) sayNotDeleted();
-        return;
-    }
-    std::shared_ptr<TProfile> selected = profiles->SelectProfileById(id);
-    // Only the profile the player chose is deleted.
-    if (!selected || selected->GetId() != id) return;
-    if (!profiles->DeleteCurrentProfile()) {
+        // After the current player herself, the first listed one becomes
+        // current; the current player's row is the one chosen.
+        if (deleted && wasCurrent) {
+            for (const SlotPtr& slot : slots) {
+                if (slot->info) {
+                    SelectProfile(slot->info->GetId());
+                    break;
+                }
+            }
+        }
+        SelectRowOf(CurrentProfileId());
+    } else {
         // Her file stays, and so does her row, chosen.
         SelectRowOf(id);
-        RefreshSlots();
-        sayNotDeleted();
-        return;
-    }
-    if (id == initialProfileId) initialProfileId.clear();
-    RefreshSlots();
-    selectedSlot.reset();
-    for (const SlotPtr& slot : slots) {
-        if (slot->info) {
-            selectedSlot = slot;
-            SelectProfile(slot->info->GetId());
-            break;
-        }
     }
     RefreshSlots();
+    // A file that stays (a folder with files in it, a folder that cannot be
+    // written) is said in the notice of a failed deletion.
+    if (!deleted) {
+        if (std::shared_ptr<TMenuManager> menus = app->GetMenuManager())
+            menus->ShowDialog(TApplication::kDeleteFailedDialogId);
+    }
 }
 
 std::shared_ptr<TMenuBase> CreateMenuChooseProfile(const std::shared_ptr<TApplication>& application,

@@ -59,9 +59,13 @@ public:
     void BuildSlots();
     void RefreshSlots();
     // Run by the confirmation's "yes" with what was selected when Delete was
-    // pressed: the profile of that id, or else the damaged profile of that
-    // name, whatever is selected by then.
-    void DeleteSelectedProfile(const std::wstring& id, const std::wstring& damagedName);
+    // pressed: deletes the profile of that id, or else the damaged profile
+    // of that name, whatever is selected by then. Deleting another player
+    // than the current one leaves the current player current, her row
+    // chosen, and so does a deletion that fails (the player's row then
+    // stays chosen); after the current player herself, the first listed
+    // profile becomes current and is chosen.
+    void DeleteNamedProfile(const std::wstring& id, const std::wstring& damagedName);
     // The creation dialog made a profile: the screen closes after it.
     void OnProfileCreated() { leaveAfterCreate = true; }
     std::shared_ptr<TMenuChooseProfile> GetSelf() const { return LockSelf<TMenuChooseProfile>(); }
@@ -76,10 +80,11 @@ public:
 
 private:
     void SelectProfile(const std::wstring& id);
-    // The row of the profile of that id, or of the current profile, becomes
-    // the selected one; with no such row the selection stays as it was.
+    // The current profile's id; empty for none.
+    std::wstring CurrentProfileId() const;
+    // The row of the profile of that id becomes the selected one; with no
+    // such row the selection stays as it was.
     void SelectRowOf(const std::wstring& id);
-    void SelectCurrentProfileRow();
 
     std::vector<SlotPtr> slots;
     SlotPtr selectedSlot;

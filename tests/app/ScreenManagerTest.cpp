@@ -244,7 +244,7 @@ TEST_F(ScreenStackTest, PressesAndKeysWaitOutAChangeOfScreens) {
     const auto act = [&] {
         // Each time a click of its own, not the second press of a double
         // click after the last.
-        Platform::Headless::AdvanceClock(Lark::WidgetManager::kDoubleClickMs + 1);
+        Platform::Headless::AdvanceClock(Lark::WidgetManager::kQuickPressMs + 1);
         input.clear();
         for (int code : {1, -1}) {
             widgets->OnMouseDown(10, 10, code);
@@ -283,7 +283,7 @@ TEST_F(ScreenStackTest, PressesAndKeysWaitOutAChangeOfScreens) {
     };
     for (const bool opens : {true, false}) {
         SCOPED_TRACE(opens ? "a double click that opens a dialog" : "a double click that closes it");
-        Platform::Headless::AdvanceClock(Lark::WidgetManager::kDoubleClickMs + 1);
+        Platform::Headless::AdvanceClock(Lark::WidgetManager::kQuickPressMs + 1);
         widgets->OnMouseDown(10, 10, 1);
         widgets->OnMouseUp(10, 10, 1);
         if (opens)

@@ -1,9 +1,9 @@
 #pragma once
-// The pace of a test's clicks of the left button. A press near the last one
-// within the double-click time goes on with that one's run of quick presses
-// (the second press of a double click, see Lark::WidgetManager), which the
-// game may drop; a test whose clicks are each a click of their own lets that
-// time pass (in frames of the game) before such a press.
+// The pace of a test's clicks of the left button. A press may go on with the
+// run of quick presses of the last one (the second press of a double click;
+// the rule: Lark::WidgetManager::kQuickPressMs), which the game may drop; a
+// test whose clicks are each a click of their own lets the time of a run
+// pass (in frames of the game) before such a press.
 
 #include <cmath>
 #include <cstdint>
@@ -21,24 +21,25 @@ public:
     {
         // A point a pixel beyond the slop still counts: the game compares
         // whole logical pixels.
-        const float slop = static_cast<float>(Lark::WidgetManager::kDoubleClickSlop) + 1.0f;
+        const float slop = static_cast<float>(Lark::WidgetManager::kQuickPressSlop) + 1.0f;
         const bool near = last.outside || (std::fabs(x - last.x) <= slop && std::fabs(y - last.y) <= slop);
-        return last.made && near && Lark::NowMs() - last.at <= Lark::WidgetManager::kDoubleClickMs;
+        return last.made && near && Lark::NowMs() - last.at <= Lark::WidgetManager::kQuickPressMs;
     }
     // A left press at the logical point, made now.
-    void Note(float x, float y) { last = {true, Lark::NowMs(), x, y, false}; }
+    void Note(float x, float y) { last = Press{.made = true, .at = Lark::NowMs(), .x = x, .y = y}; }
     // A click made by now outside the game's window (on a message box's
-    // OK): the game takes the next quick press anywhere for its second.
-    void NoteOutside() { last = {true, Lark::NowMs(), 0.0f, 0.0f, true}; }
+    // OK), which counts in runs wherever the next press lands.
+    void NoteOutside() { last = Press{.made = true, .at = Lark::NowMs(), .outside = true}; }
 
 private:
-    struct {
+    struct Press {
         bool made = false;
         uint32_t at = 0;
         float x = 0.0f;
         float y = 0.0f;
         bool outside = false;
-    } last;
+    };
+    Press last;
 };
 
 }  // namespace testsupport

@@ -189,7 +189,7 @@ TEST_F(Buttons, ReportsPressesAndClicksToTheListener)
     // button's space while the pointer is still over it). Each press is a
     // click of its own: the double-click time has passed since the last.
     listener.log.clear();
-    Platform::Headless::AdvanceClock(Lark::WidgetManager::kDoubleClickMs + 1);
+    Platform::Headless::AdvanceClock(Lark::WidgetManager::kQuickPressMs + 1);
     manager.OnMouseDown(150, 70, 1);
     manager.OnMouseMove(400, 70);
     manager.OnMouseUp(400, 70, 1);
@@ -197,7 +197,7 @@ TEST_F(Buttons, ReportsPressesAndClicksToTheListener)
 
     // While the application is in the background a release is no click.
     listener.log.clear();
-    Platform::Headless::AdvanceClock(Lark::WidgetManager::kDoubleClickMs + 1);
+    Platform::Headless::AdvanceClock(Lark::WidgetManager::kQuickPressMs + 1);
     manager.OnMouseMove(150, 70);
     manager.OnMouseDown(150, 70, 1);
     manager.LostAppFocus();
@@ -232,7 +232,7 @@ TEST_F(Buttons, AClickActsOnceForItsRunUnlessTheButtonActsPerClick)
         int presses = 0;
         if (c.actingPress) pressed.SetOnPress([&presses] { ++presses; });
         widgets.AddWidget(&pressed);
-        Platform::Headless::AdvanceClock(Lark::WidgetManager::kDoubleClickMs + 1);
+        Platform::Headless::AdvanceClock(Lark::WidgetManager::kQuickPressMs + 1);
         widgets.OnMouseMove(150, 70);
         widgets.OnMouseDown(150, 70, 1);
         // The press that acts is no click: it is let go away from the button.

@@ -161,4 +161,48 @@ TEST_F(QuestionAnswersTest, DeleteActsOnTheRowChosenWhenAskedWhateverWasAnswered
     }
 }
 
+// Ann, Bob and Cid on disk, Cid used last: in the player list the player
+// chooses Bob's row, presses Delete and Yes, and closes the window on the
+// list. Whether Bob's file goes or stays (a folder with files in it has come
+// to stand in its place), Cid is the player the next start takes, with her
+// row chosen in the list before the close.
+TEST_F(QuestionAnswersTest, DeletingAnotherPlayerKeepsTheCurrentOneForTheNextStart)
+{
+    const Values ann{1200, 1, 0};
+    const Values cid{700, 0, 2};
+    for (const bool bobsFileStays : {false, true}) {
+        SCOPED_TRACE(bobsFileStays ? "Bob's file stays" : "Bob's file goes");
+        std::filesystem::remove_all(userFolder);
+        WriteProfiles({
+            {L"Ann", [](TGameProfile& p) { SetValues(p, 1200, 1, 0); }},
+            {L"Bob", [](TGameProfile& p) { SetValues(p, 3550, 2, 1); }},
+            {L"Cid", [](TGameProfile& p) { SetValues(p, 700, 0, 2); }},
+        });
+        const std::filesystem::path bobsFile = userFolder / (Lark::MakeProfileFileName(1) + ".xml");
+        Run([&](Script& s) {
+            if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN)) return;
+            if (!s.ClickButton("ProfileButton") || !s.WaitForScreen(ID_CHOOSE_PROFILE)) return;
+            EXPECT_EQ(ChosenRow(s), L"Cid");
+            if (!s.ClickButton("SelectSlot1Button")) return;
+            ASSERT_EQ(ChosenRow(s), L"Bob");
+            if (bobsFileStays) {
+                std::filesystem::remove(bobsFile);
+                std::filesystem::create_directories(bobsFile);
+                std::ofstream(bobsFile / "inside") << "x";
+            }
+            if (!s.ClickButton("DeleteButton") || !s.WaitForScreen(ID_CONFIRM_DIALOG)) return;
+            if (!s.ClickButton("YesButton")) return;
+            if (bobsFileStays) {
+                if (!s.WaitForScreen(TApplication::kDeleteFailedDialogId) || !s.ClickButton("OKButton")) return;
+            }
+            if (!s.WaitForScreen(ID_CHOOSE_PROFILE)) return;
+            EXPECT_EQ(ChosenRow(s), bobsFileStays ? L"Bob" : L"Cid");
+        });
+        EXPECT_EQ(UsedLast(), L"Cid");
+        // Bob's stand-in goes with him; Ann and Cid keep their values.
+        std::filesystem::remove_all(bobsFile);
+        EXPECT_EQ(PlayersOnDisk(), (std::map<std::wstring, Values>{{L"Ann", ann}, {L"Cid", cid}}));
+    }
+}
+
 }  // namespace

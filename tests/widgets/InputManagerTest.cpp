@@ -24,6 +24,10 @@ public:
     void KeyChar(wchar_t ch) override { Add("KeyChar " + std::to_string(static_cast<int>(ch))); }
     void MouseDown(float x, float y, int code) override { Add("MouseDown " + P(x, y) + " " + std::to_string(code)); }
     void MouseUp(float x, float y, int code) override { Add("MouseUp " + P(x, y) + " " + std::to_string(code)); }
+    void MouseCancel(float x, float y, int code) override
+    {
+        Add("MouseCancel " + P(x, y) + " " + std::to_string(code));
+    }
     void MouseMove(float x, float y) override { Add("MouseMove " + P(x, y)); }
     void MouseEnter() override { Add("MouseEnter"); }
     void MouseLeave() override { Add("MouseLeave"); }
@@ -130,13 +134,15 @@ INSTANTIATE_TEST_SUITE_P(
              {"KeyDown 90", "KeyDown 17", "KeyDown 65", "KeyUp 17", "KeyUp 65", "KeyUp 90"}},
         // A press of a button held already (the release of its last press
         // went to another window) ends that press where the pointer was last
-        // seen, and then acts; a release of a button not held only moves.
+        // seen, with no release (it acts nothing), and then acts; a release
+        // of a button not held only moves.
         Case{"APressOfAHeldButtonEndsItsLastPressFirst", 0,
              {{Ev::Down, 10, 20, 0, 1}, {Ev::Move, 40, 50}, {Ev::Down, 70, 80, 0, 1}, {Ev::Up, 70, 80, 0, 1}},
-             {"MouseDown 10,20 1", "MouseMove 40,50", "MouseUp 40,50 1", "MouseDown 70,80 1", "MouseUp 70,80 1"}},
+             {"MouseDown 10,20 1", "MouseMove 40,50", "MouseCancel 40,50 1", "MouseDown 70,80 1", "MouseUp 70,80 1"}},
         Case{"RightButtonPressedAgainAndReleasedTwice", 0,
              {{Ev::Down, 10, 20, 0, -1}, {Ev::Down, 15, 20, 0, -1}, {Ev::Up, 15, 21, 0, -1}, {Ev::Up, 16, 21, 0, -1}},
-             {"MouseDown 10,20 -1", "MouseUp 10,20 -1", "MouseDown 15,20 -1", "MouseUp 15,21 -1", "MouseMove 16,21"}},
+             {"MouseDown 10,20 -1", "MouseCancel 10,20 -1", "MouseDown 15,20 -1", "MouseUp 15,21 -1",
+              "MouseMove 16,21"}},
         Case{"SamePositionMovesNothing", 0,
              {{Ev::Move, 5, 5}, {Ev::Move, 5, 5}, {Ev::Down, 5, 5, 0, 1}, {Ev::Move, 5, 5}, {Ev::Up, 6, 6, 0, 1}},
              {"MouseMove 5,5", "MouseDown 5,5 1", "MouseUp 6,6 1"}},

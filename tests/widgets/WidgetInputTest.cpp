@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestWidgets.h"
+#include "framework/widgets/ButtonWidget.h"
 #include "platform/Platform.h"
 
 using namespace Lark;
@@ -178,6 +179,45 @@ INSTANTIATE_TEST_SUITE_P(
         Script{"MouseIgnoredInTouchMode", 3, {{In::Move, 150, 120}, {In::Down, 150, 120, 1}}, {}, "", "", ""}),
     [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
 
+// The release of a press on a button went to another window: the next press
+// of that button ends the old press where the pointer was last seen, over
+// the button or not, and no click comes of it; the new press and its
+// release then click once, however soon they come.
+TEST(WidgetInput, APressWhoseReleaseWasLostClicksNothing)
+{
+    struct Clicks : ButtonListener {
+        void ButtonUp(int, int button) override { heard.push_back(button); }
+        std::vector<int> heard;
+    };
+    const struct {
+        const char* name;
+        std::vector<InputStep> before;  // from the pointer over the button to the lost release
+        uint32_t after;                 // ms from the old press to the new one
+        int code;
+    } cases[] = {
+        {"no motion since", {}, 30, 1},
+        {"no motion since, the new press later", {}, WidgetManager::kQuickPressMs + 1, 1},
+        {"dragged off the button and back", {{In::Move, 400, 120}, {In::Move, 160, 125}}, 30, 1},
+        {"the right button", {}, 30, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputEnvironment env;
+        Clicks listener;
+        ButtonWidget button{7, &listener};
+        button.SetButtonRect(100, 100, 100, 50);
+        env.manager->AddWidget(&button);
+        Play(*env.input, {{In::Move, 150, 120}, {In::Down, 150, 120, c.code}});
+        Play(*env.input, c.before);
+        Platform::Headless::AdvanceClock(c.after);
+        Play(*env.input, {{In::Down, 150, 120, c.code}});
+        EXPECT_TRUE(listener.heard.empty());
+        Play(*env.input, {{In::Up, 150, 120, c.code}});
+        EXPECT_EQ(listener.heard, std::vector<int>{c.code == 1 ? 0 : 1});
+        env.manager->RemoveWidget(&button);
+    }
+}
+
 TEST(WidgetInput, TrackingLetsTouchDragsThrough)
 {
     InputEnvironment env;
@@ -222,19 +262,16 @@ TEST(WidgetInput, PointerIsConvertedThroughTheZoomManager)
     EXPECT_EQ(y, 240);
 }
 
-// The second press of a double click (a left press within the double-click
-// time of the left press before it and within a few pixels of it on each
-// axis) reaches no widget, nor does its release, when the first click acted
-// once: its action called ActOnceForDoubleClick, or it closed a message box
-// over the window (a click with no place in the window: the next quick press
-// is its second wherever it lands). Nor does a third press as quick: it goes
-// on with the same run. Any other press acts: two quick clicks that acted
-// twice before still do, and so does a quick click after a box closed with a
-// key.
+// The second press of a double click (see WidgetManager::kQuickPressMs)
+// reaches no widget, nor does its release, when the first click acted once:
+// its action called MarkRunActed, or it closed a message box over the
+// window. Nor does a third press as quick: it goes on with the same run. Any
+// other press acts: two quick clicks that acted twice before still do, and
+// so does a quick click after a box closed with a key.
 TEST(WidgetInput, TheSecondPressOfADoubleClickWhoseFirstClickActedOnceReachesNothing)
 {
-    const uint32_t kTime = WidgetManager::kDoubleClickMs;
-    const int kSlop = WidgetManager::kDoubleClickSlop;
+    const uint32_t kTime = WidgetManager::kQuickPressMs;
+    const int kSlop = WidgetManager::kQuickPressSlop;
     enum class First { Acted, Plain, OnABox, KeyOnABox };
     const struct {
         const char* name;
@@ -277,7 +314,7 @@ TEST(WidgetInput, TheSecondPressOfADoubleClickWhoseFirstClickActedOnceReachesNot
             Platform::Headless::TakeMessageBoxes();
         } else {
             Play(*env.input, {{In::Move, 150, 120}, {In::Down, 150, 120, 1}, {In::Up, 150, 120, 1}});
-            if (c.first == First::Acted) env.manager->ActOnceForDoubleClick();
+            if (c.first == First::Acted) env.manager->MarkRunActed();
         }
         Platform::Headless::AdvanceClock(c.after);
         const float x = 150.0f + static_cast<float>(c.dx);
@@ -304,16 +341,14 @@ TEST(WidgetInput, TheSecondPressOfADoubleClickWhoseFirstClickActedOnceReachesNot
     }
 }
 
-// A run of quick presses acts once where its first click acted once,
-// however many presses it has: each press within the double-click time and
-// the slop of the one before it goes on with the run, even when the run has
-// lasted longer than the double-click time or drifted farther than the slop
-// from its first press. A press that comes too late or too far from the one
-// before it begins a run of its own, which acts.
+// A run of quick presses (see WidgetManager::kQuickPressMs) acts once where
+// its first click acted once, however many presses it has, even when the run
+// has lasted longer than the time of a run or drifted farther than the slop
+// from its first press. A press that begins a run of its own acts.
 TEST(WidgetInput, ARunOfQuickPressesActsOnceHoweverLong)
 {
-    const uint32_t kTime = WidgetManager::kDoubleClickMs;
-    const int kSlop = WidgetManager::kDoubleClickSlop;
+    const uint32_t kTime = WidgetManager::kQuickPressMs;
+    const int kSlop = WidgetManager::kQuickPressSlop;
     struct Press {
         uint32_t after;  // ms after the press before
         int dx;          // pixels right of the press before
@@ -338,7 +373,7 @@ TEST(WidgetInput, ARunOfQuickPressesActsOnceHoweverLong)
         float x = 110.0f;
         const float y = 120.0f;
         Play(*env.input, {{In::Move, x, y}, {In::Down, x, y, 1}, {In::Up, x, y, 1}});
-        env.manager->ActOnceForDoubleClick();
+        env.manager->MarkRunActed();
         for (size_t i = 0; i < run.presses.size(); ++i) {
             SCOPED_TRACE("press " + std::to_string(i + 2));
             const Press& press = run.presses[i];

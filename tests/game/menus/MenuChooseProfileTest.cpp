@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "game/menus/MenuChooseProfile.h"
 #include "framework/data/FileSystem.h"
@@ -345,6 +346,79 @@ TEST_F(ChooseProfileTest, APlayerWhoseFileCannotBeDeletedStaysAndItIsSaid)
     EXPECT_EQ(CurrentName(), L"Bo");
     EXPECT_EQ(Profiles()->GetCurrentProfile()->GetInt("Level", 0), 3);
     EXPECT_TRUE(std::filesystem::exists(file / "inside"));
+}
+
+// Ann, Bob and Cid stored, Cid current: the player chooses Bob's row and
+// deletes him (his file goes, or stays as a folder with files in it has come
+// to stand in its place), or deletes no one. Cid stays current, in memory and
+// in the settings file that the next start reads (a kill on the list leaves
+// that), with her row chosen; a failed deletion keeps Bob's row chosen. Back
+// after choosing Ann's row keeps Cid, the player current when the list
+// opened.
+TEST_F(ChooseProfileTest, DeletingAnotherPlayerOrFailingToLeavesTheCurrentPlayerCurrent)
+{
+    enum class Bob { Deleted, FileStays, NotAsked };
+    const struct {
+        const char* name;
+        Bob bob;
+        W shown;  // after the deletion
+    } cases[] = {
+        {"Bob deleted", Bob::Deleted, {L"Ann", L"Cid*", L"", L"", L"", L"", L"", L""}},
+        {"Bob's file stays", Bob::FileStays, {L"Ann", L"Bob*", L"Cid", L"", L"", L"", L"", L""}},
+        {"no one deleted", Bob::NotAsked, {L"Ann", L"Bob*", L"Cid", L"", L"", L"", L"", L""}},
+    };
+    // The player the settings file names, as the next start reads it.
+    const auto usedLast = [this] {
+        Lark::ProfileManager onDisk(1, folder);
+        onDisk.LoadGlobalProfile();
+        std::wstring last;
+        return onDisk.GetLastProfileName(last) ? last : L"(none)";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring cid;
+        for (const wchar_t* name : {L"Ann", L"Bob", L"Cid"}) cid = Store(name);
+        ASSERT_EQ(usedLast(), cid);
+        const std::filesystem::path bobsFile = folder / (Lark::MakeProfileFileName(1) + ".xml");
+        std::shared_ptr<TMenuChooseProfile> screen = Open();
+        EXPECT_EQ(Shown(screen), (W{L"Ann", L"Bob", L"Cid*", L"", L"", L"", L"", L""}));
+        ClickRow(screen, 1);
+        std::stringstream bobsBytes;
+        bobsBytes << std::ifstream(bobsFile, std::ios::binary).rdbuf();
+        if (c.bob != Bob::NotAsked) {
+            if (c.bob == Bob::FileStays) {
+                ASSERT_TRUE(std::filesystem::remove(bobsFile));
+                std::filesystem::create_directories(bobsFile);
+                std::ofstream(bobsFile / "inside") << "x";
+            }
+            Click(screen, "DeleteButton");
+            ASSERT_TRUE(FramesUntilTop("properties/menu/MenuConfirmDialog.xml"));
+            testing::internal::CaptureStderr();
+            Click(Top(), "YesButton");
+            testing::internal::GetCapturedStderr();
+            if (c.bob == Bob::FileStays && FramesUntilTop("properties/menu/MenuDeleteFailedDialog.xml"))
+                Click(Top(), "OKButton");
+            ASSERT_TRUE(FramesUntilTop(kChooseProfileLayout));
+        }
+        EXPECT_EQ(Shown(screen), c.shown);
+        EXPECT_EQ(CurrentName(), L"Cid");
+        EXPECT_EQ(usedLast(), cid);
+        EXPECT_EQ(std::filesystem::exists(bobsFile), c.bob != Bob::Deleted);
+
+        ClickRow(screen, 0);
+        Click(screen, "BackButton");
+        EXPECT_TRUE(FramesUntilTop(kCredits));
+        EXPECT_EQ(CurrentName(), L"Cid");
+        EXPECT_EQ(usedLast(), cid);
+
+        // The next case starts with no player.
+        if (c.bob == Bob::FileStays) {
+            std::filesystem::remove_all(bobsFile);
+            std::ofstream(bobsFile, std::ios::binary) << bobsBytes.str();
+        }
+        while (Profiles()->GetProfileCount() > 0)
+            ASSERT_TRUE(Profiles()->DeleteProfileById(Profiles()->GetProfileInfo(0)->GetId()));
+    }
 }
 
 class DamagedProfileChoiceTest : public ChooseProfileTest {
