@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "platform/window/XDisplay.h"
 
@@ -41,6 +42,7 @@ std::atomic<BoxProcesses*> g_boxes{nullptr};
 // then on. Set in signal handlers, on whichever thread takes the signal.
 std::atomic<int> g_closeAsked{0};
 void (*g_boxBeginHook)() = nullptr;
+void (*g_boxEndHook)() = nullptr;
 // While a box shows (read by the processes started meanwhile).
 volatile sig_atomic_t g_showingBox = 0;
 pid_t g_boxOwner = 0;
@@ -77,29 +79,60 @@ extern "C" void OnForkWhileShowingBox()
     if (boxes->ending.load() != 0) std::_Exit(1);
 }
 
-// The presses, keys and text that the display's queue holds from that time
-// on: made on the game's window while a box showed, they were meant for the
-// box, or for a game that was waiting. Releases and moves stay, so that a
-// button held before the box is let go as it was.
-int DropPressesSince(void* shownAt, SDL_Event* event)
-{
-    switch (event->type) {
-        case SDL_KEYDOWN:
-        case SDL_TEXTINPUT:
-        case SDL_TEXTEDITING:
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEWHEEL:
-            return SDL_TICKS_PASSED(event->common.timestamp, *static_cast<Uint32*>(shownAt)) ? 0 : 1;
-        default: return 1;
+// The presses, keys and text that the display's queue holds, made on the
+// game's window while a box showed: they were meant for the box, or for a
+// game that was waiting. Releases and moves stay, so that a button held
+// before the box is let go as it was.
+struct MadeWhileShown {
+    // When the box showed, on SDL's clock of fetching.
+    Uint32 shownAt = 0;
+    // When the release that closed it was made, on the server's clock,
+    // when the display told.
+    bool closeKnown = false;
+    uint32_t closedAt = 0;
+    // The server's input just before, which the next SDL event comes from.
+    XDisplay::ServerInput server;
+    // The last key down went: the text it types goes with it.
+    bool keyDropped = false;
+
+    bool Drops(const SDL_Event& event)
+    {
+        if (event.type == SDL_SYSWMEVENT) {
+            server = XDisplay::InputOf(event);
+            return false;
+        }
+        const XDisplay::ServerInput from = std::exchange(server, XDisplay::ServerInput{});
+        switch (event.type) {
+            case SDL_KEYDOWN:
+                keyDropped = MadeWhileShowing(event, from);
+                return keyDropped;
+            case SDL_TEXTINPUT:
+            case SDL_TEXTEDITING: return keyDropped;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEWHEEL: return MadeWhileShowing(event, from);
+            default: return false;
+        }
     }
+    // By the server's time when it is known (input made after the box
+    // closed, as the second click of a double click on its OK, is the
+    // game's); else by the time SDL fetched it.
+    bool MadeWhileShowing(const SDL_Event& event, const XDisplay::ServerInput& from) const
+    {
+        if (closeKnown && from.sdlType == event.type) return static_cast<int32_t>(from.serverTime - closedAt) < 0;
+        return SDL_TICKS_PASSED(event.common.timestamp, shownAt);
+    }
+};
+
+int DropMadeWhileShown(void* made, SDL_Event* event)
+{
+    return static_cast<MadeWhileShown*>(made)->Drops(*event) ? 0 : 1;
 }
 
-void DropInputMadeSince(Uint32 shownAt)
+void DropInputMadeWhileShown(MadeWhileShown made)
 {
-    // What the display sent meanwhile is fetched first; SDL stamps each
-    // event with the time it was fetched.
+    // What the display sent meanwhile is fetched first.
     SDL_PumpEvents();
-    SDL_FilterEvents(DropPressesSince, &shownAt);
+    SDL_FilterEvents(DropMadeWhileShown, &made);
 }
 
 BoxProcesses* PrepareBoxProcesses()
@@ -203,17 +236,23 @@ MessageBoxClose ShowMessageBox(const std::string& caption, const std::string& te
     // ended without a word, whatever SDL made of that): the program ends
     // for it here.
     XDisplay::EndIfServerGone();
+    MadeWhileShown made;
+    made.shownAt = shownAt;
     if (closed.byUser) {
-        uint32_t pressedAt = 0;
-        const XDisplay::BoxCloseWatch::LastRelease last = watch.Read(pressedAt);
-        closed.byClick = last != XDisplay::BoxCloseWatch::LastRelease::Key;
-        closed.pressedAt = last == XDisplay::BoxCloseWatch::LastRelease::Button ? pressedAt : TimeGetTime();
+        if (g_boxEndHook != nullptr) g_boxEndHook();
+        const XDisplay::BoxCloseWatch::Close close = watch.Read();
+        closed.byClick = close.by != XDisplay::BoxCloseWatch::By::Key;
+        closed.pressedAt = close.by == XDisplay::BoxCloseWatch::By::Button ? close.pressedAt : TimeGetTime();
+        made.closeKnown = close.by != XDisplay::BoxCloseWatch::By::Unknown;
+        made.closedAt = close.released;
     }
-    DropInputMadeSince(shownAt);
+    DropInputMadeWhileShown(made);
     return closed;
 }
 
 void SetMessageBoxBeginHook(void (*hook)()) { g_boxBeginHook = hook; }
+
+void SetMessageBoxEndHook(void (*hook)()) { g_boxEndHook = hook; }
 
 void ForgetCloseAsked()
 {

@@ -39,21 +39,25 @@ void StopAudio();
 // Nobody closed it (byUser false) when SDL could not show the box, the box
 // ended without its button (EndShownMessageBox), or a close was asked
 // before (no box shows then). Whether a click or a key closed it is told by
-// what of the display's left button and keys was let go last while it
-// showed (XDisplay::BoxCloseWatch); a click when the display cannot tell.
+// the release that closed it (XDisplay::BoxCloseWatch); a click when the
+// display cannot tell.
 // On the program's thread. The processes that show it end with the
 // program, whatever ends it, and never run the program's handlers: a lost
 // display ends them quietly and the program itself ends for it
 // (XDisplay::EndIfServerGone) once the box is gone. The presses, keys and
-// text made on the program's windows while it showed are dropped.
+// text made on the program's windows while it showed are dropped; those
+// made after the release that closed it, as the display tells their times,
+// are the program's.
 MessageBoxClose ShowMessageBox(const std::string& caption, const std::string& text, bool error);
 // A close was asked: the box shown now ends (its processes are killed), and
 // no later one shows. Async-signal-safe.
 void EndShownMessageBox();
 // Tests: called as a box begins, once it has looked whether a close was
-// asked (null: nothing); and the close asked forgotten, so that boxes show
-// again.
+// asked (null: nothing); called once a box its user closed is gone, before
+// what closed it is read (a program slow to come back from it); and the
+// close asked forgotten, so that boxes show again.
 void SetMessageBoxBeginHook(void (*hook)());
+void SetMessageBoxEndHook(void (*hook)());
 void ForgetCloseAsked();
 std::string GetClipboardText();
 bool SetClipboardText(const std::string& text);

@@ -141,10 +141,15 @@ xcb_connection_t* g_probe = nullptr;
 // none.
 int g_probeXInput = 0;
 
+// An unshown window of the probe's own, whose property changes tell the
+// server's clock (0 until made).
+xcb_window_t g_probeWindow = 0;
+
 void OpenProbe()
 {
     if (g_probe != nullptr) xcb_disconnect(g_probe);
     g_probeXInput = 0;
+    g_probeWindow = 0;
     g_probe = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(g_probe) != 0) {
         xcb_disconnect(g_probe);
@@ -288,7 +293,7 @@ ServerInput InputOf(const SDL_Event& event)
         const auto serverTime = static_cast<uint32_t>(time);
         NoteServerTime(serverTime);
         if (sdlType == 0) return {};
-        return {sdlType, ProgramTimeOf(serverTime)};
+        return {sdlType, ProgramTimeOf(serverTime), serverTime};
     };
     switch (x.type) {
         case ButtonPress:
@@ -353,18 +358,24 @@ int ProbeXInput()
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(g_probe, &xcb_input_id);
     if (extension == nullptr || !extension->present) return g_probeXInput;
     // The server sends XInput 2's events only to a client that said it
-    // speaks it.
+    // speaks it, and its raw events while a device is grabbed (a press on a
+    // box's OK grabs the pointer for the box until its release) only to one
+    // that said 2.1 or later: it answers with the lower of its version and
+    // the one asked for. A server that cannot tell those is not watched.
     xcb_input_xi_query_version_reply_t* version =
-        xcb_input_xi_query_version_reply(g_probe, xcb_input_xi_query_version(g_probe, 2, 0), nullptr);
-    if (version != nullptr && version->major_version >= 2) g_probeXInput = extension->major_opcode;
+        xcb_input_xi_query_version_reply(g_probe, xcb_input_xi_query_version(g_probe, 2, 2), nullptr);
+    const bool grabsAside =
+        version != nullptr && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1));
+    if (grabsAside) g_probeXInput = extension->major_opcode;
     std::free(version);
     return g_probeXInput;
 }
 
 // The raw presses and releases of the left button and of the keys,
-// wherever they go, or none; the server has the selection when this
-// returns, and the events the probe holds from before are dropped.
-void SelectRawInput(bool on)
+// wherever they go, and the top-level windows made, shown and taken down,
+// or none; the server has the selection when this returns, and the events
+// the probe holds from before are dropped.
+void SelectBoxInput(bool on)
 {
     struct {
         xcb_input_event_mask_t head;
@@ -376,8 +387,42 @@ void SelectRawInput(bool on)
                    : 0u};
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(g_probe)).data->root;
     xcb_input_xi_select_events(g_probe, root, 1, &selection.head);
+    const uint32_t windows = on ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : XCB_EVENT_MASK_NO_EVENT;
+    xcb_change_window_attributes(g_probe, root, XCB_CW_EVENT_MASK, &windows);
+    if (on && g_probeWindow == 0) {
+        g_probeWindow = xcb_generate_id(g_probe);
+        const uint32_t properties = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(g_probe, XCB_COPY_FROM_PARENT, g_probeWindow, root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &properties);
+    }
     ServerAnswers();
     while (xcb_generic_event_t* event = xcb_poll_for_queued_event(g_probe)) std::free(event);
+}
+
+// The keys a box takes for its OK, by their code on the display's keyboard
+// now: those whose first symbol is Enter (the main one or the keypad's) or
+// Escape, as the box reads a key. Empty when the server does not say.
+std::vector<xcb_keycode_t> KeysThatCloseABox()
+{
+    constexpr xcb_keysym_t kReturn = 0xff0d;
+    constexpr xcb_keysym_t kKeypadEnter = 0xff8d;
+    constexpr xcb_keysym_t kEscape = 0xff1b;
+    const xcb_setup_t* setup = xcb_get_setup(g_probe);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
+        g_probe, xcb_get_keyboard_mapping(g_probe, setup->min_keycode, static_cast<uint8_t>(count)), nullptr);
+    std::vector<xcb_keycode_t> keys;
+    if (mapping == nullptr) return keys;
+    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping);
+    const int perKey = mapping->keysyms_per_keycode;
+    if (perKey > 0 && xcb_get_keyboard_mapping_keysyms_length(mapping) >= count * perKey)
+        for (int i = 0; i < count; ++i) {
+            const xcb_keysym_t first = symbols[i * perKey];
+            if (first == kReturn || first == kKeypadEnter || first == kEscape)
+                keys.push_back(static_cast<xcb_keycode_t>(setup->min_keycode + i));
+        }
+    std::free(mapping);
+    return keys;
 }
 
 }  // namespace
@@ -385,26 +430,59 @@ void SelectRawInput(bool on)
 BoxCloseWatch::BoxCloseWatch()
 {
     if (ProbeXInput() <= 0) return;
-    SelectRawInput(true);
+    SelectBoxInput(true);
     watching = true;
 }
 
 BoxCloseWatch::~BoxCloseWatch()
 {
-    if (watching && g_probe != nullptr) SelectRawInput(false);
+    if (watching && g_probe != nullptr) SelectBoxInput(false);
 }
 
-BoxCloseWatch::LastRelease BoxCloseWatch::Read(uint32_t& pressedAt)
+BoxCloseWatch::Close BoxCloseWatch::Read()
 {
-    if (!watching || g_probe == nullptr) return LastRelease::Unknown;
+    Close close;
+    if (!watching || g_probe == nullptr) return close;
+    const std::vector<xcb_keycode_t> closingKeys = KeysThatCloseABox();
+    // The server stamps the change of a property with its time: that event,
+    // fetched at once, tells its clock now, as the events of the game's
+    // window may not have (none came for a while, or each was fetched late),
+    // so that the times read here are on the program's clock as those of
+    // the input that comes next.
+    xcb_change_property(g_probe, XCB_PROP_MODE_APPEND, g_probeWindow, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0,
+                        nullptr);
     // Everything the server took before now is here once it has answered.
     ServerAnswers();
-    LastRelease last = LastRelease::Unknown;
+    // The top-level windows made since the watch began, and those of them
+    // shown (not the pop-ups that place themselves): the box, or the frame a
+    // window manager put it in.
+    std::vector<xcb_window_t> made;
+    std::vector<xcb_window_t> shown;
+    const auto holds = [](const auto& items, auto item) {
+        return std::find(items.begin(), items.end(), item) != items.end();
+    };
+    bool boxGone = false;
     xcb_timestamp_t pressed = XCB_CURRENT_TIME;
+    xcb_timestamp_t released = XCB_CURRENT_TIME;
     xcb_timestamp_t releasedPress = XCB_CURRENT_TIME;
     while (xcb_generic_event_t* event = xcb_poll_for_queued_event(g_probe)) {
         const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
-        if ((event->response_type & 0x7f) == XCB_GE_GENERIC && generic->extension == g_probeXInput) {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_PROPERTY_NOTIFY) {
+            const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (property->window == g_probeWindow) NoteServerTime(property->time);
+        } else if (boxGone) {
+            // After the box: not its close.
+        } else if (type == XCB_CREATE_NOTIFY) {
+            made.push_back(reinterpret_cast<const xcb_create_notify_event_t*>(event)->window);
+        } else if (type == XCB_MAP_NOTIFY) {
+            const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+            if (!map->override_redirect && holds(made, map->window)) shown.push_back(map->window);
+        } else if (type == XCB_UNMAP_NOTIFY) {
+            boxGone = holds(shown, reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window);
+        } else if (type == XCB_DESTROY_NOTIFY) {
+            boxGone = holds(shown, reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
+        } else if (type == XCB_GE_GENERIC && generic->extension == g_probeXInput) {
             // Raw key and button events are laid out alike.
             const auto* raw = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event);
             // The left button's alone: the wheel's and the others close no
@@ -412,25 +490,29 @@ BoxCloseWatch::LastRelease BoxCloseWatch::Read(uint32_t& pressedAt)
             if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS && raw->detail == 1) {
                 pressed = raw->time;
             } else if (generic->event_type == XCB_INPUT_RAW_BUTTON_RELEASE && raw->detail == 1) {
-                last = LastRelease::Button;
+                close.by = By::Button;
+                released = raw->time;
                 // Pressed before the watch began: as late as it can have
                 // been.
                 releasedPress = pressed != XCB_CURRENT_TIME ? pressed : raw->time;
-            } else if (generic->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
-                last = LastRelease::Key;
+            } else if (generic->event_type == XCB_INPUT_RAW_KEY_RELEASE &&
+                       (closingKeys.empty() || holds(closingKeys, static_cast<xcb_keycode_t>(raw->detail)))) {
+                close.by = By::Key;
+                released = raw->time;
             }
         }
         std::free(event);
     }
-    if (last == LastRelease::Button) pressedAt = ProgramTimeOf(releasedPress);
-    return last;
+    close.released = static_cast<uint32_t>(released);
+    if (close.by == By::Button) close.pressedAt = ProgramTimeOf(releasedPress);
+    return close;
 }
 
 #else
 
 BoxCloseWatch::BoxCloseWatch() = default;
 BoxCloseWatch::~BoxCloseWatch() = default;
-BoxCloseWatch::LastRelease BoxCloseWatch::Read(uint32_t&) { return LastRelease::Unknown; }
+BoxCloseWatch::Close BoxCloseWatch::Read() { return {}; }
 
 #endif
 

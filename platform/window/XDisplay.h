@@ -58,8 +58,10 @@ struct ServerInput {
     // The SDL event the X event becomes (SDL_MOUSEBUTTONDOWN, ...); 0 for
     // none.
     uint32_t sdlType = 0;
-    // When its input was made, on the program's clock.
+    // When its input was made, on the program's clock, and on the server's
+    // own (which sets it beside other input of the server's exactly).
     uint32_t madeAt = 0;
+    uint32_t serverTime = 0;
 };
 // A window-system message (SDL_SYSWMEVENT) as it is fetched: when its X
 // event is input that the server stamped, what it becomes and when it was
@@ -73,8 +75,13 @@ uint32_t ProgramTimeOf(uint32_t serverTime);
 // of this one), whose input this process never gets: while a watch lives,
 // the display's left button and keys are watched as the server takes them
 // (XInput 2's raw events, on a connection of the program's own, whichever
-// window they go to), and once the box is gone the last of them let go is
-// what closed it. On the program's thread.
+// window they go to and whoever grabbed the device: a press on the box's OK
+// grabs the pointer for the box until its release), and so are the
+// top-level windows shown and taken down. What closed the box is the last release before its window
+// went that can close one: the left button's, or a key's that a box takes
+// for its OK (Enter, Escape). Keys that went by while it showed close none,
+// and what came after it went (the second click of a double click on its
+// OK) is not its close. On the program's thread.
 class BoxCloseWatch {
 public:
     // Before the box shows.
@@ -83,12 +90,20 @@ public:
     BoxCloseWatch(const BoxCloseWatch&) = delete;
     BoxCloseWatch& operator=(const BoxCloseWatch&) = delete;
 
-    enum class LastRelease { Unknown, Key, Button };
-    // Once the box is gone: what was let go last since the watch began
-    // (Unknown when nothing was, or the display cannot tell: a server
-    // without XInput 2), and for the left button, when its press was made,
-    // on the program's clock.
-    LastRelease Read(uint32_t& pressedAt);
+    enum class By { Unknown, Key, Button };
+    struct Close {
+        // Unknown when nothing that closes a box was let go, or the display
+        // cannot tell (a server without XInput 2.1).
+        By by = By::Unknown;
+        // When the release that closed it was made, on the server's clock
+        // (ServerInput::serverTime).
+        uint32_t released = 0;
+        // For the left button, when its press was made, on the program's
+        // clock.
+        uint32_t pressedAt = 0;
+    };
+    // Once the box is gone: what closed it.
+    Close Read();
 
 private:
     bool watching = false;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "common/WallTime.h"
 #include "framework/app/InputManager.h"
 #include "framework/app/OSServices.h"
+#include "framework/widgets/WidgetManager.h"
 #include "game/PrivateXDisplay.h"
 #include "platform/SdlServices.h"
 
@@ -33,6 +35,10 @@ using namespace programrun;
 // it takes on a busy machine (in a plain build).
 constexpr std::chrono::seconds kEndsWithin{30};
 
+// What the game does once a box its user closed is gone, before it reads
+// what closed it (nothing: it goes on at once).
+std::function<void()> g_backFromTheBox;
+
 class MessageBoxRunTest : public ProgramRunFixture {
 protected:
     void TearDown() override
@@ -40,6 +46,8 @@ protected:
         for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
         Platform::TakeCloseRequest();
         Platform::Sdl::ForgetCloseAsked();
+        Platform::Sdl::SetMessageBoxEndHook(nullptr);
+        g_backFromTheBox = nullptr;
         Lark::SetTrackEventObserver(nullptr);
         if (hadPath) Platform::SetEnv("PATH", path);
         Platform::SetBackend(Platform::Backend::Headless);
@@ -146,15 +154,19 @@ TEST_F(MessageBoxRunTest, ClicksMadeWhileABoxShowsReachNothingAndACloseSignalEnd
     EXPECT_EQ(lines, 1u) << said;
 }
 
-// How the player closes a box: a click on its OK, or Enter.
-enum class Closing { Click, Enter };
+// How the player closes a box: with what the display's pointer and
+// keyboard do with the pointer on its OK (a click, a double click), or,
+// with nothing given, with Enter.
+using Closing = std::vector<testsupport::InputStep>;
+const Closing kClick = testsupport::DisplayInput::Clicks(1);
+const Closing kEnter{};
 
 // The player's hand on a box that says a link cannot be opened: once the
-// box shows, the hand does what it is given on the game's window (while
-// the box still shows) and closes the box, with a click on its OK, which
-// stands over the main menu's button at that point of the game's window, or
-// with Enter (when no box shows, a close signal ends the game). The hand is
-// the server's own pointer and keyboard (XTEST).
+// box shows, the hand does what it is given (while the box still shows)
+// and closes the box, with the pointer on its OK, which stands over the
+// main menu's button at that point of the game's window, or with Enter
+// (when no box shows, a close signal ends the game). The hand is the
+// server's own pointer and keyboard (XTEST).
 class BoxHand {
 public:
     // Before the box: the game's window shows, and where the OK will stand,
@@ -173,14 +185,15 @@ public:
     }
     // Clicks the button on the main menu (a link it opens cannot be
     // opened); the box shows, the hand acts on it, and it has closed when
-    // this returns. What is given to do once the game is back from the box
-    // is done on the game's thread after the first frame it draws then, so
-    // that the game has it within a frame. Whether the box showed and was
-    // closed.
+    // this returns, and the server has taken all the hand did. What is
+    // given to do once the game is back from the box is done on the game's
+    // thread after the first frame it draws then, so that the game has it
+    // within a frame. Whether the box showed and was closed.
     bool ClickLinkAndAnswerTheBox(Script& s, const std::string& button, const std::function<void()>& whileShown,
-                                  const std::function<void()>& onceBack = nullptr, Closing closing = Closing::Click)
+                                  const std::function<void()>& onceBack = nullptr, const Closing& closing = kClick)
     {
         std::atomic<bool> answered{false};
+        closed = false;
         if (onceBack)
             g_afterDrawing = [&answered, onceBack, done = false]() mutable {
                 if (done || !answered) return;
@@ -197,15 +210,17 @@ public:
             if (whileShown) whileShown();
             box.MoveGame(gameX + okX - buttonX, gameY + okY - buttonY);
             // The keyboard's keys go to the box.
-            if (closing == Closing::Enter) box.RestoreGame();
+            if (closing.empty()) box.RestoreGame();
             // Answered as the box closes: the game draws no frame until it
             // has closed.
             answered = true;
-            if (closing == Closing::Click) {
-                box.ClickWithThePointer(buttonX, buttonY);
+            if (!closing.empty()) {
+                box.ActWithThePointer(buttonX, buttonY, closing);
+                closed = true;
                 return;
             }
             box.TypeOnTheKeyboard("Return");
+            closed = true;
             // The focus goes back to the game's window, as a window manager
             // gives it back to the window under a box that closed.
             if (box.FindGame("Medvale")) box.RestoreGame();
@@ -213,15 +228,20 @@ public:
         s.ClickButton(button);
         hand.join();
         g_afterDrawing = nullptr;
-        if (answered && closing == Closing::Click) s.NoteClickOutside();
+        if (answered && !closing.empty()) s.NoteClickOutside();
         return answered;
     }
 
     // A click on the game's window where the OK stood, with the display's
     // pointer; false when it could not be made.
     bool ClickWhereTheOkStood() { return game.ClickWithThePointer(okX, okY); }
+    // Steps of the display's keyboard (and left button, where the pointer
+    // is); false when they could not be made.
+    bool Keys(const std::vector<testsupport::InputStep>& steps) { return steps.empty() || game.SendInput(steps); }
 
     testsupport::OtherXWindow game;
+    // The hand has closed the box, and the server has taken all it did.
+    std::atomic<bool> closed{false};
     // The OK's place in the game's window.
     int okX = 0;
     int okY = 0;
@@ -233,36 +253,83 @@ private:
 };
 
 // The player double-clicks the OK of the box that says "Tell a friend"
-// cannot be opened, the OK standing over the main menu's Endless game: the
-// first click closes the box, the second lands on the game's window once
-// the box has gone. It reaches nothing there: the main menu stays, as after
-// a single click on the OK, and the link is not opened again.
+// cannot be opened, the OK standing over the main menu's Endless game, the
+// second click well within the double-click time of the first by the
+// server's clock. Other keys go by while the box shows (typed on the
+// game's window, which has the focus): none, a tapped Shift, a letter,
+// Escape, Shift held as the box came and let go while it shows, or Shift
+// held through the first click and let go just after it, before the box
+// could go; or none, and the
+// game is slow to come back from the box (a busy machine), so that it has
+// the second click only once it is back. The
+// first click closes the box (the pointer grabbed by the box from its press
+// to its release); the second lands on the game's window once the box has
+// gone (on a machine too busy to take the box down by then, on the box as
+// it goes). It reaches nothing: the main menu stays, as after a single
+// click on the OK, and the link is not opened again.
 TEST_F(MessageBoxRunTest, ADoubleClickOnABoxsOkClosesItAndReachesNothingUnderIt)
 {
     testsupport::PrivateXServer display;
     if (!PrepareRun(display)) GTEST_SKIP() << "Xvfb cannot be started";
+    using testsupport::InputStep;
+    const unsigned long apart = Lark::WidgetManager::kDoubleClickMs * 4 / 5;
+    const Closing doubleClick = testsupport::DisplayInput::Clicks(2, apart);
+    const struct {
+        const char* what;
+        // As the box comes, while it shows, and on its OK.
+        std::vector<InputStep> before;
+        std::vector<InputStep> whileShown;
+        Closing onTheOk;
+        // The game comes back from the box only once the hand is done.
+        bool slowBack = false;
+    } cases[] = {
+        {"no key", {}, {}, doubleClick},
+        {"no key, the game slow to come back from the box", {}, {}, doubleClick, true},
+        {"a tapped Shift", {}, {{"Shift_L", true}, {"Shift_L", false}}, doubleClick},
+        {"a letter", {}, {{"a", true}, {"a", false}}, doubleClick},
+        {"Escape, which would close a box", {}, {{"Escape", true}, {"Escape", false}}, doubleClick},
+        {"Shift held as the box came, let go while it shows", {{"Shift_L", true}}, {{"Shift_L", false}}, doubleClick},
+        {"Shift held through the first click, let go just after it",
+         {},
+         {{"Shift_L", true}},
+         {{"", true, 0, true}, {"", false, 0, true}, {"Shift_L", false, 0, true}, {"", true, apart}, {"", false}}},
+    };
+    constexpr size_t kCases = std::size(cases);
     BoxHand hand;
-    bool answered = false;
-    int top = ID_NONE;
+    bool answered[kCases] = {};
+    int top[kCases] = {};
+    Platform::Sdl::SetMessageBoxEndHook([] { g_backFromTheBox(); });
     testing::internal::CaptureStderr();
     Run(
         [&](Script& s) {
             if (!s.SkipIntro() || !s.CreateProfile(L"Ann")) return;
             if (!hand.Prepare(s, "NewEndlessButton")) return;
-            // The double click's second click, where the OK was, comes as the
-            // game is back from the box.
-            answered =
-                hand.ClickLinkAndAnswerTheBox(s, "TellAFriendButton", nullptr, [&] { hand.ClickWhereTheOkStood(); });
-            if (!answered) return;
-            s.Frames(30);
-            top = s.TopId();
+            // The keyboard's keys go to the game's window: it has the focus.
+            hand.game.RestoreGame();
+            for (size_t i = 0; i < kCases; ++i) {
+                const auto& c = cases[i];
+                g_backFromTheBox = [&hand, slow = c.slowBack] {
+                    if (slow) testsupport::WaitUntil(std::chrono::seconds(10), [&] { return hand.closed.load(); });
+                };
+                answered[i] = hand.Keys(c.before) &&
+                              hand.ClickLinkAndAnswerTheBox(
+                                  s, "TellAFriendButton", [&] { hand.Keys(c.whileShown); }, nullptr, c.onTheOk);
+                s.Frames(30);
+                top[i] = s.TopId();
+                if (!answered[i] || top[i] != ID_MAIN) return;
+            }
             s.QuitWithYes();
         },
         true);
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(answered) << said;
-    EXPECT_EQ(top, ID_MAIN);
-    EXPECT_EQ(tellings, 1);
+    int shown = 0;
+    for (size_t i = 0; i < kCases; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_TRUE(answered[i]) << said;
+        EXPECT_EQ(top[i], ID_MAIN);
+        if (answered[i]) ++shown;
+    }
+    EXPECT_EQ(tellings, shown);
 }
 
 // The player closes the box that says "Tell a friend" cannot be opened
@@ -284,7 +351,47 @@ TEST_F(MessageBoxRunTest, AClickJustAfterABoxClosedWithAKeyActs)
             if (!s.SkipIntro() || !s.CreateProfile(L"Ann")) return;
             if (!hand.Prepare(s, "NewEndlessButton")) return;
             answered = hand.ClickLinkAndAnswerTheBox(
-                s, "TellAFriendButton", nullptr, [&] { clicked = hand.ClickWhereTheOkStood(); }, Closing::Enter);
+                s, "TellAFriendButton", nullptr, [&] { clicked = hand.ClickWhereTheOkStood(); }, kEnter);
+            if (!answered) return;
+            endless = s.WaitForScreen(ID_SELECT_LEVEL);
+        },
+        true);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(answered) << said;
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(endless);
+    EXPECT_EQ(tellings, 1);
+}
+
+// The player clicks the OK of the box that says "Tell a friend" cannot be
+// opened, the OK standing over the main menu's Endless game, and the game
+// is slow to come back from the box (a busy machine): meanwhile, the box
+// gone, the player clicks there again once the double-click time has
+// passed. The game has the click only as it is back, but it was made after
+// the box closed, and a click of its own: it acts, on Endless game, which
+// opens the level selection.
+TEST_F(MessageBoxRunTest, AClickMadeAfterABoxClosedWhileTheGameIsSlowToComeBackActs)
+{
+    testsupport::PrivateXServer display;
+    if (!PrepareRun(display)) GTEST_SKIP() << "Xvfb cannot be started";
+    BoxHand hand;
+    bool answered = false;
+    bool clicked = false;
+    bool endless = false;
+    // The click's press that long after the game is back from the box, by
+    // the server's clock, and so after the click on the OK; its button held
+    // a moment, as a hand holds it.
+    g_backFromTheBox = [&] {
+        clicked = hand.game.ActWithThePointer(
+            hand.okX, hand.okY, {{"", true, Lark::WidgetManager::kDoubleClickMs + 100}, {"", false, 100}});
+    };
+    Platform::Sdl::SetMessageBoxEndHook([] { g_backFromTheBox(); });
+    testing::internal::CaptureStderr();
+    Run(
+        [&](Script& s) {
+            if (!s.SkipIntro() || !s.CreateProfile(L"Ann")) return;
+            if (!hand.Prepare(s, "NewEndlessButton")) return;
+            answered = hand.ClickLinkAndAnswerTheBox(s, "TellAFriendButton", nullptr);
             if (!answered) return;
             endless = s.WaitForScreen(ID_SELECT_LEVEL);
         },

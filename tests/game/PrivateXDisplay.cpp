@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "common/WallTime.h"
@@ -165,26 +166,48 @@ void DisplayInput::LeftButton(bool down)
     XSync(x->display, False);
 }
 
-void DisplayInput::Click(int clicks, unsigned long apart)
+void DisplayInput::Click(int clicks, unsigned long apart) { Send(Clicks(clicks, apart)); }
+
+std::vector<InputStep> DisplayInput::Clicks(int clicks, unsigned long apart)
 {
-    if (!x->display) return;
-    // Sent together: the server waits that long before it takes each later
-    // press, counted from when it took the release before it.
+    // Each later press that long after the release before it.
+    std::vector<InputStep> steps;
     for (int click = 0; click < clicks; ++click) {
-        XTestFakeButtonEvent(x->display, Button1, True, click == 0 ? CurrentTime : apart);
-        XTestFakeButtonEvent(x->display, Button1, False, CurrentTime);
+        steps.push_back({"", true, click == 0 ? 0 : apart});
+        steps.push_back({"", false, 0});
     }
-    XSync(x->display, False);
+    return steps;
 }
 
 void DisplayInput::PressKeys(std::initializer_list<std::string> keys)
 {
+    std::vector<InputStep> steps;
+    for (const std::string& key : keys) steps.push_back({key, true, 0});
+    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) steps.push_back({*key, false, 0});
+    Send(steps);
+}
+
+void DisplayInput::Send(const std::vector<InputStep>& steps)
+{
     if (!x->display) return;
-    std::vector<KeyCode> codes;
-    for (const std::string& key : keys) codes.push_back(XKeysymToKeycode(x->display, XStringToKeysym(key.c_str())));
-    for (const KeyCode code : codes) XTestFakeKeyEvent(x->display, code, True, CurrentTime);
-    for (auto code = codes.rbegin(); code != codes.rend(); ++code)
-        XTestFakeKeyEvent(x->display, *code, False, CurrentTime);
+    bool held = false;
+    // A delay of CurrentTime (0) is none.
+    for (const InputStep& step : steps) {
+        if (step.heldTogether != held) {
+            held = step.heldTogether;
+            if (held)
+                XGrabServer(x->display);
+            else
+                XUngrabServer(x->display);
+        }
+        const Bool down = step.down ? True : False;
+        if (step.key.empty())
+            XTestFakeButtonEvent(x->display, Button1, down, step.after);
+        else
+            XTestFakeKeyEvent(x->display, XKeysymToKeycode(x->display, XStringToKeysym(step.key.c_str())), down,
+                              step.after);
+    }
+    if (held) XUngrabServer(x->display);
     XSync(x->display, False);
 }
 
@@ -414,11 +437,16 @@ void OtherXWindow::TypeOnGame(const std::string& key)
 
 bool OtherXWindow::ClickWithThePointer(int clientX, int clientY, int clicks, unsigned long apart)
 {
+    return ActWithThePointer(clientX, clientY, DisplayInput::Clicks(clicks, apart));
+}
+
+bool OtherXWindow::ActWithThePointer(int clientX, int clientY, const std::vector<InputStep>& steps)
+{
     int screenX = 0;
     int screenY = 0;
     if (!x->hasHand || !GameOrigin(screenX, screenY)) return false;
     x->hand.MovePointer(screenX + clientX, screenY + clientY);
-    x->hand.Click(clicks, apart);
+    x->hand.Send(steps);
     return true;
 }
 
@@ -426,6 +454,13 @@ bool OtherXWindow::TypeOnTheKeyboard(const std::string& key)
 {
     if (!x->hasHand) return false;
     x->hand.PressKeys({key});
+    return true;
+}
+
+bool OtherXWindow::SendInput(const std::vector<InputStep>& steps)
+{
+    if (!x->hasHand) return false;
+    x->hand.Send(steps);
     return true;
 }
 

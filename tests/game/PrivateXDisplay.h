@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -58,6 +59,19 @@ private:
 // moves. On a connection of its own, so that it may act from the thread that
 // holds it. Each call ends with the server having taken the events in: they
 // are the server's to deliver when it returns.
+// One step of such input: a key (named as XStringToKeysym names it:
+// "Shift_L", "Return") or, without a name, the left button, going down or
+// up; taken by the server that many milliseconds of its clock after the
+// step before it. Steps held together are taken with no request of another
+// program between them (a window that would close on the first shows
+// still on the last: the server is held for this program meanwhile).
+struct InputStep {
+    std::string key;
+    bool down = true;
+    unsigned long after = 0;
+    bool heldTogether = false;
+};
+
 class DisplayInput {
 public:
     DisplayInput();
@@ -80,6 +94,11 @@ public:
     // down in their order and up in the reverse order: Alt+Enter is
     // {"Alt_L", "Return"}.
     void PressKeys(std::initializer_list<std::string> keys);
+    // The steps, sent together: the server takes each after the one before
+    // (and the time it names), however busy this machine is.
+    void Send(const std::vector<InputStep>& steps);
+    // The steps of Click.
+    static std::vector<InputStep> Clicks(int clicks, unsigned long apart = 0);
 
 private:
     struct Connection;
@@ -133,10 +152,16 @@ public:
     // watches the display's input of it. The events are the server's to
     // deliver when this returns; false when the server has no XTEST.
     bool ClickWithThePointer(int clientX, int clientY, int clicks = 1, unsigned long apart = 0);
+    // So for any steps of the display's own pointer and keyboard, made with
+    // the pointer at that point of the game's window.
+    bool ActWithThePointer(int clientX, int clientY, const std::vector<InputStep>& steps);
     // A key, named as XStringToKeysym names it, goes down and up on the
     // display's own keyboard (XTEST), for the window that has the focus;
     // false when the server has no XTEST.
     bool TypeOnTheKeyboard(const std::string& key);
+    // So for any steps of the display's own keyboard and left button, where
+    // the pointer is.
+    bool SendInput(const std::vector<InputStep>& steps);
     // Where the game's window stands on the screen (the top-left corner of
     // its client area); false without one.
     bool GameOrigin(int& screenX, int& screenY);

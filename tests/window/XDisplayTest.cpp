@@ -1,14 +1,16 @@
 // The program's handling of the X display's failures: which failed requests
 // end the run as a lost display, and a loss noticed again while that end
-// saves. Each case ends its process, so each runs in a fresh one. This
-// source reads X11's headers (Window, Display, ...): it names the window
-// layer's types by their namespace.
+// saves. Each case ends its process, so each runs in a fresh one. And the
+// server's clock as a message box's close is read. This source reads X11's
+// headers (Window, Display, ...): it names the window layer's types by
+// their namespace.
 
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,12 +21,14 @@
 #include "platform/Platform.h"
 #include "platform/SdlServices.h"
 #include "platform/window/XDisplay.h"
+#include "tests/game/PrivateXDisplay.h"
 #include "tests/window/WindowTestSupport.h"
 #include "common/WallTime.h"
 
 // After the others: Xlib's macros (None, Status, ...) would rename their
 // names.
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 namespace {
 
@@ -153,4 +157,66 @@ TEST_F(XDisplayTest, ALossNoticedAgainWhileTheSaveRunsEndsAtOnceOnlyOnTheEndingT
             },
             ::testing::ExitedWithCode(Platform::kExitDisplayLost), c.said);
     }
+}
+
+namespace {
+
+// The server's clock now, as it stamps the change of a property of a window
+// of that connection's own.
+uint32_t ServerTimeNow(Display* display)
+{
+    const ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, window, PropertyChangeMask);
+    XChangeProperty(display, window, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event;
+    XWindowEvent(display, window, PropertyChangeMask, &event);
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    return static_cast<uint32_t>(event.xproperty.time);
+}
+
+}  // namespace
+
+// The times of the display's input are set on the program's clock by how
+// far the server's clock is ahead of it, as the promptest event fetched so
+// far shows; when each was fetched long after it was made (here 100 s),
+// that is far off. A message box's close is read once the box is gone, and
+// the press it reads is set beside the press that comes next: the reading
+// tells the server's clock afresh, whatever the events before it showed.
+TEST(BoxCloseWatchTest, ReadingTheCloseTellsTheServersClockAfresh)
+{
+    testsupport::PrivateXServer server;
+    if (!server.Start(20)) GTEST_SKIP() << "Xvfb cannot be started";
+    Platform::SetBackend(Platform::Backend::SDL2);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    if (Platform::Sdl::StartVideo()) {
+        SDL_SysWMmsg message{};
+        message.subsystem = SDL_SYSWM_X11;
+        message.msg.x11.event.xbutton.type = ButtonPress;
+        message.msg.x11.event.xbutton.button = Button1;
+        message.msg.x11.event.xbutton.time = ServerTimeNow(display) - 100000;
+        SDL_Event fetched{};
+        fetched.type = SDL_SYSWMEVENT;
+        fetched.syswm.msg = &message;
+        Platform::XDisplay::InputOf(fetched);
+        const auto off = [display] {
+            const uint32_t serverNow = ServerTimeNow(display);
+            const uint32_t now = Platform::TimeGetTime();
+            return std::abs(static_cast<int32_t>(Platform::XDisplay::ProgramTimeOf(serverNow) - now));
+        };
+        // Far less than the 100 s, however busy the machine.
+        const int32_t bound = static_cast<int32_t>(testsupport::WallBound(std::chrono::milliseconds(10000)).count());
+        EXPECT_GT(off(), bound);
+        {
+            Platform::XDisplay::BoxCloseWatch watch;
+            watch.Read();
+        }
+        EXPECT_LT(off(), bound);
+    } else {
+        ADD_FAILURE() << "no video on the display";
+    }
+    XCloseDisplay(display);
+    server.Stop();
+    Platform::SetBackend(Platform::Backend::Headless);
 }
