@@ -138,6 +138,8 @@ int WriteFileDurably(const std::filesystem::path& path, const std::string& bytes
       if (errno != EINTR) error = ErrorOf(false);
       continue;
     }
+    // A disk that takes nothing would be asked for ever.
+    if (n == 0) error = EIO;
     done += static_cast<std::size_t>(n);
   }
   if (error == 0) return SyncAndClose(fd);

@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -505,6 +507,68 @@ TEST_F(ProfileTest, ASaveIsOnTheDiskBeforeItReplacesTheOldFile) {
   std::shared_ptr<PlayerProfile> back;
   ASSERT_TRUE(manager_->LoadProfileByName(back, L"Ada"));
   EXPECT_EQ(back->GetVars(), p->GetVars());
+}
+
+// A disk may take fewer bytes than asked in one write: the save goes on
+// until the whole file is written. A disk that fills part way fails the save
+// and leaves the old file whole rather than put a cut one in its place; so
+// does a disk that takes nothing, at once.
+TEST_F(ProfileTest, AShortWriteGoesOnUntilTheWholeFileIsWritten) {
+  struct Case {
+    const char* disk;
+    // The most one write takes; after `room` bytes the disk is full.
+    std::size_t most;
+    std::size_t room;
+    bool saved;
+  };
+  const Case cases[] = {{"one byte a write", 1, SIZE_MAX, true},
+                        {"100 bytes a write", 100, SIZE_MAX, true},
+                        {"full after 300 bytes, 200 a write", 200, 300, false},
+                        {"taking nothing", 0, SIZE_MAX, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.disk);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Install(1);
+    ASSERT_TRUE(manager_->CreateProfile(L"Ann"));
+    std::shared_ptr<PlayerProfile> p;
+    ASSERT_TRUE(manager_->LoadProfileByName(p, L"Ann"));
+    p->SetInt("Level", 1);
+    ASSERT_TRUE(manager_->SaveProfile(p));
+    const std::string good = File("Profile_01.xml");
+
+    std::size_t written = 0;
+    int writes = 0;
+    const Lark::ProfileFileCalls system = Lark::GetProfileFileCalls();
+    Lark::ProfileFileCalls shortWrites = system;
+    shortWrites.write = [&](int fd, const void* data, std::size_t size) -> ssize_t {
+      ++writes;
+      // A disk that takes nothing is full after a while.
+      if (written >= c.room || (c.most == 0 && writes > 1000)) {
+        errno = ENOSPC;
+        return -1;
+      }
+      const ssize_t n = system.write(fd, data, std::min({size, c.most, c.room - written}));
+      if (n > 0) written += static_cast<std::size_t>(n);
+      return n;
+    };
+    Lark::SetProfileFileCalls(shortWrites);
+    for (int i = 0; i < 40; ++i) p->SetVar("Note" + std::to_string(i), L"a line of the player's notes");
+    const std::vector<std::string> lines = SaveFailureLines([&] { EXPECT_EQ(manager_->SaveProfile(p), c.saved); });
+    Lark::SetProfileFileCalls({});
+    EXPECT_EQ(lines.size(), c.saved ? 0u : 1u);
+    EXPECT_FALSE(fs::exists(dir_ / "Profile_01.xml.tmp"));
+    Install(1);
+    std::shared_ptr<PlayerProfile> back;
+    ASSERT_TRUE(manager_->LoadProfileByName(back, L"Ann"));
+    if (c.saved) {
+      EXPECT_GT(writes, 1);
+      EXPECT_EQ(back->GetVars(), p->GetVars());
+    } else {
+      EXPECT_LT(writes, 10);
+      EXPECT_EQ(File("Profile_01.xml"), good);
+    }
+  }
 }
 
 TEST_F(ProfileTest, CreatingNeverReplacesAFileThatAppearedMeanwhile) {
