@@ -107,7 +107,8 @@ public:
     // on standard error) stays listed and, when it was current, current.
     bool DeleteCurrentProfile() { return DeleteProfile(current); }
     bool DeleteProfile(const std::shared_ptr<TProfile>& profile);
-    // Writes the settings file, then the current profile, to disk.
+    // Writes the settings file and the current profile to disk (each one
+    // that changed, once).
     void SaveCurrentProfile();
     // The final save at shutdown; no profile is current afterwards.
     void Release();
