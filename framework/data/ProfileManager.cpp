@@ -554,6 +554,10 @@ bool ProfileManager::WriteFiles(const std::map<std::string, std::shared_ptr<Play
     }
     saves.push_back(save);
   }
+  // The settings file goes in place first: a start copies the volumes it
+  // holds into the player's profile, so a stop between the renames must not
+  // leave the newer values in the profile alone.
+  std::stable_partition(saves.begin(), saves.end(), [](const Save& save) { return save.fileName == kGlobalFileName; });
   std::vector<int> fds;
   for (const Save& save : saves) fds.push_back(save.fd);
   const std::vector<int> synced = SyncAndCloseAll(fds);
