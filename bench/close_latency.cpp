@@ -1,7 +1,7 @@
 // How soon the program ends on SIGTERM or on its window's close, state by
 // state, and how long the frames of a briefing with an 8 MB text take.
 //
-//   bin/bench_close_latency [--window] [--close] [rounds] [state ...]
+//   bin/bench_close_latency [--window] [--close] [--slow-fsync MS] [rounds] [state ...]
 //
 // Each round of each state runs the whole program in a child process of its
 // own, from the program's folder (this timing program is built into bin/,
@@ -37,6 +37,13 @@
 // text 1 MB of backslashes: the signal is sent as the button made before
 // the text's label reports its unknown picture).
 //
+// When the state is reached, the player's clock moves a minute on (as if
+// she had played a minute there), so that the exit has her playing time to
+// save. With --slow-fsync every fsync of the profile files takes MS ms
+// longer (a slow or network disk), and each round prints which files the
+// exit wrote (renamed into place, how many times each) and how many syncs it
+// made.
+//
 // Printed per state: the median and the highest time from SIGTERM (or the
 // close) to the child's end, and the exit codes seen.
 
@@ -50,14 +57,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cctype>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -80,6 +90,7 @@
 #include "game/menus/MenuManager.h"
 #include "platform/Platform.h"
 #include "ProgramBench.h"
+#include "common/FailingDisk.h"
 #include "game/PrivateXDisplay.h"
 
 namespace {
@@ -241,6 +252,12 @@ std::filesystem::path FrontFor(const std::string& state, const std::filesystem::
 
 // ---------------------------------------------------------- the child
 
+// The state is reached (the signal is about to come).
+std::atomic<bool> g_reached{false};
+// What the profile files' calls wrote (with --slow-fsync), counted anew
+// from the state's reach on.
+std::shared_ptr<testsupport::DiskCounts> g_exitWrites;
+
 // Walks the program to its state; then writes one byte to the pipe.
 class Driver {
 public:
@@ -401,6 +418,8 @@ private:
     void Tell()
     {
         told = true;
+        g_reached = true;
+        if (g_exitWrites) g_exitWrites->Take();
         const char byte = 1;
         if (write(pipe, &byte, 1) != 1) std::_Exit(3);
     }
@@ -429,6 +448,20 @@ private:
 
 Driver* g_driver = nullptr;
 std::string g_front;
+
+// The profile files' calls of a disk whose every fsync takes ms longer,
+// counting what they write.
+void UseSlowDisk(int ms)
+{
+    Lark::ProfileFileCalls slow = Lark::GetProfileFileCalls();
+    slow.fsync = [system = slow.fsync, ms](int fd) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return system(fd);
+    };
+    Lark::SetProfileFileCalls(slow);
+    g_exitWrites = std::make_shared<testsupport::DiskCounts>();
+    Lark::SetProfileFileCalls(testsupport::CountingDiskCalls(g_exitWrites));
+}
 
 class DrivenApp : public TApplication {
 public:
@@ -471,9 +504,15 @@ std::shared_ptr<Lark::IApplication> MakeDrivenApp()
     return app;
 }
 
-[[noreturn]] void RunChild(const std::string& state, int pipe, bool window, const std::filesystem::path& xdg)
+[[noreturn]] void RunChild(const std::string& state, int pipe, bool window, const std::filesystem::path& xdg,
+                          int slowFsyncMs)
 {
     Platform::SetEnv("XDG_DATA_HOME", xdg.string());
+    // A minute played once the state is reached.
+    SetProfileClock([] {
+        return static_cast<std::int64_t>(std::time(nullptr)) + (g_reached ? 60 : 0);
+    });
+    if (slowFsyncMs > 0) UseSlowDisk(slowFsyncMs);
     if (!window) {
         Platform::SetBackend(Platform::Backend::Headless);
         Platform::Headless::UseRealClock(true);
@@ -488,6 +527,7 @@ std::shared_ptr<Lark::IApplication> MakeDrivenApp()
     });
     SetApplicationFactory(&MakeDrivenApp);
     const int code = RunProgram(window);
+    if (g_exitWrites) std::printf("  the exit wrote %s\n", g_exitWrites->Take().c_str());
     // The child ends as the program does when its main returns: through
     // exit, whose handlers stop the OpenGL driver's helper threads. (Ended
     // by _Exit instead, the last thread to go can be the driver's shader
@@ -504,7 +544,7 @@ struct Round {
     int code = -1;
 };
 
-Round RunRound(const std::string& state, bool window, bool byClose, const std::filesystem::path& root)
+Round RunRound(const std::string& state, bool window, bool byClose, int slowFsyncMs, const std::filesystem::path& root)
 {
     g_front = FrontFor(state, root).string();
     if (g_front.empty()) return {};
@@ -517,7 +557,7 @@ Round RunRound(const std::string& state, bool window, bool byClose, const std::f
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        RunChild(state, fds[1], window, xdg);
+        RunChild(state, fds[1], window, xdg, slowFsyncMs);
     }
     close(fds[1]);
     Round round;
@@ -552,6 +592,7 @@ int main(int argc, char** argv)
 {
     bool window = false;
     bool byClose = false;
+    int slowFsyncMs = 0;
     int rounds = 3;
     std::vector<std::string> states;
     for (int i = 1; i < argc; ++i) {
@@ -560,6 +601,8 @@ int main(int argc, char** argv)
             window = true;
         else if (arg == "--close")
             byClose = window = true;
+        else if (arg == "--slow-fsync" && i + 1 < argc)
+            slowFsyncMs = std::max(0, std::atoi(argv[++i]));
         else if (!arg.empty() && std::isdigit(static_cast<unsigned char>(arg[0])))
             rounds = std::max(1, std::atoi(arg.c_str()));
         else
@@ -570,14 +613,16 @@ int main(int argc, char** argv)
     char pattern[] = "/tmp/lark_close_latency_XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     const std::filesystem::path root(pattern);
-    std::printf("close_latency: %s, %s to the program's end, %d rounds a state\n",
-                window ? "in a window" : "headless", byClose ? "the window's close" : "SIGTERM", rounds);
+    std::printf("close_latency: %s, %s to the program's end, %d rounds a state", window ? "in a window" : "headless",
+                byClose ? "the window's close" : "SIGTERM", rounds);
+    if (slowFsyncMs > 0) std::printf(", every fsync of the profile files %d ms slower", slowFsyncMs);
+    std::printf("\n");
     bool allZero = true;
     for (const std::string& state : states) {
         std::vector<double> times;
         std::string codes;
         for (int r = 0; r < rounds; ++r) {
-            const Round round = RunRound(state, window, byClose, root);
+            const Round round = RunRound(state, window, byClose, slowFsyncMs, root);
             if (round.ms >= 0) times.push_back(round.ms);
             if (!codes.empty()) codes += ' ';
             codes += std::to_string(round.code);

@@ -14,6 +14,7 @@
 #include "framework/audio/SoundManager.h"
 #include "framework/data/FileSystem.h"
 #include "framework/data/Maths.h"
+#include "framework/data/ProfileManager.h"
 #include "framework/data/PropertiesParser.h"
 #include "framework/data/Random.h"
 #include "framework/data/StringUtils.h"
@@ -139,9 +140,13 @@ void LarkAppBase::Init() {
     LoadResourceManifests();
     if (startUpFailed) return;
     // Nothing is stored before this point: a start that failed leaves the
-    // settings and the profiles as they were.
-    MarkRunInProgress();
-    OnStartUpSucceeded();
+    // settings and the profiles as they were. What the start stores is
+    // written once, file by file.
+    {
+        ProfileSaveBatch saves(GetProfileManager());
+        MarkRunInProgress();
+        OnStartUpSucceeded();
+    }
     LoadStartupResources();
     ShowFirstScreen();
 }

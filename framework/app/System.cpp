@@ -156,17 +156,24 @@ int System::Run(int count, char** vector, int keyPrefix) {
 }
 
 void System::SaveAtEnd() {
+    // The application's saves and the main loop's write each file once.
+    ProfileSaveBatch saves(profileManager);
     if (application) application->SaveAtEnd();
     if (mainLoop) mainLoop->SaveAtEnd();
 }
 
 void System::Shutdown() {
-    if (application) {
-        application->Shutdown();
-        // Only an application starts the resource loader.
-        WaitForResourceLoader();
+    {
+        // The application's saves and the main loop's write each file once,
+        // before the count of what stays unsaved below.
+        ProfileSaveBatch saves(profileManager);
+        if (application) {
+            application->Shutdown();
+            // Only an application starts the resource loader.
+            WaitForResourceLoader();
+        }
+        if (mainLoop) mainLoop->Shutdown();
     }
-    if (mainLoop) mainLoop->Shutdown();
     if (zoomManager) zoomManager->Shutdown();
     if (cursorManager) cursorManager->DestroyBuiltinCursors();
     if (osServices) osServices->EndTimerPeriod();

@@ -19,6 +19,8 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "framework/data/DataProblems.h"
 #include "framework/data/StringUtils.h"
@@ -124,11 +126,12 @@ int ReadArchive(std::wistream& in, Body&& body) {
   return stage;
 }
 
-// Writes the bytes to path and forces them to the disk; 0 or the error of
-// the first call that failed.
-int WriteFileDurably(const std::filesystem::path& path, const std::string& bytes) {
+// Writes the bytes to a new file at path, all of them however few each call
+// takes; 0 with the file left open in fd, or the error of the first call
+// that failed, with nothing left open.
+int WriteWhole(const std::filesystem::path& path, const std::string& bytes, int& fd) {
   const ProfileFileCalls& calls = UsedCalls();
-  const int fd = calls.open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  fd = calls.open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return ErrorOf(false);
   int error = 0;
   std::size_t done = 0;
@@ -138,11 +141,45 @@ int WriteFileDurably(const std::filesystem::path& path, const std::string& bytes
       if (errno != EINTR) error = ErrorOf(false);
       continue;
     }
+    // A disk that takes nothing would be asked for ever.
+    if (n == 0) error = EIO;
     done += static_cast<std::size_t>(n);
   }
-  if (error == 0) return SyncAndClose(fd);
+  if (error == 0) return 0;
   calls.close(fd);
+  fd = -1;
   return error;
+}
+
+// Forces each file to the disk and closes it; 0 or the error, file by file.
+// The files are forced at the same time, each but the first from a thread of
+// its own: where each sync waits for a slow disk (a network folder), the
+// waits overlap rather than add up.
+std::vector<int> SyncAndCloseAll(const std::vector<int>& fds) {
+  std::vector<int> errors(fds.size(), 0);
+  std::vector<std::thread> helpers;
+  for (std::size_t i = 1; i < fds.size(); ++i) {
+    try {
+      helpers.emplace_back([&errors, &fds, i] { errors[i] = SyncAndClose(fds[i]); });
+    } catch (const std::system_error&) {
+      errors[i] = SyncAndClose(fds[i]);
+    }
+  }
+  if (!fds.empty()) errors[0] = SyncAndClose(fds[0]);
+  for (std::thread& helper : helpers) helper.join();
+  return errors;
+}
+
+// Whether the file at path holds exactly the bytes; a file that cannot be
+// read holds none.
+bool FileHolds(const std::filesystem::path& path, const std::string& bytes) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) != bytes.size() || ec)
+    return false;
+  std::ifstream in(path, std::ios::binary);
+  std::string held(bytes.size(), '\0');
+  return in.read(held.data(), static_cast<std::streamsize>(held.size())) && held == bytes &&
+         in.peek() == std::char_traits<char>::eof();
 }
 
 }  // namespace
@@ -164,6 +201,16 @@ void SetProfileServices(ProfileServices services) { Services() = std::move(servi
 std::shared_ptr<ProfileManager> GetInstalledProfileManager() {
   const auto& get = Services().profileManager;
   return get ? get() : nullptr;
+}
+
+ProfileSaveBatch::ProfileSaveBatch() : ProfileSaveBatch(GetInstalledProfileManager()) {}
+
+ProfileSaveBatch::ProfileSaveBatch(std::shared_ptr<ProfileManager> manager) : manager_(std::move(manager)) {
+  if (manager_) manager_->BeginSaveBatch();
+}
+
+ProfileSaveBatch::~ProfileSaveBatch() {
+  if (manager_) manager_->EndSaveBatch();
 }
 
 // ------------------------------------------------------- ProfileManager
@@ -335,10 +382,13 @@ bool ProfileManager::LoadProfileByName(std::shared_ptr<PlayerProfile>& out, cons
   ProfileEntry entry;
   if (!FindProfileByName(name, entry)) return false;
   const std::string fileName = MakeProfileFileName(entry.slot);
-  // Values that could not be saved are not given up for the older file.
-  if (const auto kept = unsaved_.find(fileName); kept != unsaved_.end()) {
-    out = kept->second;
-    return true;
+  // Values not saved yet (waiting for their batch's end, or whose save
+  // failed) are not given up for the older file.
+  for (const auto* kept : {&pending_, &unsaved_}) {
+    if (const auto found = kept->find(fileName); found != kept->end()) {
+      out = found->second;
+      return true;
+    }
   }
   return ReadProfileFile(out, fileName);
 }
@@ -398,81 +448,151 @@ bool ProfileManager::ReadProfileFile(std::shared_ptr<PlayerProfile>& out, const 
 
 bool ProfileManager::WriteProfileFile(const std::shared_ptr<PlayerProfile>& profile, const std::string& fileName,
                                       bool mustBeNew) {
-  if (!WriteOneFile(profile, fileName, mustBeNew)) return false;
+  if (!mustBeNew && batchDepth_ > 0) {
+    if (!profile || fileName.empty()) return false;
+    pending_[fileName] = profile;
+    return true;
+  }
+  const std::map<std::string, std::shared_ptr<PlayerProfile>> files{{fileName, profile}};
+  if (!WriteFiles(files, mustBeNew)) return false;
   // The folder takes files again: what earlier saves could not write goes
-  // now.
-  WriteUnsavedFiles(fileName);
+  // now (in a batch, at its end).
+  if (batchDepth_ == 0) WriteUnsavedFiles(files);
   return true;
 }
 
-void ProfileManager::WriteUnsavedFiles(const std::string& except) {
-  // A copy: each save changes the map.
-  const auto waiting = unsaved_;
-  for (const auto& [fileName, profile] : waiting)
-    if (fileName != except) WriteOneFile(profile, fileName, false);
+void ProfileManager::BeginSaveBatch() { ++batchDepth_; }
+
+bool ProfileManager::EndSaveBatch() {
+  if (batchDepth_ == 0 || --batchDepth_ > 0) return true;
+  const auto batch = std::move(pending_);
+  pending_.clear();
+  if (batch.empty()) return true;
+  if (!WriteFiles(batch, false)) return false;
+  WriteUnsavedFiles(batch);
+  return true;
+}
+
+void ProfileManager::WriteUnsavedFiles(const std::map<std::string, std::shared_ptr<PlayerProfile>>& except) {
+  std::map<std::string, std::shared_ptr<PlayerProfile>> waiting;
+  for (const auto& [fileName, profile] : unsaved_)
+    if (except.count(fileName) == 0) waiting.emplace(fileName, profile);
+  if (!waiting.empty()) WriteFiles(waiting, false);
 }
 
 void ProfileManager::ForgetFile(const std::string& fileName) {
   unsaved_.erase(fileName);
   saveFailures_.erase(fileName);
+  pending_.erase(fileName);
 }
 
-bool ProfileManager::WriteOneFile(const std::shared_ptr<PlayerProfile>& profile, const std::string& fileName,
-                                  bool mustBeNew) {
-  if (!profile || fileName.empty()) return false;
-  // Until a save of it works; a new profile that could not be made holds
-  // nothing of the player's yet.
-  if (!mustBeNew) unsaved_[fileName] = profile;
-  const auto target = PathOf(AppendXmlExtension(fileName));
-  const auto temp = PathOf(AppendXmlExtension(fileName) + ".tmp");
-  if (fileName == kGlobalFileName && globalAsidePending_) {
-    // The damaged settings file is still in place: it is renamed aside first,
-    // or nothing is written over it.
-    std::string aside;
-    const int error = SetAsideDamagedGlobal(aside);
-    // A file that is gone meanwhile needs no protection.
-    if (error != 0 && error != ENOENT) {
-      NoteSaveFailure(fileName, target, error,
-                      std::string("the damaged file in its place cannot be renamed aside: ") + std::strerror(error),
-                      mustBeNew);
-      return false;
+bool ProfileManager::WriteFiles(const std::map<std::string, std::shared_ptr<PlayerProfile>>& files, bool mustBeNew) {
+  struct Save {
+    std::string fileName;
+    std::filesystem::path target;
+    std::filesystem::path temp;
+    int fd = -1;
+    int error = 0;
+  };
+  std::vector<Save> saves;
+  bool allSaved = true;
+  for (const auto& [fileName, profile] : files) {
+    if (!profile || fileName.empty()) {
+      allSaved = false;
+      continue;
     }
-    globalAsidePending_ = false;
+    // Until a save of it works; a new profile that could not be made holds
+    // nothing of the player's yet.
+    if (!mustBeNew) unsaved_[fileName] = profile;
+    Save save{fileName, PathOf(AppendXmlExtension(fileName)), PathOf(AppendXmlExtension(fileName) + ".tmp")};
+    if (fileName == kGlobalFileName && globalAsidePending_) {
+      // The damaged settings file is still in place: it is renamed aside
+      // first, or nothing is written over it.
+      std::string aside;
+      const int error = SetAsideDamagedGlobal(aside);
+      // A file that is gone meanwhile needs no protection.
+      if (error != 0 && error != ENOENT) {
+        NoteSaveFailure(fileName, save.target, error,
+                        std::string("the damaged file in its place cannot be renamed aside: ") + std::strerror(error),
+                        mustBeNew);
+        allSaved = false;
+        continue;
+      }
+      globalAsidePending_ = false;
+    }
+    // The archive is made in memory, then written out as UTF-8 in one go.
+    std::wostringstream text;
+    try {
+      boost::archive::xml_woarchive ar(text);
+      const std::wstring name = profile->GetName();
+      ar << boost::serialization::make_nvp("name", name);
+      ar << boost::serialization::make_nvp("profile", *profile);
+    } catch (const std::exception& e) {
+      NoteSaveFailure(fileName, save.target, 0, std::string("the archive could not be made: ") + e.what(), mustBeNew);
+      allSaved = false;
+      continue;
+    }
+    if (!text.good()) {
+      NoteSaveFailure(fileName, save.target, 0, "the archive could not be made", mustBeNew);
+      allSaved = false;
+      continue;
+    }
+    const std::string bytes = Platform::WideToUtf8Text(text.str());
+    // What the file holds already is not written again; after a failed save
+    // it is, as the file in place may not be on the disk yet.
+    if (!mustBeNew && saveFailures_.count(fileName) == 0 && FileHolds(save.target, bytes)) {
+      ForgetFile(fileName);
+      continue;
+    }
+    save.error = WriteWhole(save.temp, bytes, save.fd);
+    if (save.error != 0) {
+      std::error_code ec;
+      std::filesystem::remove(save.temp, ec);
+      NoteSaveFailure(fileName, save.target, save.error, std::strerror(save.error), mustBeNew);
+      allSaved = false;
+      continue;
+    }
+    saves.push_back(save);
   }
-  // The archive is made in memory, then written out as UTF-8 in one go.
-  std::wostringstream text;
-  try {
-    boost::archive::xml_woarchive ar(text);
-    const std::wstring name = profile->GetName();
-    ar << boost::serialization::make_nvp("name", name);
-    ar << boost::serialization::make_nvp("profile", *profile);
-  } catch (const std::exception& e) {
-    NoteSaveFailure(fileName, target, 0, std::string("the archive could not be made: ") + e.what(), mustBeNew);
-    return false;
+  // The settings file goes in place first: a start copies the volumes it
+  // holds into the player's profile, so a stop between the renames must not
+  // leave the newer values in the profile alone.
+  std::stable_partition(saves.begin(), saves.end(), [](const Save& save) { return save.fileName == kGlobalFileName; });
+  std::vector<int> fds;
+  for (const Save& save : saves) fds.push_back(save.fd);
+  const std::vector<int> synced = SyncAndCloseAll(fds);
+  bool renamed = false;
+  for (std::size_t i = 0; i < saves.size(); ++i) {
+    Save& save = saves[i];
+    save.error = synced[i];
+    if (save.error == 0) save.error = MoveInto(save.temp, save.target, mustBeNew);
+    if (save.error != 0) {
+      std::error_code ec;
+      std::filesystem::remove(save.temp, ec);
+      NoteSaveFailure(save.fileName, save.target, save.error, std::strerror(save.error), mustBeNew);
+      allSaved = false;
+    }
+    renamed = renamed || save.error == 0;
   }
-  if (!text.good()) {
-    NoteSaveFailure(fileName, target, 0, "the archive could not be made", mustBeNew);
-    return false;
-  }
-  int error = WriteFileDurably(temp, Platform::WideToUtf8Text(text.str()));
-  if (error == 0) error = MoveInto(temp, target, mustBeNew);
-  if (error != 0) {
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    NoteSaveFailure(fileName, target, error, std::strerror(error), mustBeNew);
-    return false;
-  }
-  if (const int synced = SyncFolder(folder_); synced != 0) {
+  if (!renamed) return allSaved;
+  // One sync of the folder for all the files renamed into it.
+  const int folderSynced = SyncFolder(folder_);
+  for (const Save& save : saves) {
+    if (save.error != 0) continue;
+    if (folderSynced == 0) {
+      ForgetFile(save.fileName);
+      continue;
+    }
     // A new profile that failed is not made: its file, ours since the rename
     // replaced nothing, goes again.
     std::error_code ec;
-    if (mustBeNew) std::filesystem::remove(target, ec);
-    NoteSaveFailure(fileName, target, synced,
-                    std::string("its folder could not be forced to the disk: ") + std::strerror(synced), mustBeNew);
-    return false;
+    if (mustBeNew) std::filesystem::remove(save.target, ec);
+    NoteSaveFailure(save.fileName, save.target, folderSynced,
+                    std::string("its folder could not be forced to the disk: ") + std::strerror(folderSynced),
+                    mustBeNew);
+    allSaved = false;
   }
-  ForgetFile(fileName);
-  return true;
+  return allSaved;
 }
 
 void ProfileManager::NoteSaveFailure(const std::string& fileName, const std::filesystem::path& path, int error,

@@ -6,11 +6,15 @@
 // UTF-8. Saving writes a temporary file beside the old one, flushes it to the
 // disk, renames it into place and forces the folder's entries to the disk
 // (where the file system can force a folder), so an interrupted or failed save
-// leaves the old or the new file. A save that fails (a full disk, a folder that cannot be
-// written) says so in one line on standard error, and only once while the
-// same file keeps failing for the same reason; the values stay in memory
-// (also while another player is active: choosing that player again takes
-// them back) and the next save that can write stores them.
+// leaves the old or the new file. A save whose bytes are what the file on the
+// disk holds writes nothing (unless the file's last save failed), and the
+// saves of one action (a ProfileSaveBatch) write each file once, the files
+// forced to the disk together with one sync of their folder. A save that
+// fails (a full disk, a folder that cannot be written) says so in one line
+// on standard error, and only once while the same file keeps failing for the
+// same reason; the values stay in memory (also while another player is
+// active: choosing that player again takes them back) and the next save that
+// can write stores them.
 
 #include <sys/types.h>
 
@@ -36,7 +40,9 @@ constexpr int kMaxProfiles = 10;
 // The file-system calls through which profiles are written, each with the
 // contract of the POSIX call of its name; rename moves from onto to and,
 // with noReplace, fails with EEXIST when to exists. Tests put their own in
-// place to watch the calls or to make one fail as a full disk would.
+// place to watch the calls or to make one fail as a full disk would. The
+// files of one save are forced to the disk at the same time: fsync and close
+// may be called from several threads at once.
 struct ProfileFileCalls {
   std::function<int(const char* path, int flags, mode_t mode)> open;
   std::function<ssize_t(int fd, const void* data, std::size_t size)> write;
@@ -92,8 +98,8 @@ class ProfileManager : public IConfiguration {
   // is its name): its file is written whole, in one step, or not at all.
   // Its file name becomes the slot's once the file is made.
   bool CreateProfile(const std::shared_ptr<PlayerProfile>& profile);
-  // The profile as stored, or, while its last save failed, the one in
-  // memory with the values not written yet.
+  // The profile as stored, or, while its last save failed or waits for its
+  // batch's end, the one in memory with the values not written yet.
   bool LoadProfileByName(std::shared_ptr<PlayerProfile>& out, const std::wstring& name);
   bool SaveProfile(const std::shared_ptr<PlayerProfile>& profile);
   // Deletes the profile's file and its companion (file name + extension);
@@ -107,9 +113,16 @@ class ProfileManager : public IConfiguration {
   // Replaces the file in one step; with mustBeNew it fails rather than
   // replace an existing file. A failure is said on standard error, and the
   // profile is kept until a save of it works; a save that works writes
-  // every profile so kept too.
+  // every profile so kept too. Bytes that the file already holds are not
+  // written again. While a batch is open the save (but of a new file) waits
+  // for the batch's end and answers true.
   bool WriteProfileFile(const std::shared_ptr<PlayerProfile>& profile, const std::string& fileName,
                         bool mustBeNew = false);
+  // The saves from here to the matching EndSaveBatch (batches nest) are
+  // written when the outermost batch ends: each file once, with the values
+  // its profile holds then. True when each is on the disk.
+  void BeginSaveBatch();
+  bool EndSaveBatch();
   // How many saves of any file have failed so far (the game shows its
   // notice when the count grows).
   int GetFailedSaveCount() const { return failedSaves_; }
@@ -141,10 +154,12 @@ class ProfileManager : public IConfiguration {
   int SetAsideDamagedGlobal(std::string& aside);
   void NoteSaveFailure(const std::string& fileName, const std::filesystem::path& path, int error,
                        const std::string& reason, bool mustBeNew);
-  // One file's save; a failure is noted and said.
-  bool WriteOneFile(const std::shared_ptr<PlayerProfile>& profile, const std::string& fileName, bool mustBeNew);
-  // Writes the profiles whose last save failed, but for the file named.
-  void WriteUnsavedFiles(const std::string& except);
+  // The files' saves (profile by file name), those whose bytes differ from
+  // the disk's written and forced to the disk together; each failure is
+  // noted and said. True when each file is on the disk.
+  bool WriteFiles(const std::map<std::string, std::shared_ptr<PlayerProfile>>& files, bool mustBeNew);
+  // Writes the profiles whose last save failed, but for the files given.
+  void WriteUnsavedFiles(const std::map<std::string, std::shared_ptr<PlayerProfile>>& except);
   // The file's failures and unsaved values are forgotten (it is deleted).
   void ForgetFile(const std::string& fileName);
 
@@ -161,6 +176,9 @@ class ProfileManager : public IConfiguration {
   // The profiles whose last save failed, by file name, with the values that
   // are not on the disk.
   std::map<std::string, std::shared_ptr<PlayerProfile>> unsaved_;
+  // The saves of the open batch, by file name, and how deep it is nested.
+  std::map<std::string, std::shared_ptr<PlayerProfile>> pending_;
+  int batchDepth_ = 0;
   int failedSaves_ = 0;
   int lastSaveError_ = 0;
 };
@@ -177,6 +195,22 @@ struct ProfileServices {
 void SetProfileServices(ProfileServices services);
 // The installed profile manager, or empty.
 std::shared_ptr<ProfileManager> GetInstalledProfileManager();
+
+// The saves of one action, from here to the end of the scope: each file
+// they save is written once, when the outermost batch ends (so before the
+// action returns), and only when it changed.
+class ProfileSaveBatch {
+ public:
+  // On the installed profile manager; none, nothing.
+  ProfileSaveBatch();
+  explicit ProfileSaveBatch(std::shared_ptr<ProfileManager> manager);
+  ~ProfileSaveBatch();
+  ProfileSaveBatch(const ProfileSaveBatch&) = delete;
+  ProfileSaveBatch& operator=(const ProfileSaveBatch&) = delete;
+
+ private:
+  std::shared_ptr<ProfileManager> manager_;
+};
 
 // The one active player profile.
 std::shared_ptr<PlayerProfile> GetActivePlayerProfile();

@@ -185,8 +185,9 @@ void TProfileManager::RebuildProfileList() {
         if (storedKind != kind) {
             if (storedKind < 0 && kind == 0) {
                 // A profile from before ids and kinds: its display name is
-                // the player's name and becomes its id. Kept on disk at once,
-                // so the name survives its next selection.
+                // the player's name and becomes its id. Kept on disk at once
+                // (at the start, with the start's other saves), so the name
+                // survives its next selection.
                 profile->SetName(storedName);
                 profile->SetInt("ProfileKind", kind);
                 if (!storage->SaveProfile(store))
@@ -238,6 +239,9 @@ void TProfileManager::EndCurrentProfile() {
 }
 
 std::shared_ptr<TProfile> TProfileManager::SelectProfile(const std::wstring& id) {
+    // The profile left and the one chosen, and the settings, are each
+    // written once, as they stand at the end.
+    Lark::ProfileSaveBatch saves;
     if (current) {
         if (current->GetId() == id) return current;
         SaveCurrentProfile();
@@ -264,6 +268,7 @@ std::shared_ptr<TProfile> TProfileManager::SelectProfile(const std::wstring& id)
 }
 
 std::shared_ptr<TProfile> TProfileManager::CreateProfile(const std::wstring& id, const std::wstring& name) {
+    Lark::ProfileSaveBatch saves;
     const std::wstring previous = current ? current->GetId() : std::wstring();
     if (current) EndCurrentProfile();
 
@@ -348,6 +353,7 @@ bool TProfileManager::DeleteProfileById(const std::wstring& id) {
 }
 
 void TProfileManager::SaveCurrentProfile() {
+    Lark::ProfileSaveBatch saves;
     if (current) current->OnSave();
     if (Lark::SaveActivePlayerProfile()) {
         if (std::shared_ptr<Lark::ProfileManager> storage = Lark::GetInstalledProfileManager())
@@ -357,6 +363,7 @@ void TProfileManager::SaveCurrentProfile() {
 
 void TProfileManager::Release() {
     if (!current) return;
+    Lark::ProfileSaveBatch saves;
     SaveCurrentProfile();
     EndCurrentProfile();
 }

@@ -113,7 +113,8 @@ public:
     bool DeleteProfile(const std::shared_ptr<TProfile>& profile);
     // The same for the listed profile of that id.
     bool DeleteProfileById(const std::wstring& id);
-    // Writes the settings file, then the current profile, to disk.
+    // Writes the settings file and the current profile to disk (each one
+    // that changed, once).
     void SaveCurrentProfile();
     // The final save at shutdown; no profile is current afterwards.
     void Release();

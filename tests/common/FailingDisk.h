@@ -3,7 +3,8 @@
 // the way a player meets it: a full disk, where no byte can be written, a
 // used-up quota (the disk has room, the player's share of it has none), a
 // folder that cannot be written, where no file can be made, or a small disk
-// with a few pages left. Reading works on all. Tests reset the calls with
+// with a few pages left. Reading works on all. Beside them, calls that count
+// what the saves write. Tests reset the calls with
 // Lark::SetProfileFileCalls({}).
 
 #include <fcntl.h>
@@ -16,6 +17,11 @@
 #include <cerrno>
 #include <cstddef>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 #include <system_error>
 
 #include "framework/data/ProfileManager.h"
@@ -78,6 +84,65 @@ inline Lark::ProfileFileCalls SmallDiskCalls(const std::filesystem::path& folder
             return -1;
         }
         return system.write(fd, data, size);
+    };
+    return calls;
+}
+
+// What saves wrote through CountingDiskCalls: the files renamed into place
+// (by file name, how many times each), and the syncs of files and of their
+// folder. The calls may come from several threads at once.
+struct DiskCounts {
+    std::mutex lock;
+    std::map<std::string, int> renamed;
+    int fileSyncs = 0;
+    int folderSyncs = 0;
+
+    // What was counted so far, as "file xN" in the order of the names, and
+    // the counts start again.
+    std::string Take()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        std::string said;
+        for (const auto& [file, times] : renamed) said += (said.empty() ? "" : ", ") + file + " x" + std::to_string(times);
+        said += "; file syncs " + std::to_string(fileSyncs) + ", folder syncs " + std::to_string(folderSyncs);
+        renamed.clear();
+        fileSyncs = 0;
+        folderSyncs = 0;
+        return said;
+    }
+};
+
+// The calls in use, counting into counts (which must outlive their use).
+inline Lark::ProfileFileCalls CountingDiskCalls(const std::shared_ptr<DiskCounts>& counts)
+{
+    const Lark::ProfileFileCalls system = Lark::GetProfileFileCalls();
+    Lark::ProfileFileCalls calls = system;
+    auto folders = std::make_shared<std::set<int>>();
+    calls.open = [system, counts, folders](const char* path, int flags, mode_t mode) {
+        const int fd = system.open(path, flags, mode);
+        std::lock_guard<std::mutex> hold(counts->lock);
+        if (fd >= 0 && (flags & O_DIRECTORY) != 0) folders->insert(fd);
+        return fd;
+    };
+    calls.fsync = [system, counts, folders](int fd) {
+        {
+            std::lock_guard<std::mutex> hold(counts->lock);
+            ++(folders->count(fd) != 0 ? counts->folderSyncs : counts->fileSyncs);
+        }
+        return system.fsync(fd);
+    };
+    calls.close = [system, counts, folders](int fd) {
+        {
+            std::lock_guard<std::mutex> hold(counts->lock);
+            folders->erase(fd);
+        }
+        return system.close(fd);
+    };
+    calls.rename = [system, counts](const char* from, const char* to, bool noReplace) {
+        const int done = system.rename(from, to, noReplace);
+        std::lock_guard<std::mutex> hold(counts->lock);
+        if (done == 0) ++counts->renamed[std::filesystem::path(to).filename().string()];
+        return done;
     };
     return calls;
 }

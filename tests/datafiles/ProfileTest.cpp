@@ -1,13 +1,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +20,7 @@
 #include "framework/data/DataProblems.h"
 #include "framework/data/ProfileManager.h"
 #include "tests/common/FailingDisk.h"
+#include "tests/common/WallTime.h"
 #include "tests/datafiles/TestFiles.h"
 
 using namespace lark_test;
@@ -50,6 +56,23 @@ class ProfileTest : public ::testing::Test {
     s.profileActivated = [this](std::shared_ptr<PlayerProfile> p) { activated_.push_back(p); };
     Lark::SetProfileServices(s);
     manager_->LoadGlobalProfile();
+  }
+  // The folder emptied and a new manager installed over it, as for a new
+  // case of a table.
+  void StartOver() {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Install(1);
+  }
+  // A player stored, her level saved once; her profile.
+  std::shared_ptr<PlayerProfile> SavedPlayer(const std::wstring& name) {
+    std::shared_ptr<PlayerProfile> p;
+    EXPECT_TRUE(manager_->CreateProfile(name));
+    EXPECT_TRUE(manager_->LoadProfileByName(p, name));
+    if (!p) return std::make_shared<PlayerProfile>();
+    p->SetInt("Level", 1);
+    EXPECT_TRUE(manager_->SaveProfile(p));
+    return p;
   }
   std::vector<std::wstring> Listed() const {
     std::vector<std::wstring> names;
@@ -507,6 +530,193 @@ TEST_F(ProfileTest, ASaveIsOnTheDiskBeforeItReplacesTheOldFile) {
   EXPECT_EQ(back->GetVars(), p->GetVars());
 }
 
+// A disk may take fewer bytes than asked in one write: the save goes on
+// until the whole file is written. A disk that fills part way fails the save
+// and leaves the old file whole rather than put a cut one in its place; so
+// does a disk that takes nothing, at once.
+TEST_F(ProfileTest, AShortWriteGoesOnUntilTheWholeFileIsWritten) {
+  struct Case {
+    const char* disk;
+    // The most one write takes; after `room` bytes the disk is full.
+    std::size_t most;
+    std::size_t room;
+    bool saved;
+  };
+  const Case cases[] = {{"one byte a write", 1, SIZE_MAX, true},
+                        {"100 bytes a write", 100, SIZE_MAX, true},
+                        {"full after 300 bytes, 200 a write", 200, 300, false},
+                        {"taking nothing", 0, SIZE_MAX, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.disk);
+    StartOver();
+    const std::shared_ptr<PlayerProfile> p = SavedPlayer(L"Ann");
+    const std::string good = File("Profile_01.xml");
+
+    std::size_t written = 0;
+    int writes = 0;
+    const Lark::ProfileFileCalls system = Lark::GetProfileFileCalls();
+    Lark::ProfileFileCalls shortWrites = system;
+    shortWrites.write = [&](int fd, const void* data, std::size_t size) -> ssize_t {
+      ++writes;
+      // A disk that takes nothing is full after a while.
+      if (written >= c.room || (c.most == 0 && writes > 1000)) {
+        errno = ENOSPC;
+        return -1;
+      }
+      const ssize_t n = system.write(fd, data, std::min({size, c.most, c.room - written}));
+      if (n > 0) written += static_cast<std::size_t>(n);
+      return n;
+    };
+    Lark::SetProfileFileCalls(shortWrites);
+    for (int i = 0; i < 40; ++i) p->SetVar("Note" + std::to_string(i), L"a line of the player's notes");
+    const std::vector<std::string> lines = SaveFailureLines([&] { EXPECT_EQ(manager_->SaveProfile(p), c.saved); });
+    Lark::SetProfileFileCalls({});
+    EXPECT_EQ(lines.size(), c.saved ? 0u : 1u);
+    EXPECT_FALSE(fs::exists(dir_ / "Profile_01.xml.tmp"));
+    Install(1);
+    std::shared_ptr<PlayerProfile> back;
+    ASSERT_TRUE(manager_->LoadProfileByName(back, L"Ann"));
+    if (c.saved) {
+      EXPECT_GT(writes, 1);
+      EXPECT_EQ(back->GetVars(), p->GetVars());
+    } else {
+      EXPECT_LT(writes, 10);
+      EXPECT_EQ(File("Profile_01.xml"), good);
+    }
+  }
+}
+
+// A save writes a file only when what it would hold differs from what the
+// file on the disk holds: a file another program changed or removed is
+// written again, and so is one whose last save failed (its new bytes may be
+// in place, but not yet for sure on the disk).
+TEST_F(ProfileTest, ASaveWritesTheFileOnlyWhenTheDiskHoldsSomethingElse) {
+  struct Case {
+    const char* what;
+    std::function<void(PlayerProfile&)> before;
+    bool written;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](PlayerProfile&) {}, false},
+      {"a value changed", [](PlayerProfile& p) { p.SetInt("Level", 3); }, true},
+      {"another program changed the file",
+       [this](PlayerProfile&) { WriteBytes(dir_ / "Profile_01.xml", File("Profile_01.xml") + "\n"); }, true},
+      {"another program removed the file", [this](PlayerProfile&) { fs::remove(dir_ / "Profile_01.xml"); }, true},
+      {"its last save failed after the file was in place",
+       [](PlayerProfile& p) {
+         const Lark::ProfileFileCalls system = Lark::GetProfileFileCalls();
+         Lark::ProfileFileCalls calls = system;
+         calls.fsync = [system](int fd) {
+           // Only the folder is opened for reading.
+           if ((::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY) return system.fsync(fd);
+           errno = EIO;
+           return -1;
+         };
+         Lark::SetProfileFileCalls(calls);
+         p.SetInt("Level", 3);
+         SaveFailureLines([] { EXPECT_FALSE(Lark::SaveActivePlayerProfile()); });
+         Lark::SetProfileFileCalls({});
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartOver();
+    ASSERT_TRUE(Lark::CreatePlayerProfile(L"Ann"));
+    std::shared_ptr<PlayerProfile> p = Lark::GetActivePlayerProfile();
+    p->SetInt("Level", 2);
+    ASSERT_TRUE(Lark::SaveActivePlayerProfile());
+    c.before(*p);
+    auto counts = std::make_shared<testsupport::DiskCounts>();
+    Lark::SetProfileFileCalls(testsupport::CountingDiskCalls(counts));
+    EXPECT_TRUE(Lark::SaveActivePlayerProfile());
+    Lark::SetProfileFileCalls({});
+    EXPECT_EQ(counts->Take(), c.written ? "Profile_01.xml x1; file syncs 1, folder syncs 1"
+                                        : "; file syncs 0, folder syncs 0");
+    EXPECT_FALSE(manager_->HasUnsavedChanges());
+    Install(1);
+    std::shared_ptr<PlayerProfile> back;
+    ASSERT_TRUE(manager_->LoadProfileByName(back, L"Ann"));
+    EXPECT_EQ(back->GetVars(), p->GetVars());
+  }
+}
+
+// The saves of a batch (one action of the game) wait for its end, which
+// writes each file once with what it holds then, the files forced to the
+// disk together and their folder once. Meanwhile a player's values are
+// those saved, not her file's; a player deleted in the batch stays deleted.
+TEST_F(ProfileTest, TheSavesOfABatchWriteEachFileOnceAtItsEnd) {
+  ASSERT_TRUE(manager_->CreateProfile(L"Ann"));
+  ASSERT_TRUE(manager_->CreateProfile(L"Ben"));
+  auto counts = std::make_shared<testsupport::DiskCounts>();
+  Lark::SetProfileFileCalls(testsupport::CountingDiskCalls(counts));
+  {
+    Lark::ProfileSaveBatch batch(manager_);
+    ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ben"));
+    Lark::GetActivePlayerProfile()->SetInt("Level", 7);
+    EXPECT_TRUE(Lark::SaveActivePlayerProfile());
+    ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ann"));
+    Lark::GetActivePlayerProfile()->SetInt("Level", 1);
+    EXPECT_TRUE(Lark::SaveActivePlayerProfile());
+    {
+      Lark::ProfileSaveBatch inner(manager_);
+      Lark::GetActivePlayerProfile()->SetInt("Level", 2);
+      EXPECT_TRUE(Lark::SaveActivePlayerProfile());
+    }
+    manager_->SetConfigInt("MasterVolume", 30);
+    EXPECT_TRUE(manager_->SaveGlobalProfile());
+    EXPECT_EQ(counts->Take(), "; file syncs 0, folder syncs 0");
+    std::shared_ptr<PlayerProfile> ann;
+    ASSERT_TRUE(manager_->LoadProfileByName(ann, L"Ann"));
+    int level = 0;
+    EXPECT_TRUE(ann->GetInt("Level", level, 0));
+    EXPECT_EQ(level, 2);
+    ASSERT_TRUE(Lark::DeletePlayerProfile(L"Ben"));
+  }
+  EXPECT_EQ(counts->Take(), "Profile_01.xml x1, globalcfg.xml x1; file syncs 2, folder syncs 1");
+  Lark::SetProfileFileCalls({});
+  EXPECT_FALSE(fs::exists(dir_ / "Profile_02.xml"));
+  Install(1);
+  EXPECT_EQ(Listed(), (std::vector<std::wstring>{L"Ann"}));
+  std::shared_ptr<PlayerProfile> ann;
+  ASSERT_TRUE(manager_->LoadProfileByName(ann, L"Ann"));
+  EXPECT_EQ(ann->GetVars().at("1.Level"), L"2");
+  EXPECT_EQ(manager_->GetGlobalProfile()->GetVars().at("1.MasterVolume"), L"30");
+}
+
+// The files of a batch are forced to the disk at the same time: on a disk
+// where each sync waits (a network folder), the waits overlap. Each file's
+// sync here goes on only once the other file's has begun too.
+TEST_F(ProfileTest, TheFilesOfABatchAreForcedToTheDiskTogether) {
+  ASSERT_TRUE(Lark::CreatePlayerProfile(L"Ann"));
+  std::mutex lock;
+  std::condition_variable changed;
+  int syncing = 0;
+  bool alone = false;
+  const Lark::ProfileFileCalls system = Lark::GetProfileFileCalls();
+  Lark::ProfileFileCalls calls = system;
+  calls.fsync = [&, system](int fd) {
+    if ((::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY) {
+      std::unique_lock<std::mutex> hold(lock);
+      ++syncing;
+      changed.notify_all();
+      if (!changed.wait_for(hold, testsupport::WallBound(std::chrono::seconds(10)), [&] { return syncing >= 2; }))
+        alone = true;
+    }
+    return system.fsync(fd);
+  };
+  Lark::SetProfileFileCalls(calls);
+  {
+    Lark::ProfileSaveBatch batch(manager_);
+    Lark::GetActivePlayerProfile()->SetInt("Level", 2);
+    manager_->SetConfigInt("MasterVolume", 30);
+    EXPECT_TRUE(Lark::SaveActivePlayerProfile());
+  }
+  Lark::SetProfileFileCalls({});
+  EXPECT_EQ(syncing, 2);
+  EXPECT_FALSE(alone);
+}
+
 TEST_F(ProfileTest, CreatingNeverReplacesAFileThatAppearedMeanwhile) {
   // Another program stores its player in the free slot while this one
   // writes its new profile there.
@@ -553,14 +763,8 @@ TEST_F(ProfileTest, AFailedSaveIsSaidOnceAndTheNextSaveStoresItsValues) {
                         {"rename", EROFS, false}, {"folder open", EACCES, true}, {"folder fsync", EIO, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.call) + ", " + std::strerror(c.error));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    Install(1);
-    ASSERT_TRUE(manager_->CreateProfile(L"Keep"));
-    std::shared_ptr<PlayerProfile> p;
-    ASSERT_TRUE(manager_->LoadProfileByName(p, L"Keep"));
-    p->SetInt("Level", 1);
-    ASSERT_TRUE(manager_->SaveProfile(p));
+    StartOver();
+    const std::shared_ptr<PlayerProfile> p = SavedPlayer(L"Keep");
     const std::string good = File("Profile_01.xml");
 
     bool failing = true;
@@ -624,6 +828,7 @@ TEST_F(ProfileTest, AFailedSaveIsSaidOnceAndTheNextSaveStoresItsValues) {
     EXPECT_EQ(level, 2);
     // After a save that worked, a failure is new.
     failing = true;
+    p->SetInt("Level", 3);
     EXPECT_EQ(SaveFailureLines([&] { EXPECT_FALSE(manager_->SaveProfile(p)); }).size(), 1u);
     Lark::SetProfileFileCalls({});
   }
@@ -635,9 +840,7 @@ TEST_F(ProfileTest, AFailedSaveIsSaidOnceAndTheNextSaveStoresItsValues) {
 TEST_F(ProfileTest, AFolderSyncTheFileSystemDoesNotSupportIsNoFailedSave) {
   for (const int error : {EINVAL, ENOTSUP}) {
     SCOPED_TRACE(std::strerror(error));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    Install(1);
+    StartOver();
     int folderSyncs = 0;
     const Lark::ProfileFileCalls system = Lark::GetProfileFileCalls();
     Lark::ProfileFileCalls calls = system;
@@ -686,29 +889,39 @@ TEST_F(ProfileTest, AFolderSyncTheFileSystemDoesNotSupportIsNoFailedSave) {
 
 // A player whose save failed keeps her values in memory while another
 // player is active: choosing her again gives them back (not the older file),
-// and the next save that can write, whoever's it is, stores them.
+// and the next save that can write, whoever's it is, stores them; so does
+// the end of a batch whose saves could write.
 TEST_F(ProfileTest, AProfileWhoseSaveFailedKeepsItsValuesUntilASaveCanWrite) {
-  std::atomic<bool> full{true};
-  ASSERT_NO_FATAL_FAILURE(AnnsSaveFails(full));
-  const std::string stored = File("Profile_01.xml");
-  // Another player's turn, and Ann's again, all while the disk is full.
-  ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ben"));
-  ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ann"));
-  int level = 0;
-  EXPECT_TRUE(Lark::GetActivePlayerProfile()->GetInt("Level", level, 0));
-  EXPECT_EQ(level, 3);
-  EXPECT_EQ(File("Profile_01.xml"), stored);
+  for (const bool batched : {false, true}) {
+    SCOPED_TRACE(batched ? "Ben's save in a batch" : "Ben's save alone");
+    StartOver();
+    std::atomic<bool> full{true};
+    ASSERT_NO_FATAL_FAILURE(AnnsSaveFails(full));
+    const std::string stored = File("Profile_01.xml");
+    // Another player's turn, and Ann's again, all while the disk is full.
+    ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ben"));
+    ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ann"));
+    int level = 0;
+    EXPECT_TRUE(Lark::GetActivePlayerProfile()->GetInt("Level", level, 0));
+    EXPECT_EQ(level, 3);
+    EXPECT_EQ(File("Profile_01.xml"), stored);
 
-  // The disk has room again: Ben's save stores Ann's values too.
-  full = false;
-  ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ben"));
-  EXPECT_TRUE(SaveFailureLines([] { EXPECT_TRUE(Lark::SaveActivePlayerProfile()); }).empty());
-  EXPECT_FALSE(manager_->HasUnsavedChanges());
-  Install(1);
-  std::shared_ptr<PlayerProfile> ann;
-  ASSERT_TRUE(manager_->LoadProfileByName(ann, L"Ann"));
-  EXPECT_TRUE(ann->GetInt("Level", level, 0));
-  EXPECT_EQ(level, 3);
+    // The disk has room again: Ben's save stores Ann's values too.
+    full = false;
+    ASSERT_TRUE(Lark::SelectPlayerProfile(L"Ben"));
+    Lark::GetActivePlayerProfile()->SetInt("Level", 1);
+    EXPECT_TRUE(SaveFailureLines([&] {
+                  Lark::ProfileSaveBatch batch(batched ? manager_ : nullptr);
+                  EXPECT_TRUE(Lark::SaveActivePlayerProfile());
+                }).empty());
+    EXPECT_FALSE(manager_->HasUnsavedChanges());
+    Lark::SetProfileFileCalls({});
+    Install(1);
+    std::shared_ptr<PlayerProfile> ann;
+    ASSERT_TRUE(manager_->LoadProfileByName(ann, L"Ann"));
+    EXPECT_TRUE(ann->GetInt("Level", level, 0));
+    EXPECT_EQ(level, 3);
+  }
 }
 
 // A player deleted while her last save had failed stays deleted: the values

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,8 +17,10 @@
 #include <vector>
 
 #include "platform/window/Window.h"
+#include "common/FailingDisk.h"
 #include "common/ProgramRun.h"
 #include "game/PrivateXDisplay.h"
+#include "game/app/TProfile.h"
 #include "game/app/Tutorial.h"
 
 namespace {
@@ -215,6 +218,76 @@ TEST_F(BetweenScreensTest, ADoubleClickOnAShopRowBuysOneStepWhileTheSaveIsSlow)
         Lark::SetProfileFileCalls({});
         EXPECT_GE(fsyncs, 2);
     }
+}
+
+// A save writes a file only when what it holds changed, each file once for
+// each action. A start marks the run in the settings and writes nothing of a
+// player whose values stand as stored (once a run has stored the volumes
+// the game keeps in her profile); a purchase writes her file; an exit, by a
+// quit or by the end of a lost display (its saves run on the program's
+// thread as the platform runs them), writes the settings (the run no longer
+// in progress) and, once time was played, her file (her playing time).
+TEST_F(BetweenScreensTest, EachActionWritesTheFilesItChangedOnce)
+{
+    std::atomic<std::int64_t> clock{1700000000};
+    SetProfileClock([&clock] { return clock.load(); });
+    WritePlayer(0, 5000, true);
+    auto counts = std::make_shared<testsupport::DiskCounts>();
+    Lark::SetProfileFileCalls(testsupport::CountingDiskCalls(counts));
+    // A first run, as a new player's: its start stores the volumes in her
+    // profile too, synced with the settings.
+    std::string firstStart;
+    Run([&](Script& s) {
+        if (s.SkipIntro() && s.WaitForScreen(ID_MAIN)) firstStart = counts->Take();
+    });
+    EXPECT_EQ(firstStart, "Profile_01.xml x1, globalcfg.xml x1; file syncs 2, folder syncs 1");
+    counts->Take();
+    const std::string nothing = "; file syncs 0, folder syncs 0";
+    const std::string settingsOnly = "globalcfg.xml x1; file syncs 1, folder syncs 1";
+    const std::string playerOnly = "Profile_01.xml x1; file syncs 1, folder syncs 1";
+    const std::string both = "Profile_01.xml x1, globalcfg.xml x1; file syncs 2, folder syncs 1";
+    struct Case {
+        const char* run;
+        bool buy;
+        int played;
+        bool displayLost;
+        std::string ending;
+    };
+    const Case cases[] = {{"a purchase, no time played", true, 0, false, settingsOnly},
+                          {"a minute played", false, 60, false, both},
+                          {"a minute played, the display lost", false, 60, true, both}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.run);
+        std::string start;
+        std::string purchase = nothing;
+        std::string lostDisplay;
+        Run([&](Script& s) {
+            if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN)) return;
+            start = counts->Take();
+            clock += c.played;
+            if (c.displayLost) {
+                Lark::GetSystem()->SaveAtEnd();
+                lostDisplay = counts->Take();
+            }
+            if (!c.buy) return;
+            ShopRowToBuyOut row;
+            if (!s.ReachShopRowToBuyOut("NewGameButton", row)) return;
+            const int steps = StepsBought(*row.level);
+            counts->Take();
+            s.LetDoubleClickTimePass(row.x, row.y);
+            s.ClickAt(row.x, row.y);
+            EXPECT_EQ(StepsBought(*row.level), steps + 1);
+            purchase = counts->Take();
+        });
+        EXPECT_EQ(start, settingsOnly);
+        EXPECT_EQ(purchase, c.buy ? playerOnly : nothing);
+        // What the lost display's end saved, a quit finds saved.
+        EXPECT_EQ(lostDisplay, c.displayLost ? c.ending : "");
+        EXPECT_EQ(counts->Take(), c.displayLost ? nothing : c.ending);
+    }
+    Lark::SetProfileFileCalls({});
+    SetProfileClock(nullptr);
+    EXPECT_EQ(ReadProfileFromDisk()->GetInt64("PlayingTime", 0), 120);
 }
 
 // A double click on the Next of the upgrade shop's tutorial shows its next

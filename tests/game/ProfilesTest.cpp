@@ -664,6 +664,61 @@ TEST_F(ProfilesTest, SaveAndReleaseWriteTheCurrentProfile) {
     manager->Release();
 }
 
+// Each action of the profile manager writes each file it changed once, and
+// no file it left as stored: on a slow disk every write costs the player a
+// wait. The files one action changed are forced to the disk with one sync
+// of their folder, but for a new player's file, which is made (and synced)
+// before she becomes current.
+TEST_F(ProfilesTest, EachActionWritesTheFilesItChangedOnceAndNoOther) {
+    Restart();
+    const std::wstring idA = manager->CreateNamedProfile(L"Ann")->GetId();
+    ASSERT_TRUE(manager->CreateNamedProfile(L"Ben"));
+    auto counts = std::make_shared<testsupport::DiskCounts>();
+    Lark::SetProfileFileCalls(testsupport::CountingDiskCalls(counts));
+
+    // Choosing Ann: Ben's playing time and the player used last change;
+    // Ann's file holds what she has.
+    now += 30;
+    ASSERT_TRUE(manager->SelectProfile(idA));
+    EXPECT_EQ(counts->Take(), "Profile_02.xml x1, globalcfg.xml x1; file syncs 2, folder syncs 1");
+    // Choosing her again changes nothing.
+    ASSERT_TRUE(manager->SelectProfile(idA));
+    EXPECT_EQ(counts->Take(), "; file syncs 0, folder syncs 0");
+
+    // A new player: Ann's playing time, Cy's new file, the player used last.
+    now += 30;
+    std::shared_ptr<TProfile> cy = manager->CreateNamedProfile(L"Cy");
+    ASSERT_TRUE(cy);
+    EXPECT_EQ(counts->Take(), "Profile_01.xml x1, Profile_03.xml x1, globalcfg.xml x1; file syncs 3, folder syncs 2");
+
+    // A step bought, as the shop saves it; a save with nothing new writes
+    // nothing.
+    cy->GetSelfAsGameProfile()->SetLevel(2);
+    manager->SaveCurrentProfile();
+    EXPECT_EQ(counts->Take(), "Profile_03.xml x1; file syncs 1, folder syncs 1");
+    manager->SaveCurrentProfile();
+    EXPECT_EQ(counts->Take(), "; file syncs 0, folder syncs 0");
+    // Settings confirmed (as the settings dialog's OK saves them, with the
+    // player): both files, synced together.
+    storage->SetConfigInt("MasterVolume", 40);
+    cy->GetSelfAsGameProfile()->SetLevel(3);
+    manager->SaveCurrentProfile();
+    EXPECT_EQ(counts->Take(), "Profile_03.xml x1, globalcfg.xml x1; file syncs 2, folder syncs 1");
+
+    // The game's part of an exit saves the player and ends her session:
+    // her file once, with what she reached and her playing time.
+    now += 90;
+    cy->GetSelfAsGameProfile()->SetLevel(4);
+    manager->Release();
+    EXPECT_EQ(counts->Take(), "Profile_03.xml x1; file syncs 1, folder syncs 1");
+    Lark::SetProfileFileCalls({});
+    EXPECT_EQ(StoredVars("Profile_01").at("1.PlayingTime"), L"30");
+    EXPECT_EQ(StoredVars("Profile_02").at("1.PlayingTime"), L"30");
+    EXPECT_EQ(StoredVars("Profile_03").at("1.PlayingTime"), L"90");
+    EXPECT_EQ(StoredVars("Profile_03").at("1.Level"), L"4");
+    EXPECT_NE(Bytes("globalcfg.xml").find("Profile_03"), std::string::npos);
+}
+
 TEST_F(ProfilesTest, DamagedAndKindlessProfilesAreKeptAndReported) {
     Restart();
     auto good = manager->CreateNamedProfile(L"Ada");

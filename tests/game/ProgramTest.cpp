@@ -939,12 +939,13 @@ TEST_F(ProgramEndingTest, AKillOnAWonShiftsResultsPanelKeepsTheWin)
 // is in progress, then the player's profile. A start takes the volumes from
 // the settings file and copies them into the profile, so a kill after any
 // of OK's writes, or after none, must never let an older value win there.
-// Each case lets OK's first writes through and has the disk refuse the
-// others; then the program is killed (SIGKILL) and started again.
+// Each case lets OK's first files into place and has the disk refuse to
+// rename the others into theirs; then the program is killed (SIGKILL) and
+// started again.
 TEST_F(ProgramEndingTest, TheSettingsConfirmedWithOkSurviveAKillAndTheNextStart)
 {
     constexpr int kEarlierMusic = 44;
-    // Writes let through after OK; -1: all of them.
+    // Files let into place after OK; -1: all of them.
     const int cases[] = {0, 1, 2, -1};
     const auto folderOf = [](int writes) { return "settings" + std::to_string(writes + 1); };
     // The earlier run's player and music volume; the settings changed and
@@ -969,14 +970,11 @@ TEST_F(ProgramEndingTest, TheSettingsConfirmedWithOkSurviveAKillAndTheNextStart)
         std::atomic<int> renamed{0};
         const Lark::ProfileFileCalls system = Lark::GetProfileFileCalls();
         Lark::ProfileFileCalls calls = system;
-        calls.write = [&, system](int fd, const void* data, std::size_t size) -> ssize_t {
+        calls.rename = [&, system](const char* from, const char* to, bool noReplace) {
             if (armed && writes >= 0 && renamed >= writes) {
                 errno = ENOSPC;
                 return -1;
             }
-            return system.write(fd, data, size);
-        };
-        calls.rename = [&, system](const char* from, const char* to, bool noReplace) {
             const int done = system.rename(from, to, noReplace);
             if (armed && done == 0) ++renamed;
             return done;
@@ -1000,7 +998,7 @@ TEST_F(ProgramEndingTest, TheSettingsConfirmedWithOkSurviveAKillAndTheNextStart)
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const int writes : cases) {
-        SCOPED_TRACE(testing::Message() << writes << " writes let through");
+        SCOPED_TRACE(testing::Message() << writes << " files let into place");
         EXPECT_EXIT(killAfterOk(writes), ::testing::KilledBySignal(SIGKILL), "");
     }
     GTEST_FLAG_SET(death_test_style, style);
@@ -1011,7 +1009,7 @@ TEST_F(ProgramEndingTest, TheSettingsConfirmedWithOkSurviveAKillAndTheNextStart)
         return found == stored.end() ? -1.0 : std::stod(found->second);
     };
     for (const int writes : cases) {
-        SCOPED_TRACE(testing::Message() << writes << " writes let through");
+        SCOPED_TRACE(testing::Message() << writes << " files let into place");
         UseRunFolder(folderOf(writes), false);
         const std::map<std::string, std::wstring> killed = StoredValues();
         ASSERT_FALSE(killed.empty());
