@@ -272,7 +272,7 @@ TEST_F(MessageBoxRunTest, ADoubleClickOnABoxsOkClosesItAndReachesNothingUnderIt)
     testsupport::PrivateXServer display;
     if (!PrepareRun(display)) GTEST_SKIP() << "Xvfb cannot be started";
     using testsupport::InputStep;
-    const unsigned long apart = Lark::WidgetManager::kDoubleClickMs * 4 / 5;
+    const unsigned long apart = Lark::WidgetManager::kQuickPressMs * 4 / 5;
     const Closing doubleClick = testsupport::DisplayInput::Clicks(2, apart);
     const struct {
         const char* what;
@@ -383,7 +383,7 @@ TEST_F(MessageBoxRunTest, AClickMadeAfterABoxClosedWhileTheGameIsSlowToComeBackA
     // a moment, as a hand holds it.
     g_backFromTheBox = [&] {
         clicked = hand.game.ActWithThePointer(
-            hand.okX, hand.okY, {{"", true, Lark::WidgetManager::kDoubleClickMs + 100}, {"", false, 100}});
+            hand.okX, hand.okY, {{"", true, Lark::WidgetManager::kQuickPressMs + 100}, {"", false, 100}});
     };
     Platform::Sdl::SetMessageBoxEndHook([] { g_backFromTheBox(); });
     testing::internal::CaptureStderr();
