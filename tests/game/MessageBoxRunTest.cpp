@@ -255,13 +255,12 @@ private:
 // The player double-clicks the OK of the box that says "Tell a friend"
 // cannot be opened, the OK standing over the main menu's Endless game, the
 // second click well within the double-click time of the first by the
-// server's clock. Other keys go by while the box shows (typed on the
-// game's window, which has the focus): none, a tapped Shift, a letter,
-// Escape, Shift held as the box came and let go while it shows, or Shift
-// held through the first click and let go just after it, before the box
-// could go; or none, and the
-// game is slow to come back from the box (a busy machine), so that it has
-// the second click only once it is back. The
+// server's clock. Other keys go by while the box shows (typed on the game's
+// window, which has the focus): none, a tapped Shift, a letter, Escape,
+// Shift held as the box came and let go while it shows, or Shift held
+// through the first click and let go just after it, before the box could
+// go; or none, and the game is slow to come back from the box (a busy
+// machine), so that it has the second click only once it is back. The
 // first click closes the box (the pointer grabbed by the box from its press
 // to its release); the second lands on the game's window once the box has
 // gone (on a machine too busy to take the box down by then, on the box as
@@ -272,7 +271,9 @@ TEST_F(MessageBoxRunTest, ADoubleClickOnABoxsOkClosesItAndReachesNothingUnderIt)
     testsupport::PrivateXServer display;
     if (!PrepareRun(display)) GTEST_SKIP() << "Xvfb cannot be started";
     using testsupport::InputStep;
-    const unsigned long apart = Lark::WidgetManager::kQuickPressMs * 4 / 5;
+    // Half the double-click time: a server that a busy machine keeps waiting
+    // takes the second press late, but not that late.
+    const unsigned long apart = Lark::WidgetManager::kQuickPressMs / 2;
     const Closing doubleClick = testsupport::DisplayInput::Clicks(2, apart);
     const struct {
         const char* what;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -409,12 +411,93 @@ constexpr int kSetUpFailed = 99;
 
 }  // namespace
 
-// The tests' X servers, the test command's (tools/private-xvfb.sh, the
-// display the tests run on) and a test's own, take every connection while
-// their clients come and go, one after another. A server that resets as its
-// last client leaves refuses a connection made meanwhile (one in some twenty
-// here), and a window test that starts then fails as if the display were
-// gone.
+namespace {
+
+// An X server started as the test command starts its own
+// (tools/private-xvfb.sh, run by bash), with $DISPLAY pointing at it for as
+// long as the object lives; the display before comes back afterwards.
+class TestCommandXServer {
+public:
+    TestCommandXServer() = default;
+    TestCommandXServer(const TestCommandXServer&) = delete;
+    TestCommandXServer& operator=(const TestCommandXServer&) = delete;
+    ~TestCommandXServer()
+    {
+        if (server > 0) kill(server, SIGTERM);
+        if (shell > 0) {
+            int status = 0;
+            waitpid(shell, &status, 0);
+        }
+        if (!numberFile.empty()) std::filesystem::remove(numberFile);
+        if (hadDisplay)
+            setenv("DISPLAY", previousDisplay.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+    // False when the script started no server within the time it gives
+    // itself (Xvfb missing, every display of its range taken).
+    bool Start()
+    {
+        if (const char* display = std::getenv("DISPLAY")) {
+            hadDisplay = true;
+            previousDisplay = display;
+        }
+        char name[] = "/tmp/test-command-display-XXXXXX";
+        const int file = mkstemp(name);
+        if (file < 0) return false;
+        close(file);
+        numberFile = name;
+        int said[2];
+        if (pipe(said) != 0) return false;
+        // The shell says the server's pid once it takes clients, and waits
+        // for it to end.
+        const std::string script = std::string(LARK_SOURCE_DIR) + "/tools/private-xvfb.sh";
+        const char* arguments[] = {"bash", "-c",
+                                   "source \"$0\" && start_private_xvfb \"$1\" && echo \"$xvfb_pid\" && "
+                                   "wait \"$xvfb_pid\"",
+                                   script.c_str(), numberFile.c_str(), nullptr};
+        shell = fork();
+        if (shell == 0) {
+            dup2(said[1], 1);
+            close(said[0]);
+            close(said[1]);
+            execvp("bash", const_cast<char* const*>(arguments));
+            _exit(127);
+        }
+        close(said[1]);
+        if (shell < 0) {
+            close(said[0]);
+            return false;
+        }
+        // The script ends when it starts none; its own tries are bounded.
+        std::string pid;
+        char c = 0;
+        while (read(said[0], &c, 1) == 1 && c != '\n') pid += c;
+        close(said[0]);
+        server = pid.empty() ? -1 : static_cast<pid_t>(std::stol(pid));
+        std::ifstream in(numberFile);
+        std::string number;
+        if (server <= 0 || !std::getline(in, number) || number.empty()) return false;
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        return true;
+    }
+
+private:
+    pid_t shell = -1;
+    pid_t server = -1;
+    std::string numberFile;
+    bool hadDisplay = false;
+    std::string previousDisplay;
+};
+
+}  // namespace
+
+// The tests' X servers, the test command's (tools/private-xvfb.sh) and a
+// test's own, take every connection while their clients come and go, one
+// after another. A server that resets as its last client leaves refuses a
+// connection made meanwhile (one in some twenty here), and a window test
+// that starts then fails as if the display were gone. Each is started here,
+// whatever server the tests run on.
 TEST(TestDisplayTest, TakesEveryConnectionWhileItsClientsComeAndGo)
 {
     const auto refusedOf = [] {
@@ -426,8 +509,10 @@ TEST(TestDisplayTest, TakesEveryConnectionWhileItsClientsComeAndGo)
         }
         return refused;
     };
-    if (WindowTests::HasDisplay()) {
-        EXPECT_EQ(refusedOf(), 0) << "the display the tests run on";
+    {
+        TestCommandXServer server;
+        if (!server.Start()) GTEST_SKIP() << "Xvfb cannot be started";
+        EXPECT_EQ(refusedOf(), 0) << "the test command's X server";
     }
     testsupport::PrivateXServer server;
     if (!server.Start(20)) GTEST_SKIP() << "Xvfb cannot be started";
