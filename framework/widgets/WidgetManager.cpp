@@ -304,7 +304,10 @@ bool WidgetManager::ContinuesRunThatActedOnce(int px, int py)
             box && (!before.seen || static_cast<int32_t>(*box - before.at) > 0))
             before = LeftPress{.seen = true, .at = *box, .actedOnce = true, .outside = true};
     const auto near = [](int a, int b) { return std::abs(static_cast<int64_t>(a) - b) <= kQuickPressSlop; };
-    const bool inRun = before.seen && now - before.at <= kQuickPressMs &&
+    // Signed: a box's click is told on the display's clock, and a press
+    // right after it can come out a few ms before it on the program's.
+    const auto since = static_cast<int32_t>(now - before.at);
+    const bool inRun = before.seen && since <= static_cast<int32_t>(kQuickPressMs) &&
                        (before.outside || (near(px, before.x) && near(py, before.y)));
     const bool actedOnce = inRun && before.actedOnce;
     lastLeftPress = LeftPress{.seen = true, .at = now, .x = px, .y = py, .actedOnce = actedOnce};

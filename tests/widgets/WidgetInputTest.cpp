@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "TestWidgets.h"
+#include "framework/app/OSServices.h"
+#include "framework/app/System.h"
 #include "framework/widgets/ButtonWidget.h"
 #include "platform/Platform.h"
 
@@ -272,7 +275,7 @@ TEST(WidgetInput, TheSecondPressOfADoubleClickWhoseFirstClickActedOnceReachesNot
 {
     const uint32_t kTime = WidgetManager::kQuickPressMs;
     const int kSlop = WidgetManager::kQuickPressSlop;
-    enum class First { Acted, Plain, OnABox, KeyOnABox };
+    enum class First { Acted, Plain, OnABox, OnABoxStampedLater, KeyOnABox };
     const struct {
         const char* name;
         First first;
@@ -298,20 +301,28 @@ TEST(WidgetInput, TheSecondPressOfADoubleClickWhoseFirstClickActedOnceReachesNot
         {"a double click on a box's button", First::OnABox, 30, 0, 0, 1, false},
         {"its second press anywhere", First::OnABox, 30, 5 * kSlop, 5 * kSlop, 1, false},
         {"a click after the box's", First::OnABox, kTime + 1, 0, 0, 1, true},
+        // The box's click is told on the display's clock, the game's presses
+        // on the program's: a second press can come out a little before it.
+        {"its second press stamped just before the box's click", First::OnABoxStampedLater, 30, 0, 0, 1, false},
         {"a quick click after a box closed with a key", First::KeyOnABox, 30, 0, 0, 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         InputEnvironment env;
         Tree tree(*env.manager);
-        if (c.first == First::OnABox || c.first == First::KeyOnABox) {
-            Platform::Headless::CloseMessageBoxesWith(c.first == First::OnABox ? Platform::Headless::BoxCloser::Click
-                                                                                : Platform::Headless::BoxCloser::Key);
+        if (c.first != First::Acted && c.first != First::Plain) {
+            Platform::Headless::CloseMessageBoxesWith(c.first == First::KeyOnABox ? Platform::Headless::BoxCloser::Key
+                                                                                   : Platform::Headless::BoxCloser::Click);
             testing::internal::CaptureStderr();
             ShowMessageBox(nullptr, "The text", "The caption", kMessageBoxOk);
             testing::internal::GetCapturedStderr();
             Platform::Headless::CloseMessageBoxesWith(Platform::Headless::BoxCloser::Nobody);
             Platform::Headless::TakeMessageBoxes();
+            if (c.first == First::OnABoxStampedLater) {
+                const std::shared_ptr<Lark::OSServices> os = Lark::GetOSServices();
+                ASSERT_TRUE(os && os->GetLastBoxClick());
+                os->SetLastBoxClick(*os->GetLastBoxClick() + c.after + 10);
+            }
         } else {
             Play(*env.input, {{In::Move, 150, 120}, {In::Down, 150, 120, 1}, {In::Up, 150, 120, 1}});
             if (c.first == First::Acted) env.manager->MarkRunActed();
