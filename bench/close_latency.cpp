@@ -454,9 +454,9 @@ std::string g_front;
 void UseSlowDisk(int ms)
 {
     Lark::ProfileFileCalls slow = Lark::GetProfileFileCalls();
-    slow.fsync = [system = slow.fsync, ms](int fd) {
+    slow.fsync = [realFsync = slow.fsync, ms](int fd) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        return system(fd);
+        return realFsync(fd);
     };
     Lark::SetProfileFileCalls(slow);
     g_exitWrites = std::make_shared<testsupport::DiskCounts>();
