@@ -197,7 +197,11 @@ public:
 
     // Non-virtual helpers.
     bool IsWindowedAllowed() const { return windowedAllowed; }
-    bool ToggleFullscreenRequested() { return fullscreenRequested = !fullscreenRequested; }
+    // Alt+Enter: the other window mode, which the main loop takes on its
+    // next frame. The player's choice is on the disk as it is made: the
+    // settings file is written with the window's mode, as the settings
+    // dialog's OK writes it.
+    bool ToggleFullscreenRequested();
     std::shared_ptr<Image> GetBackTarget() const { return backRenderTarget; }
     int GetFPS() const { return framesPerSecond; }
     float GetLastFrameTime() const { return lastFrameTime; }

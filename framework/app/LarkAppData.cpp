@@ -194,6 +194,16 @@ void LarkAppBase::KeepConfirmedSettings() {
     if (WinMainLoop* loop = GetWinMainLoop()) loop->KeepWindowSettings();
 }
 
+bool LarkAppBase::ToggleFullscreenRequested() {
+    fullscreenRequested = !fullscreenRequested;
+    std::shared_ptr<ProfileManager> settings = GetProfileManager();
+    if (settings && settingsLoaded) {
+        if (WinMainLoop* loop = GetWinMainLoop()) loop->KeepWindowSettings();
+        settings->SaveGlobalProfile();
+    }
+    return fullscreenRequested;
+}
+
 void LarkAppBase::FailStartUp(const std::string& message, const std::string& caption) {
     StartUpFailed();
     ShowMessageBox(nullptr, message, caption, kMessageBoxOk | kMessageBoxIconError);

@@ -156,13 +156,26 @@ int System::Run(int count, char** vector, int keyPrefix) {
 }
 
 void System::SaveAtEnd() {
-    // The application's saves and the main loop's write each file once.
-    ProfileSaveBatch saves(profileManager);
-    if (application) application->SaveAtEnd();
-    if (mainLoop) mainLoop->SaveAtEnd();
+    {
+        // The application's saves and the main loop's write each file once.
+        ProfileSaveBatch saves(profileManager);
+        if (application) application->SaveAtEnd();
+        if (mainLoop) mainLoop->SaveAtEnd();
+    }
+    // Called from inside a batch (the display lost while an action or the
+    // exit saved, and the process ends here), the batch above only held its
+    // saves: what every open batch holds is written now, as their end would
+    // have written it.
+    if (profileManager) profileManager->WriteHeldSaves();
 }
 
 void System::Shutdown() {
+    // What a quit saves is on the disk first, before anything of the exit
+    // that can meet a lost display (the window goes), wait (the loads) or be
+    // cut short by a kill that follows a close request. The shutdown below
+    // saves again as it goes; a file whose bytes are unchanged is not
+    // written again.
+    SaveAtEnd();
     {
         // The application's saves and the main loop's write each file once,
         // before the count of what stays unsaved below.

@@ -50,7 +50,9 @@ public:
     // a quit saves as they go. Notes whether a file's last save failed.
     virtual void Shutdown();
     // What a quit saves, with nothing taken down: the application's and the
-    // main loop's (SaveAtEnd), as when the display is lost.
+    // main loop's (SaveAtEnd), written before it returns, with whatever the
+    // open batches of saves hold (the display lost inside one). The start of
+    // Shutdown, and the end when the display is lost.
     void SaveAtEnd();
 
     std::shared_ptr<IApplication> application;

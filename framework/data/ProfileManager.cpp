@@ -465,6 +465,10 @@ void ProfileManager::BeginSaveBatch() { ++batchDepth_; }
 
 bool ProfileManager::EndSaveBatch() {
   if (batchDepth_ == 0 || --batchDepth_ > 0) return true;
+  return WriteHeldSaves();
+}
+
+bool ProfileManager::WriteHeldSaves() {
   const auto batch = std::move(pending_);
   pending_.clear();
   if (batch.empty()) return true;

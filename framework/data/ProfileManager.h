@@ -123,6 +123,12 @@ class ProfileManager : public IConfiguration {
   // its profile holds then. True when each is on the disk.
   void BeginSaveBatch();
   bool EndSaveBatch();
+  // What the open batches hold is written now, each file once, as the
+  // outermost batch's end writes it; the batches stay open and hold the
+  // saves that come after. For an end of the program taken from inside a
+  // batch (the display lost), which never reaches the batch's end. True
+  // when each file is on the disk.
+  bool WriteHeldSaves();
   // How many saves of any file have failed so far (the game shows its
   // notice when the count grows).
   int GetFailedSaveCount() const { return failedSaves_; }

@@ -1,8 +1,10 @@
 #include "game/menus/MenuQuestionDialogs.h"
 
 #include "framework/app/OSServices.h"
+#include "framework/data/ProfileManager.h"
 #include "game/app/TApplication.h"
 #include "game/app/TProfile.h"
+#include "game/app/TProfileManager.h"
 #include "game/menus/Button.h"
 #include "game/menus/MenuManager.h"
 #include "platform/window/Window.h"
@@ -14,6 +16,16 @@ std::shared_ptr<TGameProfile> AnswerProfile(const TMenuBase& dialog)
 {
     const std::shared_ptr<TApplication> app = dialog.GetApplication();
     return app ? app->GetCurrentGameProfile() : nullptr;
+}
+
+// An answer is the player's choice: on the disk as it is given, so that a
+// kill right after keeps it. Called inside the answer's batch of saves, so
+// that what the answer changes is written once, as the batch ends.
+void KeepAnswer(const TMenuBase& dialog)
+{
+    const std::shared_ptr<TApplication> app = dialog.GetApplication();
+    if (const std::shared_ptr<TProfileManager> profiles = app ? app->GetProfileManager() : nullptr)
+        profiles->SaveCurrentProfile();
 }
 
 void Run(const std::function<void()>& callback)
@@ -77,6 +89,7 @@ void TMenuSkipTutorialDialog::OnButtonClick(const ButtonPtr& button)
     const bool yes = button->name == "YesButton";
     if (!yes && button->name != "NoButton") return;
     const std::shared_ptr<TMenuBase> keep = LockSelf<TMenuBase>();
+    Lark::ProfileSaveBatch saves;
     CloseTopDialog(*this);
     if (const std::shared_ptr<TGameProfile> profile = AnswerProfile(*this)) {
         // "Yes" keeps the tutorial: skip false; either answer stops the asking.
@@ -84,6 +97,7 @@ void TMenuSkipTutorialDialog::OnButtonClick(const ButtonPtr& button)
             profile->SetAllTutorialsFlags(!yes, true);
         else
             profile->SetTutorialFlags(tutorialId, !yes, true);
+        KeepAnswer(*this);
     }
     if (yes) {
         Run(onYes);
@@ -106,12 +120,14 @@ void TMenuTryExpertModeDialog::OnButtonClick(const ButtonPtr& button)
     const bool yes = button->name == "YesButton";
     if (!yes && button->name != "NoButton") return;
     const std::shared_ptr<TMenuBase> keep = LockSelf<TMenuBase>();
+    Lark::ProfileSaveBatch saves;
     CloseTopDialog(*this);
     const std::shared_ptr<TApplication> app = GetApplication();
     if (yes && app) app->SetExpertMode(true);
     if (const std::shared_ptr<TGameProfile> profile = AnswerProfile(*this)) {
         profile->SetDifficultySelected(true);
         profile->SetExpertInRowAsked(true);
+        KeepAnswer(*this);
     }
     Run(onClose);
     Lark::TrackEvent("RAISE_DIFFICULTY", yes ? "raise=1" : "raise=0");
@@ -125,10 +141,14 @@ void TMenuChooseDifficultyDialog::OnButtonClick(const ButtonPtr& button)
     const bool expert = button->name == "ExpertButton";
     if (!expert && button->name != "NormalButton") return;
     const std::shared_ptr<TMenuBase> keep = LockSelf<TMenuBase>();
+    Lark::ProfileSaveBatch saves;
     CloseTopDialog(*this);
     const std::shared_ptr<TApplication> app = GetApplication();
     if (app) app->SetExpertMode(expert);
-    if (const std::shared_ptr<TGameProfile> profile = AnswerProfile(*this)) profile->SetDifficultySelected(true);
+    if (const std::shared_ptr<TGameProfile> profile = AnswerProfile(*this)) {
+        profile->SetDifficultySelected(true);
+        KeepAnswer(*this);
+    }
     // The event's value is the game's own: 1 for the normal difficulty.
     Lark::TrackEvent("CHOOSE_DIFFICULTY", expert ? "expert=0" : "expert=1");
 }

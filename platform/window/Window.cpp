@@ -1061,6 +1061,7 @@ GLContext* CreateGLContext(Window* window)
     SDL_GLContext context = nullptr;
     {
         XDisplay::CrashGuard guard;
+        XDisplay::WindowGoneCheck check(window->sdl);
         context = SDL_GL_CreateContext(window->sdl);
     }
     if (context == nullptr) return nullptr;

@@ -508,7 +508,65 @@ BoxCloseWatch::Close BoxCloseWatch::Read()
     return close;
 }
 
+namespace {
+
+// The display and the window that a WindowGoneCheck looks after, and the
+// display's after-function it stood in for.
+Display* g_checkedDisplay = nullptr;
+xcb_window_t g_checkedWindow = 0;
+int (*g_afterBefore)(Display*) = nullptr;
+
+// Whether the server says the window is not there (any other answer, the
+// server gone among them, is not this check's to act on).
+bool WindowGone(xcb_window_t window)
+{
+    if (g_probe == nullptr || window == 0) return false;
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_window_attributes_reply_t* reply =
+        xcb_get_window_attributes_reply(g_probe, xcb_get_window_attributes(g_probe, window), &error);
+    const bool gone = reply == nullptr && error != nullptr && error->error_code == XCB_WINDOW;
+    std::free(reply);
+    std::free(error);
+    return gone;
+}
+
+// Xlib calls it as each of its calls that made a request returns, with the
+// display unlocked. The server takes the look after the request, so it
+// sees what that request saw.
+int AfterEachRequest(Display* display)
+{
+    const int result = g_afterBefore != nullptr ? g_afterBefore(display) : 0;
+    if (display == g_checkedDisplay && WindowGone(g_checkedWindow)) EndForLostDisplay(kWindowDestroyed);
+    return result;
+}
+
+}  // namespace
+
+WindowGoneCheck::WindowGoneCheck(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    if (g_checkedDisplay != nullptr || g_probe == nullptr || !X11InfoOf(window, info) ||
+        info.info.x11.display == nullptr)
+        return;
+    g_checkedDisplay = info.info.x11.display;
+    g_checkedWindow = static_cast<xcb_window_t>(info.info.x11.window);
+    g_afterBefore = XSetAfterFunction(g_checkedDisplay, AfterEachRequest);
+    checking = true;
+}
+
+WindowGoneCheck::~WindowGoneCheck()
+{
+    if (!checking) return;
+    XSetAfterFunction(g_checkedDisplay, g_afterBefore);
+    g_checkedDisplay = nullptr;
+    g_checkedWindow = 0;
+    g_afterBefore = nullptr;
+}
+
 #else
+
+WindowGoneCheck::WindowGoneCheck(SDL_Window*) {}
+WindowGoneCheck::~WindowGoneCheck() = default;
 
 BoxCloseWatch::BoxCloseWatch() = default;
 BoxCloseWatch::~BoxCloseWatch() = default;

@@ -127,6 +127,26 @@ public:
     CrashGuard& operator=(const CrashGuard&) = delete;
 };
 
+// SDL makes a window's OpenGL context under an X error handler of its own,
+// which swallows the failures, and reads the window's attributes without
+// looking whether the request worked: a window that another program has
+// destroyed just before then crashes it. While a check lives, each request
+// that a call makes on the window's display is followed by a look, on a
+// connection of the program's own, whether the window is still there; when
+// another program has destroyed it, the end described below (the window
+// destroyed), before SDL uses what the failed request left. On the
+// program's thread only.
+class WindowGoneCheck {
+public:
+    explicit WindowGoneCheck(SDL_Window* window);
+    ~WindowGoneCheck();
+    WindowGoneCheck(const WindowGoneCheck&) = delete;
+    WindowGoneCheck& operator=(const WindowGoneCheck&) = delete;
+
+private:
+    bool checking = false;
+};
+
 // The end described above; the reason is the line on standard error.
 [[noreturn]] void EndForLostDisplay(const char* reason);
 

@@ -521,6 +521,20 @@ public:
         Post(Platform::WM_KEYUP, static_cast<Platform::WParam>(vk), 1);
         Frame();
     }
+    // Alt+Enter as the keyboard gives it (system keys, Alt held), and the
+    // frames until the window has switched to that mode.
+    bool AltEnterInto(Platform::WindowStyle style)
+    {
+        const Platform::LParam alt = 1 | (1 << 29);
+        Post(Platform::WM_SYSKEYDOWN, Platform::VK_MENU, alt);
+        Post(Platform::WM_SYSKEYDOWN, Platform::VK_RETURN, alt);
+        Frame();
+        Post(Platform::WM_SYSKEYUP, Platform::VK_RETURN, alt);
+        Post(Platform::WM_SYSKEYUP, Platform::VK_MENU, alt);
+        Frame();
+        return WaitFor(style == Platform::WindowStyle::Fullscreen ? "full screen" : "a window",
+                       [style] { return Platform::GetWindowStyle(Lark::GetMainWindow()) == style; }, 10);
+    }
     void Type(const std::wstring& text)
     {
         for (wchar_t c : text) {

@@ -326,21 +326,6 @@ TEST_F(BetweenScreensTest, ADoubleClickOnATutorialsNextShowsTheNextStep)
     }
 }
 
-// Alt+Enter as the keyboard gives it (system keys, Alt held), and the
-// frames until the window has switched to that mode.
-bool AltEnterInto(Script& s, Platform::WindowStyle style)
-{
-    const Platform::LParam alt = 1 | (1 << 29);
-    s.Post(Platform::WM_SYSKEYDOWN, Platform::VK_MENU, alt);
-    s.Post(Platform::WM_SYSKEYDOWN, Platform::VK_RETURN, alt);
-    s.Frame();
-    s.Post(Platform::WM_SYSKEYUP, Platform::VK_RETURN, alt);
-    s.Post(Platform::WM_SYSKEYUP, Platform::VK_MENU, alt);
-    s.Frame();
-    return s.WaitFor(style == Platform::WindowStyle::Fullscreen ? "full screen" : "a window",
-                     [style] { return Platform::GetWindowStyle(Lark::GetMainWindow()) == style; }, 10);
-}
-
 // A waiting patient that hangs from the pointer: where she was picked up
 // (above her feet), and what held her before.
 struct Held {
@@ -422,7 +407,7 @@ TEST_F(BetweenScreensTest, ADragGoesOnThroughAWindowModeSwitchUntilItsButtonIsUp
                 s.MoveTo(from.x + (to.x - from.x) * i / 8.0f, from.y + (to.y - from.y) * i / 8.0f);
             };
             for (int i = 1; i <= 4; ++i) step(i);
-            if (!AltEnterInto(s, Platform::WindowStyle::Fullscreen)) return;
+            if (!s.AltEnterInto(Platform::WindowStyle::Fullscreen)) return;
             for (int i = 5; i <= 8; ++i) step(i);
             EXPECT_TRUE(patient->GetParent() != home) << "held until the button is up";
             s.Release(to.x, to.y);
@@ -541,7 +526,7 @@ TEST_F(BetweenScreensTest, AReleaseWithoutMotionAfterASwitchToAWindowDropsWhereT
         const Platform::Rect windowed = Platform::GetWindowRect(window);
         DropSpot spot;
         ASSERT_TRUE(FindDropSpotAfterAWindowSwitch(s, spot)) << s.State();
-        if (!AltEnterInto(s, Platform::WindowStyle::Fullscreen)) return;
+        if (!s.AltEnterInto(Platform::WindowStyle::Fullscreen)) return;
         Held held;
         if (!PickUpAWaitingPatient(s, held)) return;
         const Lark::ClipPtr& patient = held.patient;
@@ -555,7 +540,7 @@ TEST_F(BetweenScreensTest, AReleaseWithoutMotionAfterASwitchToAWindowDropsWhereT
         bool over = false;
         ASSERT_TRUE(Platform::GetCursorPos(window, fullX, fullY, over));
 
-        if (!AltEnterInto(s, Platform::WindowStyle::Windowed)) return;
+        if (!s.AltEnterInto(Platform::WindowStyle::Windowed)) return;
         const Platform::Rect back = Platform::GetWindowRect(window);
         ASSERT_EQ(back.left, windowed.left);
         ASSERT_EQ(back.top, windowed.top);

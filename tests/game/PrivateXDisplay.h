@@ -44,6 +44,8 @@ public:
     // The server ends under its clients (as when the user logs out); SDL's
     // video in this process is stopped first.
     void Stop();
+    // The server's process, -1 when none runs.
+    pid_t Pid() const { return server; }
 
 private:
     pid_t server = -1;

@@ -360,36 +360,58 @@ TEST_F(ProgramTest, TheExitCodeSaysThatTheLastSaveFailed) {
 // server of the test's own: the server ends (the user logs out), the server
 // cuts the program's connection (xkill), or another program destroys the
 // game's window; as the window appears, and once the game runs (its
-// settings read). Each time the program ends as a quit ends it: the exit
-// code of a lost display, one line on standard error that says why, and
-// what a quit saves saved (the settings no longer mark the run as in
-// progress, and hold the window's mode; the current player's profile holds
-// the time played).
+// settings read). And at the run's edges, at an exact moment (a library
+// loaded into the program makes the loss then): the server ends as the
+// window goes at the exit of a run asked to close (a logout: the session
+// asks its programs to quit, and its server ends as their windows close),
+// and another program destroys the window just before its OpenGL context is
+// made. Each time the program ends as a quit ends it: the exit code of a
+// lost display (or, at the exit, of a quit), one line on standard error
+// that says why, and what a quit saves saved (the settings no longer mark
+// the run as in progress, and hold the window's mode; the current player's
+// profile holds the time played), never by a signal.
 TEST_F(ProgramTest, ALostDisplayEndsTheRunAsAQuitDoes) {
-    enum class Loss { kServerStopped, kConnectionCut, kWindowDestroyed };
+    enum class Loss { kServerStopped, kConnectionCut, kWindowDestroyed, kServerStoppedAtExit, kWindowDestroyedBeforeContext };
     const char kConnectionLost[] = "The display was lost: the connection to the X server ended.\n";
+    const char kWindowDestroyed[] = "The display was lost: another program destroyed the game's window.\n";
+    enum Moment { kAsTheWindowAppears = 1, kOnceTheGameRuns = 2 };
     const struct {
         const char* what;
         Loss loss;
         const char* line;
+        int moments;
     } losses[] = {
-        {"the server stopped", Loss::kServerStopped, kConnectionLost},
-        {"the connection cut", Loss::kConnectionCut, kConnectionLost},
-        {"the window destroyed by another program", Loss::kWindowDestroyed,
-         "The display was lost: another program destroyed the game's window.\n"},
+        {"the server stopped", Loss::kServerStopped, kConnectionLost, kAsTheWindowAppears | kOnceTheGameRuns},
+        {"the connection cut", Loss::kConnectionCut, kConnectionLost, kAsTheWindowAppears | kOnceTheGameRuns},
+        {"the window destroyed by another program", Loss::kWindowDestroyed, kWindowDestroyed,
+         kAsTheWindowAppears | kOnceTheGameRuns},
+        {"the server stopped as the window goes at the exit", Loss::kServerStoppedAtExit, kConnectionLost,
+         kOnceTheGameRuns},
+        {"the window destroyed just before its OpenGL context is made", Loss::kWindowDestroyedBeforeContext,
+         kWindowDestroyed, kAsTheWindowAppears},
     };
     WriteFile(folder / "game.ini", "Medvale Brisko\n");
     for (const auto& loss : losses) {
-        for (const bool running : {false, true}) {
+        for (const Moment moment : {kAsTheWindowAppears, kOnceTheGameRuns}) {
+            if ((loss.moments & moment) == 0) continue;
+            const bool running = moment == kOnceTheGameRuns;
             SCOPED_TRACE(std::string(loss.what) + (running ? " once the game runs" : " as the window appears"));
             fs::remove_all(folder / "xdg");
             ASSERT_TRUE(StoreCurrentPlayer(folder));
             ASSERT_EQ(StoredPlayingTime(folder), 0);
             testsupport::PrivateXServer display;
             if (!display.Start(30)) GTEST_SKIP() << "Xvfb cannot be started";
+            std::vector<std::pair<std::string, std::string>> environment{{"SDL_AUDIODRIVER", "dummy"}};
+            if (loss.loss == Loss::kServerStoppedAtExit)
+                environment.insert(environment.end(), {{"LD_PRELOAD", LARK_WINDOW_EDGE_LOSS},
+                                                       {"LARK_TEST_SERVER_GONE_AT_WINDOW_END",
+                                                        std::to_string(display.Pid())}});
+            if (loss.loss == Loss::kWindowDestroyedBeforeContext)
+                environment.insert(environment.end(), {{"LD_PRELOAD", LARK_WINDOW_EDGE_LOSS},
+                                                       {"LARK_TEST_WINDOW_GONE_BEFORE_CONTEXT", "1"}});
             long long playedBefore = 0;
-            ProgramRun run(folder, kProgram, {"-platform=sdl"}, {{"SDL_AUDIODRIVER", "dummy"}});
-            {
+            ProgramRun run(folder, kProgram, {"-platform=sdl"}, environment);
+            if (loss.loss != Loss::kWindowDestroyedBeforeContext) {
                 auto other = std::make_unique<testsupport::OtherXWindow>();
                 ASSERT_TRUE(other->Open());
                 ASSERT_TRUE(other->FindGame("Medvale")) << run.Errors();
@@ -408,6 +430,11 @@ TEST_F(ProgramTest, ALostDisplayEndsTheRunAsAQuitDoes) {
                         break;
                     case Loss::kConnectionCut: other->CutGameConnection(); break;
                     case Loss::kWindowDestroyed: other->DestroyGame(); break;
+                    case Loss::kServerStoppedAtExit:
+                        other.reset();
+                        run.Terminate();
+                        break;
+                    case Loss::kWindowDestroyedBeforeContext: break;
                 }
             }
             EXPECT_EQ(run.Wait(), Platform::kExitDisplayLost);
@@ -421,6 +448,34 @@ TEST_F(ProgramTest, ALostDisplayEndsTheRunAsAQuitDoes) {
             }
         }
     }
+}
+
+// What a quit saves is on the disk before anything of the exit that can
+// hang: a run asked to close (SIGTERM) whose exit then hangs as its window
+// goes, and is killed there, has stored what a quit stores (the settings no
+// longer mark the run as in progress and hold the window's mode; the
+// player's profile holds the time played).
+TEST_F(ProgramTest, TheExitsSavesAreOnTheDiskBeforeItsWindowGoes) {
+    WriteFile(folder / "game.ini", "Medvale Brisko\n");
+    ASSERT_TRUE(StoreCurrentPlayer(folder));
+    testsupport::PrivateXServer display;
+    if (!display.Start(30)) GTEST_SKIP() << "Xvfb cannot be started";
+    const fs::path hung = folder / "exit-hangs";
+    ProgramRun run(folder, kProgram, {"-platform=sdl"},
+                   {{"SDL_AUDIODRIVER", "dummy"},
+                    {"LD_PRELOAD", LARK_WINDOW_EDGE_LOSS},
+                    {"LARK_TEST_HANG_AT_WINDOW_END", hung.string()}});
+    ASSERT_TRUE(WaitForText(run, SettingsFile(folder), kInProgress1)) << run.Errors();
+    const long long playedBefore = StoredPlayingTime(folder);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    run.Terminate();
+    ASSERT_TRUE(testsupport::WaitUntil(std::chrono::seconds(60), [&] { return fs::exists(hung); })) << run.Errors();
+    kill(run.pid, SIGKILL);
+    EXPECT_EQ(run.Wait(), 128 + SIGKILL);
+    const std::string saved = ReadFile(SettingsFile(folder));
+    EXPECT_NE(saved.find("<first>1.ScreenMode</first>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(kInProgress0), std::string::npos) << saved;
+    EXPECT_GE(StoredPlayingTime(folder), playedBefore + 1);
 }
 
 // What /proc says of a process after its name ("pid (name) state ppid
@@ -702,6 +757,14 @@ struct Purchase {
     std::_Exit(Platform::kExitDisplayLost);
 }
 
+// The same end, taken inside an action whose saves a batch holds until its
+// end, which the process never reaches.
+[[noreturn]] void EndAsALostDisplayInsideABatch()
+{
+    Lark::ProfileSaveBatch held;
+    EndAsALostDisplay();
+}
+
 // Notes the rows of the running game's configuration and the currencies.
 void NotePurchase(programrun::Script& s, const std::shared_ptr<TMedvaleConfig>& config, Purchase& bought)
 {
@@ -832,6 +895,12 @@ TEST_F(ProgramEndingTest, ALostDisplayStoresThePurchasesAsAQuitDoesAndAKillFinds
              s.Frame();
          },
          ::testing::ExitedWithCode(Platform::kExitDisplayLost)},
+        {"lostinbatch",
+         [](programrun::Script& s) {
+             programrun::g_afterDrawing = &EndAsALostDisplayInsideABatch;
+             s.Frame();
+         },
+         ::testing::ExitedWithCode(Platform::kExitDisplayLost)},
         {"killed", [](programrun::Script&) { ::kill(::getpid(), SIGKILL); }, ::testing::KilledBySignal(SIGKILL)},
     };
     for (const auto& ending : endings) {
@@ -863,6 +932,8 @@ TEST_F(ProgramEndingTest, ALostDisplayStoresThePurchasesAsAQuitDoesAndAKillFinds
         const std::map<std::string, std::wstring> lost = StoredValues();
         ASSERT_FALSE(quit.empty());
         EXPECT_EQ(lost, quit);
+        UseRunFolder("lostinbatch" + std::to_string(i), false);
+        EXPECT_EQ(StoredValues(), quit) << "the display lost inside a batch of saves";
         UseRunFolder("killed" + std::to_string(i), false);
         const std::map<std::string, std::wstring> killed = StoredValues();
 
@@ -931,6 +1002,83 @@ TEST_F(ProgramEndingTest, AKillOnAWonShiftsResultsPanelKeepsTheWin)
         const auto found = stored.find(std::string("profile 1.") + key);
         EXPECT_EQ(found == stored.end() ? std::wstring(L"(none)") : found->second, value) << key;
     }
+}
+
+// An answer the player gives is on the disk as she gives it: killed
+// (SIGKILL) right after answering the first shift's questions by a click, or
+// after Alt+Enter, the next start finds the answer stored (the difficulty
+// chosen, the expert offer taken, the tutorial's question answered, the
+// window's mode), so that the question does not come back.
+TEST_F(ProgramEndingTest, AnAnswerAndAltEntersModeSurviveAKillRightAfter)
+{
+    // A short first stage whose expert goal the shift's points pass, so that
+    // the expert offer follows its win.
+    const fs::path front = WriteShortFirstStage();
+    // Expert goals reached on the three shifts before, so that the next
+    // one's leads to the offer.
+    const auto player = [](bool difficultyChosen, bool tutorialsAsked) {
+        return [=](TGameProfile& p) {
+            if (difficultyChosen) p.SetDifficultySelected(true);
+            if (tutorialsAsked) p.SetAllTutorialsFlags(true, true);
+            p.SetExpertInRow(3);
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void(TGameProfile&)> before;
+        bool shortShift;
+        std::function<bool(programrun::Script&)> answer;
+        std::map<std::string, std::wstring> stored;
+    } cases[] = {
+        {"Expert chosen in the difficulty question", player(false, true), false,
+         [](programrun::Script& s) {
+             return s.SkipIntro() && s.WaitForScreen(ID_CHOOSE_DIFFICULTY_DIALOG) && s.ClickButton("ExpertButton");
+         },
+         {{"profile 1.DifficultySelected", L"1"}, {"profile 1.ExpertMode", L"1"}}},
+        {"No to the tutorial's question", player(true, false), false,
+         [](programrun::Script& s) {
+             return s.SkipIntro() && s.WaitForScreen(ID_MAIN) && s.ReachBriefing("NewGameButton") &&
+                    s.ClickButton("StartButton") && s.WaitForScreen(ID_SKIP_TUTORIAL_DIALOG) &&
+                    s.ClickButton("NoButton");
+         },
+         {{"profile 1.Tutorial.All.Asked", L"1"}, {"profile 1.Tutorial.All.Skip", L"1"}}},
+        {"Yes to the expert offer after a won shift", player(true, true), true,
+         [](programrun::Script& s) {
+             if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.StartShift("NewGameButton")) return false;
+             s.Level()->AddPoints(3000);
+             bool won = false;
+             return s.WaitForResults(won) && won && s.ClickButton("ContinueButton") &&
+                    s.WaitForScreen(ID_TRY_EXPERT_MODE_DIALOG) && s.ClickButton("YesButton");
+         },
+         {{"profile 1.ExpertInRowAsked", L"1"}, {"profile 1.ExpertMode", L"1"}}},
+        {"Alt+Enter into full screen", player(true, true), false,
+         [](programrun::Script& s) {
+             return s.SkipIntro() && s.WaitForScreen(ID_MAIN) && s.AltEnterInto(Platform::WindowStyle::Fullscreen);
+         },
+         {{"settings 1.ScreenMode", L"1"}}},
+    };
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EXIT(
+            {
+                UseRunFolder("answer" + std::to_string(i), true);
+                WriteProfiles({{L"Ann", cases[i].before}});
+                programrun::g_frontData = cases[i].shortShift ? front.string() : std::string();
+                Run([&](programrun::Script& s) {
+                    if (cases[i].answer(s)) ::kill(::getpid(), SIGKILL);
+                });
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
+        UseRunFolder("answer" + std::to_string(i), false);
+        const std::map<std::string, std::wstring> stored = StoredValues();
+        for (const auto& [key, value] : cases[i].stored) {
+            const auto found = stored.find(key);
+            EXPECT_EQ(found == stored.end() ? std::wstring(L"(none)") : found->second, value) << key;
+        }
+    }
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // The settings the player confirms with OK are on the disk as OK is
@@ -1116,8 +1264,11 @@ TEST_F(ProgramSaveFailureTest, ASaveIntoAFullOrReadOnlyFolderIsToldKeepsTheFiles
     for (const auto& folder : folders) {
         SCOPED_TRACE(folder.what);
         fs::remove_all(userFolder);
+        // Asked about the tutorials before (an answer is saved as it is
+        // given, and told here when that fails).
         WriteProfiles({{L"Ann", [](TGameProfile& p) {
                             p.SetDifficultySelected(true);
+                            p.SetAllTutorialsFlags(true, true);
                             p.SetLevelPointCount(400, 0);
                         }}});
         const fs::path settingsFile = userFolder / "globalcfg.xml";
