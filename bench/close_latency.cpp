@@ -46,6 +46,9 @@
 //
 // Printed per state: the median and the highest time from SIGTERM (or the
 // close) to the child's end, and the exit codes seen.
+//
+// --help (or -h) prints the usage and the state names. An argument that is
+// none of the above is an error that names it (exit code 2): nothing runs.
 
 #include <signal.h>
 #include <poll.h>
@@ -105,6 +108,14 @@ using Clock = std::chrono::steady_clock;
 const char* const kStates[] = {"loading", "menu",  "selection", "cutscene", "build",  "wrap",
                                "briefing", "shift", "pause",     "list",     "missing", "missingshown",
                                "cursors"};
+
+// The usage line and the state names.
+void PrintUsage(std::FILE* to)
+{
+    std::fprintf(to, "usage: bench_close_latency [--window] [--close] [--slow-fsync MS] [rounds] [state ...]\nstates:");
+    for (const char* state : kStates) std::fprintf(to, " %s", state);
+    std::fprintf(to, "\n");
+}
 
 // A file of an archive beside the program; empty when it cannot be read.
 std::string ReadFromArchive(const char* archive, const char* path)
@@ -597,6 +608,10 @@ int main(int argc, char** argv)
     std::vector<std::string> states;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            PrintUsage(stdout);
+            return 0;
+        }
         if (arg == "--window")
             window = true;
         else if (arg == "--close")
@@ -605,8 +620,14 @@ int main(int argc, char** argv)
             slowFsyncMs = std::max(0, std::atoi(argv[++i]));
         else if (!arg.empty() && std::isdigit(static_cast<unsigned char>(arg[0])))
             rounds = std::max(1, std::atoi(arg.c_str()));
-        else
+        else if (std::find(std::begin(kStates), std::end(kStates), arg) != std::end(kStates))
             states.push_back(arg);
+        else {
+            std::fprintf(stderr, "bench_close_latency: %s: %s\n", arg.c_str(),
+                         arg == "--slow-fsync" ? "needs MS, a number of ms" : "no such flag or state");
+            PrintUsage(stderr);
+            return 2;
+        }
     }
     if (states.empty()) states.assign(std::begin(kStates), std::end(kStates));
 

@@ -48,11 +48,14 @@ run_group_members() {
 
 run_group_stop() {
   trap '' TERM INT HUP
-  local leader=$run_group_leader signal members sent pid
+  local leader=$run_group_leader signal members sent pid deadline
   [ -n "$leader" ] || return 0
   for signal in TERM KILL; do
     sent=" "
-    for _ in $(seq 100); do
+    # 10 s by the clock (in microseconds), however long a look takes on a
+    # busy machine.
+    deadline=$((${EPOCHREALTIME//[!0-9]/} + 10000000))
+    while :; do
       members=$(run_group_members "$leader" "$run_group_mark")
       [ -n "$members" ] || break
       # Each once, those that started since the last look too.
@@ -61,6 +64,7 @@ run_group_stop() {
         kill "-$signal" "$pid" 2>/dev/null || true
         sent+="$pid "
       done
+      [ "${EPOCHREALTIME//[!0-9]/}" -lt "$deadline" ] || break
       sleep 0.1
     done
     [ -n "$members" ] || break

@@ -187,11 +187,11 @@ void TProfileManager::RebuildProfileList() {
                 // A profile from before ids and kinds: its display name is
                 // the player's name and becomes its id. Kept on disk at once
                 // (at the start, with the start's other saves), so the name
-                // survives its next selection.
+                // survives its next selection; a write that fails is said
+                // and counted by the profile manager.
                 profile->SetName(storedName);
                 profile->SetInt("ProfileKind", kind);
-                if (!storage->SaveProfile(store))
-                    Lark::ReportDataProblem("Profile \"%s\" could not be saved.", ToNarrowString(storedName).c_str());
+                storage->SaveProfile(store);
             } else if (storedKind < 0) {
                 damaged.push_back(storedName);
                 continue;
