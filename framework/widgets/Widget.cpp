@@ -170,6 +170,7 @@ void Widget::MouseUp(int px, int py, int code)
 }
 
 void Widget::MouseUp(int /*x*/, int /*y*/) {}
+void Widget::MouseCancel(int px, int py, int code) { MouseUp(px, py, code); }
 void Widget::MouseDrag(int /*x*/, int /*y*/) {}
 
 bool Widget::IsPointVisible(int /*x*/, int /*y*/)

@@ -75,6 +75,12 @@ public:
     virtual void MouseUp(int x, int y, int button, int clicks);
     virtual void MouseUp(int x, int y, int code);
     virtual void MouseUp(int x, int y);
+    // The press of that button ended without its release (the release was
+    // lost): nothing is to come of it. By default it ends as by a release at
+    // (x, y), the pointer's last known place; the manager has taken the
+    // pointer off the widget first, so a button reports no click. A widget
+    // whose release acts elsewhere ends the press with no action.
+    virtual void MouseCancel(int x, int y, int code);
     virtual void MouseDrag(int x, int y);
     // Widget space; buttons refuse points outside their hit area.
     virtual bool IsPointVisible(int x, int y);

@@ -353,18 +353,7 @@ bool WidgetManager::OnMouseDown(int px, int py, int code)
 
 bool WidgetManager::OnMouseUp(int px, int py, int code)
 {
-    const int bit = ButtonBit(code);
-    heldButtons &= ~bit;
-    if (pressedWidget && (pressedButtons & bit)) {
-        Widget* w = pressedWidget;
-        pressedButtons &= ~bit;
-        if (pressedButtons == 0) pressedWidget = nullptr;
-        w->isDown = false;
-        w->MouseUp(px - Trunc(w->x), py - Trunc(w->y), code);
-    } else {
-        pressedButtons &= ~bit;
-    }
-    MousePosition(px, py);
+    EndPress(px, py, code, false);
     return true;
 }
 
@@ -374,7 +363,27 @@ bool WidgetManager::OnMouseCancel(int px, int py, int code)
         overWidget = nullptr;
         LeaveWidget(pressedWidget);
     }
-    return OnMouseUp(px, py, code);
+    EndPress(px, py, code, true);
+    return true;
+}
+
+void WidgetManager::EndPress(int px, int py, int code, bool cancelled)
+{
+    const int bit = ButtonBit(code);
+    heldButtons &= ~bit;
+    if (pressedWidget && (pressedButtons & bit)) {
+        Widget* w = pressedWidget;
+        pressedButtons &= ~bit;
+        if (pressedButtons == 0) pressedWidget = nullptr;
+        w->isDown = false;
+        if (cancelled)
+            w->MouseCancel(px - Trunc(w->x), py - Trunc(w->y), code);
+        else
+            w->MouseUp(px - Trunc(w->x), py - Trunc(w->y), code);
+    } else {
+        pressedButtons &= ~bit;
+    }
+    MousePosition(px, py);
 }
 
 void WidgetManager::ReleaseHeldButtons(Widget* w, int bits)

@@ -49,9 +49,10 @@ public:
     bool OnMouseDown(int x, int y, int code);
     bool OnMouseUp(int x, int y, int code);
     // The press of the button ended without its release (it went to another
-    // window): the widget pressed loses the pointer, then is let go at
-    // (x, y) as by a release (a drag ends there), so that a button reports
-    // no click.
+    // window): the widget pressed loses the pointer, then is told that its
+    // press was cancelled at (x, y) (Widget::MouseCancel: by default as by a
+    // release there, a button reporting no click; the level's screen lets
+    // go of what the press held, with no action).
     bool OnMouseCancel(int x, int y, int code);
     bool OnMouseMove(int x, int y);
     bool OnMouseExit();
@@ -123,6 +124,9 @@ private:
     void EnterWidget(Widget* w);
     void LeaveWidget(Widget* w);
     void ReleaseHeldButtons(Widget* w, int bits);
+    // Ends the press of that button: by its release, or cancelled (its
+    // release was lost).
+    void EndPress(int x, int y, int code, bool cancelled);
     void Drag(int x, int y);
     // Notes a left press at (x, y), which continues a run of quick presses
     // or begins one (see kQuickPressMs). True when it continues a run in

@@ -148,6 +148,10 @@ public:
     virtual void OnMouseDown(int /*x*/, int /*y*/, int /*button*/) {}
     virtual void OnMouseMove(int /*x*/, int /*y*/) {}
     virtual void OnMouseUp(int /*x*/, int /*y*/, int /*button*/) {}
+    // The press of that button ended without its release (the release was
+    // lost), the pointer last seen at (x, y): what the press took hold of is
+    // let go, and nothing comes of it.
+    virtual void OnMouseCancel(int /*x*/, int /*y*/, int /*button*/) {}
     virtual void OnKeyDown(int /*key*/) {}
     virtual void OnKeyUp(int /*key*/) {}
     // The right button was pressed, wherever the pointer is.

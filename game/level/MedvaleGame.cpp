@@ -209,6 +209,12 @@ void TMedvaleGame::MouseUp(int x, int y, int button, int /*clicks*/) {
     if (std::shared_ptr<TMedvale> medvale = GetMedvale()) medvale->OnMouseUp(x, y, button);
 }
 
+void TMedvaleGame::MouseCancel(int x, int y, int code) {
+    // The button as MouseUp names it: 0 left, 1 right, 2 middle.
+    const int button = code == 3 ? 2 : (code < 0 ? 1 : 0);
+    if (std::shared_ptr<TMedvale> medvale = GetMedvale()) medvale->OnMouseCancel(x, y, button);
+}
+
 void TMedvaleGame::MouseDrag(int x, int y) {
     if (std::shared_ptr<TMedvale> medvale = GetMedvale()) medvale->OnMouseMove(x, y);
 }

@@ -31,6 +31,9 @@ public:
     void MouseMove(int x, int y) override;
     void MouseDown(int x, int y, int button, int clicks) override;
     void MouseUp(int x, int y, int button, int clicks) override;
+    // A press whose release was lost reaches the level as cancelled, never
+    // as a release: it acts nothing.
+    void MouseCancel(int x, int y, int code) override;
     // A drag reaches the level as a move.
     void MouseDrag(int x, int y) override;
     // The level's resource group is loaded with the screen.

@@ -243,6 +243,10 @@ public:
     // Queues the held character's action, drops the dragged patient into a
     // room or puts it back.
     void OnMouseUp(int x, int y, int button) override;
+    // The press's release was lost: the held character is let go with no
+    // action queued, and the dragged patient goes back to where she waited,
+    // wherever the pointer was.
+    void OnMouseCancel(int x, int y, int button) override;
     // Noted for the next playing frame, which clears the queue: a click of
     // the right button counts even when its release comes in the same frame.
     void OnRightButtonDown() override;
@@ -298,6 +302,9 @@ protected:
     void PutDraggedPatientBack();
     // Every free room without a water splash opens (or closes) its doors.
     void SetFreeRoomDoors(bool open);
+    // The press is over: the widget manager no longer passes touch moves on
+    // as a drag.
+    void StopTracking();
 
     unsigned long nextActionId = 1;
     int markerSerial = 0;

@@ -2,8 +2,9 @@
 // patients and patients waiting at the reception. A press and release on an
 // intruder or a running patient queues the nurse's action on it; a waiting
 // patient is picked up, dragged over the ward and dropped into a free room,
-// or (without moving) gets a first-aid kit. Clicks on rooms and item
-// sources reach the queue through their own buttons.
+// or (without moving) gets a first-aid kit. A press whose release was lost
+// acts nothing: what it held is let go. Clicks on rooms and item sources
+// reach the queue through their own buttons.
 
 #include <algorithm>
 #include <string>
@@ -169,11 +170,26 @@ void TMedvaleImpl::OnRightButtonDown() {
 
 // ------------------------------------------------------------ release
 
-void TMedvaleImpl::OnMouseUp(int x, int y, int button) {
-    if (button != kLeftButton) return;
+void TMedvaleImpl::StopTracking() {
     std::shared_ptr<TApplication> app = Application();
     if (std::shared_ptr<Lark::WidgetManager> widgets = app ? app->GetWidgetManager() : nullptr)
         widgets->SetTracking(false);
+}
+
+void TMedvaleImpl::OnMouseCancel(int x, int y, int button) {
+    if (button != kLeftButton) return;
+    StopTracking();
+    // As a release off the grabbed character, and as a drop on no room.
+    heldIntruder.reset();
+    heldAdhdPatient.reset();
+    PutDraggedPatientBack();
+    SetFreeRoomDoors(false);
+    RefreshPickablePatient(x, y);
+}
+
+void TMedvaleImpl::OnMouseUp(int x, int y, int button) {
+    if (button != kLeftButton) return;
+    StopTracking();
 
     if (heldIntruder) {
         std::shared_ptr<TMedvaleIntruder> intruder = heldIntruder;

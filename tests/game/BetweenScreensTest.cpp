@@ -4,7 +4,8 @@
 // shop that a purchase takes away, and on a tutorial's Next. The second
 // press never acts on what the first click changed or brought under the
 // pointer. And a drag through a switch of the window's mode, whose release
-// acts where the pointer really is after the switch.
+// acts where the pointer really is after the switch, and a drag whose
+// release was lost, which acts nothing.
 
 #include <gtest/gtest.h>
 
@@ -429,6 +430,45 @@ TEST_F(BetweenScreensTest, ADragGoesOnThroughAWindowModeSwitchUntilItsButtonIsUp
             if (!overARoom) expectAtHerPlace();
         });
     }
+}
+
+// A waiting patient of the first shift is picked up and dragged over a
+// free room; the release goes to another window and never comes. The next
+// press, on the trash with no motion before it, ends the drag first, the
+// pointer last seen over the room: a press whose release was lost acts
+// nothing, so no room is booked and the patient is back on her place. The
+// press on the trash then clicks it, and its task is queued.
+TEST_F(BetweenScreensTest, ADragWhoseReleaseWasLostBooksNoRoom)
+{
+    WritePlayer(0, 0, false);
+    Run([&](Script& s) {
+        if (!s.SkipIntro() || !s.WaitForScreen(ID_MAIN) || !s.StartShift("NewGameButton")) return;
+        Held held;
+        if (!PickUpAWaitingPatient(s, held)) return;
+        const Lark::ClipPtr& patient = held.patient;
+        const Lark::LarkVector2 from = held.from;
+        const Lark::LarkVector2 place = patient->GetWorldPosition();
+        std::shared_ptr<TMedvaleRoom> room;
+        for (const auto& candidate : s.Rooms())
+            if (Script::IsFree(candidate)) room = candidate;
+        ASSERT_TRUE(room);
+        Lark::LarkVector2 to;
+        ASSERT_TRUE(playingtest::RoomDropPoint(room, to.x, to.y));
+        for (int i = 1; i <= 8; ++i) s.MoveTo(from.x + (to.x - from.x) * i / 8.0f, from.y + (to.y - from.y) * i / 8.0f);
+        float trashX = 0.0f;
+        float trashY = 0.0f;
+        ASSERT_TRUE(s.ButtonCentre("TrashDef", trashX, trashY)) << s.State();
+        s.Press(trashX, trashY);
+        s.Release(trashX, trashY);
+        s.Frames(2);
+        EXPECT_TRUE(patient->GetParent() == held.home) << "let go";
+        EXPECT_FALSE(s.IsInARoom(patient));
+        EXPECT_FALSE(room->GetOccupant()) << "no room booked";
+        const Lark::LarkVector2 at = patient->GetWorldPosition();
+        EXPECT_FLOAT_EQ(at.x, place.x);
+        EXPECT_FLOAT_EQ(at.y, place.y);
+        EXPECT_EQ(MarkerCount(s), 1);
+    });
 }
 
 // Where a patient is to be let go after a switch from full screen to a

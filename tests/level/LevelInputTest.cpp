@@ -6,7 +6,8 @@
 // patient whose patience ends while dragged, two overlapping patients, the
 // outline of the room a dragged patient is over, a first aid's marker that
 // goes with its patient when she is wheeled off to a room (and keeps clear
-// of the room), and the markers of a character no longer drawn.
+// of the room), the markers of a character no longer drawn, and a press
+// whose release was lost, made through the input manager.
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,10 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "framework/app/InputManager.h"
 #include "framework/app/System.h"
 #include "framework/app/ZoomManager.h"
 #include "framework/data/StringUtils.h"
@@ -36,6 +39,7 @@
 #include "game/world/Reception.h"
 #include "game/world/Request.h"
 #include "characters/CharacterTestSupport.h"
+#include "level/LevelTestSupport.h"
 #include "level/PlayingTestSupport.h"
 #include "level/ScreenPlayer.h"
 #include "world/BuildingTestSupport.h"
@@ -800,6 +804,113 @@ TEST_F(LevelInputTest, AWaitingPatientsHiddenPicturesAreNoPartOfHerFigure) {
     EXPECT_FLOAT_EQ(marker.y, 508.0f);
     const Box pictures{marker.x - 10.0f, marker.y - 5.0f, 20.0f, 10.0f};
     EXPECT_GE(pictures.GapTo(Box{725.0f, 525.0f, 40.0f, 80.0f}), 8.0f);
+}
+
+// The level's screen with no scene of its own, hosting the ward for its
+// input: the widget manager's press, drag, release and cancelled press
+// reach the ward through it.
+class WardInputScreen : public leveltest::TestLevelScreen {
+public:
+    bool Load() override { return true; }
+};
+
+// Through the input manager, its widget-manager listener and the level's
+// screen. A press takes hold of a waiting patient (dragged toward free room
+// 3, or held still), the intruder or a running patient; its release acts
+// (the room booked, a task queued), but a release that was lost acts
+// nothing: the next press, a click on the first waiting patient's place
+// made with no motion before it (so the pointer was last seen where the
+// held press left it), ends the old press with nothing queued and no room
+// booked, the patient back where she waited, and then acts itself (her
+// first aid).
+TEST_F(LevelInputTest, APressWhoseReleaseWasLostActsNothingOnTheWard) {
+    enum class Hold { DraggedPatient, StillPatient, Intruder, Runner };
+    struct Case {
+        const char* what;
+        Hold hold;
+        bool released;
+        int room;                         // the room A ends in, 0 when she waits at her place
+        std::vector<std::string> queued;  // the queued tasks' kinds ("Patient" for A's first aid)
+    };
+    const Case cases[] = {
+        {"a patient dragged over a free room, released", Hold::DraggedPatient, true, 3, {}},
+        {"a patient dragged over a free room, release lost", Hold::DraggedPatient, false, 0, {"Patient"}},
+        {"a patient pressed without moving, released", Hold::StillPatient, true, 0, {"Patient", "Patient"}},
+        {"a patient pressed without moving, release lost", Hold::StillPatient, false, 0, {"Patient"}},
+        {"the intruder, released", Hold::Intruder, true, 0, {"Intruder", "Patient"}},
+        {"the intruder, release lost", Hold::Intruder, false, 0, {"Patient"}},
+        {"a running patient, released", Hold::Runner, true, 0, {"Adhd", "Patient"}},
+        {"a running patient, release lost", Hold::Runner, false, 0, {"Patient"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartWard();
+        std::shared_ptr<TMedvalePatient> a = Waiting("A");
+        ASSERT_NE(a, nullptr);
+        // Where the press is made, and the moves made with the button held.
+        std::pair<int, int> press{700, 560};
+        std::vector<std::pair<int, int>> moves;
+        if (c.hold == Hold::DraggedPatient) moves = {{703, 560}, {550, 320}};
+        if (c.hold == Hold::Intruder) {
+            std::shared_ptr<TMedvaleIntruder> intruder = ward->intruders.at(0);
+            intruder->Update(30.0f);
+            for (int i = 0; i < 200 && (intruder->IsWalking() || !intruder->GetTarget()); ++i) intruder->Update(0.1f);
+            ASSERT_TRUE(intruder->GetTarget() && !intruder->IsWalking());
+            press = {750, 570};
+        }
+        if (c.hold == Hold::Runner) {
+            std::shared_ptr<TMedvalePatient> runner = InRoom("C", 2);
+            runner->SetState(kPatientWandering);
+            for (int i = 0; i < 60 * 20 && (runner->IsWalking() || !runner->GetGrabLink()); ++i)
+                runner->Update(kFrame);
+            ASSERT_TRUE(runner->GetGrabLink() && runner->HitTest(762, 602));
+            press = {762, 602};
+        }
+
+        auto host = OpenScreen<WardInputScreen>();
+        host->SetLevel(ward);
+        host->Resize(0, 0, 1024, 768);
+        widgets->SetScreenArea(Lark::IntRect(0, 0, 1024, 768), Lark::IntRect(0, 0, 1024, 768));
+        auto input = std::make_shared<Lark::InputManager>();
+        input->Init(input, true, false);
+        input->AddListener(std::make_shared<Lark::WidgManInputListener>(widgets));
+
+        const auto f = [](int v) { return static_cast<float>(v); };
+        input->MouseMove(f(press.first), f(press.second));
+        input->MouseDown(f(press.first), f(press.second), 1);
+        switch (c.hold) {
+        case Hold::DraggedPatient:
+        case Hold::StillPatient: ASSERT_EQ(ward->draggedPatient, a); break;
+        case Hold::Intruder: ASSERT_NE(ward->heldIntruder, nullptr); break;
+        case Hold::Runner: ASSERT_NE(ward->heldAdhdPatient, nullptr); break;
+        }
+        for (const auto& [x, y] : moves) input->MouseMove(f(x), f(y));
+        const std::pair<int, int> last = moves.empty() ? press : moves.back();
+        if (c.released) input->MouseUp(f(last.first), f(last.second), 1);
+        // The click on A's place.
+        input->MouseDown(700.0f, 560.0f, 1);
+        input->MouseUp(700.0f, 560.0f, 1);
+
+        EXPECT_EQ(ward->draggedPatient, nullptr);
+        EXPECT_EQ(ward->heldIntruder, nullptr);
+        EXPECT_EQ(ward->heldAdhdPatient, nullptr);
+        std::vector<std::string> queued;
+        for (const PlayerAction& action : ward->playerActions)
+            queued.push_back(action.targetName.substr(0, action.targetName.find("At")));
+        EXPECT_EQ(queued, c.queued);
+        if (c.room) {
+            EXPECT_EQ(a->GetRoom(), ward->rooms.at(c.room));
+        } else {
+            EXPECT_EQ(a->GetRoom(), nullptr);
+            EXPECT_EQ(ward->rooms.at(3)->GetOccupant(), nullptr);
+            EXPECT_FALSE(a->IsSelected());
+            EXPECT_EQ(a->GetClip()->GetParent(), screen->GetScene()->FindClip("_root.Characters"));
+            EXPECT_EQ(At(a), (Lark::LarkVector2{700.0f, 600.0f}));
+            EXPECT_EQ(a->GetState(), kPatientAtReception);
+        }
+        widgets->RemoveWidget(host.get());
+        ward.reset();
+    }
 }
 
 TEST_F(LevelInputTest, OfTwoOverlappingWaitingPatientsTheHigherOneIsPickable) {
