@@ -8,6 +8,8 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "framework/data/DataProblems.h"
@@ -126,13 +129,90 @@ int ReadArchive(std::wistream& in, Body&& body) {
   return stage;
 }
 
-// Writes the bytes to a new file at path, all of them however few each call
-// takes; 0 with the file left open in fd, or the error of the first call
-// that failed, with nothing left open.
-int WriteWhole(const std::filesystem::path& path, const std::string& bytes, int& fd) {
+// The lock a save holds on its temporary file, an flock through a
+// descriptor of its own of the file, from before its first byte until after
+// its rename (the save's other descriptor is closed before the rename). A
+// start removes a temporary file only when it can take that lock at once
+// (RemoveStaleTempFile), so never one that a save is writing; and since the
+// lock is the file's, not its name's, the file renamed into place leaves the
+// name to the next save.
+class TempFileLock {
+ public:
+  TempFileLock() = default;
+  explicit TempFileLock(int fd) : fd_(fd) {}
+  TempFileLock(TempFileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  TempFileLock& operator=(TempFileLock&& other) noexcept {
+    if (this != &other) {
+      Release();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  TempFileLock(const TempFileLock&) = delete;
+  TempFileLock& operator=(const TempFileLock&) = delete;
+  ~TempFileLock() { Release(); }
+
+ private:
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
+};
+
+// Makes the temporary file just opened at path as fd the save's own: takes
+// its lock (waiting while a start or another instance's save holds it),
+// checks that the name still leads to the file opened, and empties it.
+// 0 with the lock in lock; 0 with reopen set when the name leads elsewhere
+// now (a start removed the file, or another instance's save renamed it into
+// place, before the lock was had): the file must be opened again; or the
+// error. A file system that cannot lock files gives no lock, and no failure.
+int ClaimTempFile(int fd, const std::filesystem::path& path, TempFileLock& lock, bool& reopen) {
+  reopen = false;
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return ErrorOf(false);
+  TempFileLock taken(own);
+  int locked = 0;
+  do {
+    locked = ::flock(own, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  if (locked == 0) {
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) != 0) return ErrorOf(false);
+    if (::stat(path.c_str(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
+      reopen = true;
+      return 0;
+    }
+    lock = std::move(taken);
+  }
+  // Emptied only now: until its lock was had, the file could be another
+  // save's. (A device, as /dev/full through a link, has nothing to empty.)
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0) return ErrorOf(false);
+  if (S_ISREG(opened.st_mode) && ::ftruncate(fd, 0) != 0) return ErrorOf(false);
+  return 0;
+}
+
+// Writes the bytes to a new temporary file at path, all of them however few
+// each call takes, holding the file's lock in lock; 0 with the file left
+// open in fd, or the error of the first call that failed, with nothing left
+// open (but the lock, held until the file is removed).
+int WriteWhole(const std::filesystem::path& path, const std::string& bytes, int& fd, TempFileLock& lock) {
   const ProfileFileCalls& calls = UsedCalls();
-  fd = calls.open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return ErrorOf(false);
+  // A name taken from under a save again and again gives up at last.
+  constexpr int kOpenings = 16;
+  for (int opening = 1;; ++opening) {
+    fd = calls.open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return ErrorOf(false);
+    bool reopen = false;
+    int error = ClaimTempFile(fd, path, lock, reopen);
+    if (error == 0 && !reopen) break;
+    if (error == 0 && opening == kOpenings) error = EAGAIN;
+    calls.close(fd);
+    fd = -1;
+    if (error != 0) return error;
+  }
   int error = 0;
   std::size_t done = 0;
   while (error == 0 && done < bytes.size()) {
@@ -168,6 +248,25 @@ std::vector<int> SyncAndCloseAll(const std::vector<int>& fds) {
   if (!fds.empty()) errors[0] = SyncAndClose(fds[0]);
   for (std::thread& helper : helpers) helper.join();
   return errors;
+}
+
+// Removes the temporary file at path that a save stopped before its rename
+// (a kill, a power loss) left: only a regular file, only while no save holds
+// it (its lock, TempFileLock, can be had at once), and only while the name
+// still leads to the file locked (a name changes only under the lock of the
+// file it leads to: a save's rename, another start's removal). Anything else
+// of that name (a folder, a link, a FIFO) stays, and so does a file that
+// cannot be opened or locked.
+void RemoveStaleTempFile(const std::filesystem::path& path) {
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat opened {};
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+    ::unlink(path.c_str());
+  ::close(fd);
 }
 
 // Whether the file at path holds exactly the bytes; a file that cannot be
@@ -285,6 +384,10 @@ void ProfileManager::SetConfigBool(const std::string& key, bool value) {
 }
 
 void ProfileManager::LoadGlobalProfile() {
+  // The temporary files of saves that were stopped before their rename (as
+  // WriteFiles names them): the settings file's and each player file's.
+  RemoveStaleTempFile(PathOf(AppendXmlExtension(kGlobalFileName) + ".tmp"));
+  for (int slot = 0; slot < kMaxProfiles; ++slot) RemoveStaleTempFile(PathOf(MakeProfileXmlName(slot) + ".tmp"));
   RescanProfiles();
   globalAsidePending_ = false;
   if (ReadProfileFile(global_, kGlobalFileName)) return;
@@ -497,6 +600,7 @@ bool ProfileManager::WriteFiles(const std::map<std::string, std::shared_ptr<Play
     std::filesystem::path temp;
     int fd = -1;
     int error = 0;
+    TempFileLock lock{};
   };
   std::vector<Save> saves;
   bool allSaved = true;
@@ -548,7 +652,7 @@ bool ProfileManager::WriteFiles(const std::map<std::string, std::shared_ptr<Play
       ForgetFile(fileName);
       continue;
     }
-    save.error = WriteWhole(save.temp, bytes, save.fd);
+    save.error = WriteWhole(save.temp, bytes, save.fd, save.lock);
     if (save.error != 0) {
       std::error_code ec;
       std::filesystem::remove(save.temp, ec);
@@ -556,7 +660,7 @@ bool ProfileManager::WriteFiles(const std::map<std::string, std::shared_ptr<Play
       allSaved = false;
       continue;
     }
-    saves.push_back(save);
+    saves.push_back(std::move(save));
   }
   // The settings file goes in place first: a start copies the volumes it
   // holds into the player's profile, so a stop between the renames must not

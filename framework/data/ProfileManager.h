@@ -3,18 +3,23 @@
 // configuration profile ("globalcfg.xml") that holds the application's
 // settings, and up to ten player profiles ("Profile_01.xml" to
 // "Profile_10.xml"). Files are Boost.Serialization wide XML archives stored as
-// UTF-8. Saving writes a temporary file beside the old one, flushes it to the
-// disk, renames it into place and forces the folder's entries to the disk
-// (where the file system can force a folder), so an interrupted or failed save
-// leaves the old or the new file. A save whose bytes are what the file on the
-// disk holds writes nothing (unless the file's last save failed), and the
-// saves of one action (a ProfileSaveBatch) write each file once, the files
-// forced to the disk together with one sync of their folder. A save that
-// fails (a full disk, a folder that cannot be written) says so in one line
-// on standard error, and only once while the same file keeps failing for the
-// same reason; the values stay in memory (also while another player is
-// active: choosing that player again takes them back) and the next save that
-// can write stores them.
+// UTF-8. Saving writes a temporary file beside the old one ("<file>.xml.tmp",
+// emptied and written under an flock that the save holds from before its
+// first byte until after the rename), flushes it to the disk, renames it into
+// place and forces the folder's entries to the disk (where the file system can
+// force a folder), so an interrupted or failed save leaves the old or the new
+// file. The temporary files that saves stopped before their rename left (a
+// kill, a power loss) are removed at the next start (LoadGlobalProfile): each
+// one that is a regular file whose lock can be had at once, so never one that
+// a running save (of a second instance) is writing. A save whose bytes are
+// what the file on the disk holds writes nothing (unless the file's last save
+// failed), and the saves of one action (a ProfileSaveBatch) write each file
+// once, the files forced to the disk together with one sync of their
+// folder. A save that fails (a full disk, a folder that cannot be written)
+// says so in one line on standard error, and only once while the same file
+// keeps failing for the same reason; the values stay in memory (also while
+// another player is active: choosing that player again takes them back) and
+// the next save that can write stores them.
 
 #include <sys/types.h>
 
@@ -74,10 +79,13 @@ class ProfileManager : public IConfiguration {
   void SetConfigInt(const std::string& key, int value) override;
   void SetConfigBool(const std::string& key, bool value) override;
 
-  // Rescans the player profiles and reads the global profile; a missing
-  // global profile becomes a new one (written at the next save). A global
-  // profile that cannot be read is renamed aside ("globalcfg.xml.damaged")
-  // and reported as damaged; while it cannot be renamed, no save replaces it.
+  // Removes the temporary files that stopped saves left ("globalcfg.xml.tmp",
+  // "Profile_01.xml.tmp" to "Profile_10.xml.tmp": regular files that no save
+  // holds; nothing else of those names), then rescans the player profiles
+  // and reads the global profile; a missing global profile becomes a new one
+  // (written at the next save). A global profile that cannot be read is
+  // renamed aside ("globalcfg.xml.damaged") and reported as damaged; while
+  // it cannot be renamed, no save replaces it.
   void LoadGlobalProfile();
   std::shared_ptr<PlayerProfile> GetGlobalProfile() const { return global_; }
 

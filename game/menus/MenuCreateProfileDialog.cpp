@@ -38,6 +38,7 @@ bool TMenuCreateProfileDialog::Load() {
     // The placeholder gives the field its place, size and font; the field
     // draws only its text and cursor over the layout's picture.
     nameField = std::make_shared<Lark::EditWidget>(0, this);
+    checkedText.clear();
     nameField->drawBackground = false;
     nameField->drawOutline = false;
     if (std::shared_ptr<TApplication> app = GetApplication()) nameField->SetMaxChars(app->GetMaxProfileNameLength());
@@ -121,7 +122,17 @@ bool TMenuCreateProfileDialog::OnNameChanged(const std::wstring& text) {
 }
 
 bool TMenuCreateProfileDialog::AllowText(int /*id*/, const std::wstring& text, bool& nameFree) {
-    nameFree = OnNameChanged(text);
+    // The field asks after every key it processed, also one that left the
+    // text as it was (Return, which may have just failed to create the
+    // profile, Home, an arrow): only a changed name is checked again, so
+    // the line and Create keep what they show, a failure's reason among it.
+    if (text != checkedText) {
+        checkedText = text;
+        nameFree = OnNameChanged(text);
+        return true;
+    }
+    const std::wstring name = TrimWideString(text);
+    nameFree = !name.empty() && !IsNameTaken(name);
     return true;
 }
 

@@ -57,7 +57,8 @@ public:
     // Enter: creates the profile (without the on-create callback).
     void EditWidgetText(int /*id*/, const std::wstring& text) override { OnNameEntered(text); }
     bool AllowChar(int /*id*/, wchar_t ch) override { return IsCharAllowed(ch); }
-    // Every change is kept; the name is checked.
+    // Every change is kept; a changed name is checked (a key that leaves the
+    // text as it was changes nothing on the dialog).
     bool AllowText(int id, const std::wstring& text, bool& nameFree) override;
 
     void OnNameEntered(const std::wstring& text);
@@ -88,6 +89,8 @@ private:
     std::shared_ptr<Lark::EditWidget> nameField;
     ButtonPtr createButton;
     ButtonPtr cancelButton;
+    // The field's text as last checked.
+    std::wstring checkedText;
     bool firstProfile = false;
     std::function<void()> onCreate;
 };

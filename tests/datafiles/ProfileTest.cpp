@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -990,6 +992,102 @@ TEST_F(ProfileTest, ADamagedSettingsFileThatStaysInPlaceIsNeverWrittenOver) {
   int volume = 0;
   EXPECT_TRUE(manager_->GetConfigInt("MasterVolume", volume, 100));
   EXPECT_EQ(volume, 70);
+}
+
+// A save stopped before its rename (a kill, a power loss) leaves its
+// temporary file; the next start removes it. A start leaves what is no such
+// file: one that a running save holds (a second instance starts while the
+// first saves), anything else of those names (a folder, a link, a FIFO),
+// and files of other names.
+TEST_F(ProfileTest, AStartRemovesTheTemporaryFilesOfStoppedSaves) {
+  ASSERT_TRUE(manager_->CreateProfile(L"Ann"));
+  const std::vector<std::string> stale = {"globalcfg.xml.tmp", "Profile_01.xml.tmp", "Profile_03.xml.tmp",
+                                          "Profile_10.xml.tmp"};
+  for (const std::string& name : stale) WriteBytes(dir_ / name, "<?xml half written");
+  const std::vector<std::string> others = {"Profile_11.xml.tmp", "Profile_1.xml.tmp", "globalcfg.xml.tmp.1",
+                                           "Profile_01.tmp", "notes.tmp"};
+  for (const std::string& name : others) WriteBytes(dir_ / name, "other");
+  // Another instance's save writes this one: it holds the file's lock.
+  WriteBytes(dir_ / "Profile_02.xml.tmp", "<?xml being written");
+  const int held = ::open((dir_ / "Profile_02.xml.tmp").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  fs::create_directory(dir_ / "Profile_04.xml.tmp");
+  WriteBytes(dir_ / "Profile_04.xml.tmp" / "inside", "kept");
+  const fs::path elsewhere = dir_ / "elsewhere" / "Profile_05.xml.tmp";
+  WriteBytes(elsewhere, "not a save's");
+  fs::create_symlink(elsewhere, dir_ / "Profile_05.xml.tmp");
+  ASSERT_EQ(::mkfifo((dir_ / "Profile_06.xml.tmp").c_str(), 0644), 0);
+
+  Install(1);
+  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / name))) << name;
+  for (const std::string& name : others) EXPECT_EQ(File(name), "other") << name;
+  EXPECT_EQ(File("Profile_02.xml.tmp"), "<?xml being written");
+  EXPECT_EQ(File("Profile_04.xml.tmp/inside"), "kept");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "Profile_05.xml.tmp"));
+  EXPECT_EQ(ReadBytes(elsewhere), "not a save's");
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir_ / "Profile_06.xml.tmp")));
+  EXPECT_EQ(Listed(), (std::vector<std::wstring>{L"Ann"}));
+
+  // That save was stopped too: the next start removes its file.
+  ::close(held);
+  Install(1);
+  EXPECT_FALSE(fs::exists(dir_ / "Profile_02.xml.tmp"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "Profile_05.xml.tmp"));
+}
+
+// A save holds its temporary file from before its first byte until the file
+// is in place: a second instance that starts meanwhile (while the file is
+// written, forced to the disk or about to be renamed) leaves it, and the
+// save stores its values. One that starts just as the save has opened the
+// file, before the save holds it, may remove it: the save makes it anew.
+TEST_F(ProfileTest, AStartWhileASaveRunsLeavesItsTemporaryFile) {
+  std::shared_ptr<PlayerProfile> p = SavedPlayer(L"Ann");
+  int level = 1;
+  const struct {
+    std::string at;
+    bool kept;
+  } cases[] = {{"open", false}, {"write", true}, {"fsync", true}, {"rename", true}};
+  for (const auto& [at, keptByTheStart] : cases) {
+    SCOPED_TRACE(at);
+    p->SetInt("Level", ++level);
+    int starts = 0;
+    bool kept = false;
+    const auto secondStart = [&](const std::string& call) {
+      if (call != at || starts > 0) return;
+      ++starts;
+      ProfileManager(1, dir_).LoadGlobalProfile();
+      kept = fs::is_regular_file(fs::symlink_status(dir_ / "Profile_01.xml.tmp"));
+    };
+    const Lark::ProfileFileCalls system = Lark::GetProfileFileCalls();
+    Lark::ProfileFileCalls calls = system;
+    calls.open = [&](const char* path, int flags, mode_t mode) {
+      const int fd = system.open(path, flags, mode);
+      if (fs::path(path).filename() == "Profile_01.xml.tmp") secondStart("open");
+      return fd;
+    };
+    calls.write = [&](int fd, const void* data, std::size_t size) {
+      secondStart("write");
+      return system.write(fd, data, size);
+    };
+    calls.fsync = [&](int fd) {
+      secondStart("fsync");
+      return system.fsync(fd);
+    };
+    calls.rename = [&](const char* from, const char* to, bool noReplace) {
+      secondStart("rename");
+      return system.rename(from, to, noReplace);
+    };
+    Lark::SetProfileFileCalls(calls);
+    EXPECT_TRUE(SaveFailureLines([&] { EXPECT_TRUE(manager_->SaveProfile(p)); }).empty());
+    Lark::SetProfileFileCalls({});
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(kept, keptByTheStart);
+    EXPECT_FALSE(fs::exists(dir_ / "Profile_01.xml.tmp"));
+    std::shared_ptr<PlayerProfile> back;
+    ASSERT_TRUE(manager_->ReadProfileFile(back, "Profile_01"));
+    EXPECT_EQ(back->GetVars().at("1.Level"), std::to_wstring(level));
+  }
 }
 
 }  // namespace

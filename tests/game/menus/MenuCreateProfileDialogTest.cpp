@@ -1,15 +1,20 @@
 // The profile creation dialog on the sample layout: which typed characters
 // the name takes, names against the stored profiles (ignoring case in the
 // user's locale), creating by button and by Enter, first-profile mode, a
-// full profile store, and a new player's file that cannot be written.
+// full profile store, and a new player's file that cannot be written (also
+// made through the keyboard and the pointer, the reason kept on screen).
 
 #include <clocale>
+#include <string>
 
 #include "game/menus/MenuCreateProfileDialog.h"
 #include "framework/scene/Clip.h"
 #include "framework/scene/RenderableString2.h"
 #include "framework/scene/Scene.h"
+#include "framework/widgets/ButtonEx.h"
+#include "platform/window/Window.h"
 #include "ProfileMenusSupport.h"
+#include "common/ClickPace.h"
 #include "common/FailingDisk.h"
 
 namespace {
@@ -41,6 +46,45 @@ protected:
         Lark::ClipPtr clip = dialog->GetScene()->GetRoot()->FindChild(path);
         return clip && clip->IsVisible();
     }
+
+    // ---- the player's input, through the input manager
+
+    // A key as the keyboard gives it: the key, the character it types (none:
+    // 0), its release.
+    void PressKey(int vk, wchar_t ch)
+    {
+        input->KeyDown(vk);
+        if (ch != 0) input->KeyChar(ch);
+        Frame();
+        input->KeyUp(vk);
+        Frame();
+    }
+    void TypeKeys(const std::wstring& text)
+    {
+        for (wchar_t c : text) {
+            input->KeyChar(c);
+            Frame();
+        }
+    }
+    // A click of its own on the middle of the screen's button.
+    void ClickOn(const std::shared_ptr<TMenuBase>& screen, const std::string& name)
+    {
+        TMenuBase::ButtonPtr button = screen ? screen->FindButton(name) : nullptr;
+        ASSERT_TRUE(button && button->GetWidget()) << name;
+        const std::shared_ptr<TButtonEx>& widget = button->GetWidget();
+        const float x = static_cast<float>(widget->GetAbsPos().mX) + static_cast<float>(widget->width) / 2.0f;
+        const float y = static_cast<float>(widget->GetAbsPos().mY) + static_cast<float>(widget->height) / 2.0f;
+        input->MouseMove(x, y);
+        Frame();
+        while (pace.WouldDoubleClick(x, y)) Frame();
+        input->MouseDown(x, y, 1);
+        pace.Note(x, y);
+        Frame();
+        input->MouseUp(x, y, 1);
+        Frames(2);
+    }
+
+    testsupport::ClickPace pace;
 };
 
 TEST_F(CreateProfileDialogTest, TypedCharactersFollowTheNameRules)
@@ -173,9 +217,13 @@ TEST_F(CreateProfileDialogTest, AFullStoreMakesNoProfileAndTheDialogStaysOpenWit
     EXPECT_FALSE(Shown(dialog, "Dialog.Info"));
     EXPECT_FALSE(Shown(dialog, "Dialog.Unwritable"));
     EXPECT_FALSE(dialog->FindButton("CreateButton")->IsEnabled());
-    // Enter does nothing either; Cancel leaves.
-    dialog->GetNameField()->KeyDown(13);
+    // Enter does nothing either, and leaves the warning as it is; Cancel
+    // leaves.
+    PressKey(Platform::VK_RETURN, L'\r');
     EXPECT_EQ(Profiles()->GetProfileCount(), stored);
+    EXPECT_TRUE(Shown(dialog, "Dialog.Warning"));
+    EXPECT_FALSE(Shown(dialog, "Dialog.Info"));
+    EXPECT_FALSE(dialog->FindButton("CreateButton")->IsEnabled());
     Click(dialog, "CancelButton");
     EXPECT_TRUE(FramesUntilTop("properties/menu/MenuCredits.xml"));
 }
@@ -248,6 +296,71 @@ TEST_F(CreateProfileDialogTest, ANewPlayerThatCannotBeSavedIsNotMadeAndTheDialog
         EXPECT_NE(Profiles()->GetCurrentProfile()->GetId(), before);
         EXPECT_EQ(Profiles()->GetCurrentProfile()->GetName(), std::wstring(c.name) + L"a");
         ASSERT_TRUE(FramesUntilTop("properties/menu/MenuCredits.xml"));
+    }
+}
+
+// The reason a new player could not be saved stays said under the notice
+// of the failed save and after it, whether the player made her with Return
+// or with a click on Create, and whatever key that changes nothing she
+// presses; a real change of the name is checked again (the prompt).
+TEST_F(CreateProfileDialogTest, TheReasonANewPlayerCannotBeSavedStaysUntilTheNameChanges)
+{
+    const struct {
+        const char* what;
+        testsupport::DiskFailure failure;
+        const char* said;
+    } disks[] = {
+        {"a full disk", testsupport::DiskFailure::kFull, "Dialog.DiskFull"},
+        {"a folder that cannot be written", testsupport::DiskFailure::kReadOnly, "Dialog.Unwritable"},
+    };
+    Store(L"Ann");
+    const int stored = Profiles()->GetProfileCount();
+    for (const auto& disk : disks) {
+        for (const bool byReturn : {true, false}) {
+            SCOPED_TRACE(std::string(disk.what) + (byReturn ? ", Return" : ", a click on Create"));
+            Lark::SetProfileFileCalls(testsupport::FailingDiskCalls(disk.failure));
+            std::shared_ptr<TMenuCreateProfileDialog> dialog = Open();
+            ASSERT_TRUE(dialog);
+            const auto saysTheReason = [&] {
+                for (const char* other : {"Dialog.Info", "Dialog.Warning", "Dialog.Unwritable", "Dialog.DiskFull"})
+                    if (Shown(dialog, other) != (std::string(other) == disk.said)) return false;
+                return true;
+            };
+            TypeKeys(L"Zed");
+            ASSERT_TRUE(Shown(dialog, "Dialog.Info"));
+            if (byReturn)
+                PressKey(Platform::VK_RETURN, L'\r');
+            else
+                ClickOn(dialog, "CreateButton");
+            EXPECT_EQ(Profiles()->GetProfileCount(), stored);
+            ASSERT_TRUE(FramesUntilTop("properties/menu/MenuSaveFailedDialog.xml"));
+            EXPECT_TRUE(saysTheReason());
+            ClickOn(Top(), "OKButton");
+            ASSERT_TRUE(FramesUntilTop(kCreateProfileLayout));
+            EXPECT_TRUE(saysTheReason());
+            // Keys that change nothing of the name leave it said.
+            PressKey(Platform::VK_HOME, 0);
+            PressKey(Platform::VK_END, 0);
+            EXPECT_TRUE(saysTheReason());
+
+            // A second try, by a click on Create: the reason again.
+            ASSERT_TRUE(dialog->FindButton("CreateButton")->IsEnabled());
+            ClickOn(dialog, "CreateButton");
+            ASSERT_TRUE(FramesUntilTop("properties/menu/MenuSaveFailedDialog.xml"));
+            ClickOn(Top(), "OKButton");
+            ASSERT_TRUE(FramesUntilTop(kCreateProfileLayout));
+            EXPECT_TRUE(saysTheReason());
+            EXPECT_EQ(Profiles()->GetProfileCount(), stored);
+
+            // A name typed again is checked again.
+            TypeKeys(L"a");
+            EXPECT_TRUE(Shown(dialog, "Dialog.Info"));
+            EXPECT_FALSE(Shown(dialog, disk.said));
+            EXPECT_TRUE(dialog->FindButton("CreateButton")->IsEnabled());
+            Lark::SetProfileFileCalls(Lark::ProfileFileCalls{});
+            ClickOn(dialog, "CancelButton");
+            ASSERT_TRUE(FramesUntilTop("properties/menu/MenuCredits.xml"));
+        }
     }
 }
 
