@@ -719,6 +719,34 @@ TEST_F(ProfileTest, TheFilesOfABatchAreForcedToTheDiskTogether) {
   EXPECT_FALSE(alone);
 }
 
+// A rename of a batch that fails after another file of the batch went into
+// place still has their folder forced to the disk: the file renamed before
+// is taken as stored, and without the folder's sync a power cut could bring
+// its old entry back.
+TEST_F(ProfileTest, TheFolderIsForcedToTheDiskAfterALaterRenameOfTheBatchFailed) {
+  ASSERT_TRUE(Lark::CreatePlayerProfile(L"Ann"));
+  auto counts = std::make_shared<testsupport::DiskCounts>();
+  Lark::ProfileFileCalls calls = testsupport::CountingDiskCalls(counts);
+  // The settings file goes into place first, the player's file is refused.
+  const auto counted = calls.rename;
+  calls.rename = [counted](const char* from, const char* to, bool noReplace) {
+    if (fs::path(to).filename() != "Profile_01.xml") return counted(from, to, noReplace);
+    errno = EROFS;
+    return -1;
+  };
+  Lark::SetProfileFileCalls(calls);
+  const std::vector<std::string> lines = SaveFailureLines([&] {
+    Lark::ProfileSaveBatch batch(manager_);
+    Lark::GetActivePlayerProfile()->SetInt("Level", 2);
+    manager_->SetConfigInt("MasterVolume", 30);
+    EXPECT_TRUE(Lark::SaveActivePlayerProfile());
+  });
+  Lark::SetProfileFileCalls({});
+  EXPECT_EQ(counts->Take(), "globalcfg.xml x1; file syncs 2, folder syncs 1");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("Profile_01.xml"), std::string::npos) << lines[0];
+}
+
 TEST_F(ProfileTest, CreatingNeverReplacesAFileThatAppearedMeanwhile) {
   // Another program stores its player in the free slot while this one
   // writes its new profile there.
