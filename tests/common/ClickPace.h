@@ -42,4 +42,22 @@ private:
     Press last;
 };
 
+// A click of its own at the logical point through the input manager: the
+// pointer moves there, the time of a run passes (in frames of the game,
+// each stepped by frame()) when the press would go on with the last one,
+// then the press and its release, each followed by frames.
+template <class Input, class StepFrame>
+void ClickOnItsOwn(Input& input, ClickPace& pace, float x, float y, StepFrame&& frame)
+{
+    input.MouseMove(x, y);
+    frame();
+    while (pace.WouldDoubleClick(x, y)) frame();
+    input.MouseDown(x, y, 1);
+    pace.Note(x, y);
+    frame();
+    input.MouseUp(x, y, 1);
+    frame();
+    frame();
+}
+
 }  // namespace testsupport

@@ -335,6 +335,15 @@ struct Held {
     Lark::LarkVector2 from;
 };
 
+// The last of the ward's free rooms; empty when none is free.
+std::shared_ptr<TMedvaleRoom> LastFreeRoom(Script& s)
+{
+    std::shared_ptr<TMedvaleRoom> room;
+    for (const auto& candidate : s.Rooms())
+        if (Script::IsFree(candidate)) room = candidate;
+    return room;
+}
+
 // The button is pressed on each waiting patient in turn, 40 px above her
 // feet, and let go again where none is picked up, until one hangs from the
 // pointer. press and release work the button at a logical point and say
@@ -396,9 +405,7 @@ TEST_F(BetweenScreensTest, ADragGoesOnThroughAWindowModeSwitchUntilItsButtonIsUp
             const Lark::ClipPtr& home = held.home;
             const Lark::LarkVector2 from = held.from;
             const Lark::LarkVector2 place = patient->GetWorldPosition();
-            std::shared_ptr<TMedvaleRoom> room;
-            for (const auto& candidate : s.Rooms())
-                if (Script::IsFree(candidate)) room = candidate;
+            const std::shared_ptr<TMedvaleRoom> room = LastFreeRoom(s);
             ASSERT_TRUE(room);
             Lark::LarkVector2 to{from.x + 60.0f, from.y};
             if (overARoom) {
@@ -448,9 +455,7 @@ TEST_F(BetweenScreensTest, ADragWhoseReleaseWasLostBooksNoRoom)
         const Lark::ClipPtr& patient = held.patient;
         const Lark::LarkVector2 from = held.from;
         const Lark::LarkVector2 place = patient->GetWorldPosition();
-        std::shared_ptr<TMedvaleRoom> room;
-        for (const auto& candidate : s.Rooms())
-            if (Script::IsFree(candidate)) room = candidate;
+        const std::shared_ptr<TMedvaleRoom> room = LastFreeRoom(s);
         ASSERT_TRUE(room);
         Lark::LarkVector2 to;
         ASSERT_TRUE(playingtest::RoomDropPoint(room, to.x, to.y));

@@ -74,14 +74,7 @@ protected:
         const std::shared_ptr<TButtonEx>& widget = button->GetWidget();
         const float x = static_cast<float>(widget->GetAbsPos().mX) + static_cast<float>(widget->width) / 2.0f;
         const float y = static_cast<float>(widget->GetAbsPos().mY) + static_cast<float>(widget->height) / 2.0f;
-        input->MouseMove(x, y);
-        Frame();
-        while (pace.WouldDoubleClick(x, y)) Frame();
-        input->MouseDown(x, y, 1);
-        pace.Note(x, y);
-        Frame();
-        input->MouseUp(x, y, 1);
-        Frames(2);
+        testsupport::ClickOnItsOwn(*input, pace, x, y, [this] { Frame(); });
     }
 
     testsupport::ClickPace pace;

@@ -114,16 +114,7 @@ protected:
         for (int i = 0; i < n; ++i) Frame();
     }
     // A click of its own (see common/ClickPace.h).
-    void ClickAt(float x, float y) {
-        input->MouseMove(x, y);
-        Frame();
-        while (pace.WouldDoubleClick(x, y)) Frame();
-        input->MouseDown(x, y, 1);
-        pace.Note(x, y);
-        Frame();
-        input->MouseUp(x, y, 1);
-        Frames(2);
-    }
+    void ClickAt(float x, float y) { testsupport::ClickOnItsOwn(*input, pace, x, y, [this] { Frame(); }); }
     // A double click: two clicks, each of a press and its release in one
     // frame, the second that many frames after the first (0: in the same
     // frame, as when a frame takes long).
