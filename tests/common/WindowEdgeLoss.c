@@ -24,6 +24,10 @@
 #include <time.h>
 #include <unistd.h>
 
+/* The programs the game starts (a link's opener, a sanitizer's symbolizer)
+ * do without it. */
+__attribute__((constructor)) static void LeaveOutOfChildren(void) { unsetenv("LD_PRELOAD"); }
+
 /* Whether the process has ended (gone, or a zombie its parent has not
  * reaped yet): its connections are closed then. */
 static int Ended(pid_t pid)
