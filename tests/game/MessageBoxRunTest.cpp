@@ -397,7 +397,9 @@ TEST_F(MessageBoxRunTest, ADoubleClickOnABoxsOkClosesItAndReachesNothingUnderIt)
 // is back from the box: a key has no second press, and the click acts as a
 // click of its own does, on Endless game, which opens the level selection.
 // (A key not told from a click would have the click dropped as the second
-// press of a double click on the OK.)
+// press of a double click on the OK.) So also when the focus comes back to
+// the game's window just before the click (as a window manager gives it
+// back once the box has gone), and a busy game reads both at once.
 TEST_F(MessageBoxRunTest, AClickJustAfterABoxClosedWithAKeyActs)
 {
     testsupport::PrivateXServer display;
@@ -405,7 +407,12 @@ TEST_F(MessageBoxRunTest, AClickJustAfterABoxClosedWithAKeyActs)
     const struct {
         const char* what;
         Closing keys;
-    } cases[] = {{"Enter", kEnter}, {"Escape", kEscape}};
+        bool focusBack;
+    } cases[] = {
+        {"Enter", kEnter, false},
+        {"Escape", kEscape, false},
+        {"Enter, the focus back on the game's window just before the click", kEnter, true},
+    };
     constexpr size_t kCases = std::size(cases);
     BoxHand hand;
     bool answered[kCases] = {};
@@ -420,7 +427,15 @@ TEST_F(MessageBoxRunTest, AClickJustAfterABoxClosedWithAKeyActs)
             for (size_t i = 0; i < kCases; ++i) {
                 if (i > 0 && !BackToTheMainMenu(s)) return;
                 answered[i] = hand.ClickLinkAndAnswerTheBox(
-                    s, "TellAFriendButton", nullptr, [&, i] { clicked[i] = hand.ClickWhereTheOkStood(); },
+                    s, "TellAFriendButton", nullptr,
+                    [&, i] {
+                        // Taken away by another window, then given back.
+                        if (cases[i].focusBack) {
+                            hand.game.TakeFocus();
+                            hand.game.RestoreGame();
+                        }
+                        clicked[i] = hand.ClickWhereTheOkStood();
+                    },
                     cases[i].keys);
                 if (!answered[i]) return;
                 ++shown;
