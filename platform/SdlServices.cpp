@@ -178,6 +178,13 @@ bool StartVideo()
     std::lock_guard<std::mutex> guard(g_startLock);
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // A press that comes just after the window got the focus reaches it,
+    // as the window messages of this layer have it (a click that activates
+    // a window comes as its press). SDL would drop a press that it reads
+    // within 10 ms of reading the focus, judged by when it read them: a busy
+    // program reads the focus given back after a message box and a click
+    // made long after it at once, and the click was lost.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     XDisplay::InstallHandlers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return false;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,10 +63,11 @@ public:
     }
     // Waits until as many runs as that have started and every one has ended
     // and been reaped (its process is gone, not a zombie); false when they
-    // have not within the bound.
+    // have not within the bound, which allows a machine busy with other work
+    // (a run that sleeps a few seconds is among them).
     bool WaitUntilRunsEnded(size_t runs) const
     {
-        return WaitUntil(std::chrono::seconds(10), [&] {
+        return WaitUntil(std::chrono::seconds(60), [&] {
             std::ifstream noted(folder / "runs");
             const std::vector<pid_t> pids{std::istream_iterator<pid_t>(noted), std::istream_iterator<pid_t>()};
             if (pids.size() < runs) return false;

@@ -6,15 +6,18 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,15 +159,31 @@ TEST_F(MessageBoxRunTest, ClicksMadeWhileABoxShowsReachNothingAndACloseSignalEnd
 
 // How the player closes a box: with what the display's pointer and
 // keyboard do with the pointer on its OK (a click, a double click), or,
-// with nothing given, with Enter.
+// without the left button, with keys typed on the box (Enter, Escape).
 using Closing = std::vector<testsupport::InputStep>;
 const Closing kClick = testsupport::DisplayInput::Clicks(1);
-const Closing kEnter{};
+const Closing kEnter{{"Return", true}, {"Return", false}};
+const Closing kEscape{{"Escape", true}, {"Escape", false}};
+
+bool ByThePointer(const Closing& closing)
+{
+    return std::any_of(closing.begin(), closing.end(),
+                       [](const testsupport::InputStep& step) { return step.key.empty(); });
+}
+
+// Back on the main menu from where a click on its Endless game led (the
+// level selection); false, with a failure of the test, when it is not
+// reached.
+bool BackToTheMainMenu(Script& s)
+{
+    if (s.TopId() != ID_MAIN && !(s.WaitForScreen(ID_SELECT_LEVEL) && s.ClickButton("BackButton"))) return false;
+    return s.WaitForScreen(ID_MAIN);
+}
 
 // The player's hand on a box that says a link cannot be opened: once the
 // box shows, the hand does what it is given (while the box still shows)
 // and closes the box, with the pointer on its OK, which stands over the
-// main menu's button at that point of the game's window, or with Enter
+// main menu's button at that point of the game's window, or with keys
 // (when no box shows, a close signal ends the game). The hand is the
 // server's own pointer and keyboard (XTEST).
 class BoxHand {
@@ -194,6 +213,7 @@ public:
     {
         std::atomic<bool> answered{false};
         closed = false;
+        closingTaken.clear();
         if (onceBack)
             g_afterDrawing = [&answered, onceBack, done = false]() mutable {
                 if (done || !answered) return;
@@ -209,17 +229,18 @@ public:
             }
             if (whileShown) whileShown();
             box.MoveGame(gameX + okX - buttonX, gameY + okY - buttonY);
+            const bool pointer = ByThePointer(closing);
             // The keyboard's keys go to the box.
-            if (closing.empty()) box.RestoreGame();
+            if (!pointer) box.RestoreGame();
             // Answered as the box closes: the game draws no frame until it
             // has closed.
             answered = true;
-            if (!closing.empty()) {
-                box.ActWithThePointer(buttonX, buttonY, closing);
+            if (pointer) {
+                box.ActWithThePointer(buttonX, buttonY, closing, &closingTaken);
                 closed = true;
                 return;
             }
-            box.TypeOnTheKeyboard("Return");
+            box.SendInput(closing, &closingTaken);
             closed = true;
             // The focus goes back to the game's window, as a window manager
             // gives it back to the window under a box that closed.
@@ -228,8 +249,26 @@ public:
         s.ClickButton(button);
         hand.join();
         g_afterDrawing = nullptr;
-        if (answered && !closing.empty()) s.NoteClickOutside();
+        if (answered && ByThePointer(closing)) s.NoteClickOutside();
         return answered;
+    }
+    // The left presses of the box's closing steps came out as a run of
+    // quick presses by the server's clock (each within the double-click time
+    // of the one before), as the steps asked, or the server did not tell. A
+    // machine busy with other work can keep the server from taking a step
+    // until long after the time the step names: the double click then is
+    // two clicks of their own.
+    bool ClosedWithQuickPresses(const Closing& closing) const
+    {
+        if (closingTaken.size() != closing.size()) return true;
+        std::optional<unsigned long> last;
+        for (size_t i = 0; i < closing.size(); ++i) {
+            if (!closing[i].key.empty() || !closing[i].down) continue;
+            if (last && static_cast<uint32_t>(closingTaken[i] - *last) > Lark::WidgetManager::kQuickPressMs)
+                return false;
+            last = closingTaken[i];
+        }
+        return true;
     }
 
     // A click on the game's window where the OK stood, with the display's
@@ -248,6 +287,8 @@ public:
 
 private:
     testsupport::OtherXWindow box;
+    // When the server took each of the steps that closed the box.
+    std::vector<unsigned long> closingTaken;
     int gameX = 0;
     int gameY = 0;
 };
@@ -265,7 +306,11 @@ private:
 // to its release); the second lands on the game's window once the box has
 // gone (on a machine too busy to take the box down by then, on the box as
 // it goes). It reaches nothing: the main menu stays, as after a single
-// click on the OK, and the link is not opened again.
+// click on the OK, and the link is not opened again. A double click that
+// the server took slower than a double click (a busy machine kept it
+// waiting past the double-click time, by its own clock) was two clicks,
+// and the second acted: the player goes back to the main menu and
+// double-clicks again.
 TEST_F(MessageBoxRunTest, ADoubleClickOnABoxsOkClosesItAndReachesNothingUnderIt)
 {
     testsupport::PrivateXServer display;
@@ -296,9 +341,12 @@ TEST_F(MessageBoxRunTest, ADoubleClickOnABoxsOkClosesItAndReachesNothingUnderIt)
          {{"", true, 0, true}, {"", false, 0, true}, {"Shift_L", false, 0, true}, {"", true, apart}, {"", false}}},
     };
     constexpr size_t kCases = std::size(cases);
+    constexpr int kTries = 5;
     BoxHand hand;
     bool answered[kCases] = {};
+    bool quick[kCases] = {};
     int top[kCases] = {};
+    int shown = 0;
     Platform::Sdl::SetMessageBoxEndHook([] { g_backFromTheBox(); });
     testing::internal::CaptureStderr();
     Run(
@@ -310,58 +358,100 @@ TEST_F(MessageBoxRunTest, ADoubleClickOnABoxsOkClosesItAndReachesNothingUnderIt)
             for (size_t i = 0; i < kCases; ++i) {
                 const auto& c = cases[i];
                 g_backFromTheBox = [&hand, slow = c.slowBack] {
-                    if (slow) testsupport::WaitUntil(std::chrono::seconds(10), [&] { return hand.closed.load(); });
+                    if (slow)
+                        testsupport::WaitUntil(testsupport::OtherXWindow::kShowsWithin,
+                                               [&] { return hand.closed.load(); });
                 };
-                answered[i] = hand.Keys(c.before) &&
-                              hand.ClickLinkAndAnswerTheBox(
-                                  s, "TellAFriendButton", [&] { hand.Keys(c.whileShown); }, nullptr, c.onTheOk);
-                s.Frames(30);
-                top[i] = s.TopId();
-                if (!answered[i] || top[i] != ID_MAIN) return;
+                for (int tries = 0; tries < kTries && !quick[i]; ++tries) {
+                    if (tries > 0 && !BackToTheMainMenu(s)) return;
+                    answered[i] = hand.Keys(c.before) &&
+                                  hand.ClickLinkAndAnswerTheBox(
+                                      s, "TellAFriendButton", [&] { hand.Keys(c.whileShown); }, nullptr, c.onTheOk);
+                    if (!answered[i]) return;
+                    ++shown;
+                    s.Frames(30);
+                    top[i] = s.TopId();
+                    quick[i] = hand.ClosedWithQuickPresses(c.onTheOk);
+                }
+                if (top[i] != ID_MAIN) return;
             }
             s.QuitWithYes();
         },
         true);
     const std::string said = testing::internal::GetCapturedStderr();
-    int shown = 0;
     for (size_t i = 0; i < kCases; ++i) {
         SCOPED_TRACE(cases[i].what);
         EXPECT_TRUE(answered[i]) << said;
+        if (answered[i]) {
+            EXPECT_TRUE(quick[i]) << "the server took the second click more than the double-click time after the "
+                                  << "first, " << kTries << " times";
+        }
         EXPECT_EQ(top[i], ID_MAIN);
-        if (answered[i]) ++shown;
     }
     EXPECT_EQ(tellings, shown);
 }
 
 // The player closes the box that says "Tell a friend" cannot be opened
-// with Enter, its OK standing over the main menu's Endless game, and clicks
-// there at once, as the game is back from the box: a key has no second
-// press, and the click acts as a click of its own does, on Endless game,
-// which opens the level selection.
+// with a key that a box takes for its OK (Enter, Escape), its OK standing
+// over the main menu's Endless game, and clicks there at once, as the game
+// is back from the box: a key has no second press, and the click acts as a
+// click of its own does, on Endless game, which opens the level selection.
+// (A key not told from a click would have the click dropped as the second
+// press of a double click on the OK.) So also when the focus comes back to
+// the game's window just before the click (as a window manager gives it
+// back once the box has gone), and a busy game reads both at once.
 TEST_F(MessageBoxRunTest, AClickJustAfterABoxClosedWithAKeyActs)
 {
     testsupport::PrivateXServer display;
     if (!PrepareRun(display)) GTEST_SKIP() << "Xvfb cannot be started";
+    const struct {
+        const char* what;
+        Closing keys;
+        bool focusBack;
+    } cases[] = {
+        {"Enter", kEnter, false},
+        {"Escape", kEscape, false},
+        {"Enter, the focus back on the game's window just before the click", kEnter, true},
+    };
+    constexpr size_t kCases = std::size(cases);
     BoxHand hand;
-    bool answered = false;
-    bool clicked = false;
-    bool endless = false;
+    bool answered[kCases] = {};
+    bool clicked[kCases] = {};
+    bool endless[kCases] = {};
+    int shown = 0;
     testing::internal::CaptureStderr();
     Run(
         [&](Script& s) {
             if (!s.SkipIntro() || !s.CreateProfile(L"Ann")) return;
             if (!hand.Prepare(s, "NewEndlessButton")) return;
-            answered = hand.ClickLinkAndAnswerTheBox(
-                s, "TellAFriendButton", nullptr, [&] { clicked = hand.ClickWhereTheOkStood(); }, kEnter);
-            if (!answered) return;
-            endless = s.WaitForScreen(ID_SELECT_LEVEL);
+            for (size_t i = 0; i < kCases; ++i) {
+                if (i > 0 && !BackToTheMainMenu(s)) return;
+                answered[i] = hand.ClickLinkAndAnswerTheBox(
+                    s, "TellAFriendButton", nullptr,
+                    [&, i] {
+                        // Taken away by another window, then given back.
+                        if (cases[i].focusBack) {
+                            hand.game.TakeFocus();
+                            hand.game.RestoreGame();
+                        }
+                        clicked[i] = hand.ClickWhereTheOkStood();
+                    },
+                    cases[i].keys);
+                if (!answered[i]) return;
+                ++shown;
+                endless[i] = s.WaitForScreen(ID_SELECT_LEVEL);
+                if (!endless[i]) return;
+            }
         },
         true);
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(answered) << said;
-    EXPECT_TRUE(clicked);
-    EXPECT_TRUE(endless);
-    EXPECT_EQ(tellings, 1);
+    for (size_t i = 0; i < kCases; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_TRUE(answered[i]) << said;
+        EXPECT_TRUE(clicked[i]);
+        EXPECT_TRUE(endless[i]);
+    }
+    EXPECT_EQ(tellings, shown);
 }
 
 // The player clicks the OK of the box that says "Tell a friend" cannot be

@@ -9,8 +9,11 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <vector>
@@ -127,8 +130,84 @@ bool PrivateXServer::Start(int waitSeconds, const std::string& screen)
     return false;
 }
 
+namespace {
+
+// A connection of its own that watches the display's raw input (XInput
+// 2.2: whichever window it goes to and whoever grabbed the device), to read
+// when the server took each step of the input sent.
+class RawInputWatch {
+public:
+    RawInputWatch()
+    {
+        connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection) != 0) return;
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_input_id);
+        if (extension == nullptr || !extension->present) return;
+        // Raw events while a device is grabbed (a press on a box's button
+        // grabs the pointer for the box) go only to a client that speaks
+        // 2.1 or later.
+        xcb_input_xi_query_version_reply_t* version =
+            xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr);
+        const bool enough = version != nullptr && (version->major_version > 2 ||
+                                                   (version->major_version == 2 && version->minor_version >= 1));
+        std::free(version);
+        if (!enough) return;
+        struct {
+            xcb_input_event_mask_t head;
+            uint32_t mask;
+        } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                    XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
+                        XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_input_xi_select_events(connection, root, 1, &selection.head);
+        xInput = extension->major_opcode;
+        Taken();
+    }
+    ~RawInputWatch() { xcb_disconnect(connection); }
+    RawInputWatch(const RawInputWatch&) = delete;
+    RawInputWatch& operator=(const RawInputWatch&) = delete;
+
+    struct Step {
+        // A key's code, or 0 for the left button.
+        unsigned code = 0;
+        bool down = true;
+        unsigned long time = 0;
+    };
+    // What the server took since the last look, once every request made
+    // before on any connection has been taken (a round trip: the server
+    // answers in order); empty when it does not tell.
+    std::vector<Step> Taken()
+    {
+        std::vector<Step> steps;
+        if (xInput == 0) return steps;
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection)) {
+            const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+            if ((event->response_type & 0x7f) == XCB_GE_GENERIC && generic->extension == xInput) {
+                // Raw key and button events are laid out alike.
+                const auto* raw = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event);
+                const bool key = generic->event_type == XCB_INPUT_RAW_KEY_PRESS ||
+                                 generic->event_type == XCB_INPUT_RAW_KEY_RELEASE;
+                const bool down = generic->event_type == XCB_INPUT_RAW_KEY_PRESS ||
+                                  generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS;
+                if (key || raw->detail == 1) steps.push_back({key ? raw->detail : 0u, down, raw->time});
+            }
+            std::free(event);
+        }
+        return steps;
+    }
+
+private:
+    xcb_connection_t* connection = nullptr;
+    // XInput's major opcode; 0 when the server cannot tell.
+    uint8_t xInput = 0;
+};
+
+}  // namespace
+
 struct DisplayInput::Connection {
     Display* display = nullptr;
+    std::unique_ptr<RawInputWatch> watch;
 };
 
 DisplayInput::DisplayInput() : x(std::make_unique<Connection>()) {}
@@ -146,7 +225,10 @@ bool DisplayInput::Open()
     int error = 0;
     int major = 0;
     int minor = 0;
-    if (XTestQueryExtension(x->display, &event, &error, &major, &minor)) return true;
+    if (XTestQueryExtension(x->display, &event, &error, &major, &minor)) {
+        x->watch = std::make_unique<RawInputWatch>();
+        return true;
+    }
     XCloseDisplay(x->display);
     x->display = nullptr;
     return false;
@@ -187,9 +269,12 @@ void DisplayInput::PressKeys(std::initializer_list<std::string> keys)
     Send(steps);
 }
 
-void DisplayInput::Send(const std::vector<InputStep>& steps)
+std::vector<unsigned long> DisplayInput::Send(const std::vector<InputStep>& steps)
 {
-    if (!x->display) return;
+    if (!x->display) return {};
+    // What went by before is not these steps'.
+    x->watch->Taken();
+    std::vector<unsigned> codes;
     bool held = false;
     // A delay of CurrentTime (0) is none.
     for (const InputStep& step : steps) {
@@ -201,14 +286,24 @@ void DisplayInput::Send(const std::vector<InputStep>& steps)
                 XUngrabServer(x->display);
         }
         const Bool down = step.down ? True : False;
+        codes.push_back(step.key.empty() ? 0u : XKeysymToKeycode(x->display, XStringToKeysym(step.key.c_str())));
         if (step.key.empty())
             XTestFakeButtonEvent(x->display, Button1, down, step.after);
         else
-            XTestFakeKeyEvent(x->display, XKeysymToKeycode(x->display, XStringToKeysym(step.key.c_str())), down,
-                              step.after);
+            XTestFakeKeyEvent(x->display, codes.back(), down, step.after);
     }
     if (held) XUngrabServer(x->display);
     XSync(x->display, False);
+    // Each step is the next raw event of its key (or button) going its way.
+    const std::vector<RawInputWatch::Step> taken = x->watch->Taken();
+    std::vector<unsigned long> times;
+    auto next = taken.begin();
+    for (size_t i = 0; i < steps.size(); ++i) {
+        while (next != taken.end() && (next->code != codes[i] || next->down != steps[i].down)) ++next;
+        if (next == taken.end()) return {};
+        times.push_back(next++->time);
+    }
+    return times;
 }
 
 namespace {
@@ -290,7 +385,7 @@ bool OtherXWindow::FindGame(const std::string& titleStart)
     if (!x->display) return false;
     // The game's window may not have reached the server yet: looked for
     // again for a while (wall time: the game runs on a real window).
-    return WaitUntil(std::chrono::seconds(10), [&] { return FindGameOnce(titleStart); },
+    return WaitUntil(kShowsWithin, [&] { return FindGameOnce(titleStart); },
                      std::chrono::milliseconds(50));
 }
 
@@ -440,13 +535,15 @@ bool OtherXWindow::ClickWithThePointer(int clientX, int clientY, int clicks, uns
     return ActWithThePointer(clientX, clientY, DisplayInput::Clicks(clicks, apart));
 }
 
-bool OtherXWindow::ActWithThePointer(int clientX, int clientY, const std::vector<InputStep>& steps)
+bool OtherXWindow::ActWithThePointer(int clientX, int clientY, const std::vector<InputStep>& steps,
+                                     std::vector<unsigned long>* taken)
 {
     int screenX = 0;
     int screenY = 0;
     if (!x->hasHand || !GameOrigin(screenX, screenY)) return false;
     x->hand.MovePointer(screenX + clientX, screenY + clientY);
-    x->hand.Send(steps);
+    const std::vector<unsigned long> times = x->hand.Send(steps);
+    if (taken) *taken = times;
     return true;
 }
 
@@ -457,10 +554,11 @@ bool OtherXWindow::TypeOnTheKeyboard(const std::string& key)
     return true;
 }
 
-bool OtherXWindow::SendInput(const std::vector<InputStep>& steps)
+bool OtherXWindow::SendInput(const std::vector<InputStep>& steps, std::vector<unsigned long>* taken)
 {
     if (!x->hasHand) return false;
-    x->hand.Send(steps);
+    const std::vector<unsigned long> times = x->hand.Send(steps);
+    if (taken) *taken = times;
     return true;
 }
 
@@ -492,7 +590,7 @@ void OtherXWindow::WarpPointer(int screenX, int screenY)
 bool OtherXWindow::FindBoxButton(int& clientX, int& clientY)
 {
     if (!x->game) return false;
-    return WaitUntil(std::chrono::seconds(10), [&] { return FindBoxButtonOnce(clientX, clientY); },
+    return WaitUntil(kShowsWithin, [&] { return FindBoxButtonOnce(clientX, clientY); },
                      std::chrono::milliseconds(50));
 }
 

@@ -13,6 +13,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -97,8 +98,12 @@ public:
     // {"Alt_L", "Return"}.
     void PressKeys(std::initializer_list<std::string> keys);
     // The steps, sent together: the server takes each after the one before
-    // (and the time it names), however busy this machine is.
-    void Send(const std::vector<InputStep>& steps);
+    // (and the time it names), however busy this machine is. When each was
+    // taken, by the server's clock, as the server tells every program that
+    // watches the display's input (XInput 2.2's raw events: a busy machine
+    // can keep the server waiting longer than a step asked); empty when the
+    // server does not tell.
+    std::vector<unsigned long> Send(const std::vector<InputStep>& steps);
     // The steps of Click.
     static std::vector<InputStep> Clicks(int clicks, unsigned long apart = 0);
 
@@ -114,13 +119,20 @@ public:
     OtherXWindow(const OtherXWindow&) = delete;
     OtherXWindow& operator=(const OtherXWindow&) = delete;
 
+    // How long the game's window (or its box, or the box's button) is
+    // looked for, in a plain build (common/WallTime.h): the game shows it
+    // within seconds, but a machine busy with other work can keep a program
+    // from starting or drawing for long. The bound only limits how long a
+    // game that never shows it takes to fail.
+    static constexpr std::chrono::seconds kShowsWithin{60};
+
     // Connects to $DISPLAY and opens the small window; false without a
     // display. The display's pointer and keyboard are this program's hand
     // (a DisplayInput of its own) when the server has XTEST.
     bool Open();
     // The game's top-level window (or one of its message boxes) is the one
     // whose title begins so; it is looked for until it shows, for at most
-    // 10 s in a plain build (common/WallTime.h).
+    // kShowsWithin.
     bool FindGame(const std::string& titleStart);
     // The small window takes the input focus.
     void TakeFocus();
@@ -155,15 +167,17 @@ public:
     // deliver when this returns; false when the server has no XTEST.
     bool ClickWithThePointer(int clientX, int clientY, int clicks = 1, unsigned long apart = 0);
     // So for any steps of the display's own pointer and keyboard, made with
-    // the pointer at that point of the game's window.
-    bool ActWithThePointer(int clientX, int clientY, const std::vector<InputStep>& steps);
+    // the pointer at that point of the game's window; when the server took
+    // each (DisplayInput::Send) goes to taken, where given.
+    bool ActWithThePointer(int clientX, int clientY, const std::vector<InputStep>& steps,
+                           std::vector<unsigned long>* taken = nullptr);
     // A key, named as XStringToKeysym names it, goes down and up on the
     // display's own keyboard (XTEST), for the window that has the focus;
     // false when the server has no XTEST.
     bool TypeOnTheKeyboard(const std::string& key);
     // So for any steps of the display's own keyboard and left button, where
-    // the pointer is.
-    bool SendInput(const std::vector<InputStep>& steps);
+    // the pointer is; when the server took each goes to taken, where given.
+    bool SendInput(const std::vector<InputStep>& steps, std::vector<unsigned long>* taken = nullptr);
     // Where the game's window stands on the screen (the top-left corner of
     // its client area); false without one.
     bool GameOrigin(int& screenX, int& screenY);
@@ -177,7 +191,7 @@ public:
     // The middle of the button of the message box found as the game's
     // window: SDL's box draws its buttons below its text, each a block
     // apart from the box's background. Looked for until the box is drawn,
-    // for at most 10 s in a plain build; false when none shows.
+    // for at most kShowsWithin; false when none shows.
     bool FindBoxButton(int& clientX, int& clientY);
 
 private:

@@ -591,9 +591,7 @@ TEST_F(ProgramTest, AStartUpErrorBoxEndsWithTheProgramAndStoresNothing) {
             {
                 testsupport::OtherXWindow other;
                 ASSERT_TRUE(other.Open());
-                bool shown = false;
-                for (int i = 0; i < 6 && !shown && run.Running(); ++i) shown = other.FindGame(failure.caption);
-                ASSERT_TRUE(shown) << run.Errors();
+                ASSERT_TRUE(other.FindGame(failure.caption)) << run.Errors();
             }
             EXPECT_NE(run.Errors().find(std::string(failure.caption) + ": "), std::string::npos) << run.Errors();
             EXPECT_NE(run.Errors().find(failure.text), std::string::npos) << run.Errors();

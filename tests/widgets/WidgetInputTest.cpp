@@ -352,6 +352,48 @@ TEST(WidgetInput, TheSecondPressOfADoubleClickWhoseFirstClickActedOnceReachesNot
     }
 }
 
+// A click that closed a message box before any left press was made on the
+// window (a box shown at start-up) is the press before the next one all the
+// same, whatever the clock reads: the program's clock counts from the
+// machine's start, so it passes 2^31 ms after 24.8 days and wraps after
+// 49.7. The second press of a double click on the box's OK reaches nothing;
+// a click after the double-click time acts.
+TEST(WidgetInput, AClickThatClosedABoxBeforeAnyPressIsThePressBefore)
+{
+    const uint32_t kTime = WidgetManager::kQuickPressMs;
+    const struct {
+        const char* name;
+        uint32_t clock;
+    } clocks[] = {
+        {"a second after the machine's start", 1000},
+        {"past 2^31 ms", 0x80000000u + 1000},
+        {"about to wrap", 0xFFFFFFFFu - 10},
+    };
+    const uint32_t clockBefore = Platform::TimeGetTime();
+    for (const auto& c : clocks) {
+        SCOPED_TRACE(c.name);
+        InputEnvironment env;
+        Tree tree(*env.manager);
+        Platform::Headless::SetClock(c.clock);
+        Platform::Headless::CloseMessageBoxesWith(Platform::Headless::BoxCloser::Click);
+        testing::internal::CaptureStderr();
+        ShowMessageBox(nullptr, "The text", "The caption", kMessageBoxOk);
+        testing::internal::GetCapturedStderr();
+        Platform::Headless::CloseMessageBoxesWith(Platform::Headless::BoxCloser::Nobody);
+        Platform::Headless::TakeMessageBoxes();
+        Platform::Headless::AdvanceClock(30);
+        Play(*env.input, {{In::Move, 150, 120}});
+        tree.log.clear();
+        Play(*env.input, {{In::Down, 150, 120, 1}, {In::Up, 150, 120, 1}});
+        EXPECT_EQ(tree.log, Log{});
+        Platform::Headless::AdvanceClock(kTime + 1);
+        tree.log.clear();
+        Play(*env.input, {{In::Down, 150, 120, 1}, {In::Up, 150, 120, 1}});
+        EXPECT_EQ(tree.log, (Log{"A:Down 50,20 b0 c1", "A:Up 50,20 b0 c1"}));
+    }
+    Platform::Headless::SetClock(clockBefore);
+}
+
 // A run of quick presses (see WidgetManager::kQuickPressMs) acts once where
 // its first click acted once, however many presses it has, even when the run
 // has lasted longer than the time of a run or drifted farther than the slop
