@@ -694,11 +694,13 @@ TEST_F(MenuRunTest, ALinkThatXdgOpenCannotOpenIsSaidToThePlayerOnceItEnds) {
     EXPECT_TRUE(Platform::Headless::TakeMessageBoxes().empty());
 
     // A failure is about its click for 5 s. Of two links clicked at once,
-    // the one whose xdg-open fails after 4 s is said in a box; the one whose
-    // xdg-open fails half a second after the bound, on standard error only.
-    // The platform times each xdg-open on the wall clock, so these two
-    // really run that long, side by side.
-    xdgOpen.EndFirstWith("sleep 4; exit 3", "sleep 5.5; exit 4");
+    // the one whose xdg-open fails after 2.5 s is said in a box; the one
+    // whose xdg-open fails half a second after the bound, on standard error
+    // only. The platform times each xdg-open on the wall clock, so these two
+    // really run that long, side by side (the first fails well inside the
+    // bound, so that a busy machine's slow start and wait of a process does
+    // not take it past).
+    xdgOpen.EndFirstWith("sleep 2.5; exit 3", "sleep 5.5; exit 4");
     tellAFriend();
     tellAFriend();
     ASSERT_TRUE(xdgOpen.WaitUntilRunsEnded(4));
