@@ -129,6 +129,11 @@ int ReadArchive(std::wistream& in, Body&& body) {
   return stage;
 }
 
+// Whether the two describe the same file.
+bool SameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
 // The lock a save holds on its temporary file, an flock through a
 // descriptor of its own of the file, from before its first byte until after
 // its rename (the save's other descriptor is closed before the rename). A
@@ -169,6 +174,8 @@ class TempFileLock {
 // error. A file system that cannot lock files gives no lock, and no failure.
 int ClaimTempFile(int fd, const std::filesystem::path& path, TempFileLock& lock, bool& reopen) {
   reopen = false;
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0) return ErrorOf(false);
   const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (own < 0) return ErrorOf(false);
   TempFileLock taken(own);
@@ -177,10 +184,8 @@ int ClaimTempFile(int fd, const std::filesystem::path& path, TempFileLock& lock,
     locked = ::flock(own, LOCK_EX);
   } while (locked != 0 && errno == EINTR);
   if (locked == 0) {
-    struct stat opened {};
     struct stat named {};
-    if (::fstat(fd, &opened) != 0) return ErrorOf(false);
-    if (::stat(path.c_str(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
+    if (::stat(path.c_str(), &named) != 0 || !SameFile(named, opened)) {
       reopen = true;
       return 0;
     }
@@ -188,8 +193,6 @@ int ClaimTempFile(int fd, const std::filesystem::path& path, TempFileLock& lock,
   }
   // Emptied only now: until its lock was had, the file could be another
   // save's. (A device, as /dev/full through a link, has nothing to empty.)
-  struct stat opened {};
-  if (::fstat(fd, &opened) != 0) return ErrorOf(false);
   if (S_ISREG(opened.st_mode) && ::ftruncate(fd, 0) != 0) return ErrorOf(false);
   return 0;
 }
@@ -264,7 +267,7 @@ void RemoveStaleTempFile(const std::filesystem::path& path) {
   if (fd < 0) return;
   struct stat opened {};
   if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-      ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+      ::lstat(path.c_str(), &named) == 0 && SameFile(named, opened))
     ::unlink(path.c_str());
   ::close(fd);
 }

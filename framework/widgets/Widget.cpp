@@ -152,10 +152,7 @@ void Widget::MouseDown(int /*x*/, int /*y*/, int /*button*/, int /*clicks*/) {}
 
 void Widget::MouseDown(int px, int py, int code)
 {
-    if (code == 3)
-        MouseDown(px, py, 2, 1);
-    else
-        MouseDown(px, py, code < 0 ? 1 : 0, std::abs(code));
+    MouseDown(px, py, ButtonOfCode(code), code == 3 ? 1 : std::abs(code));
 }
 
 void Widget::MouseUp(int /*x*/, int /*y*/, int /*button*/, int /*clicks*/) {}
@@ -163,10 +160,7 @@ void Widget::MouseUp(int /*x*/, int /*y*/, int /*button*/, int /*clicks*/) {}
 void Widget::MouseUp(int px, int py, int code)
 {
     MouseUp(px, py);
-    if (code == 3)
-        MouseUp(px, py, 2, 1);
-    else
-        MouseUp(px, py, code < 0 ? 1 : 0, std::abs(code));
+    MouseUp(px, py, ButtonOfCode(code), code == 3 ? 1 : std::abs(code));
 }
 
 void Widget::MouseUp(int /*x*/, int /*y*/) {}

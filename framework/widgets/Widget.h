@@ -70,6 +70,10 @@ public:
     virtual void MouseEnter();
     virtual void MouseLeave();
     virtual void MouseMove(int x, int y);
+    // The button as MouseDown and MouseUp name it (0 left, 1 right, 2
+    // middle) of a press's code (negative for the right button, 3 for the
+    // middle one, else the left button's click count).
+    static int ButtonOfCode(int code) { return code == 3 ? 2 : (code < 0 ? 1 : 0); }
     virtual void MouseDown(int x, int y, int button, int clicks);
     virtual void MouseDown(int x, int y, int code);
     virtual void MouseUp(int x, int y, int button, int clicks);

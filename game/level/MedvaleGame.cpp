@@ -210,9 +210,7 @@ void TMedvaleGame::MouseUp(int x, int y, int button, int /*clicks*/) {
 }
 
 void TMedvaleGame::MouseCancel(int x, int y, int code) {
-    // The button as MouseUp names it: 0 left, 1 right, 2 middle.
-    const int button = code == 3 ? 2 : (code < 0 ? 1 : 0);
-    if (std::shared_ptr<TMedvale> medvale = GetMedvale()) medvale->OnMouseCancel(x, y, button);
+    if (std::shared_ptr<TMedvale> medvale = GetMedvale()) medvale->OnMouseCancel(x, y, ButtonOfCode(code));
 }
 
 void TMedvaleGame::MouseDrag(int x, int y) {

@@ -39,6 +39,7 @@ bool TMenuCreateProfileDialog::Load() {
     // draws only its text and cursor over the layout's picture.
     nameField = std::make_shared<Lark::EditWidget>(0, this);
     checkedText.clear();
+    checkedFree = false;
     nameField->drawBackground = false;
     nameField->drawOutline = false;
     if (std::shared_ptr<TApplication> app = GetApplication()) nameField->SetMaxChars(app->GetMaxProfileNameLength());
@@ -128,11 +129,9 @@ bool TMenuCreateProfileDialog::AllowText(int /*id*/, const std::wstring& text, b
     // the line and Create keep what they show, a failure's reason among it.
     if (text != checkedText) {
         checkedText = text;
-        nameFree = OnNameChanged(text);
-        return true;
+        checkedFree = OnNameChanged(text);
     }
-    const std::wstring name = TrimWideString(text);
-    nameFree = !name.empty() && !IsNameTaken(name);
+    nameFree = checkedFree;
     return true;
 }
 

@@ -89,8 +89,9 @@ private:
     std::shared_ptr<Lark::EditWidget> nameField;
     ButtonPtr createButton;
     ButtonPtr cancelButton;
-    // The field's text as last checked.
+    // The field's text as last checked, and whether it was a free name.
     std::wstring checkedText;
+    bool checkedFree = false;
     bool firstProfile = false;
     std::function<void()> onCreate;
 };
